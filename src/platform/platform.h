@@ -1,0 +1,34 @@
+// Everything outside the program that it talks to, in one bundle: the terminal, the clock, the
+// sound, the environment and facts about the running program. The real program wires the
+// system's; tests wire a headless terminal, a manual clock and a fixed environment.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/sound.h"
+#include "platform/terminal.h"
+
+namespace kv::platform {
+
+struct Platform {
+  Terminal* terminal = nullptr;
+  Clock* clock = nullptr;
+  Sound* sound = nullptr;
+  // Environment lookup; an unset variable reads as "".
+  std::function<std::string(const std::string&)> getenv;
+  // Full path of the running program as recorded at start, "" when unknown.
+  std::string programPath;
+  // Network workstation number: there is no workstation numbering on Linux, so 0.
+  int station = 0;
+};
+
+// The process environment, as getenv sees it.
+std::string systemEnv(const std::string& name);
+// The running binary's full path (from /proc/self/exe), "" when it cannot be read.
+std::string runningProgramPath();
+
+}  // namespace kv::platform

@@ -1,0 +1,105 @@
+#include "platform/screen_buffer.h"
+
+#include <algorithm>
+
+namespace kv::platform {
+
+namespace {
+bool inside(int row, int col) { return row >= 0 && row < kRows && col >= 0 && col < kCols; }
+
+struct Clip {
+  int top, left, bottom, right;
+  bool empty() const { return top > bottom || left > right; }
+};
+Clip clip(int top, int left, int bottom, int right) {
+  return {std::max(top, 0), std::max(left, 0), std::min(bottom, kRows - 1),
+          std::min(right, kCols - 1)};
+}
+}  // namespace
+
+ScreenBuffer::ScreenBuffer() = default;
+
+Cell ScreenBuffer::at(int row, int col) const {
+  return inside(row, col) ? cells_[row][col] : Cell{};
+}
+
+void ScreenBuffer::set(int row, int col, Cell cell) {
+  if (inside(row, col)) cells_[row][col] = cell;
+}
+
+void ScreenBuffer::write(int row, int col, std::string_view text, std::uint8_t attr) {
+  for (std::size_t i = 0; i < text.size(); ++i)
+    set(row, col + static_cast<int>(i), Cell{static_cast<std::uint8_t>(text[i]), attr});
+}
+
+void ScreenBuffer::fill(int top, int left, int bottom, int right, std::uint8_t ch,
+                        std::uint8_t attr) {
+  Clip c = clip(top, left, bottom, right);
+  for (int r = c.top; r <= c.bottom; ++r)
+    for (int k = c.left; k <= c.right; ++k) cells_[r][k] = Cell{ch, attr};
+}
+
+void ScreenBuffer::setAttr(int top, int left, int bottom, int right, std::uint8_t attr) {
+  Clip c = clip(top, left, bottom, right);
+  for (int r = c.top; r <= c.bottom; ++r)
+    for (int k = c.left; k <= c.right; ++k) cells_[r][k].attr = attr;
+}
+
+void ScreenBuffer::clear(std::uint8_t attr) { fill(0, 0, kRows - 1, kCols - 1, ' ', attr); }
+
+std::string ScreenBuffer::save(int top, int left, int bottom, int right) const {
+  Clip c = clip(top, left, bottom, right);
+  std::string image;
+  if (c.empty()) return image;
+  image.reserve(static_cast<std::size_t>((c.bottom - c.top + 1) * (c.right - c.left + 1) * 2));
+  for (int r = c.top; r <= c.bottom; ++r)
+    for (int k = c.left; k <= c.right; ++k) {
+      image.push_back(static_cast<char>(cells_[r][k].ch));
+      image.push_back(static_cast<char>(cells_[r][k].attr));
+    }
+  return image;
+}
+
+void ScreenBuffer::restore(int top, int left, int bottom, int right, std::string_view image) {
+  Clip c = clip(top, left, bottom, right);
+  if (c.empty()) return;
+  std::size_t i = 0;
+  for (int r = c.top; r <= c.bottom; ++r)
+    for (int k = c.left; k <= c.right; ++k) {
+      if (i + 2 > image.size()) return;
+      cells_[r][k] = Cell{static_cast<std::uint8_t>(image[i]), static_cast<std::uint8_t>(image[i + 1])};
+      i += 2;
+    }
+}
+
+void ScreenBuffer::scroll(int top, int left, int bottom, int right, int n, std::uint8_t attr) {
+  Clip c = clip(top, left, bottom, right);
+  if (c.empty() || n == 0) return;
+  int height = c.bottom - c.top + 1;
+  if (n >= height || -n >= height) {
+    fill(c.top, c.left, c.bottom, c.right, ' ', attr);
+    return;
+  }
+  if (n > 0) {
+    for (int r = c.top; r <= c.bottom - n; ++r)
+      for (int k = c.left; k <= c.right; ++k) cells_[r][k] = cells_[r + n][k];
+    fill(c.bottom - n + 1, c.left, c.bottom, c.right, ' ', attr);
+  } else {
+    for (int r = c.bottom; r >= c.top - n; --r)
+      for (int k = c.left; k <= c.right; ++k) cells_[r][k] = cells_[r + n][k];
+    fill(c.top, c.left, c.top - n - 1, c.right, ' ', attr);
+  }
+}
+
+void ScreenBuffer::setCursor(int row, int col) {
+  cursorRow_ = std::clamp(row, 0, kRows - 1);
+  cursorCol_ = std::clamp(col, 0, kCols - 1);
+}
+
+std::string ScreenBuffer::rowText(int row) const {
+  std::string text;
+  for (int k = 0; k < kCols; ++k) text.push_back(static_cast<char>(at(row, k).ch));
+  return text;
+}
+
+}  // namespace kv::platform

@@ -1,0 +1,19 @@
+// State the field editor keeps across fields (see field_editor.h).
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace kv::screen {
+
+struct EditorState {
+  std::optional<int> fieldNo;  // the form's field number ZGET; nullopt until a screen declares it
+  bool keyBar = false;         // ZBKEY: the key bar is shown on row 24
+  bool keyOn = false;          // ZKEYON: key selection allowed (a browse is active)
+  bool confirm = false;        // a full field waits for Enter instead of moving on
+  bool upDownLeave = false;    // Up and Down leave an input field
+  int browseEndKey = 0;        // key that ended a field in the browse context
+  std::optional<bool> memoFlag;  // MEMOFLAG: a memo text was changed
+};
+
+}  // namespace kv::screen

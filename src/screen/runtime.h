@@ -1,0 +1,52 @@
+// The screen library's process-wide state, in one object: the console, the settings store, the
+// colours, the key wait, the window stack, the dialog and field-editor state. The program and
+// every test make one and install it with RuntimeScope; rt() reaches the installed one, so no
+// routine keeps state in statics and nothing leaks from one test into the next.
+#pragma once
+
+#include "platform/console.h"
+#include "platform/platform.h"
+#include "screen/colour_string.h"
+#include "screen/dialog_state.h"
+#include "screen/editor_state.h"
+#include "screen/key_wait.h"
+#include "screen/settings.h"
+#include "screen/window_state.h"
+
+namespace kv::screen {
+
+struct Runtime {
+  explicit Runtime(platform::Platform& platform)
+      : os(platform), console(*platform.terminal, *platform.clock) {}
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  platform::Platform& os;
+  platform::Console console;
+  Settings settings;
+  ColourState colour;
+  KeyWaitState keyWait;
+  WindowStack windows;
+  DialogState dialog;
+  EditorState editor;
+  int messageRow = 23;
+  std::string dateFormat = "mm/dd/yy";
+};
+
+// The installed runtime; using the library with none installed is a programming error.
+Runtime& rt();
+bool hasRuntime();
+
+// Installs a runtime for its lifetime and puts back the one that was installed before.
+class RuntimeScope {
+ public:
+  explicit RuntimeScope(Runtime& runtime);
+  ~RuntimeScope();
+  RuntimeScope(const RuntimeScope&) = delete;
+  RuntimeScope& operator=(const RuntimeScope&) = delete;
+
+ private:
+  Runtime* previous_;
+};
+
+}  // namespace kv::screen
