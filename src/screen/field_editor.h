@@ -1,0 +1,65 @@
+// The field editor: edits one value at a screen position under a picture, with a prompt on the
+// message line, an optional validation and a help id; forms are sequences of such edits that
+// move the field number ZGET by the key that ended each field.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "values/value.h"
+
+namespace kv::screen {
+
+struct GetArgs {
+  int row = 0, col = 0;
+  values::Value value;
+  std::string message;
+  std::string picture;
+  std::function<bool(const values::Value&)> validation;  // true accepts
+  std::string helpId;
+  std::string colour;  // a colour string for the field; empty: the standard colour
+};
+
+// ZGET: edits the field and returns the new value (the value at call after Esc or no change).
+values::Value ZGET(const GetArgs& args);
+
+// The form's field number (the memory variable ZGET); created as 1 when not declared.
+int fieldNumber();
+void setFieldNumber(int n);
+bool fieldNumberDeclared();
+void forgetFieldNumber();
+
+// Field selection: returns the chosen field (1-based) or 0 after Esc.
+int ZEDITNO(const std::vector<int>& rows, const std::vector<int>& cols);
+// The key bar: reports the flag; with arguments shows (default or given text) or removes it.
+bool ZBKEY();
+bool ZBKEY(bool show, std::string_view text = {});
+void ZSETGET();
+std::string ZIKEYTOC(int code);
+int ZCKEYTOI(std::string_view name);
+bool ZKEYON();
+bool ZKEYON(bool on);
+// ZSET(n [, value]): the editor settings table; entry 5 is the idle cursor shape.
+values::Value ZSET(int entry);
+values::Value ZSET(int entry, const values::Value& value);
+
+// A record's fields as ZCHANGED compares them: field names (upper case) with their values, the
+// memo fields left out, and whether the table has a memo field.
+struct RecordView {
+  std::vector<std::pair<std::string, values::Value>> fields;
+  bool hasMemo = false;
+};
+// Edit copies: values keyed by upper-case field name (MSYS_NO is copies["SYS_NO"] with prefix M).
+struct EditCopies {
+  std::vector<std::pair<std::string, values::Value>> values;
+  const values::Value* find(std::string_view field) const;
+  void set(std::string_view field, values::Value value);
+};
+// ZCHANGED: whether any edit copy differs exactly from the record's field, or MEMOFLAG is set
+// and the table has a memo field.
+bool ZCHANGED(const EditCopies& copies, const RecordView& record);
+
+}  // namespace kv::screen
