@@ -1,0 +1,55 @@
+// Files as the table engine uses them: positioned reads and writes, size, sync, and byte-range
+// locks that conflict between any two opens of the file, also two opens in one process (Linux
+// open-file-description locks), so one process can play several stations in tests. The engine
+// reaches files only through FileSystem, so tests can put a fault layer underneath.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kv::platform {
+
+// The outcome of a file operation; message names the file and the OS error.
+struct IoResult {
+  bool ok = true;
+  std::string message;
+  explicit operator bool() const { return ok; }
+  static IoResult success() { return {}; }
+  static IoResult failure(std::string msg) { return {false, std::move(msg)}; }
+};
+
+enum class LockResult { Granted, Busy, Error };
+
+class File {
+ public:
+  virtual ~File() = default;
+  virtual const std::string& path() const = 0;
+  // Reads up to n bytes at offset into buf; *got is set to the bytes read (short at the end).
+  virtual IoResult read(std::uint64_t offset, std::size_t n, char* buf, std::size_t* got) = 0;
+  virtual IoResult write(std::uint64_t offset, std::string_view data) = 0;
+  virtual IoResult size(std::uint64_t* out) = 0;
+  virtual IoResult truncate(std::uint64_t length) = 0;
+  virtual IoResult sync() = 0;
+  // Byte-range lock without waiting: Busy when another open holds a conflicting lock.
+  virtual LockResult lock(std::uint64_t offset, std::uint64_t length, bool exclusive) = 0;
+  virtual void unlock(std::uint64_t offset, std::uint64_t length) = 0;
+};
+
+enum class OpenMode { ReadWrite, ReadOnly, Create /* create or truncate, read-write */ };
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  virtual IoResult open(const std::string& path, OpenMode mode, std::unique_ptr<File>* out) = 0;
+  virtual bool exists(const std::string& path) = 0;
+  virtual IoResult remove(const std::string& path) = 0;  // a missing file is no error
+  // Atomically replaces to with from; then syncs the directory so the rename survives a crash.
+  virtual IoResult rename(const std::string& from, const std::string& to) = 0;
+};
+
+// The real file system.
+FileSystem& posixFileSystem();
+
+}  // namespace kv::platform

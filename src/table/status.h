@@ -1,0 +1,33 @@
+// The outcome of a table-engine operation: ok, or a failure kind with a message naming the file.
+// Expected failures (not found, locked, corrupt, I/O error) are results, never exceptions.
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace kv::table {
+
+class [[nodiscard]] Status {
+ public:
+  enum class Code { Ok, NotFound, Busy, Corrupt, IoError, Invalid };
+
+  Status() = default;
+  static Status ok() { return {}; }
+  static Status notFound(std::string msg) { return {Code::NotFound, std::move(msg)}; }
+  static Status busy(std::string msg) { return {Code::Busy, std::move(msg)}; }
+  static Status corrupt(std::string msg) { return {Code::Corrupt, std::move(msg)}; }
+  static Status ioError(std::string msg) { return {Code::IoError, std::move(msg)}; }
+  static Status invalid(std::string msg) { return {Code::Invalid, std::move(msg)}; }
+
+  bool isOk() const { return code_ == Code::Ok; }
+  explicit operator bool() const { return isOk(); }
+  Code code() const { return code_; }
+  const std::string& message() const { return message_; }
+
+ private:
+  Status(Code code, std::string msg) : code_(code), message_(std::move(msg)) {}
+  Code code_ = Code::Ok;
+  std::string message_;
+};
+
+}  // namespace kv::table
