@@ -1,0 +1,222 @@
+// Index files (".kvx"): a B+tree of fixed-width keys and 32-bit record numbers in 4096-byte pages,
+// shared between stations through file locks. Entries are ordered by (key, recno), keys compared
+// bytewise; duplicate keys are allowed, a (key, recno) pair is stored at most once. The file holds
+// its key expression text and a change counter that moves on every modification, so every open
+// notices what another open (in this or another process) changed. Layout and locking: see the note
+// at the top of index_file.cpp.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/file.h"
+#include "table/status.h"
+
+namespace kv::table {
+
+namespace kvx {
+struct Page;
+}
+
+class IndexFile {
+ public:
+  static constexpr int kMaxKeyWidth = 1024;
+  static constexpr std::size_t kMaxExpression = 1024;
+
+  class Cursor;
+  class BulkLoader;
+
+  // Creates (replacing) an empty, synced index. Invalid for a key width outside 1..kMaxKeyWidth or
+  // an expression longer than kMaxExpression; IoError naming the file when it cannot be written.
+  static Status create(platform::FileSystem& fs, const std::string& path, std::string_view expression,
+                       int keyWidth, std::unique_ptr<IndexFile>* out);
+  // Opens an existing index for reading and writing. A truncated, corrupt or crash-damaged file
+  // (see "dirty" in index_file.cpp) gives Corrupt naming the file: rebuild it from its table.
+  static Status open(platform::FileSystem& fs, const std::string& path, std::unique_ptr<IndexFile>* out);
+
+  // Syncs what this open changed (best effort) and releases its locks.
+  ~IndexFile();
+  IndexFile(const IndexFile&) = delete;
+  IndexFile& operator=(const IndexFile&) = delete;
+
+  const std::string& path() const { return path_; }
+  const std::string& expression() const { return expression_; }
+  int keyWidth() const { return keyWidth_; }
+  // As last read from the file (every operation re-reads it; refresh() forces a read).
+  std::uint64_t changeCounter() const;
+  std::uint64_t entryCount() const;
+
+  // Replaces the whole content in one pass: sorts the entries by (key, recno), drops exact
+  // duplicates, writes the pages bottom-up in large sequential writes, and syncs. Invalid when a
+  // key is not keyWidth() bytes (the file is then unchanged).
+  Status build(std::vector<std::pair<std::string, std::uint32_t>> entries);
+  Status build(BulkLoader&& loader);  // the same without a std::string per entry
+  BulkLoader loader() const;          // an empty loader for this index's key width
+
+  // Adds (key, recno); ok without change when the pair is already there. Invalid when the key is
+  // not keyWidth() bytes.
+  Status insert(std::string_view key, std::uint32_t recno);
+  // Removes exactly (key, recno); NotFound (and no change) when the pair is absent.
+  Status remove(std::string_view key, std::uint32_t recno);
+  // Moves recno from oldKey to newKey in one modification, so no other open ever sees the record
+  // missing. NotFound (and no change) when (oldKey, recno) is absent.
+  Status update(std::string_view oldKey, std::string_view newKey, std::uint32_t recno);
+
+  // Re-reads the header and drops cached pages.
+  Status refresh();
+  // Makes every change so far durable and clears the file's dirty mark.
+  Status sync();
+
+  // A new cursor, at eof (not on an entry).
+  Cursor cursor();
+
+  // Pages kept in memory between operations (default 16384, 64 MiB); the cache is emptied when it
+  // grows past the limit and whenever another open changed the file.
+  void setCacheLimit(std::size_t pages) { cacheLimit_ = pages ? pages : 1; }
+
+ private:
+  struct Layout {
+    int keyWidth = 0;
+    std::size_t entrySize = 0;  // key + 4-byte big-endian recno, so one memcmp orders (key, recno)
+    int leafCap = 0;
+    int interiorCap = 0;
+  };
+  struct State {
+    std::uint64_t counter = 0;
+    std::uint32_t root = 0, pageCount = 0, freeHead = 0, height = 0;
+    std::uint64_t entryCount = 0;
+    std::uint32_t flags = 0;
+  };
+  struct PathStep {
+    std::uint32_t page;
+    int child;
+  };
+  using PagePtr = std::shared_ptr<kvx::Page>;
+  class Modification;
+  class Guard;
+
+  IndexFile(platform::FileSystem& fs, std::string path, std::unique_ptr<platform::File> file);
+
+  Status lockFor(bool exclusive);
+  void unlock();
+  Status checkHeader();
+  Status readPage(std::uint32_t pno, PagePtr* out);
+  Status writePage(std::uint32_t pno, kvx::Page& page);
+  void dropCache();
+  void remember(std::uint32_t pno, const PagePtr& page);
+  Status corrupt(const std::string& why) const;
+  Status ioError(const std::string& why) const;
+
+  // Descends to the leaf whose range holds target (entrySize bytes); fills path when given.
+  Status descend(const char* target, std::vector<PathStep>* path, std::uint32_t* leafPno, PagePtr* leaf);
+  Status edgeLeaf(bool rightmost, std::uint32_t* leafPno, PagePtr* leaf);
+
+  Status beginChange(Modification& m);
+  Status finishChange(Modification& m);
+  Status insertLocked(Modification& m, const char* entry);
+  Status removeLocked(Modification& m, const char* entry, bool* found);
+  Status allocPage(Modification& m, std::uint32_t* pno);
+  Status freePage(Modification& m, std::uint32_t pno);
+  Status insertSeparator(Modification& m, std::vector<PathStep>& path, std::size_t level, const char* sep,
+                         std::uint32_t child);
+  Status removeChild(Modification& m, std::vector<PathStep>& path, std::size_t level);
+  Status writeHeaderState(const State& s);
+  Status encodeEntry(std::string_view key, std::uint32_t recno, std::string* out) const;
+
+  platform::FileSystem& fs_;
+  std::string path_;
+  std::unique_ptr<platform::File> file_;
+  std::string expression_;
+  int keyWidth_ = 0;
+  Layout layout_;
+  State state_;
+  bool haveCache_ = false;  // cache_ belongs to state_.counter
+  std::vector<PagePtr> cache_;
+  std::size_t cached_ = 0;
+  std::size_t cacheLimit_ = 16384;
+  int lockDepth_ = 0;
+  bool lockExclusive_ = false;
+  bool unsynced_ = false;  // this open changed the file since its last sync
+
+  friend class Cursor;
+};
+
+// Collects entries for IndexFile::build: key + recno packed in one buffer, sorted at build time.
+class IndexFile::BulkLoader {
+ public:
+  explicit BulkLoader(int keyWidth);
+  void reserve(std::size_t entries);
+  // Adds one entry; a key that is not keyWidth bytes makes build() fail with Invalid.
+  void add(std::string_view key, std::uint32_t recno);
+  std::size_t size() const { return count_; }
+
+ private:
+  friend class IndexFile;
+  int keyWidth_;
+  std::size_t entrySize_;
+  std::size_t count_ = 0;
+  std::vector<char> data_;
+  std::string badKey_;
+  bool bad_ = false;
+};
+
+// A position in (key, recno) order. States: on an entry, at eof (after the last entry, or nothing
+// found) or at bof (before the first entry). next() from bof goes to the first entry, prev() from
+// eof to the last; next() at eof and prev() at bof stay put. Before every move the cursor re-reads
+// the header under a shared lock; when the change counter moved it repositions by the (key, recno)
+// it stands on, so next() goes to the first entry after it and prev() to the last entry before it,
+// also when that entry was removed meanwhile. A cursor must not outlive its IndexFile. On a failed
+// move the cursor is left at eof.
+class IndexFile::Cursor {
+ public:
+  // EachMove: every move checks the file for changes by other opens (for interactive use).
+  // EachPage: steps inside an already read page need no file access; the check happens when the
+  // cursor enters another page (for long ordered scans; changes by others show a page later).
+  enum class Follow { EachMove, EachPage };
+
+  Status first();
+  Status last();
+  // Soft seek: the first entry whose key is >= key, comparing only key.size() bytes (a partial key
+  // when shorter than keyWidth; a longer key is compared on its first keyWidth bytes). *matched
+  // tells whether that entry's key starts with key. Eof when every key is smaller.
+  Status seek(std::string_view key, bool* matched = nullptr);
+  // The entry (key, recno) itself (key must be keyWidth bytes); when it is absent the cursor stands
+  // on the first entry after it (or eof) and *found is false.
+  Status seekExact(std::string_view key, std::uint32_t recno, bool* found = nullptr);
+  Status next();
+  Status prev();
+
+  bool eof() const { return state_ == Where::Eof; }
+  bool bof() const { return state_ == Where::Bof; }
+  bool onEntry() const { return state_ == Where::On; }
+  // The current entry; empty / 0 when not on an entry.
+  std::string_view key() const;
+  std::uint32_t recno() const;
+
+  void setFollow(Follow f) { follow_ = f; }
+
+ private:
+  friend class IndexFile;
+  enum class Where { On, Eof, Bof };
+  explicit Cursor(IndexFile* ix) : ix_(ix) {}
+  Status locate(const char* target, bool after);
+  Status step(bool forward);
+  Status stepLocked(bool forward);
+  void setOn(std::uint32_t pno, const PagePtr& leaf, int idx);
+
+  IndexFile* ix_;
+  Where state_ = Where::Eof;
+  Follow follow_ = Follow::EachMove;
+  std::string entry_;  // current key + big-endian recno
+  std::uint32_t leafPno_ = 0;
+  PagePtr leaf_;
+  int idx_ = 0;
+  std::uint64_t counter_ = 0;  // leaf_/idx_ are valid while the file's counter equals this
+};
+
+}  // namespace kv::table
