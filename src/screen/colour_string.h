@@ -21,11 +21,24 @@ ColourPair parseColour(std::string_view colour, ColourPair base = {});
 // The colour letters of colour number 0-15 ("N", "B", ... "W+").
 std::string colourLetters(int colour);
 
+// The attributes of the colour set that was in force before a change (the memory variables
+// MDEFAULT, MAPITEXT, MREVERSE, MWBORDER, MSCRTRIM, MSCRBACK), so that screen images drawn with
+// the old set can be recoloured. The order is the recolouring order: the first match wins.
+struct PreviousAttributes {
+  int mDefault = 0;  // normal (slot 10)
+  int mApiText = 0;  // heading (slot 14)
+  int mReverse = 0;  // highlight (slot 11)
+  int mwBorder = 0;  // frame (slot 12)
+  int mScrTrim = 0;  // highlight frame (slot 13)
+  int mScrBack = 0;  // inactive window (slot 6)
+};
+
 // The current screen colour.
 struct ColourState {
   std::string current = "W/N,N/W";
   ColourPair attrs = {};
   std::string colourCode = "3;0>1<Y";  // the colour code last applied
+  PreviousAttributes previous;
 };
 
 void setColour(std::string_view colour);  // SetColor: makes colour the current colour string

@@ -4,12 +4,19 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kv::screen {
 
-// The eight border characters of style 0-8 (any other style: single line).
+// The eight border characters of style 0-8 (any other style: single line), in the order
+// top-left, top, top-right, right, bottom-right, bottom, bottom-left, left.
 std::string ZWINBORDER(int style);
+// Draws a box with the eight border characters in attr, filling the interior with blanks when
+// fill is true. Cells off the screen are left out.
+void drawBox(int top, int left, int bottom, int right, std::string_view border, std::uint8_t attr,
+             bool fill = true);
 
 // Opens a window: saves the covered area (with the shadow's cells when shadows are on), draws it
 // and returns its handle.
