@@ -1,8 +1,17 @@
-// Pictures: "@" functions (K clear on first key, ! capitals, D date, S<n> scroll width) and a
-// template (9 digit, # digit/blank/sign, Y logical, L logical as T/F, "." decimal point, other
-// characters literal). formatValue shows a value through a picture as TRANSFORM does.
+// Pictures: "@" functions and a template, as screens, reports and TRANSFORM use them.
+//
+// Functions (letters after "@", up to the first blank; a further "@" inside them is ignored, so
+// the field editor's "@K@!" reads as K and !):
+//   K  the first typed key clears the field        !  letters become capitals
+//   D  a date in the date format                   S<n> the field shows n columns and scrolls
+//   Z  a zero number shows as blanks               B  a number shows left-aligned
+// Template (after the functions and one blank, or the whole picture when it has no "@"):
+//   9 a digit, # a digit, blank or sign, ! a capital, A N X any character, Y a logical as Y/N,
+//   L a logical as T/F, "." the decimal point of a number, "," a thousands comma of a number;
+//   every other character is a literal, shown as it is and skipped by the cursor.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,7 +20,7 @@
 namespace kv::values {
 
 struct DateSettings {
-  std::string format = "mm/dd/yy";  // "mm/dd/yy" or "mm/dd/yyyy"
+  std::string format = "mm/dd/yy";  // "mm/dd/yy" or "mm/dd/yyyy" (any order of mm, dd, yy/yyyy)
   int currentYear = 2026;           // two-digit years resolve to currentYear-50 .. currentYear+49
 };
 
@@ -22,24 +31,56 @@ struct Picture {
   bool has(char function) const { return functions.find(function) != std::string::npos; }
 };
 
+// Splits a picture text into functions, scroll width and template; never fails.
 Picture parsePicture(std::string_view picture);
 
 // The value shown through the picture (TRANSFORM). A text without template shows as it is
-// (capitals under "!"); a number fills the digit positions right-aligned, with asterisks when
-// it does not fit; a date shows in the date format; a logical as Y/N ("Y") or T/F ("L").
+// (capitals under "!"); with a template each position shows the text's character at that
+// position (literals shown instead). A number fills the digit positions right-aligned with the
+// literals kept, asterisks in every digit position when it does not fit; without a template it
+// shows as STR() does. A date shows in the date format (blanks when blank); a logical as Y/N under
+// "Y", T/F otherwise. An "@S" picture still yields the whole text: cutting it is the caller's.
 std::string formatValue(const Value& value, std::string_view picture, const DateSettings& dates);
+std::string formatValue(const Value& value, const Picture& picture, const DateSettings& dates);
 
-// Dates in the date format: "mm/dd/yy" text, blanks for a blank date.
+// ---- Editing under a picture (the field editor) ----
+
+// One character per position of formatValue's text for this value: a slot letter (9 # ! A N X Y
+// L) where the user may type, any other character a literal that is shown and skipped.
+std::string editTemplate(const Value& like, const Picture& picture, const DateSettings& dates);
+// True when the template character is a position that takes typed input.
+bool isEditSlot(char templateChar);
+// What a typed character becomes at a slot: capitals under "!" (or when upper is true, the "!"
+// function), digits only under "9", digit/blank/sign under "#", Y/N under "Y", T/F under "L";
+// nullopt when the slot refuses the character (or the position is a literal).
+std::optional<char> acceptTyped(char templateChar, char typed, bool upper);
+// The edited text taken back as a value of like's type: a text keeps like's width (capitals
+// under "!"); a number parses the typed digits, sign and point (like unchanged when the text shows
+// an overflow of asterisks); a date parses in the date format, nil when it is impossible; a
+// logical is true for Y or T.
+Value valueFromText(std::string_view shown, const Value& like, std::string_view picture,
+                    const DateSettings& dates);
+
+// ---- Dates ----
+
+// The date in the date format ("01/15/25"); blanks in the digit positions for a blank date.
 std::string formatDate(Date date, const DateSettings& dates);
-// Parses a date typed in the date format; a blank text is the blank date; nullopt when the
-// text is not a possible date (month 13, 31 April ...).
+// Parses a date typed in the date format; a text of blanks and separators only is the blank date;
+// nullopt when the text is not a possible date (month 13, 31 April, letters, a missing part).
+// A two-digit year goes to the window currentYear-50 .. currentYear+49.
 std::optional<Date> parseDate(std::string_view text, const DateSettings& dates);
-// YYYYMMDD as stored in tables; blanks for a blank date.
+// YYYYMMDD as stored in tables; eight blanks for a blank date.
 std::string dateToStorage(Date date);
+// Reads YYYYMMDD; blanks (or zeros, as some writers leave) are the blank date; nullopt otherwise.
 std::optional<Date> dateFromStorage(std::string_view text);
 
-// A number as fixed text: width characters, decimals after the point, right-aligned; asterisks
-// when it does not fit (the table file's N fields and STR()).
+// ---- Numbers ----
+
+// A number as fixed text: width characters, decimals after the point, right-aligned, rounded half
+// away from zero; width asterisks when it does not fit (the table file's N fields and STR()).
 std::string formatNumber(double number, int width, int decimals);
+// Reads a number typed or stored as text: blanks, one sign, digits and one point; other
+// characters end it. A text with no digits is 0.
+double parseNumber(std::string_view text);
 
 }  // namespace kv::values
