@@ -15,13 +15,10 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "table/index_page.h"
 #include "table/status.h"
 
 namespace kv::table {
-
-namespace kvx {
-struct Page;
-}
 
 class IndexFile {
  public:
@@ -80,32 +77,37 @@ class IndexFile {
   void setCacheLimit(std::size_t pages) { cacheLimit_ = pages ? pages : 1; }
 
  private:
-  struct Layout {
-    int keyWidth = 0;
-    std::size_t entrySize = 0;  // key + 4-byte big-endian recno, so one memcmp orders (key, recno)
-    int leafCap = 0;
-    int interiorCap = 0;
-  };
-  struct State {
-    std::uint64_t counter = 0;
-    std::uint32_t root = 0, pageCount = 0, freeHead = 0, height = 0;
-    std::uint64_t entryCount = 0;
-    std::uint32_t flags = 0;
-  };
   struct PathStep {
     std::uint32_t page;
     int child;
   };
   using PagePtr = std::shared_ptr<kvx::Page>;
-  class Modification;
-  class Guard;
+  struct Change {
+    bool started = false;
+  };
+  // Holds the tree lock for one operation; status() tells whether it was had.
+  class Guard {
+   public:
+    Guard(IndexFile* ix, bool exclusive) : ix_(ix), status_(ix->lockTree(exclusive)) {}
+    ~Guard() {
+      if (status_.isOk()) ix_->unlockTree();
+    }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+    const Status& status() const { return status_; }
 
-  IndexFile(platform::FileSystem& fs, std::string path, std::unique_ptr<platform::File> file);
+   private:
+    IndexFile* ix_;
+    Status status_;
+  };
 
-  Status lockFor(bool exclusive);
-  void unlock();
+  IndexFile(std::string path, std::unique_ptr<platform::File> file, int keyWidth);
+
+  Status lockTree(bool exclusive);
+  void unlockTree();
   Status checkHeader();
   Status readPage(std::uint32_t pno, PagePtr* out);
+  Status readLeaf(std::uint32_t pno, PagePtr* out);
   Status writePage(std::uint32_t pno, kvx::Page& page);
   void dropCache();
   void remember(std::uint32_t pno, const PagePtr& page);
@@ -116,31 +118,26 @@ class IndexFile {
   Status descend(const char* target, std::vector<PathStep>* path, std::uint32_t* leafPno, PagePtr* leaf);
   Status edgeLeaf(bool rightmost, std::uint32_t* leafPno, PagePtr* leaf);
 
-  Status beginChange(Modification& m);
-  Status finishChange(Modification& m);
-  Status insertLocked(Modification& m, const char* entry);
-  Status removeLocked(Modification& m, const char* entry, bool* found);
-  Status allocPage(Modification& m, std::uint32_t* pno);
-  Status freePage(Modification& m, std::uint32_t pno);
-  Status insertSeparator(Modification& m, std::vector<PathStep>& path, std::size_t level, const char* sep,
-                         std::uint32_t child);
-  Status removeChild(Modification& m, std::vector<PathStep>& path, std::size_t level);
-  Status writeHeaderState(const State& s);
+  Status beginChange(Change& c);
+  Status finishChange(Change& c);
+  Status insertLocked(Change& c, const char* entry);
+  Status removeLocked(Change& c, const char* entry, bool* found);
+  Status allocPage(std::uint32_t* pno);
+  Status freePage(std::uint32_t pno);
+  Status insertSeparator(std::vector<PathStep>& path, int level, const char* sep, std::uint32_t child);
+  Status removeChild(std::vector<PathStep>& path, int level);
+  Status writeState(const kvx::HeaderState& s);
   Status encodeEntry(std::string_view key, std::uint32_t recno, std::string* out) const;
 
-  platform::FileSystem& fs_;
   std::string path_;
   std::unique_ptr<platform::File> file_;
   std::string expression_;
-  int keyWidth_ = 0;
-  Layout layout_;
-  State state_;
-  bool haveCache_ = false;  // cache_ belongs to state_.counter
-  std::vector<PagePtr> cache_;
+  int keyWidth_;
+  kvx::Geometry geo_;
+  kvx::HeaderState state_;  // as last read, or as being changed under the exclusive lock
+  std::vector<PagePtr> cache_;  // by page number; belongs to state_.counter
   std::size_t cached_ = 0;
   std::size_t cacheLimit_ = 16384;
-  int lockDepth_ = 0;
-  bool lockExclusive_ = false;
   bool unsynced_ = false;  // this open changed the file since its last sync
 
   friend class Cursor;

@@ -1,0 +1,806 @@
+// Index files: a B+tree of (key, recno) entries in 4096-byte pages (layout in index_page.h).
+//
+// Invariants at rest (no change in progress):
+//  - Every leaf except an empty root holds at least one entry; leaves are chained left to right by
+//    next/prev links; all leaves are at depth height-1. Interior pages hold child 0 plus n
+//    separators with children; a non-root interior page may have 0 separators (one child), the
+//    root interior page always has at least one (a root left with one child is collapsed).
+//    Removal never rebalances: a page is freed only when it becomes empty. Sequential appends
+//    split unevenly so that ascending inserts leave full pages behind.
+//  - Freed pages form a list from the header's free head, reused before the file grows.
+//  - The change counter grows by one with every modification (never reused: a new file starts
+//    from a clock-derived value), so an open that sees an unchanged counter may trust its cache.
+//
+// Locks (byte-range locks through platform::File, conflicting between any two opens):
+//  - presence byte, shared, for the whole life of an open: taken in open()/create(), released by
+//    the destructor (or the close). open() probes it exclusively to learn whether anybody else
+//    has the file open.
+//  - tree byte: shared while a cursor move or refresh() reads pages (Cursor::*, refresh), exclusive
+//    while insert/remove/update/build/sync change the file and while open() inspects it. Each of
+//    these functions takes and releases it within the call (Guard), retrying briefly while another
+//    open holds it and then giving Busy; no lock is held between calls, so a station that stops
+//    never blocks the others. Every locked section starts by re-reading the header state
+//    (checkHeader) and drops the page cache when the counter moved.
+//
+// Crash safety: an index can always be rebuilt from its table, so the rule is only that a damaged
+// file must never open as valid. Two header flags carry that:
+//  - "in progress" is written (with the new counter) before the first page of a modification and
+//    cleared in the header write that ends it. Found set by anyone holding the tree lock, it means a
+//    writer died half-way (its lock died with it): Corrupt.
+//  - "dirty" is set together with it when the file was clean, and synced before any page is
+//    written; only sync() clears it, after syncing the pages, under the exclusive lock. Found set
+//    by open() while no other open exists, it means the last writer never synced (power loss or
+//    crash): Corrupt. While other opens exist, dirty is their normal working state.
+// So one fsync marks the start of a run of modifications and one fsync (sync()) ends it; single
+// modifications cost a few positioned writes. The destructor syncs what this open changed.
+// build() writes all pages, syncs, then writes a clean header and syncs again.
+// On a shared network file system a station that loses power between its changes and its sync
+// while others keep the file open may leave its last changes half-written without a mark; the
+// table layer syncs after each record write, which narrows that to one record.
+#include "table/index_file.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace kv::table {
+
+using namespace kvx;
+
+namespace {
+
+#define KV_TRY(expr)                  \
+  do {                                \
+    Status kv_st_ = (expr);           \
+    if (!kv_st_.isOk()) return kv_st_; \
+  } while (0)
+
+int leafLowerBound(const Page& p, const Geometry& g, const char* target) {
+  int lo = 0, hi = pageCount(p);
+  while (lo < hi) {
+    int mid = (lo + hi) >> 1;
+    if (std::memcmp(p.d + g.leafAt(mid), target, g.entry) < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+// The child of an interior page whose range holds target: the number of separators <= target.
+int childFor(const Page& p, const Geometry& g, const char* target) {
+  int lo = 0, hi = pageCount(p);
+  while (lo < hi) {
+    int mid = (lo + hi) >> 1;
+    if (std::memcmp(p.d + g.sepAt(mid), target, g.entry) <= 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+std::uint32_t childOf(const Page& p, const Geometry& g, int i) { return get32(p.d + g.childAt(i)); }
+
+// Another open holds the tree lock only for the length of one operation; wait up to about two
+// seconds for it with a short, growing pause, then report Busy so the caller can show a wait.
+Status lockWithRetry(platform::File& f, std::uint64_t offset, bool exclusive, const std::string& path) {
+  using namespace std::chrono;
+  auto deadline = steady_clock::now() + seconds(2);
+  microseconds pause(20);
+  for (;;) {
+    platform::LockResult r = f.lock(offset, 1, exclusive);
+    if (r == platform::LockResult::Granted) return Status::ok();
+    if (r == platform::LockResult::Error) return Status::ioError(path + ": cannot lock the index file");
+    if (steady_clock::now() >= deadline) return Status::busy(path + ": index file is in use by another station");
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, microseconds(5000));
+  }
+}
+
+std::uint64_t freshCounter() {
+  auto t = std::chrono::system_clock::now().time_since_epoch();
+  return std::uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(t).count()) << 8;
+}
+
+}  // namespace
+
+IndexFile::IndexFile(std::string path, std::unique_ptr<platform::File> file, int keyWidth)
+    : path_(std::move(path)), file_(std::move(file)), keyWidth_(keyWidth), geo_(keyWidth) {}
+
+IndexFile::~IndexFile() {
+  if (unsynced_) (void)sync();
+  file_->unlock(kPresenceLock, 1);
+}
+
+Status IndexFile::corrupt(const std::string& why) const { return Status::corrupt(path_ + ": " + why); }
+Status IndexFile::ioError(const std::string& why) const { return Status::ioError(path_ + ": " + why); }
+
+Status IndexFile::create(platform::FileSystem& fs, const std::string& path, std::string_view expression,
+                         int keyWidth, std::unique_ptr<IndexFile>* out) {
+  if (keyWidth < 1 || keyWidth > kMaxKeyWidth)
+    return Status::invalid(path + ": key width " + std::to_string(keyWidth) + " out of range");
+  if (expression.size() > kMaxExpression) return Status::invalid(path + ": key expression too long");
+  std::unique_ptr<platform::File> f;
+  if (auto io = fs.open(path, platform::OpenMode::Create, &f); !io) return Status::ioError(io.message);
+  std::unique_ptr<IndexFile> ix(new IndexFile(path, std::move(f), keyWidth));
+  ix->expression_ = std::string(expression);
+  {
+    Guard g(ix.get(), true);
+    KV_TRY(g.status());
+    HeaderState s;
+    s.counter = freshCounter();
+    s.root = 1;
+    s.pageCount = 2;
+    s.height = 1;
+    std::string img(2 * kPageSize, '\0');
+    encodeHeader(img.data(), keyWidth, ix->expression_, s);
+    Page leaf{};
+    setType(leaf, kLeaf);
+    sealPage(leaf, 1);
+    std::memcpy(img.data() + kPageSize, leaf.d, kPageSize);
+    if (auto io = ix->file_->write(0, img); !io) return ix->ioError(io.message);
+    if (auto io = ix->file_->truncate(img.size()); !io) return ix->ioError(io.message);
+    if (auto io = ix->file_->sync(); !io) return ix->ioError(io.message);
+    ix->state_ = s;
+    if (ix->file_->lock(kPresenceLock, 1, false) != platform::LockResult::Granted)
+      return Status::busy(path + ": index file is in use by another station");
+  }
+  *out = std::move(ix);
+  return Status::ok();
+}
+
+Status IndexFile::open(platform::FileSystem& fs, const std::string& path, std::unique_ptr<IndexFile>* out) {
+  if (!fs.exists(path)) return Status::notFound(path + ": index file not found");
+  std::unique_ptr<platform::File> f;
+  if (auto io = fs.open(path, platform::OpenMode::ReadWrite, &f); !io) return Status::ioError(io.message);
+  Page head;
+  std::size_t got = 0;
+  if (auto io = f->read(0, kPageSize, head.d, &got); !io) return Status::ioError(io.message);
+  int kw = 0;
+  std::string expr, why;
+  HeaderState s;
+  if (!decodeHeader(head.d, got, &kw, &expr, &s, &why)) return Status::corrupt(path + ": " + why);
+  std::unique_ptr<IndexFile> ix(new IndexFile(path, std::move(f), kw));
+  ix->expression_ = std::move(expr);
+  {
+    Guard g(ix.get(), true);
+    KV_TRY(g.status());
+    // Re-read under the lock: the first read may have raced with a writer.
+    if (auto io = ix->file_->read(0, kPageSize, head.d, &got); !io) return ix->ioError(io.message);
+    if (!decodeHeader(head.d, got, &kw, &expr, &s, &why) || kw != ix->keyWidth_) return ix->corrupt(why);
+    std::uint64_t size = 0;
+    if (auto io = ix->file_->size(&size); !io) return ix->ioError(io.message);
+    if (size < std::uint64_t(s.pageCount) * kPageSize) return ix->corrupt("file truncated");
+    platform::LockResult alone = ix->file_->lock(kPresenceLock, 1, true);
+    if (alone == platform::LockResult::Error) return ix->ioError("cannot lock the index file");
+    if (s.flags & kFlagInProgress) return ix->corrupt("a change was interrupted; the index must be rebuilt");
+    if (alone == platform::LockResult::Granted && (s.flags & kFlagDirty))
+      return ix->corrupt("not closed cleanly; the index must be rebuilt");
+    if (ix->file_->lock(kPresenceLock, 1, false) != platform::LockResult::Granted)
+      return Status::busy(path + ": index file is in use by another station");
+    ix->state_ = s;
+  }
+  *out = std::move(ix);
+  return Status::ok();
+}
+
+std::uint64_t IndexFile::changeCounter() const { return state_.counter; }
+std::uint64_t IndexFile::entryCount() const { return state_.entryCount; }
+
+Status IndexFile::lockTree(bool exclusive) { return lockWithRetry(*file_, kTreeLock, exclusive, path_); }
+void IndexFile::unlockTree() { file_->unlock(kTreeLock, 1); }
+
+void IndexFile::dropCache() {
+  cache_.clear();
+  cached_ = 0;
+}
+
+void IndexFile::remember(std::uint32_t pno, const PagePtr& page) {
+  if (cached_ >= cacheLimit_) dropCache();
+  if (cache_.size() <= pno) cache_.resize(std::max<std::size_t>(pno + 1, state_.pageCount));
+  if (!cache_[pno]) ++cached_;
+  cache_[pno] = page;
+}
+
+Status IndexFile::checkHeader() {
+  char buf[kStatePrefix];
+  std::size_t got = 0;
+  if (auto io = file_->read(0, kStatePrefix, buf, &got); !io) return ioError(io.message);
+  if (got < kStatePrefix) return corrupt("header truncated");
+  HeaderState s;
+  std::string why;
+  if (!decodeState(buf, &s, &why)) {
+    dropCache();
+    return corrupt(why);
+  }
+  if (s.counter != state_.counter || s.pageCount != state_.pageCount || s.root != state_.root) dropCache();
+  state_ = s;
+  if (s.flags & kFlagInProgress) return corrupt("a change was interrupted; the index must be rebuilt");
+  return Status::ok();
+}
+
+Status IndexFile::readPage(std::uint32_t pno, PagePtr* out) {
+  if (pno == 0 || pno >= state_.pageCount) return corrupt("page link " + std::to_string(pno) + " out of range");
+  if (pno < cache_.size() && cache_[pno]) {
+    *out = cache_[pno];
+    return Status::ok();
+  }
+  auto p = std::make_shared<Page>();
+  std::size_t got = 0;
+  if (auto io = file_->read(std::uint64_t(pno) * kPageSize, kPageSize, p->d, &got); !io) return ioError(io.message);
+  if (got < kPageSize) return corrupt("page " + std::to_string(pno) + " beyond the end of the file");
+  std::string why;
+  if (!checkPage(*p, pno, geo_, state_, &why)) return corrupt(why);
+  remember(pno, p);
+  *out = std::move(p);
+  return Status::ok();
+}
+
+Status IndexFile::readLeaf(std::uint32_t pno, PagePtr* out) {
+  KV_TRY(readPage(pno, out));
+  if (pageType(**out) != kLeaf || pageCount(**out) == 0) return corrupt("leaf chain broken at page " + std::to_string(pno));
+  return Status::ok();
+}
+
+Status IndexFile::writePage(std::uint32_t pno, Page& page) {
+  sealPage(page, pno);
+  if (auto io = file_->write(std::uint64_t(pno) * kPageSize, std::string_view(page.d, kPageSize)); !io)
+    return ioError(io.message);
+  return Status::ok();
+}
+
+Status IndexFile::writeState(const HeaderState& s) {
+  char buf[kStatePrefix] = {};
+  encodeState(buf, s);
+  if (auto io = file_->write(32, std::string_view(buf + 32, 44)); !io) return ioError(io.message);
+  return Status::ok();
+}
+
+Status IndexFile::descend(const char* target, std::vector<PathStep>* path, std::uint32_t* leafPno, PagePtr* leaf) {
+  std::uint32_t pno = state_.root;
+  for (std::uint32_t depth = 0;; ++depth) {
+    PagePtr p;
+    KV_TRY(readPage(pno, &p));
+    if (depth + 1 == state_.height) {
+      if (pageType(*p) != kLeaf) return corrupt("page " + std::to_string(pno) + " should be a leaf");
+      *leafPno = pno;
+      *leaf = std::move(p);
+      return Status::ok();
+    }
+    if (pageType(*p) != kInterior) return corrupt("page " + std::to_string(pno) + " should be an interior page");
+    int c = target ? childFor(*p, geo_, target) : 0;
+    if (path) path->push_back({pno, c});
+    pno = childOf(*p, geo_, c);
+  }
+}
+
+Status IndexFile::edgeLeaf(bool rightmost, std::uint32_t* leafPno, PagePtr* leaf) {
+  std::uint32_t pno = state_.root;
+  for (std::uint32_t depth = 0;; ++depth) {
+    PagePtr p;
+    KV_TRY(readPage(pno, &p));
+    if (depth + 1 == state_.height) {
+      if (pageType(*p) != kLeaf) return corrupt("page " + std::to_string(pno) + " should be a leaf");
+      *leafPno = pno;
+      *leaf = std::move(p);
+      return Status::ok();
+    }
+    if (pageType(*p) != kInterior) return corrupt("page " + std::to_string(pno) + " should be an interior page");
+    pno = childOf(*p, geo_, rightmost ? pageCount(*p) : 0);
+  }
+}
+
+Status IndexFile::encodeEntry(std::string_view key, std::uint32_t recno, std::string* out) const {
+  if (key.size() != std::size_t(keyWidth_))
+    return Status::invalid(path_ + ": key of " + std::to_string(key.size()) + " bytes for a key width of " +
+                           std::to_string(keyWidth_));
+  out->assign(key);
+  out->resize(geo_.entry);
+  putBE32(out->data() + keyWidth_, recno);
+  return Status::ok();
+}
+
+// ---- modifications -------------------------------------------------------------------------
+
+Status IndexFile::beginChange(Change& c) {
+  bool wasClean = !(state_.flags & kFlagDirty);
+  state_.counter += 1;
+  state_.flags |= kFlagDirty | kFlagInProgress;
+  c.started = true;
+  KV_TRY(writeState(state_));
+  if (wasClean) {
+    if (auto io = file_->sync(); !io) return ioError(io.message);
+  }
+  return Status::ok();
+}
+
+Status IndexFile::finishChange(Change&) {
+  state_.flags &= ~kFlagInProgress;
+  KV_TRY(writeState(state_));
+  unsynced_ = true;
+  return Status::ok();
+}
+
+Status IndexFile::allocPage(std::uint32_t* pno) {
+  if (state_.freeHead != 0) {
+    PagePtr f;
+    KV_TRY(readPage(state_.freeHead, &f));
+    if (pageType(*f) != kFree) return corrupt("free list broken at page " + std::to_string(state_.freeHead));
+    *pno = state_.freeHead;
+    state_.freeHead = pageNext(*f);
+    return Status::ok();
+  }
+  if (state_.pageCount == 0xFFFFFFFFu) return Status::invalid(path_ + ": index file full");
+  *pno = state_.pageCount++;
+  return Status::ok();
+}
+
+Status IndexFile::freePage(std::uint32_t pno) {
+  auto f = std::make_shared<Page>();
+  std::memset(f->d, 0, kPageSize);
+  setType(*f, kFree);
+  setNext(*f, state_.freeHead);
+  KV_TRY(writePage(pno, *f));
+  state_.freeHead = pno;
+  remember(pno, f);
+  return Status::ok();
+}
+
+Status IndexFile::insertLocked(Change& c, const char* entry) {
+  const std::size_t E = geo_.entry;
+  std::vector<PathStep> path;
+  std::uint32_t lp = 0;
+  PagePtr leaf;
+  KV_TRY(descend(entry, &path, &lp, &leaf));
+  int n = pageCount(*leaf);
+  int pos = leafLowerBound(*leaf, geo_, entry);
+  if (pos < n && std::memcmp(leaf->d + geo_.leafAt(pos), entry, E) == 0) return Status::ok();
+  if (!c.started) KV_TRY(beginChange(c));
+  state_.entryCount += 1;
+  Page& L = *leaf;
+  if (n < geo_.leafCap) {
+    std::memmove(L.d + geo_.leafAt(pos + 1), L.d + geo_.leafAt(pos), std::size_t(n - pos) * E);
+    std::memcpy(L.d + geo_.leafAt(pos), entry, E);
+    setCount(L, n + 1);
+    return writePage(lp, L);
+  }
+  // Split: n + 1 entries over this leaf and a new right sibling.
+  std::vector<char> all(std::size_t(n + 1) * E);
+  std::memcpy(all.data(), L.d + kPageHead, std::size_t(pos) * E);
+  std::memcpy(all.data() + std::size_t(pos) * E, entry, E);
+  std::memcpy(all.data() + std::size_t(pos + 1) * E, L.d + geo_.leafAt(pos), std::size_t(n - pos) * E);
+  int left = (pos == n && pageNext(L) == 0) ? n : (n + 1) / 2;
+  std::uint32_t rp = 0;
+  KV_TRY(allocPage(&rp));
+  auto R = std::make_shared<Page>();
+  std::memset(R->d, 0, kPageSize);
+  setType(*R, kLeaf);
+  setCount(*R, n + 1 - left);
+  std::memcpy(R->d + kPageHead, all.data() + std::size_t(left) * E, std::size_t(n + 1 - left) * E);
+  setNext(*R, pageNext(L));
+  setPrev(*R, lp);
+  if (pageNext(L) != 0) {
+    PagePtr after;
+    KV_TRY(readPage(pageNext(L), &after));
+    setPrev(*after, rp);
+    KV_TRY(writePage(pageNext(L), *after));
+  }
+  std::memcpy(L.d + kPageHead, all.data(), std::size_t(left) * E);
+  std::memset(L.d + geo_.leafAt(left), 0, kPageSize - geo_.leafAt(left));
+  setCount(L, left);
+  setNext(L, rp);
+  KV_TRY(writePage(lp, L));
+  KV_TRY(writePage(rp, *R));
+  remember(rp, R);
+  return insertSeparator(path, int(path.size()) - 1, R->d + kPageHead, rp);
+}
+
+// Puts (sep, child) into the interior page path[level] right after the child the path went
+// through; splits upwards as needed; level -1 grows a new root.
+Status IndexFile::insertSeparator(std::vector<PathStep>& path, int level, const char* sepIn, std::uint32_t child) {
+  const std::size_t E = geo_.entry, slot = E + 4;
+  std::string sep(sepIn, E);  // sepIn may point into a page changed below
+  if (level < 0) {
+    std::uint32_t np = 0;
+    KV_TRY(allocPage(&np));
+    auto root = std::make_shared<Page>();
+    std::memset(root->d, 0, kPageSize);
+    setType(*root, kInterior);
+    setCount(*root, 1);
+    put32(root->d + geo_.childAt(0), state_.root);
+    std::memcpy(root->d + geo_.sepAt(0), sep.data(), E);
+    put32(root->d + geo_.childAt(1), child);
+    KV_TRY(writePage(np, *root));
+    remember(np, root);
+    state_.root = np;
+    state_.height += 1;
+    return Status::ok();
+  }
+  PagePtr node;
+  KV_TRY(readPage(path[level].page, &node));
+  Page& N = *node;
+  int n = pageCount(N), c = path[level].child;
+  if (n < geo_.interiorCap) {
+    std::memmove(N.d + geo_.sepAt(c + 1), N.d + geo_.sepAt(c), std::size_t(n - c) * slot);
+    std::memcpy(N.d + geo_.sepAt(c), sep.data(), E);
+    put32(N.d + geo_.sepAt(c) + E, child);
+    setCount(N, n + 1);
+    return writePage(path[level].page, N);
+  }
+  std::vector<char> all(std::size_t(n + 1) * slot);
+  std::memcpy(all.data(), N.d + geo_.sepAt(0), std::size_t(c) * slot);
+  std::memcpy(all.data() + std::size_t(c) * slot, sep.data(), E);
+  put32(all.data() + std::size_t(c) * slot + E, child);
+  std::memcpy(all.data() + std::size_t(c + 1) * slot, N.d + geo_.sepAt(c), std::size_t(n - c) * slot);
+  int mid = (c == n) ? n : (n + 1) / 2;  // slot mid moves up; its child starts the new page
+  std::uint32_t rp = 0;
+  KV_TRY(allocPage(&rp));
+  auto R = std::make_shared<Page>();
+  std::memset(R->d, 0, kPageSize);
+  setType(*R, kInterior);
+  const char* up = all.data() + std::size_t(mid) * slot;
+  put32(R->d + geo_.childAt(0), get32(up + E));
+  int rightN = n - mid;
+  std::memcpy(R->d + geo_.sepAt(0), up + slot, std::size_t(rightN) * slot);
+  setCount(*R, rightN);
+  std::memcpy(N.d + geo_.sepAt(0), all.data(), std::size_t(mid) * slot);
+  std::memset(N.d + geo_.sepAt(mid), 0, kPageSize - geo_.sepAt(mid));
+  setCount(N, mid);
+  KV_TRY(writePage(path[level].page, N));
+  KV_TRY(writePage(rp, *R));
+  remember(rp, R);
+  std::string upSep(up, E);
+  return insertSeparator(path, level - 1, upSep.data(), rp);
+}
+
+Status IndexFile::removeLocked(Change& c, const char* entry, bool* found) {
+  const std::size_t E = geo_.entry;
+  std::vector<PathStep> path;
+  std::uint32_t lp = 0;
+  PagePtr leaf;
+  KV_TRY(descend(entry, &path, &lp, &leaf));
+  int n = pageCount(*leaf);
+  int pos = leafLowerBound(*leaf, geo_, entry);
+  *found = pos < n && std::memcmp(leaf->d + geo_.leafAt(pos), entry, E) == 0;
+  if (!*found) return Status::ok();
+  if (!c.started) KV_TRY(beginChange(c));
+  state_.entryCount -= 1;
+  Page& L = *leaf;
+  if (n > 1 || path.empty()) {
+    std::memmove(L.d + geo_.leafAt(pos), L.d + geo_.leafAt(pos + 1), std::size_t(n - pos - 1) * E);
+    std::memset(L.d + geo_.leafAt(n - 1), 0, E);
+    setCount(L, n - 1);
+    return writePage(lp, L);
+  }
+  // The leaf empties: unlink it from its siblings, free it, take it out of its parent.
+  std::uint32_t prev = pagePrev(L), next = pageNext(L);
+  if (prev) {
+    PagePtr p;
+    KV_TRY(readPage(prev, &p));
+    setNext(*p, next);
+    KV_TRY(writePage(prev, *p));
+  }
+  if (next) {
+    PagePtr p;
+    KV_TRY(readPage(next, &p));
+    setPrev(*p, prev);
+    KV_TRY(writePage(next, *p));
+  }
+  KV_TRY(freePage(lp));
+  KV_TRY(removeChild(path, int(path.size()) - 1));
+  // A root with a single child gives way to that child.
+  while (state_.height > 1) {
+    PagePtr root;
+    KV_TRY(readPage(state_.root, &root));
+    if (pageType(*root) != kInterior || pageCount(*root) > 0) break;
+    std::uint32_t old = state_.root;
+    state_.root = childOf(*root, geo_, 0);
+    state_.height -= 1;
+    KV_TRY(freePage(old));
+  }
+  return Status::ok();
+}
+
+// Takes the child the path went through out of the interior page path[level].
+Status IndexFile::removeChild(std::vector<PathStep>& path, int level) {
+  const std::size_t E = geo_.entry, slot = E + 4;
+  PagePtr node;
+  KV_TRY(readPage(path[level].page, &node));
+  Page& N = *node;
+  int n = pageCount(N), c = path[level].child;
+  if (n == 0) {
+    if (level == 0) {  // only reachable on a damaged tree: fall back to an empty root leaf
+      std::memset(N.d, 0, kPageSize);
+      setType(N, kLeaf);
+      state_.height = 1;
+      return writePage(path[level].page, N);
+    }
+    KV_TRY(freePage(path[level].page));
+    return removeChild(path, level - 1);
+  }
+  if (c == 0) {
+    put32(N.d + geo_.childAt(0), get32(N.d + geo_.sepAt(0) + E));
+    std::memmove(N.d + geo_.sepAt(0), N.d + geo_.sepAt(1), std::size_t(n - 1) * slot);
+  } else {
+    std::memmove(N.d + geo_.sepAt(c - 1), N.d + geo_.sepAt(c), std::size_t(n - c) * slot);
+  }
+  std::memset(N.d + geo_.sepAt(n - 1), 0, slot);
+  setCount(N, n - 1);
+  return writePage(path[level].page, N);
+}
+
+Status IndexFile::insert(std::string_view key, std::uint32_t recno) {
+  std::string e;
+  KV_TRY(encodeEntry(key, recno, &e));
+  Guard g(this, true);
+  KV_TRY(g.status());
+  KV_TRY(checkHeader());
+  Change c;
+  Status st = insertLocked(c, e.data());
+  if (st.isOk() && c.started) st = finishChange(c);
+  if (!st.isOk()) dropCache();
+  return st;
+}
+
+Status IndexFile::remove(std::string_view key, std::uint32_t recno) {
+  std::string e;
+  KV_TRY(encodeEntry(key, recno, &e));
+  Guard g(this, true);
+  KV_TRY(g.status());
+  KV_TRY(checkHeader());
+  Change c;
+  bool found = false;
+  Status st = removeLocked(c, e.data(), &found);
+  if (st.isOk() && c.started) st = finishChange(c);
+  if (!st.isOk()) dropCache();
+  if (st.isOk() && !found) return Status::notFound(path_ + ": no index entry for record " + std::to_string(recno));
+  return st;
+}
+
+Status IndexFile::update(std::string_view oldKey, std::string_view newKey, std::uint32_t recno) {
+  std::string from, to;
+  KV_TRY(encodeEntry(oldKey, recno, &from));
+  KV_TRY(encodeEntry(newKey, recno, &to));
+  Guard g(this, true);
+  KV_TRY(g.status());
+  KV_TRY(checkHeader());
+  bool found = false;
+  Status st;
+  Change c;
+  if (from == to) {
+    std::uint32_t lp = 0;
+    PagePtr leaf;
+    st = descend(from.data(), nullptr, &lp, &leaf);
+    if (st.isOk()) {
+      int pos = leafLowerBound(*leaf, geo_, from.data());
+      found = pos < pageCount(*leaf) && std::memcmp(leaf->d + geo_.leafAt(pos), from.data(), geo_.entry) == 0;
+    }
+  } else {
+    st = removeLocked(c, from.data(), &found);
+    if (st.isOk() && found) st = insertLocked(c, to.data());
+    if (st.isOk() && c.started) st = finishChange(c);
+    if (!st.isOk()) dropCache();
+  }
+  if (st.isOk() && !found) return Status::notFound(path_ + ": no index entry for record " + std::to_string(recno));
+  return st;
+}
+
+Status IndexFile::refresh() {
+  Guard g(this, false);
+  KV_TRY(g.status());
+  dropCache();
+  return checkHeader();
+}
+
+Status IndexFile::sync() {
+  Guard g(this, true);
+  KV_TRY(g.status());
+  KV_TRY(checkHeader());
+  if (auto io = file_->sync(); !io) return ioError(io.message);
+  if (state_.flags & kFlagDirty) {
+    HeaderState s = state_;
+    s.flags &= ~kFlagDirty;
+    KV_TRY(writeState(s));
+    state_ = s;
+  }
+  unsynced_ = false;
+  return Status::ok();
+}
+
+IndexFile::Cursor IndexFile::cursor() { return Cursor(this); }
+
+// ---- cursor --------------------------------------------------------------------------------
+
+std::string_view IndexFile::Cursor::key() const {
+  if (state_ != Where::On) return {};
+  return std::string_view(entry_.data(), std::size_t(ix_->keyWidth_));
+}
+
+std::uint32_t IndexFile::Cursor::recno() const {
+  if (state_ != Where::On) return 0;
+  return getBE32(entry_.data() + ix_->keyWidth_);
+}
+
+void IndexFile::Cursor::setOn(std::uint32_t pno, const PagePtr& leaf, int idx) {
+  state_ = Where::On;
+  leafPno_ = pno;
+  leaf_ = leaf;
+  idx_ = idx;
+  counter_ = ix_->state_.counter;
+  entry_.assign(leaf->d + ix_->geo_.leafAt(idx), ix_->geo_.entry);
+}
+
+// Under the shared lock: positions on the first entry >= target (after: > target).
+Status IndexFile::Cursor::locate(const char* target, bool after) {
+  std::uint32_t lp = 0;
+  PagePtr leaf;
+  KV_TRY(ix_->descend(target, nullptr, &lp, &leaf));
+  int pos = leafLowerBound(*leaf, ix_->geo_, target);
+  int n = pageCount(*leaf);
+  if (after && pos < n && std::memcmp(leaf->d + ix_->geo_.leafAt(pos), target, ix_->geo_.entry) == 0) ++pos;
+  if (pos == n) {
+    std::uint32_t next = pageNext(*leaf);
+    if (next == 0) {
+      state_ = Where::Eof;
+      leaf_.reset();
+      return Status::ok();
+    }
+    KV_TRY(ix_->readLeaf(next, &leaf));
+    lp = next;
+    pos = 0;
+  }
+  setOn(lp, leaf, pos);
+  return Status::ok();
+}
+
+Status IndexFile::Cursor::first() {
+  Guard g(ix_, false);
+  KV_TRY(g.status());
+  Status st = ix_->checkHeader();
+  std::uint32_t lp = 0;
+  PagePtr leaf;
+  if (st.isOk()) st = ix_->edgeLeaf(false, &lp, &leaf);
+  if (!st.isOk()) {
+    state_ = Where::Eof;
+    return st;
+  }
+  if (pageCount(*leaf) == 0) {
+    state_ = Where::Eof;
+    leaf_.reset();
+  } else {
+    setOn(lp, leaf, 0);
+  }
+  return Status::ok();
+}
+
+Status IndexFile::Cursor::last() {
+  Guard g(ix_, false);
+  KV_TRY(g.status());
+  Status st = ix_->checkHeader();
+  std::uint32_t lp = 0;
+  PagePtr leaf;
+  if (st.isOk()) st = ix_->edgeLeaf(true, &lp, &leaf);
+  if (!st.isOk()) {
+    state_ = Where::Eof;
+    return st;
+  }
+  if (pageCount(*leaf) == 0) {
+    state_ = Where::Eof;
+    leaf_.reset();
+  } else {
+    setOn(lp, leaf, pageCount(*leaf) - 1);
+  }
+  return Status::ok();
+}
+
+Status IndexFile::Cursor::seek(std::string_view key, bool* matched) {
+  const int kw = ix_->keyWidth_;
+  std::string target(ix_->geo_.entry, '\0');
+  std::memcpy(target.data(), key.data(), std::min(key.size(), std::size_t(kw)));
+  Guard g(ix_, false);
+  KV_TRY(g.status());
+  Status st = ix_->checkHeader();
+  if (st.isOk()) st = locate(target.data(), false);
+  if (!st.isOk()) state_ = Where::Eof;
+  if (matched)
+    *matched = st.isOk() && state_ == Where::On && key.size() <= std::size_t(kw) &&
+               std::memcmp(entry_.data(), key.data(), key.size()) == 0;
+  return st;
+}
+
+Status IndexFile::Cursor::seekExact(std::string_view key, std::uint32_t recno, bool* found) {
+  if (found) *found = false;
+  std::string target;
+  KV_TRY(ix_->encodeEntry(key, recno, &target));
+  Guard g(ix_, false);
+  KV_TRY(g.status());
+  Status st = ix_->checkHeader();
+  if (st.isOk()) st = locate(target.data(), false);
+  if (!st.isOk()) state_ = Where::Eof;
+  if (found) *found = st.isOk() && state_ == Where::On && entry_ == target;
+  return st;
+}
+
+Status IndexFile::Cursor::next() { return step(true); }
+Status IndexFile::Cursor::prev() { return step(false); }
+
+Status IndexFile::Cursor::step(bool forward) {
+  if (state_ == Where::Eof) return forward ? Status::ok() : last();
+  if (state_ == Where::Bof) return forward ? first() : Status::ok();
+  if (follow_ == Follow::EachPage && leaf_ && counter_ == ix_->state_.counter) {
+    int n = pageCount(*leaf_);
+    if (forward ? idx_ + 1 < n : idx_ > 0) {
+      setOn(leafPno_, leaf_, forward ? idx_ + 1 : idx_ - 1);
+      return Status::ok();
+    }
+  }
+  Guard g(ix_, false);
+  KV_TRY(g.status());
+  Status st = ix_->checkHeader();
+  if (st.isOk()) st = stepLocked(forward);
+  if (!st.isOk()) {
+    state_ = Where::Eof;
+    leaf_.reset();
+  }
+  return st;
+}
+
+Status IndexFile::Cursor::stepLocked(bool forward) {
+  const Geometry& g = ix_->geo_;
+  if (!leaf_ || counter_ != ix_->state_.counter) {
+    // The file changed since we stood here: find our place again by (key, recno).
+    std::string here = entry_;
+    if (forward) return locate(here.data(), true);
+    std::uint32_t lp = 0;
+    PagePtr leaf;
+    KV_TRY(ix_->descend(here.data(), nullptr, &lp, &leaf));
+    int pos = leafLowerBound(*leaf, g, here.data());
+    if (pos > 0) {
+      setOn(lp, leaf, pos - 1);
+      return Status::ok();
+    }
+    std::uint32_t prev = pagePrev(*leaf);
+    if (prev == 0) {
+      state_ = Where::Bof;
+      leaf_.reset();
+      return Status::ok();
+    }
+    KV_TRY(ix_->readLeaf(prev, &leaf));
+    setOn(prev, leaf, pageCount(*leaf) - 1);
+    return Status::ok();
+  }
+  int n = pageCount(*leaf_);
+  if (forward) {
+    if (idx_ + 1 < n) {
+      setOn(leafPno_, leaf_, idx_ + 1);
+      return Status::ok();
+    }
+    std::uint32_t next = pageNext(*leaf_);
+    if (next == 0) {
+      state_ = Where::Eof;
+      leaf_.reset();
+      return Status::ok();
+    }
+    PagePtr leaf;
+    KV_TRY(ix_->readLeaf(next, &leaf));
+    setOn(next, leaf, 0);
+    return Status::ok();
+  }
+  if (idx_ > 0) {
+    setOn(leafPno_, leaf_, idx_ - 1);
+    return Status::ok();
+  }
+  std::uint32_t prev = pagePrev(*leaf_);
+  if (prev == 0) {
+    state_ = Where::Bof;
+    leaf_.reset();
+    return Status::ok();
+  }
+  PagePtr leaf;
+  KV_TRY(ix_->readLeaf(prev, &leaf));
+  setOn(prev, leaf, pageCount(*leaf) - 1);
+  return Status::ok();
+}
+
+}  // namespace kv::table
