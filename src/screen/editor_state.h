@@ -1,8 +1,11 @@
 // State the field editor keeps across fields (see field_editor.h).
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
+
+#include "values/value.h"
 
 namespace kv::screen {
 
@@ -14,6 +17,8 @@ struct EditorState {
   bool upDownLeave = false;    // Up and Down leave an input field
   int browseEndKey = 0;        // key that ended a field in the browse context
   std::optional<bool> memoFlag;  // MEMOFLAG: a memo text was changed
+  bool setGetBounce = false;   // ZSETGET stopped at 1: its next call moves on whatever the key
+  std::map<int, values::Value> settings;  // ZSET entries other than 5 (the memo editor's)
 };
 
 }  // namespace kv::screen
