@@ -1,0 +1,266 @@
+#include "table/dbf_file.h"
+
+#include <cstring>
+
+namespace kv::table {
+
+using platform::FileSystem;
+using platform::LockResult;
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 32;
+constexpr std::size_t kDescriptorSize = 32;
+constexpr char kTerminator = 0x0D;
+constexpr char kEndMark = 0x1A;
+constexpr unsigned char kCodePage437 = 0x01;
+
+void put16(std::string& s, std::size_t at, std::uint32_t v) {
+  s[at] = static_cast<char>(v & 0xFF);
+  s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
+void put32(std::string& s, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+std::uint32_t get16(const char* p) {
+  return static_cast<unsigned char>(p[0]) | (static_cast<unsigned char>(p[1]) << 8);
+}
+std::uint32_t get32(const char* p) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+  return v;
+}
+
+std::string dateBytes(platform::LocalDate d) {
+  std::string s(3, '\0');
+  int yy = d.year - 1900;
+  if (yy < 0) yy = 0;
+  if (yy > 255) yy = 255;
+  s[0] = static_cast<char>(yy);
+  s[1] = static_cast<char>(d.month);
+  s[2] = static_cast<char>(d.day);
+  return s;
+}
+
+Status io(const platform::IoResult& r) {
+  return r ? Status::ok() : Status::ioError(r.message);
+}
+
+}  // namespace
+
+std::string dbfHeader(const FieldList& fields, std::uint32_t count, platform::LocalDate today) {
+  bool memo = false;
+  std::uint32_t recordLength = 1;
+  for (const auto& f : fields) {
+    recordLength += static_cast<std::uint32_t>(f.width);
+    memo = memo || f.type == 'M';
+  }
+  std::string h(kHeaderSize, '\0');
+  h[0] = static_cast<char>(memo ? 0x83 : 0x03);
+  h.replace(1, 3, dateBytes(today));
+  put32(h, 4, count);
+  put16(h, 8, static_cast<std::uint32_t>(kHeaderSize + kDescriptorSize * fields.size() + 1));
+  put16(h, 10, recordLength);
+  h[29] = static_cast<char>(kCodePage437);
+  for (const auto& f : fields) {
+    std::string d(kDescriptorSize, '\0');
+    std::memcpy(d.data(), f.name.data(), std::min<std::size_t>(f.name.size(), 10));
+    d[11] = f.type;
+    d[16] = static_cast<char>(f.width);
+    d[17] = static_cast<char>(f.decimals);
+    h += d;
+  }
+  h += kTerminator;
+  return h;
+}
+
+Status DbfFile::create(FileSystem& fs, const std::string& path, FieldList fields,
+                       platform::LocalDate today) {
+  if (fields.empty()) return Status::invalid(path + ": a table needs at least one field");
+  std::size_t width = 1;
+  for (auto& f : fields) {
+    Status s = normalizeField(&f);
+    if (!s) return Status::invalid(path + ": " + s.message());
+    width += static_cast<std::size_t>(f.width);
+  }
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if (fields[i].name == fields[j].name)
+        return Status::invalid(path + ": field " + fields[i].name + " appears twice");
+  if (width > 65535 || fields.size() > 1000) return Status::invalid(path + ": record too long");
+  std::unique_ptr<platform::File> file;
+  if (auto r = fs.open(path, platform::OpenMode::Create, &file); !r) return io(r);
+  std::string bytes = dbfHeader(fields, 0, today);
+  bytes += kEndMark;
+  if (auto r = file->write(0, bytes); !r) return io(r);
+  return io(file->sync());
+}
+
+Status DbfFile::open(FileSystem& fs, const std::string& path, bool readOnly,
+                     std::unique_ptr<DbfFile>* out) {
+  if (!fs.exists(path)) return Status::notFound("table " + path + " does not exist");
+  std::unique_ptr<DbfFile> t(new DbfFile);
+  t->readOnly_ = readOnly;
+  t->path_ = path;
+  auto mode = readOnly ? platform::OpenMode::ReadOnly : platform::OpenMode::ReadWrite;
+  if (auto r = fs.open(path, mode, &t->file_); !r) return io(r);
+  std::uint64_t size = 0;
+  if (auto r = t->file_->size(&size); !r) return io(r);
+  if (Status s = t->parse(size); !s) return s;
+  *out = std::move(t);
+  return Status::ok();
+}
+
+Status DbfFile::parse(std::uint64_t fileSize) {
+  const std::string& p = path_;
+  auto bad = [&](const std::string& why) { return Status::corrupt("table " + p + " is damaged: " + why); };
+  if (fileSize < kHeaderSize + 1) return bad("the file is too short for a header");
+  char head[kHeaderSize];
+  std::size_t got = 0;
+  if (auto r = file_->read(0, kHeaderSize, head, &got); !r) return io(r);
+  if (got != kHeaderSize) return bad("the header cannot be read");
+  unsigned char version = static_cast<unsigned char>(head[0]);
+  if ((version & 0x07) != 0x03) return bad("unknown version byte");
+  count_ = get32(head + 4);
+  headerLength_ = static_cast<std::uint16_t>(get16(head + 8));
+  recordLength_ = static_cast<std::uint16_t>(get16(head + 10));
+  if (headerLength_ < kHeaderSize + 1 || headerLength_ > fileSize)
+    return bad("the header length does not fit the file");
+  std::string desc(headerLength_ - kHeaderSize, '\0');
+  if (auto r = file_->read(kHeaderSize, desc.size(), desc.data(), &got); !r) return io(r);
+  if (got != desc.size()) return bad("the field descriptors cannot be read");
+  fields_.clear();
+  offsets_.clear();
+  std::size_t pos = 0, offset = 1;
+  bool terminated = false;
+  while (pos < desc.size()) {
+    if (desc[pos] == kTerminator) { terminated = true; break; }
+    if (pos + kDescriptorSize > desc.size()) break;
+    const char* d = desc.data() + pos;
+    FieldDef f;
+    std::size_t n = 0;
+    while (n < 11 && d[n] != '\0') ++n;
+    f.name.assign(d, n);
+    f.type = d[11];
+    f.width = static_cast<unsigned char>(d[16]);
+    f.decimals = static_cast<unsigned char>(d[17]);
+    std::string name = f.name;
+    if (Status s = normalizeField(&f); !s) return bad(s.message());
+    if (f.width != static_cast<unsigned char>(d[16])) return bad("field " + name + " has a wrong width");
+    fields_.push_back(f);
+    offsets_.push_back(offset);
+    offset += static_cast<std::size_t>(f.width);
+    hasMemo_ = hasMemo_ || f.type == 'M';
+    pos += kDescriptorSize;
+  }
+  if (!terminated) return bad("the field descriptors have no terminator");
+  if (fields_.empty()) return bad("there are no fields");
+  if (offset != recordLength_) return bad("the record length does not match the fields");
+  std::uint64_t need = headerLength_ + static_cast<std::uint64_t>(count_) * recordLength_;
+  if (need > fileSize) return bad("the file is shorter than its record count says");
+  return Status::ok();
+}
+
+Status DbfFile::recordCount(std::uint32_t* out) {
+  if (shared_) {
+    char buf[4];
+    std::size_t got = 0;
+    if (auto r = file_->read(4, 4, buf, &got); !r) return io(r);
+    if (got != 4) return Status::corrupt("table " + path() + " is damaged: the header cannot be read");
+    std::uint32_t count = get32(buf);
+    if (count != count_) {
+      // Another station appended (or packed): the file must hold what the header now says.
+      std::uint64_t size = 0;
+      if (auto r = file_->size(&size); !r) return io(r);
+      if (headerLength_ + static_cast<std::uint64_t>(count) * recordLength_ > size)
+        return Status::corrupt("table " + path() + " is damaged: shorter than its record count");
+      count_ = count;
+    }
+  }
+  *out = count_;
+  return Status::ok();
+}
+
+Status DbfFile::readRecord(std::uint32_t recno, std::string* out) {
+  std::uint32_t count = 0;
+  if (Status s = recordCount(&count); !s) return s;
+  if (recno < 1 || recno > count)
+    return Status::invalid("table " + path() + ": no record " + std::to_string(recno));
+  out->resize(recordLength_);
+  std::size_t got = 0;
+  std::uint64_t at = headerLength_ + static_cast<std::uint64_t>(recno - 1) * recordLength_;
+  if (auto r = file_->read(at, recordLength_, out->data(), &got); !r) return io(r);
+  if (got != recordLength_)
+    return Status::corrupt("table " + path() + " is damaged: record " + std::to_string(recno) + " is cut short");
+  return Status::ok();
+}
+
+Status DbfFile::writeRecord(std::uint32_t recno, const std::string& bytes) {
+  if (readOnly_) return Status::invalid("table " + path() + " is open read-only");
+  if (bytes.size() != recordLength_) return Status::invalid("table " + path() + ": wrong record length");
+  std::uint32_t count = 0;
+  if (Status s = recordCount(&count); !s) return s;
+  if (recno < 1 || recno > count)
+    return Status::invalid("table " + path() + ": no record " + std::to_string(recno));
+  std::uint64_t at = headerLength_ + static_cast<std::uint64_t>(recno - 1) * recordLength_;
+  return io(file_->write(at, bytes));
+}
+
+Status DbfFile::writeHeaderCount(std::uint32_t count, platform::LocalDate today) {
+  std::string b = dateBytes(today);
+  b.resize(7);
+  put32(b, 3, count);
+  return io(file_->write(1, b));
+}
+
+Status DbfFile::appendRecord(const std::string& bytes, platform::LocalDate today,
+                             std::uint32_t* recno) {
+  if (bytes.size() != recordLength_) return Status::invalid("table " + path() + ": wrong record length");
+  if (Status s = appendRecords(bytes, 1, today); !s) return s;
+  *recno = count_;
+  return Status::ok();
+}
+
+Status DbfFile::appendRecords(const std::string& bytes, std::uint32_t n, platform::LocalDate today) {
+  if (readOnly_) return Status::invalid("table " + path() + " is open read-only");
+  if (bytes.size() != static_cast<std::size_t>(recordLength_) * n)
+    return Status::invalid("table " + path() + ": wrong record length");
+  if (n == 0) return Status::ok();
+  std::uint32_t count = 0;
+  bool wasShared = shared_;
+  shared_ = true;  // always take the count from the file: it is the one the header holds
+  Status s = recordCount(&count);
+  shared_ = wasShared;
+  if (!s) return s;
+  if (count > 0xFFFFFFF0u - n) return Status::invalid("table " + path() + " is full");
+  std::uint64_t at = headerLength_ + static_cast<std::uint64_t>(count) * recordLength_;
+  std::string data = bytes;
+  data += kEndMark;
+  if (auto r = file_->write(at, data); !r) return io(r);
+  if (Status w = writeHeaderCount(count + n, today); !w) return w;
+  count_ = count + n;
+  return Status::ok();
+}
+
+Status DbfFile::truncateRecords(platform::LocalDate today) {
+  if (readOnly_) return Status::invalid("table " + path() + " is open read-only");
+  if (Status s = writeHeaderCount(0, today); !s) return s;
+  count_ = 0;
+  std::string end(1, kEndMark);
+  if (auto r = file_->write(headerLength_, end); !r) return io(r);
+  return io(file_->truncate(headerLength_ + 1u));
+}
+
+Status DbfFile::sync() { return io(file_->sync()); }
+
+LockResult DbfFile::lockOpen(bool exclusive) { return file_->lock(kOpenLockByte, 1, exclusive); }
+LockResult DbfFile::lockAppend() { return file_->lock(kAppendLockByte, 1, true); }
+void DbfFile::unlockAppend() { file_->unlock(kAppendLockByte, 1); }
+LockResult DbfFile::lockRecord(std::uint32_t recno) {
+  return file_->lock(kRecordLockBase + recno, 1, true);
+}
+void DbfFile::unlockRecord(std::uint32_t recno) { file_->unlock(kRecordLockBase + recno, 1); }
+LockResult DbfFile::lockFile() { return file_->lock(kRecordLockBase + 1, kRecordLockSpan, true); }
+void DbfFile::unlockFile() { file_->unlock(kRecordLockBase + 1, kRecordLockSpan); }
+
+}  // namespace kv::table

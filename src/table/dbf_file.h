@@ -1,0 +1,118 @@
+// One .dbf table file: header, field descriptors, fixed-width records, and the locks that
+// stations take on it.
+//
+// Layout: 32-byte header (version 0x03, or 0x83 with a memo field; date of last update as
+// YY-1900, MM, DD; record count, uint32 little-endian, at 4; header length at 8 and record
+// length at 10, uint16; code page byte 0x01 = code page 437 at 29), one 32-byte descriptor per
+// field (name, zero-filled, in 11 bytes; type letter at 11; width at 16; decimals at 17), the
+// 0x0D terminator, then the records (deletion mark ' ' or '*' and the field texts) and the 0x1A
+// end mark.
+//
+// Invariants
+// - The count in the header never names a record that is not completely in the file: an append
+//   writes the record (and the end mark) first and the header count last, so a failed or torn
+//   append leaves the old count and a file that opens as before. Bytes past the last counted
+//   record are ignored and overwritten by the next append.
+// - In shared mode the count and every record are read from the file on each call (the page
+//   cache makes that cheap), so one station sees what another wrote on its next move. In
+//   exclusive mode the count is kept in memory.
+//
+// Locks (all on lock bytes far past any real data, so they never hide file contents):
+//   kOpenLockByte    taken shared by every shared open and exclusively by an exclusive open;
+//                    held for as long as the file is open. lockOpen() takes it.
+//   kAppendLockByte  taken by lockAppend() before an append reads the count; whoever holds it
+//                    is the only station that moves the count.
+//   kRecordLockBase + recno  one byte per record, lockRecord()/unlockRecord().
+//   [kRecordLockBase + 1, + kRecordLockSpan)  the whole-file lock, lockFile(); it conflicts
+//                    with every record lock of any other station.
+// No lock call waits: a lock held elsewhere answers Busy and the caller decides what to show.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/file.h"
+#include "table/field.h"
+#include "table/status.h"
+
+namespace kv::table {
+
+class DbfFile {
+ public:
+  static constexpr std::uint64_t kOpenLockByte = 999'999'990;
+  static constexpr std::uint64_t kAppendLockByte = 999'999'995;
+  static constexpr std::uint64_t kRecordLockBase = 1'000'000'000;
+  static constexpr std::uint64_t kRecordLockSpan = 0xFFFFFFFFull;
+
+  // Writes a new empty table file (replacing one of that name) and syncs it; invalid fields
+  // give Invalid and no file.
+  static Status create(platform::FileSystem& fs, const std::string& path, FieldList fields,
+                       platform::LocalDate today);
+  // Opens and validates the header against the file size. Corrupt (naming the file) for a bad
+  // header or a file shorter than its count says; NotFound when there is no such file.
+  static Status open(platform::FileSystem& fs, const std::string& path, bool readOnly,
+                     std::unique_ptr<DbfFile>* out);
+
+  const std::string& path() const { return path_; }
+  // After the file was renamed into place under a new name (see table_replace.h).
+  void adoptPath(std::string path) { path_ = std::move(path); }
+  const FieldList& fields() const { return fields_; }
+  bool hasMemo() const { return hasMemo_; }
+  std::uint16_t headerLength() const { return headerLength_; }
+  std::uint16_t recordLength() const { return recordLength_; }
+  // Byte offset of field i inside a record (after the deletion mark).
+  std::size_t fieldOffset(std::size_t i) const { return offsets_[i]; }
+  bool readOnly() const { return readOnly_; }
+
+  // Shared mode re-reads the count from the header on every recordCount().
+  void setShared(bool shared) { shared_ = shared; }
+  bool shared() const { return shared_; }
+
+  Status recordCount(std::uint32_t* out);
+  // The record's bytes (deletion mark first); Invalid when recno is not 1..count.
+  Status readRecord(std::uint32_t recno, std::string* out);
+  Status writeRecord(std::uint32_t recno, const std::string& bytes);
+  // Appends bytes as record count+1: record and end mark first, then the header count and date.
+  // In shared mode the caller holds the append lock.
+  Status appendRecord(const std::string& bytes, platform::LocalDate today, std::uint32_t* recno);
+  // Appends n records given back to back, in one write, then the header count (bulk copies).
+  Status appendRecords(const std::string& bytes, std::uint32_t n, platform::LocalDate today);
+  // Removes every record (zap): the header count first, then the file is cut.
+  Status truncateRecords(platform::LocalDate today);
+  Status sync();
+
+  platform::LockResult lockOpen(bool exclusive);
+  platform::LockResult lockAppend();
+  void unlockAppend();
+  platform::LockResult lockRecord(std::uint32_t recno);
+  void unlockRecord(std::uint32_t recno);
+  platform::LockResult lockFile();
+  void unlockFile();
+
+  // A record of blanks (not deleted) for this table.
+  std::string blankRecord() const { return std::string(recordLength_, ' '); }
+
+ private:
+  DbfFile() = default;
+  Status writeHeaderCount(std::uint32_t count, platform::LocalDate today);
+  Status parse(std::uint64_t fileSize);
+
+  std::unique_ptr<platform::File> file_;
+  std::string path_;
+  FieldList fields_;
+  std::vector<std::size_t> offsets_;
+  bool hasMemo_ = false;
+  bool readOnly_ = false;
+  bool shared_ = false;
+  std::uint16_t headerLength_ = 0;
+  std::uint16_t recordLength_ = 0;
+  std::uint32_t count_ = 0;
+};
+
+// The header bytes (descriptors and terminator) of a table with these fields; used by create
+// and by tests that build odd files.
+std::string dbfHeader(const FieldList& fields, std::uint32_t count, platform::LocalDate today);
+
+}  // namespace kv::table

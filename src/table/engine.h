@@ -1,0 +1,117 @@
+// The table engine of one station: its open work areas addressed by alias, the current one, and
+// the operations over whole tables (create, copy, append from, sort, pack, zap, crash-safe
+// replacement). Tests create several engines on one folder to play several stations.
+//
+// Aliases are the file name without folder and extension, in capitals; a table is open at most
+// once per engine. Opening shared takes the table's open lock shared, opening exclusive takes it
+// exclusively; either answers Busy at once when another station's open conflicts.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/file.h"
+#include "table/field.h"
+#include "table/status.h"
+#include "table/work_area.h"
+#include "values/picture.h"
+
+namespace kv::table {
+
+struct OpenOptions {
+  bool shared = false;    // false: exclusive use
+  bool readOnly = false;  // no writes through this area (still takes the open lock)
+  std::vector<IndexSpec> indexes;
+  Progress progress;      // called while a missing index is rebuilt
+};
+
+// One field's value carried into a new table by copy or append-from, and how N values that do
+// not fit the new field are treated.
+enum class NumericFit {
+  CarryRule,  // N fields carry only when the integer width does not shrink (carriesOver)
+  Asterisks,  // every N value is written, too-wide ones as asterisks (read back as 0)
+};
+
+class Engine {
+ public:
+  // clock gives the date of last update written into table headers (the system clock when
+  // null); dates are the settings index and relation expressions evaluate with.
+  explicit Engine(platform::FileSystem& fs, const platform::Clock* clock = nullptr,
+                  values::DateSettings dates = {});
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  platform::FileSystem& fileSystem() { return fs_; }
+  const values::DateSettings& dates() const { return dates_; }
+  platform::LocalDate today() const;
+
+  // "/data/Softwre.dbf" -> "SOFTWRE".
+  static std::string aliasOf(std::string_view path);
+  // "/data/softwre.dbf" or "/data/softwre" -> "/data/softwre".
+  static std::string baseOf(std::string_view path);
+
+  // Creates an empty table (and its memo file when a field is M), replacing existing files.
+  Status create(const std::string& path, const FieldList& fields);
+  // Opens a table (".dbf" may be left off) and makes it current. Invalid when its alias is
+  // already open here; Busy when another station's open conflicts; NotFound, Corrupt, IoError
+  // naming the file. A replacement of this table that was cut off by a crash is finished first.
+  Status open(const std::string& path, const OpenOptions& options, WorkArea** out = nullptr);
+  Status close(std::string_view alias);  // writes unwritten changes; ok when not open
+  void closeAll();
+
+  WorkArea* find(std::string_view alias);  // nullptr when not open
+  bool isOpen(std::string_view alias) { return find(alias) != nullptr; }
+  Status select(std::string_view alias);   // NotFound when not open
+  WorkArea* current() { return current_; }  // nullptr when no table is open
+  std::vector<std::string> aliases() const;
+
+  // --- whole-table operations -------------------------------------------------------------------
+  // A new empty table with the fields of area (or only the named ones, in that order).
+  Status copyStructure(WorkArea& area, const std::string& destPath,
+                       const std::vector<std::string>& only = {});
+  // A new table holding the visible records of area in its current order (memos included).
+  Status copyTo(WorkArea& area, const std::string& destPath, const Progress& progress = {});
+  // Appends every visible record of the table at sourcePath (not open here, or open: then read
+  // through that area) to dest, matching fields by name: texts cut to the new width, N values
+  // after fit, types that differ not carried. dest's indexes are updated; dest ends on its
+  // last record.
+  Status appendFrom(WorkArea& dest, const std::string& sourcePath,
+                    NumericFit fit = NumericFit::CarryRule, const Progress& progress = {});
+  // A new table with the visible records of area sorted ascending on the named fields (C fields
+  // compared in capitals, ties kept in record order).
+  Status sortTo(WorkArea& area, const std::string& destPath, const std::vector<std::string>& on,
+                const Progress& progress = {});
+  // Removes deleted records for good (records keep their order) and rebuilds the open indexes;
+  // crash-safe (see replaceTable). Needs exclusive use.
+  Status pack(WorkArea& area, const Progress& progress = {});
+  // Sorts the table into place on the named fields; crash-safe; needs exclusive use.
+  Status sortInPlace(WorkArea& area, const std::vector<std::string>& on, const Progress& progress = {});
+  // Removes every record and memo text; rebuilds the open indexes empty. Needs exclusive use.
+  Status zap(WorkArea& area);
+  // Replaces area's table by the complete, closed table at sourcePath (its .dbf and .dbt are
+  // moved into place, so sourcePath no longer exists afterwards), then rebuilds area's open
+  // indexes and goes to the top. At every moment a crash leaves either the old or the new
+  // table: see the note in table_replace.h. Needs exclusive use of area.
+  Status replaceTable(WorkArea& area, const std::string& sourcePath, const Progress& progress = {});
+
+ private:
+  friend class WorkArea;
+  Status writeCopy(WorkArea& area, const std::string& destPath,
+                      const std::vector<std::uint32_t>& order, const Progress& progress);
+  Status collectVisible(WorkArea& area, std::vector<std::uint32_t>* recnos);
+  void forgetRelationsTo(WorkArea* child);
+
+  platform::FileSystem& fs_;
+  const platform::Clock* clock_;
+  std::unique_ptr<platform::Clock> ownClock_;
+  values::DateSettings dates_;
+  std::map<std::string, std::unique_ptr<WorkArea>> areas_;
+  WorkArea* current_ = nullptr;
+};
+
+}  // namespace kv::table

@@ -1,0 +1,153 @@
+#include "table/memo_file.h"
+
+#include <chrono>
+#include <thread>
+
+namespace kv::table {
+
+namespace {
+
+Status io(const platform::IoResult& r) { return r ? Status::ok() : Status::ioError(r.message); }
+
+std::uint32_t get32(const char* p) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+  return v;
+}
+
+std::string headerBlock(std::uint32_t nextFree) {
+  std::string h(MemoFile::kBlockSize, '\0');
+  for (int i = 0; i < 4; ++i) h[i] = static_cast<char>((nextFree >> (8 * i)) & 0xFF);
+  h[16] = 0x03;
+  return h;
+}
+
+}  // namespace
+
+std::string memoReference(std::uint32_t block) {
+  if (block == 0) return std::string(10, ' ');
+  std::string digits = std::to_string(block);
+  return std::string(10 - digits.size(), ' ') + digits;
+}
+
+long long parseMemoReference(const std::string& stored) {
+  long long v = 0;
+  bool any = false;
+  for (char c : stored) {
+    if (c == ' ' || c == '\0') {
+      if (any) break;
+      continue;
+    }
+    if (c < '0' || c > '9') return -1;
+    v = v * 10 + (c - '0');
+    any = true;
+    if (v > 0xFFFFFFFFll) return -1;
+  }
+  return v;
+}
+
+Status MemoFile::create(platform::FileSystem& fs, const std::string& path) {
+  std::unique_ptr<platform::File> file;
+  if (auto r = fs.open(path, platform::OpenMode::Create, &file); !r) return io(r);
+  if (auto r = file->write(0, headerBlock(1)); !r) return io(r);
+  return io(file->sync());
+}
+
+Status MemoFile::open(platform::FileSystem& fs, const std::string& path, bool readOnly,
+                      std::unique_ptr<MemoFile>* out) {
+  if (!fs.exists(path)) return Status::notFound("memo file " + path + " does not exist");
+  std::unique_ptr<MemoFile> m(new MemoFile);
+  m->path_ = path;
+  auto mode = readOnly ? platform::OpenMode::ReadOnly : platform::OpenMode::ReadWrite;
+  if (auto r = fs.open(path, mode, &m->file_); !r) return io(r);
+  char head[4];
+  std::size_t got = 0;
+  if (auto r = m->file_->read(0, 4, head, &got); !r) return io(r);
+  if (got != 4 || get32(head) == 0)
+    return Status::corrupt("memo file " + path + " is damaged: bad header");
+  *out = std::move(m);
+  return Status::ok();
+}
+
+Status MemoFile::read(std::uint32_t block, std::string* text) {
+  text->clear();
+  if (block == 0) return Status::ok();
+  std::uint64_t size = 0;
+  if (auto r = file_->size(&size); !r) return io(r);
+  std::uint64_t at = static_cast<std::uint64_t>(block) * kBlockSize;
+  if (at >= size)
+    return Status::corrupt("memo file " + path() + " is damaged: block " + std::to_string(block) +
+                           " lies past its end");
+  std::string buf(kBlockSize, '\0');
+  while (at < size) {
+    std::size_t got = 0;
+    if (auto r = file_->read(at, kBlockSize, buf.data(), &got); !r) return io(r);
+    if (got == 0) break;
+    std::size_t from = text->size();
+    text->append(buf.data(), got);
+    // The terminator may straddle two blocks: look again from one byte before this block.
+    std::size_t look = from > 0 ? from - 1 : 0;
+    std::size_t end = text->find("\x1A\x1A", look);
+    if (end != std::string::npos) {
+      text->resize(end);
+      return Status::ok();
+    }
+    if (text->size() > kMaxText)
+      return Status::corrupt("memo file " + path() + " is damaged: text at block " +
+                             std::to_string(block) + " has no end");
+    at += got;
+  }
+  // A text that runs to the end of the file without its terminator: keep what is there (a lone
+  // 0x1A at the very end ends it too).
+  if (!text->empty() && text->back() == '\x1A') text->pop_back();
+  return Status::ok();
+}
+
+Status MemoFile::write(const std::string& text, std::uint32_t* block) {
+  *block = 0;
+  if (text.empty()) return Status::ok();
+  // The allocation lock is held only while the blocks are claimed and written; wait a moment
+  // for another station's allocation rather than fail the whole record write.
+  platform::LockResult lr = platform::LockResult::Busy;
+  for (int attempt = 0; attempt < 2000; ++attempt) {
+    lr = file_->lock(kAllocLockByte, 1, true);
+    if (lr != platform::LockResult::Busy) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (lr == platform::LockResult::Busy) return Status::busy("memo file " + path() + " is busy");
+  if (lr == platform::LockResult::Error) return Status::ioError("cannot lock memo file " + path());
+  struct Unlock {
+    platform::File* f;
+    ~Unlock() { f->unlock(kAllocLockByte, 1); }
+  } unlock{file_.get()};
+
+  char head[4];
+  std::size_t got = 0;
+  if (auto r = file_->read(0, 4, head, &got); !r) return io(r);
+  if (got != 4) return Status::corrupt("memo file " + path() + " is damaged: bad header");
+  std::uint32_t next = get32(head);
+  std::uint64_t size = 0;
+  if (auto r = file_->size(&size); !r) return io(r);
+  // A next-free number behind the end of the file's used blocks would overwrite texts that
+  // records still point at; never go below the end of the file.
+  std::uint64_t endBlock = (size + kBlockSize - 1) / kBlockSize;
+  if (next < endBlock) next = static_cast<std::uint32_t>(endBlock);
+  if (next == 0) next = 1;
+  std::string data = text;
+  data += "\x1A\x1A";
+  std::size_t blocks = (data.size() + kBlockSize - 1) / kBlockSize;
+  data.resize(blocks * kBlockSize, '\0');
+  if (static_cast<std::uint64_t>(next) + blocks > 0xFFFFFFFFull)
+    return Status::invalid("memo file " + path() + " is full");
+  if (auto r = file_->write(static_cast<std::uint64_t>(next) * kBlockSize, data); !r) return io(r);
+  std::uint32_t newNext = next + static_cast<std::uint32_t>(blocks);
+  std::string n(4, '\0');
+  for (int i = 0; i < 4; ++i) n[i] = static_cast<char>((newNext >> (8 * i)) & 0xFF);
+  if (auto r = file_->write(0, n); !r) return io(r);
+  *block = next;
+  return Status::ok();
+}
+
+Status MemoFile::sync() { return io(file_->sync()); }
+
+}  // namespace kv::table

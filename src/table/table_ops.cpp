@@ -1,0 +1,362 @@
+// Whole-table operations of the engine: copy structure, copy to, append from, sort, pack, zap
+// and the crash-safe replacement they build on.
+//
+// Every operation that changes a table in place (pack, sortInPlace, zap, replaceTable) writes
+// the new table completely under a temporary name ("<table>.new.dbf/.dbt") and then replaces the
+// old one through replaceTableFiles (table_replace.h), so a failure or crash at any moment leaves
+// either the old or the new table. Index files are rebuilt afterwards, each under a temporary
+// name too; a crash before that leaves stale indexes, which the next rebuild (pack, reindex,
+// opening with an expression after the file was removed) repairs.
+#include <algorithm>
+
+#include "table/engine.h"
+#include "table/table_replace.h"
+
+namespace kv::table {
+
+using values::Value;
+
+namespace {
+
+constexpr std::size_t kBatchBytes = 256 * 1024;
+
+Status needExclusive(const WorkArea& area, const char* what) {
+  if (area.shared()) return Status::invalid(std::string(what) + " of table " + area.dbfPath() + " needs exclusive use");
+  if (area.readOnly()) return Status::invalid("table " + area.dbfPath() + " is open read-only");
+  return Status::ok();
+}
+
+// The order of two values of one sort field: C (and M) in capitals, others by their value.
+int compareValues(const Value& a, const Value& b) {
+  if (a.isText() || b.isText()) {
+    std::string x = upperAscii(a.text()), y = upperAscii(b.text());
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
+  if (a.isNumber()) return a.number() < b.number() ? -1 : a.number() > b.number() ? 1 : 0;
+  if (a.isDate()) return a.date() < b.date() ? -1 : a.date() > b.date() ? 1 : 0;
+  if (a.isLogical()) return static_cast<int>(a.logical()) - static_cast<int>(b.logical());
+  return 0;
+}
+
+// Writes records into an open table in batches, with memo texts into its memo file.
+class TableWriter {
+ public:
+  TableWriter(DbfFile& dbf, MemoFile* memo, platform::LocalDate today)
+      : dbf_(dbf), memo_(memo), today_(today) {}
+
+  // bytes: a record of dbf's layout whose memo fields are filled from texts (field -> text).
+  Status add(std::string bytes, const std::vector<std::pair<int, std::string>>& memos) {
+    for (const auto& [field, text] : memos) {
+      std::uint32_t block = 0;
+      if (!text.empty()) {
+        if (!memo_) return Status::corrupt("memo file of " + dbf_.path() + " is missing");
+        if (Status s = memo_->write(text, &block); !s) return s;
+      }
+      bytes.replace(dbf_.fieldOffset(static_cast<std::size_t>(field)), 10, memoReference(block));
+    }
+    batch_ += bytes;
+    ++n_;
+    return batch_.size() >= kBatchBytes ? flush() : Status::ok();
+  }
+  Status flush() {
+    if (n_ == 0) return Status::ok();
+    Status s = dbf_.appendRecords(batch_, n_, today_);
+    batch_.clear();
+    n_ = 0;
+    return s;
+  }
+
+ private:
+  DbfFile& dbf_;
+  MemoFile* memo_;
+  platform::LocalDate today_;
+  std::string batch_;
+  std::uint32_t n_ = 0;
+};
+
+}  // namespace
+
+Status Engine::collectVisible(WorkArea& area, std::vector<std::uint32_t>* recnos) {
+  recnos->clear();
+  if (Status s = area.flushIfDirty(); !s) return s;
+  std::string bytes;
+  if (area.order_ == 0) {
+    std::uint32_t count = 0;
+    if (Status s = area.dbf_->recordCount(&count); !s) return s;
+    for (std::uint32_t r = 1; r <= count; ++r) {
+      if (Status s = area.dbf_->readRecord(r, &bytes); !s) return s;
+      if (area.visibleBytes(bytes)) recnos->push_back(r);
+    }
+    return Status::ok();
+  }
+  auto cursor = area.indexes_[static_cast<std::size_t>(area.order_ - 1)].file->cursor();
+  cursor.setFollow(IndexFile::Cursor::Follow::EachPage);
+  if (Status s = cursor.first(); !s) return s;
+  while (cursor.onEntry()) {
+    Status s = area.dbf_->readRecord(cursor.recno(), &bytes);
+    if (!s && s.code() != Status::Code::Invalid) return s;
+    if (s && area.visibleBytes(bytes)) recnos->push_back(cursor.recno());
+    if (Status n = cursor.next(); !n) return n;
+  }
+  return Status::ok();
+}
+
+Status Engine::writeCopy(WorkArea& area, const std::string& destPath,
+                         const std::vector<std::uint32_t>& order, const Progress& progress) {
+  std::string base = baseOf(destPath);
+  if (base == area.base_) return Status::invalid("cannot copy table " + area.dbfPath() + " onto itself");
+  if (isOpen(aliasOf(base)) && find(aliasOf(base))->base_ == base)
+    return Status::invalid("table " + base + ".dbf is open: close it first");
+  if (Status s = DbfFile::create(fs_, base + ".dbf", area.fields(), today()); !s) return s;
+  std::unique_ptr<MemoFile> memo;
+  if (area.dbf_->hasMemo()) {
+    if (Status s = MemoFile::create(fs_, base + ".dbt"); !s) return s;
+    if (Status s = MemoFile::open(fs_, base + ".dbt", false, &memo); !s) return s;
+  }
+  std::unique_ptr<DbfFile> dbf;
+  if (Status s = DbfFile::open(fs_, base + ".dbf", false, &dbf); !s) return s;
+  TableWriter writer(*dbf, memo.get(), today());
+  std::vector<int> memoFields;
+  for (std::size_t i = 0; i < area.fields().size(); ++i)
+    if (area.fields()[i].type == 'M') memoFields.push_back(static_cast<int>(i));
+  std::string bytes;
+  long done = 0, total = static_cast<long>(order.size());
+  for (std::uint32_t r : order) {
+    if (Status s = area.dbf_->readRecord(r, &bytes); !s) return s;
+    std::vector<std::pair<int, std::string>> memos;
+    for (int f : memoFields) {
+      std::string text;
+      if (Status s = area.memoText(f, bytes, &text); !s) return s;
+      memos.emplace_back(f, std::move(text));
+    }
+    if (Status s = writer.add(bytes, memos); !s) return s;
+    if (progress) progress(++done, total);
+  }
+  if (Status s = writer.flush(); !s) return s;
+  if (memo) {
+    if (Status s = memo->sync(); !s) return s;
+  }
+  return dbf->sync();
+}
+
+Status Engine::copyStructure(WorkArea& area, const std::string& destPath, const std::vector<std::string>& only) {
+  FieldList fields;
+  if (only.empty()) {
+    fields = area.fields();
+  } else {
+    for (const auto& name : only) {
+      int i = area.fieldIndex(name);
+      if (i < 0) return Status::invalid(area.alias() + ": no field " + name);
+      fields.push_back(area.fields()[static_cast<std::size_t>(i)]);
+    }
+  }
+  return create(destPath, fields);
+}
+
+Status Engine::copyTo(WorkArea& area, const std::string& destPath, const Progress& progress) {
+  std::vector<std::uint32_t> recnos;
+  if (Status s = collectVisible(area, &recnos); !s) return s;
+  return writeCopy(area, destPath, recnos, progress);
+}
+
+Status Engine::sortTo(WorkArea& area, const std::string& destPath, const std::vector<std::string>& on,
+                      const Progress& progress) {
+  std::vector<int> keys;
+  for (const auto& name : on) {
+    int i = area.fieldIndex(name);
+    if (i < 0) return Status::invalid(area.alias() + ": no field " + name);
+    keys.push_back(i);
+  }
+  int savedOrder = area.order_;
+  area.order_ = 0;
+  std::vector<std::uint32_t> recnos;
+  Status c = collectVisible(area, &recnos);
+  area.order_ = savedOrder;
+  if (!c) return c;
+  std::vector<std::pair<std::vector<Value>, std::uint32_t>> rows;
+  rows.reserve(recnos.size());
+  std::string bytes;
+  for (std::uint32_t r : recnos) {
+    if (Status s = area.dbf_->readRecord(r, &bytes); !s) return s;
+    std::vector<Value> vals;
+    for (int k : keys) {
+      const FieldDef& f = area.fields()[static_cast<std::size_t>(k)];
+      if (f.type == 'M') {
+        std::string text;
+        if (Status s = area.memoText(k, bytes, &text); !s) return s;
+        vals.emplace_back(std::move(text));
+      } else {
+        vals.push_back(decodeField(f, std::string_view(bytes).substr(area.dbf_->fieldOffset(static_cast<std::size_t>(k)),
+                                                                     static_cast<std::size_t>(f.width))));
+      }
+    }
+    rows.emplace_back(std::move(vals), r);
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+    for (std::size_t i = 0; i < a.first.size(); ++i) {
+      int c = compareValues(a.first[i], b.first[i]);
+      if (c != 0) return c < 0;
+    }
+    return false;
+  });
+  recnos.clear();
+  for (const auto& row : rows) recnos.push_back(row.second);
+  return writeCopy(area, destPath, recnos, progress);
+}
+
+Status Engine::appendFrom(WorkArea& dest, const std::string& sourcePath, NumericFit fit, const Progress& progress) {
+  if (dest.readOnly()) return Status::invalid("table " + dest.dbfPath() + " is open read-only");
+  if (Status s = dest.flushIfDirty(); !s) return s;
+  std::string srcBase = baseOf(sourcePath);
+  if (srcBase == dest.base_) return Status::invalid("cannot append table " + dest.dbfPath() + " to itself");
+
+  // The source: its open work area here, or the files opened for reading with a shared open lock.
+  WorkArea* openSrc = find(aliasOf(srcBase));
+  if (openSrc && openSrc->base_ != srcBase) openSrc = nullptr;
+  std::unique_ptr<DbfFile> ownDbf;
+  std::unique_ptr<MemoFile> ownMemo;
+  DbfFile* src = nullptr;
+  MemoFile* srcMemo = nullptr;
+  if (openSrc) {
+    if (Status s = openSrc->flushIfDirty(); !s) return s;
+    src = openSrc->dbf_.get();
+    srcMemo = openSrc->memo_.get();
+  } else {
+    std::string dbfPath = srcBase + ".dbf";
+    if (!fs_.exists(dbfPath) && fs_.exists(srcBase + ".DBF")) dbfPath = srcBase + ".DBF";
+    if (Status s = finishInterruptedReplace(fs_, srcBase); !s) return s;
+    if (Status s = DbfFile::open(fs_, dbfPath, true, &ownDbf); !s) return s;
+    if (ownDbf->lockOpen(false) != platform::LockResult::Granted)
+      return Status::busy("table " + dbfPath + " is in exclusive use by another station");
+    ownDbf->setShared(true);
+    if (ownDbf->hasMemo()) {
+      std::string memoPath = dbfPath;
+      memoPath.back() = memoPath.back() == 'F' ? 'T' : 't';
+      if (Status s = MemoFile::open(fs_, memoPath, true, &ownMemo); !s) return s;
+    }
+    src = ownDbf.get();
+    srcMemo = ownMemo.get();
+  }
+
+  struct Carry {
+    int from, to;
+  };
+  std::vector<Carry> carry;
+  for (std::size_t i = 0; i < dest.fields().size(); ++i) {
+    const FieldDef& to = dest.fields()[i];
+    int from = findField(src->fields(), to.name);
+    if (from < 0) continue;
+    const FieldDef& f = src->fields()[static_cast<std::size_t>(from)];
+    if (f.type != to.type) continue;
+    if (fit == NumericFit::CarryRule && !carriesOver(f, to)) continue;
+    carry.push_back({from, static_cast<int>(i)});
+  }
+
+  bool tookAppend = false;
+  if (dest.shared_ && !dest.appendLocked_) {
+    auto lr = dest.dbf_->lockAppend();
+    if (lr == platform::LockResult::Busy) return Status::busy("table " + dest.dbfPath() + " is locked by another station");
+    if (lr != platform::LockResult::Granted) return Status::ioError("cannot lock table " + dest.dbfPath());
+    tookAppend = true;
+  }
+  struct Release {
+    WorkArea& a;
+    bool on;
+    ~Release() {
+      if (on) a.dbf_->unlockAppend();
+    }
+  } release{dest, tookAppend};
+
+  std::uint32_t count = 0;
+  if (Status s = src->recordCount(&count); !s) return s;
+  std::string bytes;
+  std::uint32_t last = 0;
+  for (std::uint32_t r = 1; r <= count; ++r) {
+    if (Status s = src->readRecord(r, &bytes); !s) return s;
+    if (bytes[0] == '*') continue;
+    std::string out = dest.dbf_->blankRecord();
+    std::vector<std::pair<int, std::string>> memos;
+    for (const auto& c : carry) {
+      const FieldDef& f = src->fields()[static_cast<std::size_t>(c.from)];
+      const FieldDef& t = dest.fields()[static_cast<std::size_t>(c.to)];
+      std::string_view stored = std::string_view(bytes).substr(src->fieldOffset(static_cast<std::size_t>(c.from)),
+                                                               static_cast<std::size_t>(f.width));
+      if (f.type == 'M') {
+        std::string text;
+        long long block = parseMemoReference(std::string(stored));
+        if (block < 0) return Status::corrupt("table " + src->path() + " is damaged: bad memo reference");
+        if (block > 0) {
+          if (!srcMemo) return Status::corrupt("memo file of " + src->path() + " is missing");
+          if (Status s = srcMemo->read(static_cast<std::uint32_t>(block), &text); !s) return s;
+        }
+        memos.emplace_back(c.to, std::move(text));
+        continue;
+      }
+      out.replace(dest.dbf_->fieldOffset(static_cast<std::size_t>(c.to)), static_cast<std::size_t>(t.width),
+                  encodeField(t, decodeField(f, stored)));
+    }
+    for (const auto& [field, text] : memos) {
+      std::uint32_t block = 0;
+      if (!text.empty()) {
+        if (!dest.memo_) return Status::corrupt("memo file of " + dest.dbfPath() + " is missing");
+        if (Status s = dest.memo_->write(text, &block); !s) return s;
+      }
+      out.replace(dest.dbf_->fieldOffset(static_cast<std::size_t>(field)), 10, memoReference(block));
+    }
+    std::uint32_t recno = 0;
+    if (Status s = dest.dbf_->appendRecord(out, today(), &recno); !s) return s;
+    for (auto& ix : dest.indexes_) {
+      std::string key;
+      if (Status s = dest.keyOf(ix, out, &key); !s) return s;
+      if (Status s = ix.file->insert(key, recno); !s) return s;
+    }
+    last = recno;
+    if (progress) progress(static_cast<long>(r), static_cast<long>(count));
+  }
+  if (last == 0) return Status::ok();
+  return dest.goTo(last);
+}
+
+Status Engine::replaceTable(WorkArea& area, const std::string& sourcePath, const Progress& progress) {
+  if (Status s = needExclusive(area, "replacing"); !s) return s;
+  if (Status s = area.flushIfDirty(); !s) return s;
+  std::string srcBase = baseOf(sourcePath);
+  if (WorkArea* open = find(aliasOf(srcBase)); open && open->base_ == srcBase) {
+    if (Status s = close(open->alias()); !s) return s;
+  }
+  std::unique_ptr<DbfFile> dbf;
+  std::unique_ptr<MemoFile> memo;
+  if (Status s = replaceTableFiles(fs_, area.base_, srcBase, &dbf, &memo); !s) return s;
+  area.adoptFiles(std::move(dbf), std::move(memo));
+  if (Status s = area.reindex(progress); !s) return s;
+  return area.goTop();
+}
+
+Status Engine::pack(WorkArea& area, const Progress& progress) {
+  if (Status s = needExclusive(area, "packing"); !s) return s;
+  int savedOrder = area.order_;
+  area.order_ = 0;
+  std::vector<std::uint32_t> recnos;
+  Status c = collectVisible(area, &recnos);
+  area.order_ = savedOrder;
+  if (!c) return c;
+  std::string temp = area.base_ + ".new";
+  if (Status s = writeCopy(area, temp, recnos, progress); !s) return s;
+  return replaceTable(area, temp, progress);
+}
+
+Status Engine::sortInPlace(WorkArea& area, const std::vector<std::string>& on, const Progress& progress) {
+  if (Status s = needExclusive(area, "sorting"); !s) return s;
+  std::string temp = area.base_ + ".new";
+  if (Status s = sortTo(area, temp, on, progress); !s) return s;
+  return replaceTable(area, temp, progress);
+}
+
+Status Engine::zap(WorkArea& area) {
+  if (Status s = needExclusive(area, "emptying"); !s) return s;
+  std::string temp = area.base_ + ".new";
+  if (Status s = writeCopy(area, temp, {}, {}); !s) return s;
+  return replaceTable(area, temp);
+}
+
+}  // namespace kv::table

@@ -1,0 +1,705 @@
+#include "table/work_area.h"
+
+#include "table/engine.h"
+
+namespace kv::table {
+
+using values::Value;
+
+// Field values of one record's bytes for expressions; memo texts are read only when asked for.
+class WorkArea::RecordSource final : public values::FieldSource {
+ public:
+  explicit RecordSource(const WorkArea& area) : area_(area) {}
+  void point(const std::string* bytes) { bytes_ = bytes; }
+  std::optional<Value> field(std::string_view upperName) const override {
+    auto it = area_.fieldByName_.find(std::string(upperName));
+    if (it == area_.fieldByName_.end()) return std::nullopt;
+    const std::string& bytes = bytes_ ? *bytes_ : area_.buffer_;
+    const FieldDef& f = area_.fields()[static_cast<std::size_t>(it->second)];
+    if (f.type == 'M') {
+      std::string text;
+      if (!area_.memoText(it->second, bytes, &text)) return std::nullopt;
+      return Value(std::move(text));
+    }
+    if (bytes.size() != area_.dbf_->recordLength()) return blankValue(f);
+    return decodeField(f, std::string_view(bytes).substr(area_.dbf_->fieldOffset(static_cast<std::size_t>(it->second)),
+                                                         static_cast<std::size_t>(f.width)));
+  }
+
+ private:
+  const WorkArea& area_;
+  const std::string* bytes_ = nullptr;  // null: the area's buffer
+};
+
+namespace {
+
+Status lockStatus(platform::LockResult r, const std::string& what) {
+  switch (r) {
+    case platform::LockResult::Granted: return Status::ok();
+    case platform::LockResult::Busy: return Status::busy(what + " is locked by another station");
+    default: return Status::ioError("cannot lock " + what);
+  }
+}
+
+// The key text an index holds for an expression result: texts padded or cut to the width, other
+// types in their stored form.
+std::string keyText(const Value& v, int width) {
+  std::string s;
+  if (v.isText()) s = v.text();
+  else if (v.isNumber()) s = values::formatNumber(v.number(), width, 0);
+  else if (v.isDate()) s = encodeField(FieldDef{"D", 'D', 8, 0}, v);
+  else if (v.isLogical()) s = v.logical() ? "T" : "F";
+  s.resize(static_cast<std::size_t>(width), ' ');
+  return s;
+}
+
+}  // namespace
+
+WorkArea::WorkArea(Engine& engine, std::string alias, std::string base, std::unique_ptr<DbfFile> dbf,
+                   std::unique_ptr<MemoFile> memo, bool shared)
+    : engine_(engine), alias_(std::move(alias)), base_(std::move(base)), dbf_(std::move(dbf)),
+      memo_(std::move(memo)), shared_(shared), source_(std::make_unique<RecordSource>(*this)) {
+  dbf_->setShared(shared_);
+  for (std::size_t i = 0; i < dbf_->fields().size(); ++i) fieldByName_[dbf_->fields()[i].name] = static_cast<int>(i);
+  buffer_ = dbf_->blankRecord();
+}
+
+WorkArea::~WorkArea() = default;
+
+const values::FieldSource& WorkArea::fieldSource() const { return *source_; }
+
+platform::LocalDate WorkArea::today() const { return engine_.today(); }
+
+int WorkArea::fieldIndex(std::string_view name) const {
+  auto it = fieldByName_.find(upperAscii(name));
+  return it == fieldByName_.end() ? -1 : it->second;
+}
+
+void WorkArea::adoptFiles(std::unique_ptr<DbfFile> dbf, std::unique_ptr<MemoFile> memo) {
+  lockedRecords_.clear();
+  fileLocked_ = appendLocked_ = false;
+  dbf_ = std::move(dbf);
+  memo_ = std::move(memo);
+  dbf_->setShared(shared_);
+  fieldByName_.clear();
+  for (std::size_t i = 0; i < dbf_->fields().size(); ++i) fieldByName_[dbf_->fields()[i].name] = static_cast<int>(i);
+  pendingMemos_.clear();
+  dirty_ = false;
+  setEof();
+}
+
+// --- position -------------------------------------------------------------------------------
+
+Status WorkArea::recordCount(std::uint32_t* out) { return dbf_->recordCount(out); }
+
+Status WorkArea::visibleCount(std::uint32_t* out) {
+  std::uint32_t count = 0, visible = 0;
+  if (Status s = dbf_->recordCount(&count); !s) return s;
+  std::string bytes;
+  for (std::uint32_t r = 1; r <= count; ++r) {
+    if (Status s = dbf_->readRecord(r, &bytes); !s) return s;
+    if (visibleBytes(bytes)) ++visible;
+  }
+  *out = visible;
+  return Status::ok();
+}
+
+void WorkArea::setEof() {
+  std::uint32_t count = 0;
+  if (!dbf_->recordCount(&count)) count = 0;
+  recno_ = count + 1;
+  eof_ = true;
+  buffer_ = dbf_->blankRecord();
+  pendingMemos_.clear();
+  dirty_ = false;
+}
+
+Status WorkArea::load(std::uint32_t recno) {
+  std::string bytes;
+  if (Status s = dbf_->readRecord(recno, &bytes); !s) return s;
+  buffer_ = std::move(bytes);
+  recno_ = recno;
+  eof_ = false;
+  pendingMemos_.clear();
+  dirty_ = false;
+  return Status::ok();
+}
+
+Status WorkArea::flushIfDirty() { return dirty_ ? write() : Status::ok(); }
+
+Status WorkArea::afterMove() {
+  for (auto& rel : relations_) {
+    values::EvalContext ctx{source_.get(), engine_.dates()};
+    std::string error;
+    Value v = rel.expr.eval(ctx, &error);
+    if (!error.empty()) return Status::invalid("relation of " + alias_ + ": " + error);
+    std::string key = v.isText() ? v.text() : keyText(v, 20);
+    if (eof_) {
+      if (Status s = rel.child->flushIfDirty(); !s) return s;
+      rel.child->setEof();
+      rel.child->found_ = false;
+      if (Status s = rel.child->afterMove(); !s) return s;
+      continue;
+    }
+    if (Status s = rel.child->seek(key, SeekMode::Partial); !s) return s;
+  }
+  return Status::ok();
+}
+
+Status WorkArea::keyOf(const OpenIndex& ix, const std::string& bytes, std::string* key) const {
+  source_->point(&bytes);
+  values::EvalContext ctx{source_.get(), engine_.dates()};
+  std::string error;
+  Value v = ix.expr->eval(ctx, &error);
+  source_->point(nullptr);
+  if (!error.empty()) return Status::invalid("index " + ix.file->path() + ": " + error);
+  *key = keyText(v, ix.file->keyWidth());
+  return Status::ok();
+}
+
+Status WorkArea::currentKey(int order, std::string* out) const {
+  if (order < 1 || order > static_cast<int>(indexes_.size())) return Status::invalid(alias_ + ": no such index order");
+  return keyOf(indexes_[static_cast<std::size_t>(order - 1)], buffer_, out);
+}
+
+Status WorkArea::goTop() {
+  if (Status s = flushIfDirty(); !s) return s;
+  bof_ = false;
+  if (order_ == 0) {
+    std::uint32_t count = 0;
+    if (Status s = dbf_->recordCount(&count); !s) return s;
+    std::string bytes;
+    for (std::uint32_t r = 1; r <= count; ++r) {
+      if (Status s = dbf_->readRecord(r, &bytes); !s) return s;
+      if (visibleBytes(bytes)) {
+        if (Status s = load(r); !s) return s;
+        return afterMove();
+      }
+    }
+    setEof();
+    return afterMove();
+  }
+  auto& ix = indexes_[static_cast<std::size_t>(order_ - 1)];
+  if (Status s = ix.cursor->first(); !s) return s;
+  while (ix.cursor->onEntry()) {
+    Status s = load(ix.cursor->recno());
+    if (!s && s.code() != Status::Code::Invalid) return s;
+    if (s && !deleted()) return afterMove();
+    if (Status n = ix.cursor->next(); !n) return n;
+  }
+  setEof();
+  return afterMove();
+}
+
+Status WorkArea::goBottom() {
+  if (Status s = flushIfDirty(); !s) return s;
+  bof_ = false;
+  if (order_ == 0) {
+    std::uint32_t count = 0;
+    if (Status s = dbf_->recordCount(&count); !s) return s;
+    std::string bytes;
+    for (std::uint32_t r = count; r >= 1; --r) {
+      if (Status s = dbf_->readRecord(r, &bytes); !s) return s;
+      if (visibleBytes(bytes)) {
+        if (Status s = load(r); !s) return s;
+        return afterMove();
+      }
+    }
+    setEof();
+    return afterMove();
+  }
+  auto& ix = indexes_[static_cast<std::size_t>(order_ - 1)];
+  if (Status s = ix.cursor->last(); !s) return s;
+  while (ix.cursor->onEntry()) {
+    Status s = load(ix.cursor->recno());
+    if (!s && s.code() != Status::Code::Invalid) return s;
+    if (s && !deleted()) return afterMove();
+    if (Status n = ix.cursor->prev(); !n) return n;
+  }
+  setEof();
+  return afterMove();
+}
+
+Status WorkArea::goTo(std::uint32_t recno) {
+  if (Status s = flushIfDirty(); !s) return s;
+  bof_ = false;
+  std::uint32_t count = 0;
+  if (Status s = dbf_->recordCount(&count); !s) return s;
+  if (recno < 1 || recno > count) {
+    setEof();
+    return afterMove();
+  }
+  if (Status s = load(recno); !s) return s;
+  return afterMove();
+}
+
+Status WorkArea::reread() {
+  if (eof_) {
+    setEof();
+    return Status::ok();
+  }
+  return load(recno_);
+}
+
+// Puts the controlling index's cursor on the current record's entry. *exact is false when the
+// entry is not there (another station changed the record's key): the cursor then stands on the
+// first entry after where it would be.
+Status WorkArea::syncCursor(OpenIndex& ix, bool* exact) {
+  *exact = false;
+  if (ix.cursor->onEntry() && ix.cursor->recno() == recno_) {
+    std::string key;
+    if (Status s = keyOf(ix, buffer_, &key); !s) return s;
+    if (ix.cursor->key() == key) {
+      *exact = true;
+      return Status::ok();
+    }
+  }
+  std::string bytes;
+  if (Status s = dbf_->readRecord(recno_, &bytes); !s) return s;
+  std::string key;
+  if (Status s = keyOf(ix, bytes, &key); !s) return s;
+  return ix.cursor->seekExact(key, recno_, exact);
+}
+
+Status WorkArea::stepIndex(long n) {
+  auto& ix = indexes_[static_cast<std::size_t>(order_ - 1)];
+  bool forward = n > 0;
+  long left = forward ? n : -n;
+  if (eof_) {
+    if (forward) return afterMove();
+    if (Status s = ix.cursor->last(); !s) return s;
+  } else {
+    bool exact = false;
+    if (Status s = syncCursor(ix, &exact); !s) return s;
+    if (forward) {
+      if (exact) {
+        if (Status s = ix.cursor->next(); !s) return s;
+      }
+    } else {
+      if (Status s = ix.cursor->prev(); !s) return s;
+    }
+  }
+  std::uint32_t lastGood = eof_ ? 0 : recno_;
+  while (true) {
+    if (!ix.cursor->onEntry()) break;
+    std::string bytes;
+    Status s = dbf_->readRecord(ix.cursor->recno(), &bytes);
+    if (!s && s.code() != Status::Code::Invalid) return s;
+    if (s && visibleBytes(bytes)) {
+      lastGood = ix.cursor->recno();
+      if (--left == 0) break;
+    }
+    if (Status m = forward ? ix.cursor->next() : ix.cursor->prev(); !m) return m;
+  }
+  if (left == 0) {
+    if (Status s = load(lastGood); !s) return s;
+    return afterMove();
+  }
+  if (forward) {
+    setEof();
+    return afterMove();
+  }
+  // Ran past the first record: stand on the first visible one.
+  if (Status s = goTop(); !s) return s;
+  bof_ = true;
+  return Status::ok();
+}
+
+Status WorkArea::stepNatural(long n) {
+  std::uint32_t count = 0;
+  if (Status s = dbf_->recordCount(&count); !s) return s;
+  bool forward = n > 0;
+  long left = forward ? n : -n;
+  long r = eof_ ? static_cast<long>(count) + 1 : static_cast<long>(recno_);
+  if (eof_ && forward) return afterMove();
+  std::string bytes;
+  while (left > 0) {
+    r += forward ? 1 : -1;
+    if (r < 1 || r > static_cast<long>(count)) break;
+    if (Status s = dbf_->readRecord(static_cast<std::uint32_t>(r), &bytes); !s) return s;
+    if (visibleBytes(bytes)) --left;
+  }
+  if (left == 0) {
+    if (Status s = load(static_cast<std::uint32_t>(r)); !s) return s;
+    return afterMove();
+  }
+  if (forward) {
+    setEof();
+    return afterMove();
+  }
+  if (Status s = goTop(); !s) return s;
+  bof_ = true;
+  return Status::ok();
+}
+
+Status WorkArea::skip(long n) {
+  if (Status s = flushIfDirty(); !s) return s;
+  bof_ = false;
+  if (n == 0) {
+    if (Status s = reread(); !s) return s;
+    return afterMove();
+  }
+  return order_ == 0 ? stepNatural(n) : stepIndex(n);
+}
+
+Status WorkArea::seek(std::string_view key, SeekMode mode) {
+  if (order_ == 0) return Status::invalid(alias_ + ": seek needs an index order");
+  if (Status s = flushIfDirty(); !s) return s;
+  bof_ = false;
+  found_ = false;
+  auto& ix = indexes_[static_cast<std::size_t>(order_ - 1)];
+  std::string k(key);
+  if (mode == SeekMode::Exact) k.resize(static_cast<std::size_t>(ix.file->keyWidth()), ' ');
+  if (k.size() > static_cast<std::size_t>(ix.file->keyWidth())) k.resize(static_cast<std::size_t>(ix.file->keyWidth()));
+  bool matched = false;
+  if (Status s = ix.cursor->seek(k, &matched); !s) return s;
+  while (ix.cursor->onEntry()) {
+    std::string bytes;
+    Status s = dbf_->readRecord(ix.cursor->recno(), &bytes);
+    if (!s && s.code() != Status::Code::Invalid) return s;
+    if (s && visibleBytes(bytes)) {
+      bool match = ix.cursor->key().substr(0, k.size()) == k;
+      if (match || mode == SeekMode::Soft) {
+        found_ = match;
+        if (Status l = load(ix.cursor->recno()); !l) return l;
+        return afterMove();
+      }
+      break;
+    }
+    if (Status n = ix.cursor->next(); !n) return n;
+  }
+  setEof();
+  return afterMove();
+}
+
+// --- fields ---------------------------------------------------------------------------------
+
+Status WorkArea::memoText(int field, const std::string& bytes, std::string* out) const {
+  if (&bytes == &buffer_) {
+    auto it = pendingMemos_.find(field);
+    if (it != pendingMemos_.end()) {
+      *out = it->second;
+      return Status::ok();
+    }
+  }
+  out->clear();
+  if (bytes.size() != dbf_->recordLength()) return Status::ok();
+  std::string ref = bytes.substr(dbf_->fieldOffset(static_cast<std::size_t>(field)), 10);
+  long long block = parseMemoReference(ref);
+  if (block < 0) return Status::corrupt("table " + dbf_->path() + " is damaged: bad memo reference");
+  if (block == 0) return Status::ok();
+  if (!memo_) return Status::corrupt("memo file " + base_ + ".dbt is missing");
+  return memo_->read(static_cast<std::uint32_t>(block), out);
+}
+
+Status WorkArea::get(int field, Value* out) const {
+  if (field < 0 || field >= static_cast<int>(fields().size()))
+    return Status::invalid(alias_ + ": no field number " + std::to_string(field));
+  const FieldDef& f = fields()[static_cast<std::size_t>(field)];
+  if (f.type == 'M') {
+    std::string text;
+    if (Status s = memoText(field, buffer_, &text); !s) return s;
+    *out = Value(std::move(text));
+    return Status::ok();
+  }
+  *out = decodeField(f, std::string_view(buffer_).substr(dbf_->fieldOffset(static_cast<std::size_t>(field)),
+                                                         static_cast<std::size_t>(f.width)));
+  return Status::ok();
+}
+
+Status WorkArea::get(std::string_view name, Value* out) const {
+  int i = fieldIndex(name);
+  if (i < 0) return Status::invalid(alias_ + ": no field " + std::string(name));
+  return get(i, out);
+}
+
+Value WorkArea::value(std::string_view name) const {
+  Value v;
+  if (!get(name, &v)) return Value();
+  return v;
+}
+
+Status WorkArea::put(int field, const Value& value) {
+  if (readOnly()) return Status::invalid("table " + dbfPath() + " is open read-only");
+  if (eof_) return Status::invalid(alias_ + ": no current record to change");
+  if (field < 0 || field >= static_cast<int>(fields().size()))
+    return Status::invalid(alias_ + ": no field number " + std::to_string(field));
+  const FieldDef& f = fields()[static_cast<std::size_t>(field)];
+  if (f.type == 'M') {
+    pendingMemos_[field] = value.isText() ? value.text() : std::string();
+  } else {
+    buffer_.replace(dbf_->fieldOffset(static_cast<std::size_t>(field)), static_cast<std::size_t>(f.width),
+                    encodeField(f, value));
+  }
+  dirty_ = true;
+  return Status::ok();
+}
+
+Status WorkArea::put(std::string_view name, const Value& value) {
+  int i = fieldIndex(name);
+  if (i < 0) return Status::invalid(alias_ + ": no field " + std::string(name));
+  return put(i, value);
+}
+
+Status WorkArea::storeMemos(std::string* bytes) {
+  for (auto& [field, text] : pendingMemos_) {
+    std::uint32_t block = 0;
+    if (!text.empty()) {
+      if (!memo_) return Status::corrupt("memo file " + base_ + ".dbt is missing");
+      if (Status s = memo_->write(text, &block); !s) return s;
+    }
+    bytes->replace(dbf_->fieldOffset(static_cast<std::size_t>(field)), 10, memoReference(block));
+  }
+  return Status::ok();
+}
+
+Status WorkArea::write() {
+  if (!dirty_) return Status::ok();
+  if (readOnly()) return Status::invalid("table " + dbfPath() + " is open read-only");
+  if (eof_) return Status::invalid(alias_ + ": no current record to write");
+  std::string old;
+  if (Status s = dbf_->readRecord(recno_, &old); !s) return s;
+  std::string bytes = buffer_;
+  if (Status s = storeMemos(&bytes); !s) return s;
+  std::vector<std::string> oldKeys(indexes_.size()), newKeys(indexes_.size());
+  for (std::size_t i = 0; i < indexes_.size(); ++i) {
+    if (Status s = keyOf(indexes_[i], old, &oldKeys[i]); !s) return s;
+    if (Status s = keyOf(indexes_[i], bytes, &newKeys[i]); !s) return s;
+  }
+  if (Status s = dbf_->writeRecord(recno_, bytes); !s) return s;
+  buffer_ = bytes;
+  pendingMemos_.clear();
+  dirty_ = false;
+  for (std::size_t i = 0; i < indexes_.size(); ++i) {
+    if (oldKeys[i] == newKeys[i]) continue;
+    Status s = indexes_[i].file->update(oldKeys[i], newKeys[i], recno_);
+    if (s.code() == Status::Code::NotFound) s = indexes_[i].file->insert(newKeys[i], recno_);
+    if (!s) return s;
+  }
+  return Status::ok();
+}
+
+Status WorkArea::appendBlank() {
+  if (readOnly()) return Status::invalid("table " + dbfPath() + " is open read-only");
+  if (Status s = flushIfDirty(); !s) return s;
+  bool tookAppend = false;
+  if (shared_ && !appendLocked_) {
+    if (Status s = lockStatus(dbf_->lockAppend(), "table " + dbfPath()); !s) return s;
+    appendLocked_ = tookAppend = true;
+  }
+  std::string bytes = dbf_->blankRecord();
+  std::uint32_t recno = 0;
+  Status s = dbf_->appendRecord(bytes, today(), &recno);
+  if (!s) {
+    if (tookAppend) {
+      dbf_->unlockAppend();
+      appendLocked_ = false;
+    }
+    return s;
+  }
+  if (shared_ && !fileLocked_) {
+    // Nobody else can hold the lock of a record that did not exist a moment ago, unless a
+    // station locks numbers ahead; then the caller sees Busy on its lockRecord() later.
+    if (dbf_->lockRecord(recno) == platform::LockResult::Granted) lockedRecords_.insert(recno);
+  }
+  if (Status l = load(recno); !l) return l;
+  for (auto& ix : indexes_) {
+    std::string key;
+    if (Status k = keyOf(ix, buffer_, &key); !k) return k;
+    if (Status i = ix.file->insert(key, recno); !i) return i;
+  }
+  bof_ = false;
+  return afterMove();
+}
+
+Status WorkArea::markDeleted() {
+  if (readOnly()) return Status::invalid("table " + dbfPath() + " is open read-only");
+  if (eof_) return Status::invalid(alias_ + ": no current record to delete");
+  if (Status s = flushIfDirty(); !s) return s;
+  buffer_[0] = '*';
+  return dbf_->writeRecord(recno_, buffer_);
+}
+
+Status WorkArea::recall() {
+  if (readOnly()) return Status::invalid("table " + dbfPath() + " is open read-only");
+  if (eof_) return Status::invalid(alias_ + ": no current record to recall");
+  if (Status s = flushIfDirty(); !s) return s;
+  buffer_[0] = ' ';
+  return dbf_->writeRecord(recno_, buffer_);
+}
+
+// --- locks ----------------------------------------------------------------------------------
+
+Status WorkArea::lockRecord() {
+  if (eof_) return Status::invalid(alias_ + ": no current record to lock");
+  if (!shared_ || fileLocked_ || lockedRecords_.count(recno_)) {
+    return dirty_ ? Status::ok() : reread();
+  }
+  if (Status s = lockStatus(dbf_->lockRecord(recno_), "record " + std::to_string(recno_) + " of " + dbfPath()); !s)
+    return s;
+  lockedRecords_.insert(recno_);
+  return dirty_ ? Status::ok() : reread();
+}
+
+Status WorkArea::unlockRecord() {
+  if (lockedRecords_.erase(recno_) && !fileLocked_) dbf_->unlockRecord(recno_);
+  if (appendLocked_) {
+    dbf_->unlockAppend();
+    appendLocked_ = false;
+  }
+  return Status::ok();
+}
+
+bool WorkArea::recordLocked(std::uint32_t recno) const {
+  return !shared_ || fileLocked_ || lockedRecords_.count(recno) > 0;
+}
+
+Status WorkArea::lockFile() {
+  if (!shared_ || fileLocked_) return Status::ok();
+  if (Status s = lockStatus(dbf_->lockFile(), "table " + dbfPath()); !s) return s;
+  fileLocked_ = true;
+  return Status::ok();
+}
+
+void WorkArea::unlockAll() {
+  if (!shared_) return;
+  if (fileLocked_) {
+    dbf_->unlockFile();  // the range holds this station's record lock bytes too
+    fileLocked_ = false;
+  } else {
+    for (auto r : lockedRecords_) dbf_->unlockRecord(r);
+  }
+  lockedRecords_.clear();
+  if (appendLocked_) {
+    dbf_->unlockAppend();
+    appendLocked_ = false;
+  }
+}
+
+// --- indexes --------------------------------------------------------------------------------
+
+std::string WorkArea::indexPath(const std::string& name) const {
+  std::string path = name;
+  if (path.size() < 4 || path.substr(path.size() - 4) != ".kvx") path += ".kvx";
+  if (path.find('/') != std::string::npos) return path;
+  auto slash = base_.find_last_of('/');
+  return slash == std::string::npos ? path : base_.substr(0, slash + 1) + path;
+}
+
+Status WorkArea::buildIndex(OpenIndex& ix, const Progress& progress) {
+  std::uint32_t count = 0;
+  if (Status s = dbf_->recordCount(&count); !s) return s;
+  auto loader = ix.file->loader();
+  loader.reserve(count);
+  std::string bytes, key;
+  for (std::uint32_t r = 1; r <= count; ++r) {
+    if (Status s = dbf_->readRecord(r, &bytes); !s) return s;
+    if (Status s = keyOf(ix, bytes, &key); !s) return s;
+    loader.add(key, r);
+    if (progress) progress(static_cast<long>(r), static_cast<long>(count));
+  }
+  return ix.file->build(std::move(loader));
+}
+
+Status WorkArea::openIndex(const IndexSpec& spec, const Progress& progress, OpenIndex* out) {
+  std::string path = indexPath(spec.name);
+  auto& fs = engine_.fileSystem();
+  std::unique_ptr<IndexFile> file;
+  Status s = fs.exists(path) ? IndexFile::open(fs, path, &file) : Status::notFound("index " + path + " does not exist");
+  if (s && !spec.expression.empty() && file->expression() != spec.expression) {
+    file.reset();
+    s = Status::corrupt("index " + path + " has another key expression");
+  }
+  if (!s) {
+    bool rebuild = !spec.expression.empty() &&
+                   (s.code() == Status::Code::NotFound || s.code() == Status::Code::Corrupt);
+    if (!rebuild) return s;
+  }
+  std::string exprText = s ? file->expression() : spec.expression;
+  std::vector<std::string> known;
+  for (const auto& f : fields()) known.push_back(f.name);
+  std::string error;
+  auto expr = values::Expression::compile(exprText, &error, &known);
+  if (!expr) return Status::invalid("index " + path + ": " + error);
+  OpenIndex ix{nullptr, expr, std::nullopt};
+  if (s) {
+    ix.file = std::move(file);
+  } else {
+    // Missing or damaged: build it afresh beside the old one and rename it into place, so a
+    // crash during the build never leaves a half index under the real name.
+    std::string blank = dbf_->blankRecord();
+    source_->point(&blank);
+    values::EvalContext ctx{source_.get(), engine_.dates()};
+    Value v = ix.expr->eval(ctx, &error);
+    source_->point(nullptr);
+    if (!error.empty()) return Status::invalid("index " + path + ": " + error);
+    int width = v.isText() ? static_cast<int>(v.text().size()) : v.isDate() ? 8 : v.isLogical() ? 1 : 20;
+    if (width < 1) width = 1;
+    std::string temp = path + ".new";
+    if (Status c = IndexFile::create(fs, temp, exprText, width, &ix.file); !c) return c;
+    if (Status b = buildIndex(ix, progress); !b) return b;
+    ix.file.reset();
+    if (auto r = fs.rename(temp, path); !r) return Status::ioError(r.message);
+    if (Status o = IndexFile::open(fs, path, &ix.file); !o) return o;
+  }
+  ix.cursor.emplace(ix.file->cursor());
+  *out = std::move(ix);
+  return Status::ok();
+}
+
+Status WorkArea::setIndexes(const std::vector<IndexSpec>& specs, const Progress& progress) {
+  if (Status s = flushIfDirty(); !s) return s;
+  std::vector<OpenIndex> opened;
+  for (const auto& spec : specs) {
+    OpenIndex ix;
+    if (Status s = openIndex(spec, progress, &ix); !s) return s;
+    opened.push_back(std::move(ix));
+  }
+  indexes_ = std::move(opened);
+  order_ = indexes_.empty() ? 0 : 1;
+  return Status::ok();
+}
+
+Status WorkArea::setOrder(int order) {
+  if (order < 0 || order > static_cast<int>(indexes_.size())) return Status::invalid(alias_ + ": no index order " + std::to_string(order));
+  order_ = order;
+  return Status::ok();
+}
+
+Status WorkArea::reindex(const Progress& progress) {
+  if (Status s = flushIfDirty(); !s) return s;
+  auto& fs = engine_.fileSystem();
+  for (auto& ix : indexes_) {
+    std::string path = ix.file->path();
+    std::string expr = ix.file->expression();
+    int width = ix.file->keyWidth();
+    ix.cursor.reset();
+    ix.file.reset();
+    std::string temp = path + ".new";
+    if (Status c = IndexFile::create(fs, temp, expr, width, &ix.file); !c) return c;
+    if (Status b = buildIndex(ix, progress); !b) return b;
+    ix.file.reset();
+    if (auto r = fs.rename(temp, path); !r) return Status::ioError(r.message);
+    if (Status o = IndexFile::open(fs, path, &ix.file); !o) return o;
+    ix.cursor.emplace(ix.file->cursor());
+  }
+  return Status::ok();
+}
+
+// --- relations ------------------------------------------------------------------------------
+
+Status WorkArea::setRelation(WorkArea* child, std::string_view expression) {
+  if (!child || child == this) return Status::invalid(alias_ + ": a relation needs another work area");
+  if (child->order() == 0) return Status::invalid(child->alias() + ": a related table needs an index");
+  std::vector<std::string> known;
+  for (const auto& f : fields()) known.push_back(f.name);
+  std::string error;
+  auto expr = values::Expression::compile(expression, &error, &known);
+  if (!expr) return Status::invalid("relation of " + alias_ + ": " + error);
+  relations_.push_back({child, *expr});
+  return afterMove();
+}
+
+void WorkArea::clearRelations() { relations_.clear(); }
+
+}  // namespace kv::table

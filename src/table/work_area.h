@@ -1,0 +1,212 @@
+// A work area: one open table with its memo file, its open index files, the current record and
+// the locks this station holds on it.
+//
+// Positions: a record 1..count, or eof (recno count+1, a blank record buffer). bof() tells that
+// the last backward move ran past the first visible record; the area then stands on that record.
+// Records marked deleted are hidden from every move: top, bottom, skips, seeks and relation
+// positioning step over them; only goTo() lands on a deleted record (to go back to a remembered
+// position), and deleted() tells.
+//
+// Order: natural (record number) when no index is open or order 0 is set; else the index of
+// setOrder(n), 1-based, the first opened index by default. Every open index is updated on each
+// append and write, whichever order is current.
+//
+// The record buffer: moves read the record from the file (in shared mode that is how another
+// station's change is seen); put() changes the buffer only and write() stores it, updating every
+// open index (old key out, new key in) and writing changed memo texts to fresh memo blocks. A
+// move with unwritten changes writes them first, and fails without moving if that write fails.
+//
+// Locks (shared mode only; in exclusive mode every lock call is granted without a lock):
+//   lockRecord()  the current record's lock byte; re-reads the record when the buffer holds no
+//                 unwritten change, so the caller edits what is on file.
+//   lockFile()    the whole-file range.
+//   appendBlank() takes the append lock and keeps it, with the new record's lock, until
+//                 unlockRecord() or unlockAll(): nobody else appends while a new record is filled.
+//   unlockAll()   releases everything (the whole-file range covers this station's record lock
+//                 bytes too, so releasing the file lock releases them as well).
+// Lock calls never wait: Busy means another station holds it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock.h"
+#include "table/dbf_file.h"
+#include "table/index_file.h"
+#include "table/memo_file.h"
+#include "table/status.h"
+#include "values/expression.h"
+
+namespace kv::table {
+
+class Engine;
+
+using Progress = std::function<void(long recno, long count)>;
+
+// An index file to open on a table: its name (with or without ".kvx", relative to the table's
+// folder unless it holds a '/') and, optionally, its key expression. With an expression a
+// missing or damaged index file is rebuilt from the table; an existing file whose expression
+// differs is rebuilt too.
+struct IndexSpec {
+  std::string name;
+  std::string expression;
+};
+
+enum class SeekMode {
+  Partial,  // found when a key begins with the sought text (the usual seek)
+  Exact,    // found only when the whole key equals the sought text padded with blanks
+  Soft,     // as Partial, but when not found the area stands on the next greater key (or eof)
+};
+
+class WorkArea {
+ public:
+  WorkArea(const WorkArea&) = delete;
+  WorkArea& operator=(const WorkArea&) = delete;
+  ~WorkArea();
+
+  const std::string& alias() const { return alias_; }
+  // Path without extension ("/data/system"); the table file is base() + ".dbf".
+  const std::string& base() const { return base_; }
+  const std::string& dbfPath() const { return dbf_->path(); }
+  bool shared() const { return shared_; }
+  bool readOnly() const { return dbf_->readOnly(); }
+  const FieldList& fields() const { return dbf_->fields(); }
+  int fieldIndex(std::string_view name) const;  // -1 when the table has no such field
+
+  // --- position -------------------------------------------------------------------------------
+  std::uint32_t recno() const { return recno_; }
+  bool eof() const { return eof_; }
+  bool bof() const { return bof_; }
+  bool found() const { return found_; }  // the outcome of the last seek
+  bool deleted() const { return !eof_ && !buffer_.empty() && buffer_[0] == '*'; }
+
+  // Records in the file, deleted ones included (the physical count).
+  Status recordCount(std::uint32_t* out);
+  // Records not marked deleted: the count users are shown.
+  Status visibleCount(std::uint32_t* out);
+
+  Status goTop();
+  Status goBottom();
+  // Any record 1..count, deleted or not; another number goes to eof.
+  Status goTo(std::uint32_t recno);
+  Status skip(long n = 1);
+  // Seeks key in the controlling index (Invalid when natural order). Sets found(); on no match
+  // the area is at eof, or for Soft on the next greater key.
+  Status seek(std::string_view key, SeekMode mode = SeekMode::Partial);
+  // Reads the current record again from the file, dropping unwritten changes.
+  Status reread();
+
+  // --- fields ---------------------------------------------------------------------------------
+  Status get(int field, values::Value* out) const;
+  Status get(std::string_view name, values::Value* out) const;
+  // The value, or nil when the field is unknown or cannot be read (memo block damaged).
+  values::Value value(std::string_view name) const;
+  // Changes the buffer; Invalid at eof, for an unknown field or a read-only table.
+  Status put(int field, const values::Value& value);
+  Status put(std::string_view name, const values::Value& value);
+  bool dirty() const { return dirty_; }
+  // Stores the buffer in the file and updates every open index; nothing to do when not dirty.
+  Status write();
+
+  // Appends a blank record and makes it current (shared: under the append lock, see above).
+  Status appendBlank();
+  // Sets / clears the deletion mark of the current record and stores it at once.
+  Status markDeleted();
+  Status recall();
+
+  // --- locks ----------------------------------------------------------------------------------
+  Status lockRecord();
+  Status unlockRecord();  // the current record's lock, and the append lock when held
+  bool recordLocked(std::uint32_t recno) const;
+  Status lockFile();
+  void unlockAll();
+
+  // --- indexes --------------------------------------------------------------------------------
+  // Closes the open indexes and opens these, staying on the same record; the first gives the
+  // order. progress is called during any rebuild.
+  Status setIndexes(const std::vector<IndexSpec>& specs, const Progress& progress = {});
+  std::size_t indexCount() const { return indexes_.size(); }
+  const IndexFile& index(std::size_t i) const { return *indexes_[i].file; }
+  int order() const { return order_; }
+  // 0 natural order, 1..indexCount() an open index; stays on the same record.
+  Status setOrder(int order);
+  // The key the controlling (or given, 1-based) index holds for the current record.
+  Status currentKey(int order, std::string* out) const;
+  // Rebuilds every open index from the table in one pass each.
+  Status reindex(const Progress& progress = {});
+
+  // --- relations ------------------------------------------------------------------------------
+  // After every move of this area, child is positioned on the first visible record whose key
+  // in its controlling index begins with the value of expression on this area's record (eof
+  // when there is none). Invalid when the expression does not compile or child has no index.
+  Status setRelation(WorkArea* child, std::string_view expression);
+  void clearRelations();
+
+  // A source of this area's current field values for expressions.
+  const values::FieldSource& fieldSource() const;
+
+ private:
+  friend class Engine;
+  struct OpenIndex {
+    std::unique_ptr<IndexFile> file;
+    std::optional<values::Expression> expr;
+    std::optional<IndexFile::Cursor> cursor;
+  };
+  struct Relation {
+    WorkArea* child;
+    values::Expression expr;
+  };
+  class RecordSource;
+
+  WorkArea(Engine& engine, std::string alias, std::string base, std::unique_ptr<DbfFile> dbf,
+           std::unique_ptr<MemoFile> memo, bool shared);
+
+  // Reads record into the buffer and becomes current there (no deleted check).
+  Status load(std::uint32_t recno);
+  void setEof();
+  Status afterMove();
+  Status flushIfDirty();
+  bool visibleBytes(const std::string& bytes) const { return !bytes.empty() && bytes[0] != '*'; }
+  Status keyOf(const OpenIndex& ix, const std::string& bytes, std::string* key) const;
+  Status syncCursor(OpenIndex& ix, bool* exact);
+  Status stepIndex(long n);
+  Status stepNatural(long n);
+  Status openIndex(const IndexSpec& spec, const Progress& progress, OpenIndex* out);
+  Status buildIndex(OpenIndex& ix, const Progress& progress);
+  Status memoText(int field, const std::string& bytes, std::string* out) const;
+  Status storeMemos(std::string* bytes);
+  platform::LocalDate today() const;
+  std::string indexPath(const std::string& name) const;
+
+  // For the rewrite operations: swap in the files of a replacement table.
+  void adoptFiles(std::unique_ptr<DbfFile> dbf, std::unique_ptr<MemoFile> memo);
+
+  Engine& engine_;
+  std::string alias_;
+  std::string base_;
+  std::unique_ptr<DbfFile> dbf_;
+  std::unique_ptr<MemoFile> memo_;
+  bool shared_;
+  std::map<std::string, int> fieldByName_;
+  std::vector<OpenIndex> indexes_;
+  int order_ = 0;
+  std::uint32_t recno_ = 1;
+  bool eof_ = true, bof_ = false, found_ = false;
+  std::string buffer_;
+  std::map<int, std::string> pendingMemos_;
+  bool dirty_ = false;
+  std::set<std::uint32_t> lockedRecords_;
+  bool fileLocked_ = false;
+  bool appendLocked_ = false;
+  std::vector<Relation> relations_;
+  std::unique_ptr<RecordSource> source_;
+};
+
+}  // namespace kv::table
