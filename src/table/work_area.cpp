@@ -686,6 +686,21 @@ Status WorkArea::reindex(const Progress& progress) {
   return Status::ok();
 }
 
+Status WorkArea::scanVisible(const std::function<bool(std::uint32_t, const values::FieldSource&)>& each) {
+  if (Status s = flushIfDirty(); !s) return s;
+  std::uint32_t count = 0;
+  if (Status s = dbf_->recordCount(&count); !s) return s;
+  RecordSource src(*this);
+  std::string bytes;
+  for (std::uint32_t r = 1; r <= count; ++r) {
+    if (Status s = dbf_->readRecord(r, &bytes); !s) return s;
+    if (!visibleBytes(bytes)) continue;
+    src.point(&bytes);
+    if (!each(r, src)) break;
+  }
+  return Status::ok();
+}
+
 // --- relations ------------------------------------------------------------------------------
 
 Status WorkArea::setRelation(WorkArea* child, std::string_view expression) {

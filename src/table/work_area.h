@@ -149,6 +149,10 @@ class WorkArea {
   Status setRelation(WorkArea* child, std::string_view expression);
   void clearRelations();
 
+  // Calls each for every visible record in record order without moving the area (the source
+  // gives that record's fields); stops early when each returns false.
+  Status scanVisible(const std::function<bool(std::uint32_t recno, const values::FieldSource& record)>& each);
+
   // A source of this area's current field values for expressions.
   const values::FieldSource& fieldSource() const;
 

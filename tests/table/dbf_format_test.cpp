@@ -1,0 +1,308 @@
+// Table and memo files as written and read back: the stored bytes of every field type, memo
+// texts over several blocks, read-back by an outside reader, and damaged files.
+#include <cstdio>
+#include <map>
+
+#include "table/dbf_file.h"
+#include "table/engine.h"
+#include "table_test_util.h"
+#include "values/date.h"
+
+namespace kv::table {
+namespace {
+
+using test::TempDir;
+using values::Date;
+using values::Value;
+
+Date ymd(int y, int m, int d) { return *Date::fromYmd(y, m, d); }
+
+const FieldList kFields = {
+    {"name", 'C', 10, 0}, {"qty", 'N', 7, 2}, {"bought", 'D', 8, 0},
+    {"ok", 'L', 1, 0},    {"notes", 'M', 10, 0},
+};
+
+struct Case {
+  const char* field;
+  Value put;
+  std::string stored;  // bytes in the record
+  Value back;          // value read back
+};
+
+TEST(DbfFormat, FieldValuesRoundTripThroughTheFile) {
+  const Case cases[] = {
+      {"NAME", Value("abc"), "abc       ", Value("abc       ")},
+      {"NAME", Value("longer than ten"), "longer tha", Value("longer tha")},
+      {"QTY", Value(12.5), "  12.50", Value(12.5)},
+      {"QTY", Value(-3.456), "  -3.46", Value(-3.46)},
+      {"QTY", Value(9999.99), "9999.99", Value(9999.99)},
+      {"QTY", Value(123456.0), "*******", Value(0.0)},  // overflow: asterisks, read as 0
+      {"BOUGHT", Value(ymd(2024, 1, 31)), "20240131", Value(ymd(2024, 1, 31))},
+      {"BOUGHT", Value(Date{}), "        ", Value(Date{})},
+      {"OK", Value(true), "T", Value(true)},
+      {"OK", Value(false), "F", Value(false)},
+  };
+  TempDir dir;
+  platform::ManualClock clock(2026, 3, 14);
+  Engine engine(platform::posixFileSystem(), &clock);
+  KV_OK(engine.create(dir.file("items"), kFields));
+  WorkArea* a = nullptr;
+  KV_OK(engine.open(dir.file("items"), {}, &a));
+  for (const auto& c : cases) {
+    KV_OK(a->appendBlank());
+    KV_OK(a->put(c.field, c.put));
+    KV_OK(a->write());
+  }
+  KV_OK(engine.close("items"));
+
+  std::string file = test::readFile(dir.file("items.dbf"));
+  ASSERT_GT(file.size(), 32u);
+  EXPECT_EQ(static_cast<unsigned char>(file[0]), 0x83);  // memo present
+  EXPECT_EQ(file[1], 126);                                // 2026 - 1900
+  EXPECT_EQ(file[2], 3);
+  EXPECT_EQ(file[3], 14);
+  EXPECT_EQ(static_cast<unsigned char>(file[29]), 0x01);  // code page 437
+  EXPECT_EQ(file.back(), '\x1A');
+  const std::size_t header = 32 + 32 * kFields.size() + 1, recLen = 1 + 10 + 7 + 8 + 1 + 10;
+  EXPECT_EQ(file[header - 1], '\x0D');
+  EXPECT_EQ(file.size(), header + recLen * std::size(cases) + 1);
+
+  std::map<std::string, std::size_t> offset = {{"NAME", 1}, {"QTY", 11}, {"BOUGHT", 18}, {"OK", 26}};
+  KV_OK(engine.open(dir.file("items"), {}, &a));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(std::string(c.field) + " case " + std::to_string(i));
+    std::string rec = file.substr(header + i * recLen, recLen);
+    EXPECT_EQ(rec.substr(offset[c.field], c.stored.size()), c.stored);
+    KV_OK(a->goTo(static_cast<std::uint32_t>(i + 1)));
+    EXPECT_EQ(a->value(c.field), c.back);
+  }
+}
+
+TEST(DbfFormat, BlankRecordReadsBlankValues) {
+  TempDir dir;
+  Engine engine(platform::posixFileSystem());
+  KV_OK(engine.create(dir.file("t"), kFields));
+  WorkArea* a = nullptr;
+  KV_OK(engine.open(dir.file("t"), {}, &a));
+  KV_OK(a->appendBlank());
+  EXPECT_EQ(a->value("name"), Value("          "));
+  EXPECT_EQ(a->value("qty"), Value(0.0));
+  EXPECT_EQ(a->value("bought"), Value(Date{}));
+  EXPECT_EQ(a->value("ok"), Value(false));
+  EXPECT_EQ(a->value("notes"), Value(""));
+}
+
+TEST(DbfFormat, LogicalBytesReadAsTheyShould) {
+  const std::pair<char, bool> cases[] = {{'T', true}, {'t', true}, {'Y', true}, {'F', false},
+                                         {' ', false}, {'?', false}, {'N', false}};
+  for (auto [byte, want] : cases)
+    EXPECT_EQ(decodeField(FieldDef{"L", 'L', 1, 0}, std::string(1, byte)), Value(want)) << byte;
+}
+
+TEST(DbfFormat, MemoTextsSpanBlocksAndSurviveChanges) {
+  TempDir dir;
+  Engine engine(platform::posixFileSystem());
+  KV_OK(engine.create(dir.file("m"), kFields));
+  WorkArea* a = nullptr;
+  KV_OK(engine.open(dir.file("m"), {}, &a));
+  std::string longText;
+  for (int i = 0; i < 300; ++i) longText += "line " + std::to_string(i) + "\r\n";
+  ASSERT_GT(longText.size(), 3 * MemoFile::kBlockSize);
+  const std::string texts[] = {"short", longText, std::string(510, 'x'), std::string(511, 'y'), "\xB3 box \xC4"};
+  for (const auto& t : texts) {
+    KV_OK(a->appendBlank());
+    KV_OK(a->put("notes", Value(t)));
+    KV_OK(a->write());
+  }
+  // Changing a memo keeps the others intact; emptying one stores no reference.
+  KV_OK(a->goTo(1));
+  KV_OK(a->put("notes", Value("changed " + longText)));
+  KV_OK(a->write());
+  KV_OK(a->goTo(3));
+  KV_OK(a->put("notes", Value("")));
+  KV_OK(a->write());
+  KV_OK(engine.close("m"));
+
+  KV_OK(engine.open(dir.file("m"), {}, &a));
+  const std::string want[] = {"changed " + longText, longText, "", std::string(511, 'y'), "\xB3 box \xC4"};
+  for (std::uint32_t r = 1; r <= 5; ++r) {
+    KV_OK(a->goTo(r));
+    EXPECT_EQ(a->value("notes"), Value(want[r - 1])) << "record " << r;
+  }
+  std::string dbt = test::readFile(dir.file("m.dbt"));
+  EXPECT_EQ(dbt.size() % MemoFile::kBlockSize, 0u);
+  std::uint32_t next = static_cast<unsigned char>(dbt[0]) | (static_cast<unsigned char>(dbt[1]) << 8);
+  EXPECT_EQ(next, dbt.size() / MemoFile::kBlockSize);
+}
+
+// Reads every field of every record with an outside reader and compares with what we wrote.
+TEST(DbfFormat, OutsideReaderSeesTheSameRecords) {
+  if (!std::filesystem::exists("/usr/bin/dbfdump")) GTEST_SKIP() << "dbfdump is not installed";
+  TempDir dir;
+  Engine engine(platform::posixFileSystem());
+  const FieldList fields = {{"code", 'C', 8, 0}, {"price", 'N', 9, 2}, {"count", 'N', 5, 0},
+                            {"when", 'D', 8, 0}, {"flag", 'L', 1, 0}};
+  KV_OK(engine.create(dir.file("out"), fields));
+  WorkArea* a = nullptr;
+  KV_OK(engine.open(dir.file("out"), {}, &a));
+  struct Row {
+    std::string code;
+    double price;
+    double count;
+    Date when;
+    bool flag;
+  };
+  const Row rows[] = {{"A1", 10.5, 3, ymd(2020, 2, 29), true},
+                      {"B 22", -0.25, 0, Date{}, false},
+                      {"CCCCCCCC", 123456.78, 99999, ymd(1999, 12, 31), true}};
+  for (const auto& r : rows) {
+    KV_OK(a->appendBlank());
+    KV_OK(a->put("code", Value(r.code)));
+    KV_OK(a->put("price", Value(r.price)));
+    KV_OK(a->put("count", Value(r.count)));
+    KV_OK(a->put("when", Value(r.when)));
+    KV_OK(a->put("flag", Value(r.flag)));
+    KV_OK(a->write());
+  }
+  KV_OK(engine.close("out"));
+
+  std::string cmd = "/usr/bin/dbfdump -m -r '" + dir.file("out.dbf") + "'";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string output;
+  char buf[4096];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) output.append(buf, n);
+  ASSERT_EQ(::pclose(p), 0);
+
+  auto trim = [](std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!s.empty() && s.front() == ' ') s.erase(0, 1);
+    return s;
+  };
+  std::vector<std::map<std::string, std::string>> seen;
+  std::size_t pos = 0;
+  while (pos < output.size()) {
+    std::size_t end = output.find('\n', pos);
+    std::string line = output.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    pos = end == std::string::npos ? output.size() : end + 1;
+    if (line.rfind("Record:", 0) == 0) {
+      seen.emplace_back();
+      continue;
+    }
+    auto colon = line.find(": ");
+    if (colon != std::string::npos && !seen.empty()) seen.back()[line.substr(0, colon)] = trim(line.substr(colon + 2));
+  }
+  ASSERT_EQ(seen.size(), std::size(rows));
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE("record " + std::to_string(i));
+    const Row& r = rows[i];
+    EXPECT_EQ(seen[i]["CODE"], r.code);
+    EXPECT_DOUBLE_EQ(std::stod(seen[i]["PRICE"]), r.price);
+    EXPECT_DOUBLE_EQ(std::stod(seen[i]["COUNT"]), r.count);
+    std::string when = r.when.blank() ? "" : trim(encodeField(FieldDef{"W", 'D', 8, 0}, Value(r.when)));
+    EXPECT_EQ(seen[i]["WHEN"], when);
+    EXPECT_EQ(seen[i]["FLAG"], r.flag ? "T" : "F");
+  }
+}
+
+// Damaged files give a clear status naming the file and are left as they were.
+TEST(DbfFormat, DamagedFilesAreReportedNotRead) {
+  TempDir dir;
+  Engine engine(platform::posixFileSystem());
+  KV_OK(engine.create(dir.file("good"), kFields));
+  {
+    WorkArea* a = nullptr;
+    KV_OK(engine.open(dir.file("good"), {}, &a));
+    for (int i = 0; i < 3; ++i) {
+      KV_OK(a->appendBlank());
+      KV_OK(a->put("notes", Value("memo " + std::to_string(i))));
+      KV_OK(a->write());
+    }
+    KV_OK(engine.close("good"));
+  }
+  const std::string good = test::readFile(dir.file("good.dbf"));
+  const std::size_t header = 32 + 32 * kFields.size() + 1;
+  struct Bad {
+    const char* name;
+    std::string bytes;
+    Status::Code code;
+  };
+  std::string countTooBig = good;
+  countTooBig[4] = 50;
+  std::string badVersion = good;
+  badVersion[0] = 0x7F;
+  std::string badLength = good;
+  badLength[10] = 3;
+  std::string noTerminator = good;
+  noTerminator[header - 1] = 'X';
+  std::string badType = good;
+  badType[32 + 11] = 'Q';
+  const Bad cases[] = {
+      {"empty", "", Status::Code::Corrupt},
+      {"short header", good.substr(0, 20), Status::Code::Corrupt},
+      {"truncated records", good.substr(0, header + 40), Status::Code::Corrupt},
+      {"count past end", countTooBig, Status::Code::Corrupt},
+      {"version", badVersion, Status::Code::Corrupt},
+      {"record length", badLength, Status::Code::Corrupt},
+      {"terminator", noTerminator, Status::Code::Corrupt},
+      {"field type", badType, Status::Code::Corrupt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = dir.file("bad.dbf");
+    test::writeFile(path, c.bytes);
+    test::writeFile(dir.file("bad.dbt"), test::readFile(dir.file("good.dbt")));
+    Status s = engine.open(path, {});
+    EXPECT_EQ(s.code(), c.code) << s.message();
+    EXPECT_NE(s.message().find("bad.dbf"), std::string::npos) << s.message();
+    EXPECT_EQ(test::readFile(path), c.bytes);
+    EXPECT_FALSE(engine.isOpen("bad"));
+  }
+
+  // A missing memo file, and a memo reference past the end of the memo file.
+  test::writeFile(dir.file("bad.dbf"), good);
+  std::remove(dir.file("bad.dbt").c_str());
+  Status s = engine.open(dir.file("bad"), {});
+  EXPECT_EQ(s.code(), Status::Code::Corrupt);
+  EXPECT_NE(s.message().find("bad.dbt"), std::string::npos) << s.message();
+
+  std::string farRef = good;
+  farRef.replace(header + 1 + 10 + 7 + 8 + 1, 10, "      9999");
+  test::writeFile(dir.file("bad.dbf"), farRef);
+  test::writeFile(dir.file("bad.dbt"), test::readFile(dir.file("good.dbt")));
+  WorkArea* a = nullptr;
+  KV_OK(engine.open(dir.file("bad"), {}, &a));
+  KV_OK(a->goTo(1));
+  Value v;
+  s = a->get("notes", &v);
+  EXPECT_EQ(s.code(), Status::Code::Corrupt);
+  EXPECT_NE(s.message().find("bad.dbt"), std::string::npos) << s.message();
+  KV_OK(a->goTo(2));
+  EXPECT_EQ(a->value("notes"), Value("memo 1"));
+  EXPECT_EQ(engine.open(dir.file("missing"), {}).code(), Status::Code::NotFound);
+}
+
+TEST(DbfFormat, CreateRejectsBadFieldLists) {
+  TempDir dir;
+  Engine engine(platform::posixFileSystem());
+  const FieldList cases[] = {
+      {},
+      {{"", 'C', 5, 0}},
+      {{"elevenchars", 'C', 5, 0}},
+      {{"a b", 'C', 5, 0}},
+      {{"x", 'C', 0, 0}},
+      {{"x", 'C', 255, 0}},
+      {{"x", 'N', 5, 4}},
+      {{"x", 'Z', 5, 0}},
+      {{"x", 'C', 5, 0}, {"X", 'N', 5, 0}},
+  };
+  for (const auto& fields : cases) {
+    Status s = engine.create(dir.file("t"), fields);
+    EXPECT_EQ(s.code(), Status::Code::Invalid) << (fields.empty() ? "(none)" : fields[0].name);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("t.dbf")));
+  }
+}
+
+}  // namespace
+}  // namespace kv::table

@@ -1,0 +1,54 @@
+// A file system for tests that wraps another and misbehaves on purpose: it fails the Nth
+// changing operation (write, truncate, sync, rename, remove), optionally every one after it too
+// (a full disk), and it can forget everything written since each file's last sync, as a power
+// loss would (crash()).
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/file.h"
+
+namespace kv::test {
+
+class FaultFileSystem final : public platform::FileSystem {
+ public:
+  explicit FaultFileSystem(platform::FileSystem& base) : base_(base) {}
+
+  // The n-th changing operation from now on fails (1 = the next); 0 disarms. With sticky, every
+  // operation after it fails as well.
+  void failAt(long n, bool sticky = false) {
+    failAt_ = n <= 0 ? 0 : ops_ + n;
+    sticky_ = sticky;
+    failed_ = false;
+  }
+  bool failed() const { return failed_; }
+  long operations() const { return ops_; }
+  // Puts every file touched through this file system back to its content at its last sync (a
+  // file created and never synced becomes empty). Close every file first.
+  void crash();
+
+  platform::IoResult open(const std::string& path, platform::OpenMode mode,
+                          std::unique_ptr<platform::File>* out) override;
+  bool exists(const std::string& path) override { return base_.exists(path); }
+  platform::IoResult remove(const std::string& path) override;
+  platform::IoResult rename(const std::string& from, const std::string& to) override;
+
+  // Internal to the wrapper's files.
+  struct Node {
+    std::string durable;
+  };
+  bool shouldFail();
+  platform::FileSystem& base() { return base_; }
+
+ private:
+  platform::FileSystem& base_;
+  std::map<std::string, std::shared_ptr<Node>> nodes_;
+  long ops_ = 0;
+  long failAt_ = 0;
+  bool sticky_ = false;
+  bool failed_ = false;
+};
+
+}  // namespace kv::test
