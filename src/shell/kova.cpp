@@ -1,7 +1,172 @@
 #include "shell/kova.h"
 
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <unistd.h>
+
+#include "platform/clock.h"
+#include "platform/exit_guard.h"
+#include "platform/ncurses_terminal.h"
+#include "platform/platform.h"
+#include "platform/sound.h"
+#include "screen/colour_string.h"
+#include "screen/dialog.h"
+#include "screen/draw.h"
+#include "screen/editor_state.h"
+#include "screen/key_wait.h"
+#include "screen/runtime.h"
+#include "screen/settings.h"
+#include "shell/main_screen.h"
+#include "shell/menu_engine.h"
+#include "shell/menu_tree.h"
+#include "shell/shell_state.h"
+#include "shell/zuser.h"
+#include "store/data_path.h"
+
 namespace kv::shell {
 
-int runProgram(const std::string&, const std::string&) { return 0; }
+using screen::rt;
+using values::Value;
+namespace slot = screen::slot;
+
+namespace {
+
+void shutdown() {
+  screen::setColour("W/N");
+  screen::clearScreen();
+  closeAllTables();
+  screen::setCursorShape(platform::CursorShape::Underline);
+  ZERASEF();
+  screen::console().show();
+}
+
+bool exitConfirmed() {
+  screen::PopArgs ask;
+  ask.top = 15;
+  ask.left = 5;
+  ask.title = "Exit?";
+  ask.items = {"Yes", "No"};
+  ask.current = true;
+  ask.escapable = false;
+  ask.keepForm = true;
+  return screen::ZPOP(std::move(ask)).logical();
+}
+
+}  // namespace
+
+void runFileCreation() {
+  // The data store's creation and upgrade procedure (KOVAC) plugs in here.
+}
+
+void closeAllTables() {
+  // The table layer fills in this hook; until then no table is ever open.
+  if (sh().closeAllTables) sh().closeAllTables();
+}
+
+void ZERASEF() {
+  closeAllTables();
+  const ShellState& s = sh();
+  if (s.temp[0].empty() || !store::dataFileExists(s.temp[0] + ".DBF")) return;
+  for (const std::string& name : s.temp)
+    for (const char* ext : {".DBF", ".DBT"}) (void)store::eraseDataFile(name + ext);
+}
+
+void KOVA(std::string_view word1, std::string_view word2) {
+  ShellState& s = sh();
+  auto& settings = rt().settings;
+  s.word1 = std::string(word1);
+  s.word2 = std::string(word2);
+
+  settings.set(slot::Shadows, true);
+  settings.set(slot::MenuBorder, 2);
+  screen::ZSETBLANK(true, 120);
+  settings.set(slot::PopupBorder, 1);
+  settings.set(slot::AltIndexKey, -9);
+
+  screen::ZWAIT(screen::KeyReader(screen::plainKeyRead));
+
+  s.temp[0] = ZUSER(kAppId, Value(""), kVersion);
+
+  screen::ZMSGLINE(23);
+  screen::console().setTypeAhead(15);
+  rt().editor.confirm = false;
+  // Two-digit years are resolved by the values layer's century window.
+  if (rt().dateFormat.find("yyyy") == std::string::npos) rt().dateFormat = "mm/dd/yy";
+  setMenuWrap(true);
+  screen::setCursorShape(platform::CursorShape::Hidden);
+
+  settings.set(slot::DimBrowse, true);
+  ZMENUTYPE("P");
+  screen::ZMSGLINE(23);
+
+  ZSCREEN("Kovasto", kNoticeYear, kNoticeOwner, true);
+
+  const bool network = STATION() != 0 || !rt().os.getenv("USERNAME").empty() ||
+                       !rt().os.getenv("USER").empty();
+  settings.set(slot::Network, network);
+  store::setSharedOpening(network);
+
+  bindHotKeys();
+  MENULOAD();
+
+  if (!store::dataPathState().files->exists("system.dbf") || isUpgradeWord(s.word1) ||
+      isUpgradeWord(s.word2))
+    runFileCreation();
+
+  AD_STAR();
+  ZMENUINIT();
+
+  do {
+    ZMENGET(0);
+  } while (!exitConfirmed());
+
+  shutdown();
+}
+
+int runProgram(const std::string& word1, const std::string& word2) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::cerr << "kovasto: standard input and output must be a terminal\n";
+    return 1;
+  }
+  std::string error;
+  std::unique_ptr<platform::NcursesTerminal> terminal = platform::NcursesTerminal::open(&error);
+  if (!terminal) {
+    std::cerr << "kovasto: " << (error.empty() ? "cannot use this terminal" : error) << "\n";
+    return 1;
+  }
+  platform::NcursesTerminal* term = terminal.get();
+  platform::installExitGuard([term] { term->shutdown(); });
+
+  platform::SystemClock clock;
+  platform::BellSound sound(*terminal);
+  platform::Platform os;
+  os.terminal = terminal.get();
+  os.clock = &clock;
+  os.sound = &sound;
+  os.getenv = platform::systemEnv;
+  os.programPath = platform::runningProgramPath();
+  os.station = 0;  // no workstation numbering here
+
+  int status = 0;
+  {
+    screen::Runtime runtime(os);
+    screen::RuntimeScope runtimeScope(runtime);
+    ShellState shell;
+    ShellScope shellScope(shell);
+    try {
+      KOVA(word1, word2);
+    } catch (const ProgramEnd& end) {
+      status = end.status;
+    } catch (const std::exception& e) {
+      platform::fatalExit(std::string("run-time error: ") + e.what());
+    } catch (...) {
+      platform::fatalExit("run-time error");
+    }
+  }
+  platform::runExitGuard();
+  platform::installExitGuard(nullptr);
+  return status;
+}
 
 }  // namespace kv::shell

@@ -1,0 +1,195 @@
+#include "shell/zuser.h"
+
+#include <cctype>
+#include <memory>
+
+#include "platform/file.h"
+#include "platform/keys.h"
+#include "screen/colour_string.h"
+#include "screen/colours.h"
+#include "screen/dialog.h"
+#include "screen/draw.h"
+#include "screen/field_editor.h"
+#include "screen/key_wait.h"
+#include "screen/runtime.h"
+#include "screen/settings.h"
+#include "screen/window.h"
+#include "shell/shell_state.h"
+#include "store/data_path.h"
+
+namespace kv::shell {
+
+using screen::rt;
+using values::Value;
+namespace slot = screen::slot;
+
+namespace {
+
+constexpr std::size_t kOwnerWidth = 30;
+
+char safeStationChar(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  bool ok = (u < 128 && std::isalnum(u)) || c == '_' || c == '-';
+  return ok ? c : '_';
+}
+
+// The field number ZGET belongs to this routine while it runs: the one a screen had declared
+// before comes back afterwards.
+class FieldNumberScope {
+ public:
+  FieldNumberScope() : declared_(screen::fieldNumberDeclared()) {
+    if (declared_) saved_ = screen::fieldNumber();
+    screen::setFieldNumber(1);
+  }
+  ~FieldNumberScope() {
+    if (declared_) screen::setFieldNumber(saved_);
+    else screen::forgetFieldNumber();
+  }
+  FieldNumberScope(const FieldNumberScope&) = delete;
+  FieldNumberScope& operator=(const FieldNumberScope&) = delete;
+
+ private:
+  bool declared_;
+  int saved_ = 0;
+};
+
+// First start: asks for the registered user's name until one is given.
+std::string askOwner() {
+  screen::clearScreen();
+  rt().editor.upDownLeave = true;  // stays on for the rest of the run
+  screen::ZWINDOW(4, 10, 8, 14, 70);
+  const std::string& message = rt().settings.text(slot::MessageColour);
+  screen::sayIn(11, 30, "Initial Installation", message);
+  screen::sayIn(13, 10, "Registered User:", message);
+  screen::setColour(rt().settings.text(slot::StandardColour));
+
+  screen::GetArgs get;
+  get.row = 13;
+  get.col = 27;
+  get.message = "Enter Name to be PERMANENTLY imbedded in all report titles";
+  get.validation = [](const Value& v) {
+    if (screen::trim(v.text()).empty()) return screen::ZERRORBEEP("Must Enter A Company Name");
+    return true;
+  };
+  std::string name;
+  // Esc and Up skip the validation of the field editor; the name is required all the same.
+  while (screen::trim(name).empty()) {
+    get.value = Value(std::string(kOwnerWidth, ' '));
+    name = screen::ZGET(get).text();
+    if (screen::trim(name).empty()) screen::ZERRORBEEP("Must Enter A Company Name");
+  }
+  return screen::padRight(name, kOwnerWidth);
+}
+
+}  // namespace
+
+bool isUpgradeWord(std::string_view word) { return word == "U" || word == "u"; }
+
+bool isMonochromeWord(std::string_view word) {
+  return !word.empty() && (word[0] == 'M' || word[0] == 'm');
+}
+
+StationChoice chooseStation(int station, std::string_view userName, std::string_view user) {
+  if (station != 0)
+    return {("STAT" + std::to_string(station) + "AAA").substr(0, 7), true};
+  std::string_view value = userName.empty() ? user : userName;
+  if (value.empty()) return {"STAT0", false};
+  std::string name = screen::trim(value);
+  for (char& c : name) c = safeStationChar(c);
+  if (name.empty()) return {"STAT0", true};
+  return {(name + "AAAAAA").substr(0, 7), true};
+}
+
+std::string configurationRecord(std::string_view owner, std::string_view colourCode) {
+  return screen::padRight(owner, kOwnerWidth) + std::string(colourCode) + '\x1A';
+}
+
+std::optional<std::string> readConfiguration(const std::string& path) {
+  platform::FileSystem& fs = *store::dataPathState().files;
+  std::unique_ptr<platform::File> file;
+  if (!fs.open(path, platform::OpenMode::ReadOnly, &file)) return std::nullopt;
+  std::uint64_t size = 0;
+  if (!file->size(&size)) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  std::size_t got = 0;
+  if (!file->read(0, bytes.size(), bytes.data(), &got)) return std::nullopt;
+  bytes.resize(got);
+  if (!bytes.empty() && bytes.back() == '\x1A') bytes.pop_back();
+  return bytes;
+}
+
+void writeConfiguration(const std::string& path, std::string_view bytes) {
+  platform::FileSystem& fs = *store::dataPathState().files;
+  std::unique_ptr<platform::File> file;
+  if (!fs.open(path, platform::OpenMode::Create, &file)) return;
+  if (file->write(0, bytes)) (void)file->sync();
+}
+
+int STATION() { return rt().os.station; }
+std::string ZFT_ORIGIN() { return rt().os.programPath; }
+
+std::string ZUSER(std::string_view appId, const Value& dataPath, std::string_view version) {
+  ShellState& s = sh();
+  auto& settings = rt().settings;
+  const std::string colourCode = screen::ZCOLORS();
+  std::string contents(kOwnerWidth, ' ');
+  const int station = STATION();
+
+  FieldNumberScope fieldNumber;
+  if (version != kVersion) {
+    screen::ZDIALOGBOX("The Quorvin library you used does not match the generated code");
+    throw ProgramEnd{1};
+  }
+  screen::setFieldNumber(0);
+  settings.set(slot::AppId, std::string(appId));
+  const std::string configName = std::string(appId) + ".CNF";
+
+  // Deleted records are hidden by the table layer everywhere, and there is no status indicator
+  // on the top line to switch off.
+
+  s.temp = {};
+  store::ZDOSPATH(dataPath.isText() ? dataPath.text() : std::string());
+
+  const bool mono = isMonochromeWord(s.word1) || isMonochromeWord(s.word2);
+  settings.set(slot::ColourDisplay, !mono && rt().os.terminal->hasColour());
+  if (!settings.flag(slot::ColourDisplay)) {
+    if (settings.number(slot::MenuBorder) == 0) settings.set(slot::MenuBorder, 2);
+    if (settings.number(slot::PopupBorder) == 0) settings.set(slot::PopupBorder, 1);
+    settings.set(slot::Shadows, false);
+  }
+  settings.set(slot::HelpContext, settings.get(slot::AppId));
+
+  const std::string configPath = store::dataFile(configName);
+  const bool exists = store::dataFileExists(configName);
+  std::optional<std::string> read;
+  if (exists) read = readConfiguration(configPath);
+  if (!read) {
+    // First start. A file that exists but cannot be read is not overwritten: the name asked
+    // for stays in effect for this run only.
+    std::string owner = askOwner();
+    settings.set(slot::Owner, owner);
+    std::string record = configurationRecord(owner, colourCode);
+    if (!exists) writeConfiguration(configPath, record);
+    contents = record.substr(0, record.size() - 1);
+  } else {
+    contents = *read;
+    settings.set(slot::Owner, contents.substr(0, kOwnerWidth));
+    screen::ZCOLORS(contents.size() > kOwnerWidth ? contents.substr(kOwnerWidth) : std::string());
+  }
+
+  screen::SETKEY(key::F1, {});
+  screen::ZCOLORS(contents.size() > kOwnerWidth ? contents.substr(kOwnerWidth) : std::string());
+
+  StationChoice choice =
+      chooseStation(station, rt().os.getenv("USERNAME"), rt().os.getenv("USER"));
+  if (choice.network) {
+    settings.set(slot::Network, true);
+    store::setSharedOpening(true);
+  }
+  s.temp[0] = choice.name;
+  for (int i = 1; i <= 4; ++i) s.temp[i] = choice.name + static_cast<char>('A' + i - 1);
+  screen::clearScreen();
+  return choice.name;
+}
+
+}  // namespace kv::shell
