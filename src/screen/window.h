@@ -34,7 +34,8 @@ void ZFWINDOW(int handle);
 // Dims the first open dimmable window at or below handle (default: the highest record).
 void ZFIXCOLOR(int handle = 0);
 std::array<int, 4> ZWINCOORD(int handle);
-// Lets the user move and resize the window; returns the handle of the new window.
+// Lets the user move and resize the window; returns the handle of the new window (an unknown or
+// free handle comes back unchanged and nothing happens).
 int ZWINRESIZE(int handle);
 // The cursor mover of the resize: free-move (until Enter/Esc) or single-step; false after Esc.
 bool ZNEWPOS(bool freeMove);
