@@ -56,7 +56,9 @@ bool exitConfirmed() {
 }  // namespace
 
 void runFileCreation() {
-  // The data store's creation and upgrade procedure (KOVAC) plugs in here.
+  // The data store's creation and upgrade procedure (KOVAC) plugs in here, through the hook
+  // the store layer fills in.
+  if (sh().createFiles) sh().createFiles();
 }
 
 void closeAllTables() {

@@ -35,6 +35,7 @@ struct ShellState {
   // Table layer hooks. The store layer fills these in when it exists; until then there are no
   // tables to close and no work areas to remember.
   std::function<void()> closeAllTables;   // closes every open table (shutdown, ZERASEF)
+  std::function<void()> createFiles;      // the data files' creation and upgrade (KOVAC)
   std::function<int()> selectedArea;      // the currently selected work area
   std::function<void(int)> selectArea;    // reselects a work area
 

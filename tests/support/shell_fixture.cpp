@@ -1,0 +1,102 @@
+#include "support/shell_fixture.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+#include <unistd.h>
+
+#include "shell/kova.h"
+#include "shell/zuser.h"
+
+namespace kv::test {
+
+void WatchingTerminal::present(const platform::ScreenBuffer& buf) {
+  inner_.present(buf);
+  for (int r = 0; r < platform::kRows; ++r) rowsSeen.insert(buf.rowText(r));
+  if (onPresent) onPresent(buf);
+}
+
+bool WatchingTerminal::waitForKey(int timeoutMs) {
+  if (inner_.keysLeft() == 0) {
+    if (timeoutMs < 0 || idleMs_ + timeoutMs > idleLimitMs) throw platform::ScriptEnded();
+    idleMs_ += timeoutMs;
+  }
+  return inner_.waitForKey(timeoutMs);
+}
+
+bool WatchingTerminal::saw(std::string_view text) const {
+  for (const std::string& row : rowsSeen)
+    if (row.find(text) != std::string::npos) return true;
+  return false;
+}
+
+TempFolder::TempFolder() : previous_(std::filesystem::current_path()) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kovasto-shell-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+  path_ = pattern;
+  std::filesystem::current_path(path_);
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ec;
+  std::filesystem::current_path(previous_, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+namespace {
+platform::Platform makePlatform(ShellFixture& f) {
+  platform::Platform p;
+  p.terminal = &f.terminal;
+  p.clock = &f.clock;
+  p.sound = &f.sound;
+  p.getenv = [&f](const std::string& name) {
+    auto it = f.env.find(name);
+    return it == f.env.end() ? std::string() : it->second;
+  };
+  p.programPath = "/opt/kovasto/bin/kovasto";
+  return p;
+}
+}  // namespace
+
+ShellFixture::ShellFixture(bool colour)
+    : keys(clock, colour),
+      terminal(keys),
+      os(makePlatform(*this)),
+      screen(os),
+      scope(screen),
+      shellScope(shell) {}
+
+bool ShellFixture::run(std::string_view word1, std::string_view word2) {
+  try {
+    shell::KOVA(word1, word2);
+    return true;
+  } catch (const platform::ScriptEnded&) {
+    return false;
+  }
+}
+
+void ShellFixture::writeConfig(std::string_view bytes) { writeFile("KOVA.CNF", bytes); }
+
+void ShellFixture::writeConfigFor(std::string_view owner) {
+  writeConfig(shell::configurationRecord(owner, "3;0>1<Y"));
+}
+
+void ShellFixture::writeFile(const std::string& name, std::string_view bytes) {
+  std::ofstream out(folder.path() / name, std::ios::binary);
+  out << bytes;
+}
+
+std::string ShellFixture::readFile(const std::string& name) const {
+  std::ifstream in(folder.path() / name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool ShellFixture::exists(const std::string& name) const {
+  return std::filesystem::exists(folder.path() / name);
+}
+
+}  // namespace kv::test
