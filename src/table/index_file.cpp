@@ -31,8 +31,8 @@
 //    written; only sync() clears it, after syncing the pages, under the exclusive lock. Found set
 //    by open() while no other open exists, it means the last writer never synced (power loss or
 //    crash): Corrupt. While other opens exist, dirty is their normal working state.
-// So one fsync marks the start of a run of modifications and one fsync (sync()) ends it; single
-// modifications cost a few positioned writes. The destructor syncs what this open changed.
+// So one fsync marks the start of a run of modifications and sync() ends it with two (pages, then
+// the cleared mark); single modifications in between cost a few positioned writes. The destructor syncs what this open changed.
 // build() writes all pages, syncs, then writes a clean header and syncs again.
 // On a shared network file system a station that loses power between its changes and its sync
 // while others keep the file open may leave its last changes half-written without a mark; the
@@ -603,6 +603,8 @@ Status IndexFile::sync() {
     s.flags &= ~kFlagDirty;
     KV_TRY(writeState(s));
     state_ = s;
+    // Without this a power loss could bring the dirty mark back and force a needless rebuild.
+    if (auto io = file_->sync(); !io) return ioError(io.message);
   }
   unsynced_ = false;
   return Status::ok();

@@ -103,7 +103,9 @@ TEST_P(IndexModelTest, MatchesSortedModel) {
   test::MemFileSystem fs;
   std::unique_ptr<IndexFile> a, b;
   ASSERT_TRUE(IndexFile::create(fs, "t.kvx", "UPPER(name)", rc.width, &a).isOk());
-  if (rc.twoOpens) ASSERT_TRUE(IndexFile::open(fs, "t.kvx", &b).isOk());
+  if (rc.twoOpens) {
+    ASSERT_TRUE(IndexFile::open(fs, "t.kvx", &b).isOk());
+  }
   a->setCacheLimit(rc.cacheLimit);
   if (b) b->setCacheLimit(rc.cacheLimit);
   std::mt19937 rng(rc.width * 31 + int(rc.cacheLimit));

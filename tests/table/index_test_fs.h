@@ -33,6 +33,8 @@ class MemFileSystem : public platform::FileSystem {
     countdown_ = 0;
     dead_ = false;
   }
+  // The process dies now: every later write, sync, read and open fails until revive().
+  void kill() { dead_ = true; }
   bool dead() const { return dead_; }
   // A power loss: every file goes back to what its last sync made durable.
   void powerCut() {
