@@ -3,7 +3,6 @@
 // The format is read as a pattern: "mm", "dd", "yy" and "yyyy" (any letter case) are the parts,
 // every other character is a separator shown as it stands. Typed text is read position by
 // position against that pattern, so "01/15/25" and " 1/15/25" are the same day.
-#include <cctype>
 #include <vector>
 
 #include "values/picture.h"
@@ -22,8 +21,10 @@ struct Piece {
 
 bool startsWithNoCase(std::string_view text, std::size_t at, std::string_view word) {
   if (text.size() - at < word.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[at + i])) != word[i]) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    char c = text[at + i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != word[i]) return false;
+  }
   return true;
 }
 

@@ -5,7 +5,6 @@
 // fault into the message. Texts are extended in place (releaseText) so that a key such as
 // UPPER(sys_no)+UPPER(prodname) costs the field reads and one result text per record.
 #include <algorithm>
-#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -307,10 +306,14 @@ Value Evaluator::call(const Node& n) {
   switch (n.fn) {
     case Fn::Upper:
     case Fn::Lower: {
+      // Letters a-z only, independent of the C locale: index keys must sort the same everywhere.
       std::string s = args[0].releaseText();
-      for (char& c : s) {
-        auto u = static_cast<unsigned char>(c);
-        c = static_cast<char>(n.fn == Fn::Upper ? std::toupper(u) : std::tolower(u));
+      if (n.fn == Fn::Upper) {
+        for (char& c : s)
+          if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      } else {
+        for (char& c : s)
+          if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
       }
       return Value(std::move(s));
     }

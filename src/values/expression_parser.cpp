@@ -6,7 +6,6 @@
 // that walks the same tree. Literal arguments are type-checked here, so a mistake such as
 // UPPER(5) is a compile error naming the expression, not a fault on every record.
 #include <algorithm>
-#include <cctype>
 
 #include "values/expression.h"
 #include "values/expression_program.h"
@@ -34,20 +33,24 @@ struct ParseError {
 
 std::string upperCopy(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return out;
 }
 
-bool identStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool identChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+// ASCII classes, whatever locale the program runs in.
+bool letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool digit(char c) { return c >= '0' && c <= '9'; }
+bool identStart(char c) { return letter(c) || c == '_'; }
+bool identChar(char c) { return letter(c) || digit(c) || c == '_'; }
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 class Lexer {
  public:
   explicit Lexer(std::string_view text) : text_(text) {}
 
   Token next() {
-    while (at_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[at_]))) ++at_;
+    while (at_ < text_.size() && blank(text_[at_])) ++at_;
     Token t;
     t.pos = at_;
     if (at_ >= text_.size()) return t;
@@ -105,7 +108,7 @@ class Lexer {
     std::size_t start = at_;
     while (at_ < text_.size() && digit(text_[at_])) ++at_;
     if (at_ < text_.size() && text_[at_] == '.' &&
-        !(at_ + 1 < text_.size() && std::isalpha(static_cast<unsigned char>(text_[at_ + 1])))) {
+        !(at_ + 1 < text_.size() && letter(text_[at_ + 1]))) {
       ++at_;
       while (at_ < text_.size() && digit(text_[at_])) ++at_;
     }
@@ -118,7 +121,7 @@ class Lexer {
   // .T. .F. .Y. .N. .AND. .OR. .NOT.
   Token dotWord(Token& t) {
     std::size_t end = at_ + 1;
-    while (end < text_.size() && std::isalpha(static_cast<unsigned char>(text_[end]))) ++end;
+    while (end < text_.size() && letter(text_[end])) ++end;
     std::string word = upperCopy(text_.substr(at_ + 1, end - at_ - 1));
     if (end >= text_.size() || text_[end] != '.' || word.empty())
       throw ParseError{"unexpected \".\" at position " + std::to_string(at_ + 1)};

@@ -22,7 +22,9 @@ constexpr int kMaxDecimals = 15;
 
 // The digits of |number| rounded to decimals, with the point; "" when it cannot be written.
 std::string unsignedDigits(double magnitude, int decimals) {
-  double scaled = magnitude * std::pow(10.0, decimals);
+  static constexpr double kPowers[kMaxDecimals + 1] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  double scaled = magnitude * kPowers[decimals];
   if (scaled < 9.0e18) {
     double nudged = scaled + 0.5 + scaled * 4 * DBL_EPSILON;
     auto whole = static_cast<std::uint64_t>(std::floor(nudged));

@@ -3,7 +3,6 @@
 // A template maps one to one onto the shown text: position i of the text is template position i.
 // The field editor relies on that (editTemplate), and so does valueFromText when it picks the
 // typed digits of a number out from between the literals.
-#include <cctype>
 #include <cmath>
 
 #include "values/picture.h"
@@ -12,7 +11,9 @@ namespace kv::values {
 
 namespace {
 
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+// Letters a-z only: texts are code page 437 bytes, whatever locale the terminal runs in.
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isDigitSlot(char t) { return t == '9' || t == '#'; }
 
@@ -62,7 +63,7 @@ std::string formatNumberTemplate(double n, const std::string& templ, const Pictu
     if (templ[i] != ',') continue;
     std::size_t left = i;
     while (left > 0 && !isDigitSlot(templ[left - 1])) --left;
-    bool digitLeft = left > 0 && std::isdigit(static_cast<unsigned char>(out[left - 1]));
+    bool digitLeft = left > 0 && isDigit(out[left - 1]);
     out[i] = digitLeft ? ',' : ' ';
   }
   std::size_t f = 0;
@@ -101,7 +102,7 @@ Picture parsePicture(std::string_view picture) {
     if (c == '@') continue;
     if (c == 'S') {
       int width = 0;
-      while (i + 1 < picture.size() && std::isdigit(static_cast<unsigned char>(picture[i + 1]))) {
+      while (i + 1 < picture.size() && isDigit(picture[i + 1])) {
         if (width < 100000) width = width * 10 + (picture[i + 1] - '0');
         ++i;
       }
@@ -198,7 +199,7 @@ std::string editTemplate(const Value& like, const Picture& pic, const DateSettin
       std::string t = formatDate(Date{}, dates);
       std::string shown = formatDate(Date::fromYmd(2000, 1, 1).value_or(Date{}), dates);
       for (std::size_t i = 0; i < t.size(); ++i)
-        t[i] = std::isdigit(static_cast<unsigned char>(shown[i])) ? '9' : shown[i];
+        t[i] = isDigit(shown[i]) ? '9' : shown[i];
       return t;
     }
     case Type::Logical:
