@@ -109,7 +109,7 @@ bool ZSETBLANK(bool on) {
 
 bool ZSETBLANK(bool on, int seconds) {
   rt().keyWait.blankerOn = on;
-  if (seconds > 0) rt().keyWait.blankerDelay = seconds;
+  if (seconds >= 0) rt().keyWait.blankerDelay = seconds;
   return on;
 }
 

@@ -55,7 +55,8 @@ int plainKeyRead(double timeoutSeconds);
 void SETKEY(int key, HotKeyAction action);
 bool hasHotKey(int key);
 
-// ZSETBLANK: a logical first argument sets the switch, a positive second argument the delay.
+// ZSETBLANK: the first argument sets the switch, the second (seconds, not negative) the delay.
+// Returns the first argument.
 bool ZSETBLANK(bool on);
 bool ZSETBLANK(bool on, int seconds);
 void ZBLANK(int seconds);
