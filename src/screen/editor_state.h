@@ -14,7 +14,9 @@ struct EditorState {
   bool keyBar = false;         // ZBKEY: the key bar is shown on row 24
   bool keyOn = false;          // ZKEYON: key selection allowed (a browse is active)
   bool confirm = false;        // a full field waits for Enter instead of moving on
-  bool upDownLeave = false;    // Up and Down leave an input field
+  // Up and Down leave an input field: start-up turns it on at first start. ZGET edits every
+  // field on its own, so Up and Down end a field whether it is on or not.
+  bool upDownLeave = false;
   int browseEndKey = 0;        // key that ended a field in the browse context
   std::optional<bool> memoFlag;  // MEMOFLAG: a memo text was changed
   bool setGetBounce = false;   // ZSETGET stopped at 1: its next call moves on whatever the key

@@ -24,9 +24,14 @@ struct GetArgs {
 };
 
 // ZGET: edits the field and returns the new value (the value at call after Esc or no change).
+// A text is edited with the K function added to its picture. A field on the message line stands
+// after the message. A rejected value is edited again from the value at call. With the key bar
+// shown (and outside a browse, help context "ZBROWSE") the key that ended the field moves the
+// field number; in skip mode (slot 24) the field is not edited and only its validation runs.
 values::Value ZGET(const GetArgs& args);
 
-// The form's field number (the memory variable ZGET); created as 1 when not declared.
+// The form's field number (the memory variable ZGET); reading it declares it as 1 when no
+// screen has.
 int fieldNumber();
 void setFieldNumber(int n);
 bool fieldNumberDeclared();
@@ -37,12 +42,15 @@ int ZEDITNO(const std::vector<int>& rows, const std::vector<int>& cols);
 // The key bar: reports the flag; with arguments shows (default or given text) or removes it.
 bool ZBKEY();
 bool ZBKEY(bool show, std::string_view text = {});
+// Steps the field number over a position without a field, by the last key read (key bar only).
 void ZSETGET();
 std::string ZIKEYTOC(int code);
 int ZCKEYTOI(std::string_view name);
 bool ZKEYON();
 bool ZKEYON(bool on);
-// ZSET(n [, value]): the editor settings table; entry 5 is the idle cursor shape.
+// ZSET(n [, value]): the editor settings table; returns the previous value, nil only reads.
+// Entry 5 is the cursor shape outside field editing (0 hidden, 1 underline, 2 block), shown at
+// once when set; the other entries are kept for the memo editor (nil until set).
 values::Value ZSET(int entry);
 values::Value ZSET(int entry, const values::Value& value);
 

@@ -236,6 +236,20 @@ TEST_F(FieldEditorTest, MessageIsShownAndClearedAfterward) {
   EXPECT_EQ(h.rowTrimmed(23), "");
 }
 
+TEST_F(FieldEditorTest, HelpKeyGetsTheFieldsHelpId) {
+  std::vector<std::string> asked;
+  rt().keyWait.help = [&](const std::string&, const std::string& id) { asked.push_back(id); };
+  keys({key::F1, key::Enter, key::F1, key::Esc});
+  GetArgs args;
+  args.row = 5;
+  args.col = 10;
+  args.value = Value("abc");
+  args.helpId = "sysno.hlp";
+  ZGET(args);
+  ZEDITNO({5}, {2});
+  EXPECT_EQ(asked, (std::vector<std::string>{"SYSNO.HLP", "ZEDITNO.LIB"}));
+}
+
 TEST_F(FieldEditorTest, ImpossibleDateCannotBeLeft) {
   const Value feb15(*Date::fromYmd(2025, 2, 15));
   // Enter and Esc send the cursor back to the start; Ctrl-U frees the field.
