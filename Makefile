@@ -18,7 +18,7 @@ build: configure
 
 run: build
 	@mkdir -p demo
-	@cd demo && ../$(BUILD)/src/kovasto $(ARGS)
+	@cd demo && ../$(BUILD)/kovasto $(ARGS)
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
