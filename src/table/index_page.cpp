@@ -4,6 +4,8 @@
 // (descents are bounded by the height, leaf chains by non-empty leaves and the caller's limits).
 #include "table/index_page.h"
 
+#include <algorithm>
+
 namespace kv::table::kvx {
 
 namespace {
@@ -41,6 +43,16 @@ std::uint32_t checksum(const char* data, std::size_t n, std::uint64_t seed) {
   return std::uint32_t(h ^ (h >> 32));
 }
 
+namespace {
+void sealState(char* prefix) { put32(prefix + 72, checksum(prefix + 32, 40, 0x5354415445ULL)); }
+}  // namespace
+
+void sealHeader(char* page) {
+  std::uint32_t len = std::min<std::uint32_t>(get32(page + 20), 1024);
+  put32(page + 24, checksum(page, 24, 1) ^ checksum(page + kExpressionAt, len, 2));
+  sealState(page);
+}
+
 void encodeState(char* prefix, const HeaderState& s) {
   put64(prefix + 32, s.counter);
   put32(prefix + 40, s.root);
@@ -50,7 +62,7 @@ void encodeState(char* prefix, const HeaderState& s) {
   put64(prefix + 56, s.entryCount);
   put32(prefix + 64, s.flags);
   put32(prefix + 68, 0);
-  put32(prefix + 72, checksum(prefix + 32, 40, 0x5354415445ULL));
+  sealState(prefix);
 }
 
 void encodeHeader(char* page, int keyWidth, const std::string& expression, const HeaderState& s) {

@@ -117,6 +117,8 @@ bool decodeHeader(const char* page, std::size_t n, int* keyWidth, std::string* e
 // Checks the first kStatePrefix bytes for magic and state checksum and decodes the state.
 bool decodeState(const char* prefix, HeaderState* s, std::string* why);
 
+// Recomputes both header checksums over the fields as they stand (for tests that forge headers).
+void sealHeader(char* page);
 // Stamps the checksum of a tree page that will be written as page pno.
 void sealPage(Page& p, std::uint32_t pno);
 // Checks a tree page read from page pno: checksum, type, count within capacity, entries strictly
