@@ -1,4 +1,4 @@
-// Message boxes, pick lists, alerts and the progress bar.
+// Message boxes, pick lists, alerts, the progress bar and the character grid.
 #pragma once
 
 #include <functional>
@@ -43,8 +43,11 @@ struct PopArgs {
   bool keepForm = false;
 };
 
-// The pick list. Returns the chosen text padded/cut to width, true/false, or the index,
-// following the type of current.
+// The pick list. Returns the chosen text padded/cut to width (width blanks after Esc when the
+// entry value matched no item), true for the first item, or the index, following the type of
+// current. A fast-forwarding form or an Up waiting in the keyboard buffer passes the list by
+// and gets current back. With the key bar shown (a form) it moves the field number by the key
+// that ended it, unless keepForm.
 values::Value ZPOP(PopArgs args);
 
 // Error tones (when on), an optional two-second message on the message line; clears the
@@ -60,11 +63,14 @@ bool ZABEEP(bool on);
 bool ZGETBEEP();
 bool ZGETBEEP(bool on);
 
-// The progress bar, called once per record with the record number and the table's count.
+// The progress bar, called once per record with the record number and the table's count:
+// opens its window on the first call (not for fewer than 10 records), extends the bar about 52
+// times over the table and closes at the last record. Always returns "".
 std::string ZDISPGRAPH(std::string_view caption, long recno, long count);
 // Sets the character of cell k (1-based) of a 256-cell image to k (cell 256 holds 0).
 void ZASCIILIST(std::string& cells);
-// The character grid; returns the chosen (or, with show false, the last) character code.
+// The character grid; returns the chosen (or, with show false, the last) character code and
+// puts it into the keyboard buffer, unless the grid was left with Esc.
 int ZGETGRAPH(bool show = true);
 
 }  // namespace kv::screen
