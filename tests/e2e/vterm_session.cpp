@@ -106,6 +106,12 @@ void VtermSession::start(const std::function<void()>& inChild) {
     folder_ = tmpl;
     ownFolder_ = true;
   }
+  for (const auto& [name, content] : options_.files) {
+    std::FILE* f = std::fopen((folder_ / name).c_str(), "wb");
+    if (!f || std::fwrite(content.data(), 1, content.size(), f) != content.size())
+      throw std::runtime_error("cannot write " + name);
+    std::fclose(f);
+  }
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(options_.rows);
   ws.ws_col = static_cast<unsigned short>(options_.cols);
@@ -360,6 +366,15 @@ void VtermSession::resize(int rows, int cols) {
 
 void VtermSession::signal(int sig) {
   if (pid_ > 0 && status_ < 0) ::kill(pid_, sig);
+}
+
+bool VtermSession::running() {
+  pump(0);
+  if (status_ >= 0) return false;
+  int st = 0;
+  if (::waitpid(pid_, &st, WNOHANG) != pid_) return true;
+  status_ = WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : 255;
+  return false;
 }
 
 int VtermSession::waitForExit(int timeoutMs) {

@@ -29,6 +29,7 @@ struct SessionOptions {
   std::map<std::string, std::string> env;
   std::string term = "xterm-256color";
   std::filesystem::path folder;              // run here; empty: a fresh temporary folder
+  std::map<std::string, std::string> files;  // written into the folder before the start
 };
 
 // The look of one cell. Colours are the screen's colour numbers (1 blue, 4 red, 14 yellow ...);
@@ -89,6 +90,8 @@ class VtermSession {
 
   void resize(int rows, int cols);
   void signal(int sig);
+  // Whether the program is still running (reads its output meanwhile).
+  bool running();
   // Waits for the program to end: its exit status, 128 + n when signal n ended it, -1 when it
   // was still running after timeoutMs.
   int waitForExit(int timeoutMs = 3000);

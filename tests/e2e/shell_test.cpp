@@ -1,0 +1,156 @@
+// The program as a user meets it: first start, the main screen, the menu bar and its
+// pull-downs, leaving through "Exit?", monochrome, and being ended from outside.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e/vterm_session.h"
+#include "platform/keys.h"
+
+namespace kv::test {
+namespace {
+
+const std::string kOwner = "Acme Widgets";
+
+// KOVA.CNF as the first start writes it: the name padded to 30, the colour code, Ctrl-Z.
+std::string configFile(const std::string& owner) {
+  return owner + std::string(30 - owner.size(), ' ') + "3;0>1<Y\x1a";
+}
+
+SessionOptions configured(std::vector<std::string> args = {}) {
+  SessionOptions o;
+  o.args = std::move(args);
+  o.files["KOVA.CNF"] = configFile(kOwner);
+  return o;
+}
+
+// Waits for the main menu with the first pull-down open, as the program starts.
+bool atMainMenu(VtermSession& s) {
+  return s.waitForTextAt(22, 62, "[F10] Alt Index") && s.waitForTextAt(2, 1, " System File") &&
+         s.waitForText("Add/Change/Delete System Records");
+}
+
+std::string readFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Program, FirstStartAsksForTheOwnerAndWritesTheConfiguration) {
+  VtermSession s;
+  ASSERT_TRUE(s.waitForTextAt(11, 30, "Initial Installation")) << s.screenText();
+  ASSERT_TRUE(s.waitForTextAt(13, 10, "Registered User:")) << s.screenText();
+  ASSERT_TRUE(s.waitForText("Enter Name to be PERMANENTLY imbedded in all report titles"));
+  int bells = s.bells();
+  s.sendKey(key::Enter);
+  ASSERT_TRUE(s.waitForText("Must Enter A Company Name")) << s.screenText();
+  EXPECT_GT(s.bells(), bells);
+  EXPECT_FALSE(std::filesystem::exists(s.folder() / "KOVA.CNF"));
+  s.sendKey(key::Enter);  // the message is acknowledged; the field is offered again
+  s.sendKeys(kOwner);
+  s.sendKey(key::Enter);
+  ASSERT_TRUE(atMainMenu(s)) << s.screenText();
+  EXPECT_EQ(readFile(s.folder() / "KOVA.CNF"), configFile(kOwner));
+}
+
+TEST(Program, MainScreenShowsTitleOwnerStatusLineAndMenuBar) {
+  VtermSession s(configured());
+  ASSERT_TRUE(atMainMenu(s)) << s.screenText();
+  EXPECT_EQ(s.textAt(0, 0, 64), " Data Entry of Information│ Reporting│ Tables│ Utilities│ Manual");
+  EXPECT_EQ(s.textAt(2, 36, 7), "Kovasto");
+  EXPECT_EQ(s.textAt(4, 34, 12), kOwner);  // centred on the title box's bottom border
+  struct {
+    int col;
+    const char* text;
+  } status[] = {{1, "[F1] Help"}, {11, "[F2] Topics"}, {49, "[F6] Options"}, {62, "[F10] Alt Index"}};
+  for (auto st : status) EXPECT_EQ(s.textAt(22, st.col, static_cast<int>(std::string(st.text).size())), st.text);
+  EXPECT_EQ(s.textAt(5, 0, 1), "╚");  // the first pull-down, opened by itself
+  EXPECT_EQ(s.attrAt(22, 1), s.attrAt(22, 62));  // the status line has one colour
+  EXPECT_TRUE(s.usedAlternateScreen());
+}
+
+TEST(Program, MenuBarMovesBetweenPullDownsAndTakesHotLetters) {
+  VtermSession s(configured());
+  ASSERT_TRUE(atMainMenu(s)) << s.screenText();
+  s.sendKey(key::Right);
+  ASSERT_TRUE(s.waitForTextAt(2, 28, " Full report")) << s.screenText();
+  EXPECT_TRUE(s.waitForText("Generate FULL report by System ID of all data"));
+  s.sendKey(key::Left);
+  ASSERT_TRUE(s.waitForTextAt(2, 1, " System File")) << s.screenText();
+  s.sendKey(key::Left);  // from the first bar item round to the last
+  ASSERT_TRUE(s.waitForTextAt(2, 55, " View/Print Manual")) << s.screenText();
+  s.sendKey(key::Esc);   // closes the pull-down; the bar waits
+  ASSERT_TRUE(s.waitUntil([&] { return s.screenText().find("View/Print Manual") == std::string::npos; }))
+      << s.screenText();
+  s.sendKeys("t");  // the hot letter of "Tables" opens its pull-down
+  ASSERT_TRUE(s.waitForTextAt(2, 39, " Vendor Table")) << s.screenText();
+  EXPECT_TRUE(s.running());
+}
+
+TEST(Program, HelpKeyAndSignalKeysDoNotEndTheProgram) {
+  VtermSession s(configured());
+  ASSERT_TRUE(atMainMenu(s)) << s.screenText();
+  s.sendKey(key::F1);  // no help files next to the program
+  s.sendBytes("\x03\x1a\x1c");  // Ctrl-C, Ctrl-Z and Ctrl-\ are keys, not signals
+  s.settle();
+  ASSERT_TRUE(s.running()) << s.screenText();
+  s.sendKey(key::Down);  // the menu still answers
+  EXPECT_TRUE(s.waitForText("Add/Change/Delete Software Records")) << s.screenText();
+}
+
+TEST(Program, ExitQuestionNoReturnsToTheMenuYesEndsAndRestoresTheTerminal) {
+  VtermSession s(configured());
+  ASSERT_TRUE(atMainMenu(s)) << s.screenText();
+  auto toExitQuestion = [&] {
+    s.sendKey(key::Esc);  // closes the pull-down
+    s.sendKey(key::Esc);  // leaves the bar
+    return s.waitForTextAt(15, 5, "┌►Exit?◄┐") && s.waitForTextAt(16, 6, " Yes") &&
+           s.waitForTextAt(17, 6, " No");
+  };
+  ASSERT_TRUE(toExitQuestion()) << s.screenText();
+  s.sendKey(key::Down);
+  s.sendKey(key::Enter);
+  ASSERT_TRUE(s.waitUntil([&] { return s.screenText().find("Exit?") == std::string::npos; }));
+  ASSERT_TRUE(s.waitForTextAt(2, 1, " System File")) << s.screenText();
+  ASSERT_TRUE(toExitQuestion()) << s.screenText();
+  s.sendKey(key::Enter);  // "Yes" is preselected
+  EXPECT_EQ(s.waitForExit(), 0);
+  EXPECT_EQ(s.terminalProblems(), "");
+}
+
+TEST(Program, MonochromeWordGivesMonochromeColours) {
+  struct {
+    std::vector<std::string> args;
+    bool mono;
+  } cases[] = {{{}, false}, {{"mono"}, true}, {{"U", "m"}, true}};
+  for (auto& c : cases) {
+    VtermSession s(configured(c.args));
+    ASSERT_TRUE(atMainMenu(s)) << s.screenText();
+    s.settle();
+    // Black, white and bright white, and 9 (bright underlined on a monochrome screen) for hot
+    // letters.
+    const std::set<int> grey = {0, 7, 8, 9, 15};
+    bool onlyGrey = true;
+    for (int r = 0; r < 25; ++r)
+      for (int col = 0; col < 80; ++col) {
+        CellStyle st = s.styleAt(r, col);
+        if (!grey.count(st.fg) || !grey.count(st.bg)) onlyGrey = false;
+      }
+    EXPECT_EQ(onlyGrey, c.mono) << ::testing::PrintToString(c.args);
+  }
+}
+
+TEST(Program, TerminationSignalRestoresTheTerminal) {
+  VtermSession s(configured());
+  ASSERT_TRUE(atMainMenu(s)) << s.screenText();
+  s.signal(SIGTERM);
+  EXPECT_EQ(s.waitForExit(), 128 + SIGTERM);
+  EXPECT_EQ(s.terminalProblems(), "");
+}
+
+}  // namespace
+}  // namespace kv::test
