@@ -601,21 +601,21 @@ Status WorkArea::buildIndex(OpenIndex& ix, const Progress& progress) {
   return ix.file->build(std::move(loader));
 }
 
-Status WorkArea::openIndex(const IndexSpec& spec, const Progress& progress, OpenIndex* out) {
-  std::string path = indexPath(spec.name);
+Status WorkArea::openIndex(const IndexSpec& def, const Progress& progress, OpenIndex* out) {
+  std::string path = indexPath(def.name);
   auto& fs = engine_.fileSystem();
   std::unique_ptr<IndexFile> file;
   Status s = fs.exists(path) ? IndexFile::open(fs, path, &file) : Status::notFound("index " + path + " does not exist");
-  if (s && !spec.expression.empty() && file->expression() != spec.expression) {
+  if (s && !def.expression.empty() && file->expression() != def.expression) {
     file.reset();
     s = Status::corrupt("index " + path + " has another key expression");
   }
   if (!s) {
-    bool rebuild = !spec.expression.empty() &&
+    bool rebuild = !def.expression.empty() &&
                    (s.code() == Status::Code::NotFound || s.code() == Status::Code::Corrupt);
     if (!rebuild) return s;
   }
-  std::string exprText = s ? file->expression() : spec.expression;
+  std::string exprText = s ? file->expression() : def.expression;
   std::vector<std::string> known;
   for (const auto& f : fields()) known.push_back(f.name);
   std::string error;
@@ -647,12 +647,12 @@ Status WorkArea::openIndex(const IndexSpec& spec, const Progress& progress, Open
   return Status::ok();
 }
 
-Status WorkArea::setIndexes(const std::vector<IndexSpec>& specs, const Progress& progress) {
+Status WorkArea::setIndexes(const std::vector<IndexSpec>& defs, const Progress& progress) {
   if (Status s = flushIfDirty(); !s) return s;
   std::vector<OpenIndex> opened;
-  for (const auto& spec : specs) {
+  for (const auto& def : defs) {
     OpenIndex ix;
-    if (Status s = openIndex(spec, progress, &ix); !s) return s;
+    if (Status s = openIndex(def, progress, &ix); !s) return s;
     opened.push_back(std::move(ix));
   }
   indexes_ = std::move(opened);

@@ -131,7 +131,7 @@ class WorkArea {
   // --- indexes --------------------------------------------------------------------------------
   // Closes the open indexes and opens these, staying on the same record; the first gives the
   // order. progress is called during any rebuild.
-  Status setIndexes(const std::vector<IndexSpec>& specs, const Progress& progress = {});
+  Status setIndexes(const std::vector<IndexSpec>& defs, const Progress& progress = {});
   std::size_t indexCount() const { return indexes_.size(); }
   const IndexFile& index(std::size_t i) const { return *indexes_[i].file; }
   int order() const { return order_; }
@@ -182,7 +182,7 @@ class WorkArea {
   Status syncCursor(OpenIndex& ix, bool* exact);
   Status stepIndex(long n);
   Status stepNatural(long n);
-  Status openIndex(const IndexSpec& spec, const Progress& progress, OpenIndex* out);
+  Status openIndex(const IndexSpec& def, const Progress& progress, OpenIndex* out);
   Status buildIndex(OpenIndex& ix, const Progress& progress);
   Status memoText(int field, const std::string& bytes, std::string* out) const;
   Status storeMemos(std::string* bytes);
