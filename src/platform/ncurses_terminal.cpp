@@ -20,6 +20,7 @@
 #include <csignal>
 
 #include "platform/cp437.h"
+#include "platform/exit_guard.h"
 
 namespace kv::platform {
 
@@ -284,10 +285,11 @@ bool NcursesTerminal::waitForKey(int timeoutMs) {
         continue;
       }
       if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-        // The terminal went away without the hang-up signal reaching us: end as the signal
-        // would, through the exit guard.
+        // The terminal went away without the hang-up signal ending us: end as the signal
+        // would, through the exit guard; where the signal is ignored, end all the same rather
+        // than wait on a terminal that will never send another key.
         ::raise(SIGHUP);
-        return false;
+        fatalExit("the terminal has gone away");
       }
     }
     if (decoder_.pending() && msSince(lastByte_) >= KeyDecoder::kPauseMs) {

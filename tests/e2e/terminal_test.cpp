@@ -18,10 +18,11 @@ using platform::ScreenBuffer;
 
 // Shows buf, then writes the code of every key read on row 2 until F12 comes; then shows "DONE"
 // and ends after one more key.
-int keyEcho(ScreenBuffer buf) {
+int keyEcho(ScreenBuffer buf, bool ignoreHangUp = false) {
   platform::NcursesTerminal t;
   if (!t.ok()) return 3;
   platform::installExitGuard([&t] { t.shutdown(); });
+  if (ignoreHangUp) std::signal(SIGHUP, SIG_IGN);
   buf.write(0, 0, "READY", 0x07);
   buf.write(0, 6, t.hasColour() ? "colour" : "mono", 0x07);
   t.present(buf);
@@ -186,6 +187,14 @@ TEST(RealTerminal, SignalsAndFatalErrorsRestoreTheTerminal) {
     s.signal(sig);
     EXPECT_EQ(s.waitForExit(), 128 + sig);
     EXPECT_EQ(s.terminalProblems(), "") << "signal " << sig;
+  }
+  for (bool ignore : {false, true}) {
+    // A closed terminal window ends the program through the hang-up signal, or, where that is
+    // ignored, when reading the terminal fails.
+    VtermSession s([ignore] { return keyEcho(plainScreen(), ignore); }, {});
+    ASSERT_TRUE(s.waitForText("READY")) << s.screenText();
+    s.hangUp();
+    EXPECT_EQ(s.waitForExit(), ignore ? 2 : 128 + SIGHUP);
   }
   VtermSession s(
       []() -> int {

@@ -368,6 +368,12 @@ void VtermSession::signal(int sig) {
   if (pid_ > 0 && status_ < 0) ::kill(pid_, sig);
 }
 
+void VtermSession::hangUp() {
+  if (master_ >= 0) ::close(master_);
+  master_ = -1;
+  eof_ = true;
+}
+
 bool VtermSession::running() {
   pump(0);
   if (status_ >= 0) return false;
@@ -400,7 +406,7 @@ std::string VtermSession::terminalProblems() const {
   auto add = [&](const std::string& p) { problems += (problems.empty() ? "" : "; ") + p; };
   if (status_ < 0) add("the program has not ended");
   termios now{};
-  if (::tcgetattr(master_, &now) != 0) {
+  if (master_ < 0 || ::tcgetattr(master_, &now) != 0) {
     add("the terminal settings cannot be read");
   } else {
     auto same = [](tcflag_t a, tcflag_t b, tcflag_t mask) { return (a & mask) == (b & mask); };

@@ -90,6 +90,8 @@ class VtermSession {
 
   void resize(int rows, int cols);
   void signal(int sig);
+  // Closes the terminal as a closed terminal window does (the screen can no longer be read).
+  void hangUp();
   // Whether the program is still running (reads its output meanwhile).
   bool running();
   // Waits for the program to end: its exit status, 128 + n when signal n ended it, -1 when it
