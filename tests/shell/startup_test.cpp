@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <utility>
+
 #include "platform/keys.h"
 #include "screen/colour_string.h"
 #include "screen/settings.h"
@@ -245,10 +248,19 @@ TEST(Exit, NoRunsTheMenuAgainYesShutsDown) {
   f.shell.closeAllTables = [&closes] { ++closes; };
   // The bar opens the first pull-down; Esc closes it, Esc leaves the bar.
   f.keys.after(100).press(key::Esc).press(key::Esc).type("N");
-  f.keys.after(100).press(key::Esc).press(key::Esc).type("Y");
+  f.keys.after(100).press(key::Esc).press(key::Esc).press(key::Esc).type("Y");  // Esc ignored
+  std::set<std::pair<int, int>> exitAt, yesAt;
+  f.terminal.onPresent = [&](const platform::ScreenBuffer& buf) {
+    for (int r = 0; r < 25; ++r) {
+      auto title = buf.rowText(r).find("\x10" "Exit?\x11");
+      if (title != std::string::npos) exitAt.insert({r, static_cast<int>(title)});
+      auto yes = buf.rowText(r).find("Yes");
+      if (yes != std::string::npos) yesAt.insert({r, static_cast<int>(yes)});
+    }
+  };
   EXPECT_TRUE(f.run());
-  EXPECT_TRUE(f.terminal.saw("Exit?"));
-  EXPECT_TRUE(f.terminal.saw("Yes"));
+  EXPECT_EQ(exitAt, (std::set<std::pair<int, int>>{{15, 6}}));
+  EXPECT_EQ(yesAt, (std::set<std::pair<int, int>>{{16, 7}}));
   // Shutdown: white on black, cleared, normal cursor, work files erased.
   for (int r = 0; r < 25; ++r) EXPECT_EQ(f.row(r), std::string(80, ' ')) << r;
   EXPECT_EQ(f.attr(10, 10), 0x07);
