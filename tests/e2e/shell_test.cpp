@@ -144,6 +144,20 @@ TEST(Program, MonochromeWordGivesMonochromeColours) {
   }
 }
 
+TEST(Program, RunsInTheTopLeftCornerAndWaitsForASmallTerminalToGrow) {
+  SessionOptions o = configured();
+  o.rows = 20;
+  o.cols = 70;
+  VtermSession s(o);
+  ASSERT_TRUE(s.waitForText("Please enlarge")) << s.screenText();
+  s.resize(30, 100);
+  ASSERT_TRUE(atMainMenu(s)) << s.screenText();
+  EXPECT_EQ(s.textAt(0, 80, 20), std::string(20, ' '));
+  EXPECT_EQ(s.textAt(27, 0, 20), std::string(20, ' '));
+  s.sendKey(key::Right);  // and it goes on working
+  EXPECT_TRUE(s.waitForTextAt(2, 28, " Full report")) << s.screenText();
+}
+
 TEST(Program, TerminationSignalRestoresTheTerminal) {
   VtermSession s(configured());
   ASSERT_TRUE(atMainMenu(s)) << s.screenText();
