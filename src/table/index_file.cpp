@@ -82,11 +82,12 @@ int childFor(const Page& p, const Geometry& g, const char* target) {
 
 std::uint32_t childOf(const Page& p, const Geometry& g, int i) { return get32(p.d + g.childAt(i)); }
 
-// Another open holds the tree lock only for the length of one operation; wait up to about two
-// seconds for it with a short, growing pause, then report Busy so the caller can show a wait.
-Status lockWithRetry(platform::File& f, std::uint64_t offset, bool exclusive, const std::string& path) {
+// Another open holds the tree lock only for the length of one operation; wait for it with a
+// short, growing pause, then report Busy so the caller can show a wait.
+Status lockWithRetry(platform::File& f, std::uint64_t offset, bool exclusive, std::chrono::microseconds wait,
+                     const std::string& path) {
   using namespace std::chrono;
-  auto deadline = steady_clock::now() + seconds(2);
+  auto deadline = steady_clock::now() + wait;
   microseconds pause(20);
   for (;;) {
     platform::LockResult r = f.lock(offset, 1, exclusive);
@@ -188,7 +189,7 @@ Status IndexFile::open(platform::FileSystem& fs, const std::string& path, std::u
 std::uint64_t IndexFile::changeCounter() const { return state_.counter; }
 std::uint64_t IndexFile::entryCount() const { return state_.entryCount; }
 
-Status IndexFile::lockTree(bool exclusive) { return lockWithRetry(*file_, kTreeLock, exclusive, path_); }
+Status IndexFile::lockTree(bool exclusive) { return lockWithRetry(*file_, kTreeLock, exclusive, lockWait_, path_); }
 void IndexFile::unlockTree() { file_->unlock(kTreeLock, 1); }
 
 void IndexFile::dropCache() {

@@ -6,6 +6,7 @@
 // at the top of index_file.cpp.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -75,6 +76,9 @@ class IndexFile {
   // Pages kept in memory between operations (default 16384, 64 MiB); the cache is emptied when it
   // grows past the limit and whenever another open changed the file.
   void setCacheLimit(std::size_t pages) { cacheLimit_ = pages ? pages : 1; }
+  // How long an operation retries while another open holds the tree lock before it gives Busy
+  // (default 2 s; zero: one try). Another open holds it only for the length of one operation.
+  void setLockWait(std::chrono::microseconds wait) { lockWait_ = wait; }
 
  private:
   struct PathStep {
@@ -138,6 +142,7 @@ class IndexFile {
   std::vector<PagePtr> cache_;  // by page number; belongs to state_.counter
   std::size_t cached_ = 0;
   std::size_t cacheLimit_ = 16384;
+  std::chrono::microseconds lockWait_ = std::chrono::seconds(2);
   bool unsynced_ = false;  // this open changed the file since its last sync
 
   friend class Cursor;
@@ -167,8 +172,8 @@ class IndexFile::BulkLoader {
 // eof to the last; next() at eof and prev() at bof stay put. Before every move the cursor re-reads
 // the header under a shared lock; when the change counter moved it repositions by the (key, recno)
 // it stands on, so next() goes to the first entry after it and prev() to the last entry before it,
-// also when that entry was removed meanwhile. A cursor must not outlive its IndexFile. On a failed
-// move the cursor is left at eof.
+// also when that entry was removed meanwhile. A cursor must not outlive its IndexFile. A move that
+// gives Busy leaves the position as it was; any other failed move leaves the cursor at eof.
 class IndexFile::Cursor {
  public:
   // EachMove: every move checks the file for changes by other opens (for interactive use).

@@ -271,6 +271,27 @@ TEST_F(IndexCursorTest, SecondOpenFollowsChanges) {
   EXPECT_EQ(scan(*other, false), (std::vector<Entry>{{"D   ", 4}}));
 }
 
+// While another open holds the tree lock, changes (and, under an exclusive hold, reads) give Busy
+// and leave the index as it was; once it lets go everything works again.
+TEST_F(IndexCursorTest, HeldTreeLockGivesBusy) {
+  std::unique_ptr<platform::File> other;
+  ASSERT_TRUE(fs.open("c.kvx", platform::OpenMode::ReadWrite, &other));
+  ix->setLockWait(std::chrono::microseconds(0));
+  auto c = ix->cursor();
+  ASSERT_EQ(other->lock(kvx::kTreeLock, 1, false), platform::LockResult::Granted);
+  EXPECT_TRUE(c.first().isOk());  // readers share
+  Status st = ix->insert("ZZ  ", 1);
+  EXPECT_EQ(st.code(), Status::Code::Busy);
+  EXPECT_NE(st.message().find("c.kvx"), std::string::npos);
+  ASSERT_EQ(other->lock(kvx::kTreeLock, 1, true), platform::LockResult::Granted);
+  EXPECT_EQ(c.next().code(), Status::Code::Busy);
+  EXPECT_EQ(ix->sync().code(), Status::Code::Busy);
+  other->unlock(kvx::kTreeLock, 1);
+  ASSERT_TRUE(ix->insert("ZZ  ", 1).isOk());
+  ASSERT_TRUE(c.last().isOk());
+  EXPECT_EQ(at(c), Entry("ZZ  ", 1));
+}
+
 TEST(IndexFileTest, RejectsBadArguments) {
   test::MemFileSystem fs;
   std::unique_ptr<IndexFile> ix;
