@@ -41,6 +41,14 @@ class KeyDecoderCases : public ::testing::TestWithParam<Case> {};
 TEST_P(KeyDecoderCases, Decodes) {
   const Case& c = GetParam();
   EXPECT_EQ(decode(c.pieces), c.keys) << c.name;
+  // Bytes that trickle in one by one (without a pause between them) decode the same.
+  std::vector<std::string> bytes;
+  for (const auto& p : c.pieces) {
+    if (p == kPause) bytes.push_back(p);
+    else
+      for (char ch : p) bytes.emplace_back(1, ch);
+  }
+  EXPECT_EQ(decode(bytes), c.keys) << c.name << ", byte by byte";
 }
 
 const Case kCases[] = {
