@@ -121,8 +121,12 @@ void BM_Seek_Index(benchmark::State& state) {
 }
 BENCHMARK(BM_Seek_Index);
 
+// range(0): SQLite's page cache in KiB; 0 keeps its default (about 2 MiB), 65536 matches the
+// index's default cache of 64 MiB.
 void BM_Seek_Sqlite(benchmark::State& state) {
   Data& d = data();
+  if (state.range(0) > 0)
+    sqlite3_exec(d.db, ("PRAGMA cache_size=-" + std::to_string(state.range(0))).c_str(), nullptr, nullptr, nullptr);
   sqlite3_stmt* q = nullptr;
   sqlite3_prepare_v2(d.db, "SELECT rowid FROM t WHERE k = ?", -1, &q, nullptr);
   std::size_t i = 0;
@@ -134,8 +138,9 @@ void BM_Seek_Sqlite(benchmark::State& state) {
   }
   sqlite3_finalize(q);
   benchmark::DoNotOptimize(sum);
+  sqlite3_exec(d.db, "PRAGMA cache_size=-2000", nullptr, nullptr, nullptr);
 }
-BENCHMARK(BM_Seek_Sqlite);
+BENCHMARK(BM_Seek_Sqlite)->Arg(0)->Arg(65536);
 
 // The whole index in key order, key and record number of every entry.
 void scanIndex(benchmark::State& state, IndexFile::Cursor::Follow follow) {
