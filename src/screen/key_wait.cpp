@@ -87,6 +87,7 @@ int ZWAIT(double timeout) { return keyWait({"", timeout, false}); }
 int ZWAIT(std::string_view helpId, double timeout) {
   return keyWait({std::string(helpId), timeout, false});
 }
+int ZWAIT(double, double timeout) { return keyWait({"", timeout, false}); }
 int ZWAIT(KeyReader reader) {
   rt().keyWait.reader = std::move(reader);
   return 0;

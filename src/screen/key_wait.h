@@ -45,6 +45,8 @@ int ZWAIT();
 int ZWAIT(std::string_view helpId);
 int ZWAIT(double timeout);
 int ZWAIT(std::string_view helpId, double timeout);
+// Two numbers: the second is the time-out.
+int ZWAIT(double first, double timeout);
 // Installs the key reader and returns 0.
 int ZWAIT(KeyReader reader);
 
