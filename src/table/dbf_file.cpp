@@ -157,7 +157,13 @@ Status DbfFile::parse(std::uint64_t fileSize) {
   if (fields_.empty()) return bad("there are no fields");
   if (offset != recordLength_) return bad("the record length does not match the fields");
   std::uint64_t need = headerLength_ + static_cast<std::uint64_t>(count_) * recordLength_;
-  if (need > fileSize) return bad("the file is shorter than its record count says");
+  if (need > fileSize) {
+    // Another station may have appended between our size check and our header read: it writes
+    // the record before the count, so the size taken after the count is the one to trust.
+    std::uint64_t sizeNow = 0;
+    if (auto r = file_->size(&sizeNow); !r) return io(r);
+    if (need > sizeNow) return bad("the file is shorter than its record count says");
+  }
   return Status::ok();
 }
 

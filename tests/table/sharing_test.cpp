@@ -186,7 +186,16 @@ TEST(Sharing, ConcurrentStationsLoseNothing) {
       {
         Engine e(platform::posixFileSystem());
         WorkArea* a = nullptr;
-        while (!e.open(dir.file("busy"), sharedUse(), &a).isOk()) ++failures;
+        // Another station may hold the table for a moment (an index being checked): that is a
+        // wait, not a failure.
+        for (;;) {
+          Status s = e.open(dir.file("busy"), sharedUse(), &a);
+          if (s.isOk()) break;
+          if (s.code() != Status::Code::Busy) {
+            ++failures;
+            break;
+          }
+        }
         auto retry = [&](auto op) {
           for (;;) {
             Status s = op();
