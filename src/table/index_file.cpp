@@ -244,6 +244,17 @@ Status IndexFile::readLeaf(std::uint32_t pno, PagePtr* out) {
   return Status::ok();
 }
 
+// Crossing to a sibling leaf must move strictly along the order; a damaged chain (a loop, a link
+// to the wrong leaf) would otherwise make a scan repeat or never end.
+Status IndexFile::crossTo(std::uint32_t pno, const char* from, bool forward, PagePtr* out) {
+  KV_TRY(readLeaf(pno, out));
+  const Page& p = **out;
+  int cmp = forward ? std::memcmp(p.d + geo_.leafAt(0), from, geo_.entry)
+                    : std::memcmp(p.d + geo_.leafAt(pageCount(p) - 1), from, geo_.entry);
+  if (forward ? cmp <= 0 : cmp >= 0) return corrupt("leaf chain out of order at page " + std::to_string(pno));
+  return Status::ok();
+}
+
 Status IndexFile::writePage(std::uint32_t pno, Page& page) {
   sealPage(page, pno);
   if (auto io = file_->write(std::uint64_t(pno) * kPageSize, std::string_view(page.d, kPageSize)); !io)
@@ -649,7 +660,12 @@ Status IndexFile::Cursor::locate(const char* target, bool after) {
       leaf_.reset();
       return Status::ok();
     }
-    KV_TRY(ix_->readLeaf(next, &leaf));
+    if (n > 0) {
+      std::string lastHere(leaf->d + ix_->geo_.leafAt(n - 1), ix_->geo_.entry);
+      KV_TRY(ix_->crossTo(next, lastHere.data(), true, &leaf));
+    } else {
+      KV_TRY(ix_->readLeaf(next, &leaf));
+    }
     lp = next;
     pos = 0;
   }
@@ -769,7 +785,7 @@ Status IndexFile::Cursor::stepLocked(bool forward) {
       leaf_.reset();
       return Status::ok();
     }
-    KV_TRY(ix_->readLeaf(prev, &leaf));
+    KV_TRY(ix_->crossTo(prev, here.data(), false, &leaf));
     setOn(prev, leaf, pageCount(*leaf) - 1);
     return Status::ok();
   }
@@ -786,7 +802,7 @@ Status IndexFile::Cursor::stepLocked(bool forward) {
       return Status::ok();
     }
     PagePtr leaf;
-    KV_TRY(ix_->readLeaf(next, &leaf));
+    KV_TRY(ix_->crossTo(next, entry_.data(), true, &leaf));
     setOn(next, leaf, 0);
     return Status::ok();
   }
@@ -801,7 +817,7 @@ Status IndexFile::Cursor::stepLocked(bool forward) {
     return Status::ok();
   }
   PagePtr leaf;
-  KV_TRY(ix_->readLeaf(prev, &leaf));
+  KV_TRY(ix_->crossTo(prev, entry_.data(), false, &leaf));
   setOn(prev, leaf, pageCount(*leaf) - 1);
   return Status::ok();
 }

@@ -112,6 +112,7 @@ class IndexFile {
   Status checkHeader();
   Status readPage(std::uint32_t pno, PagePtr* out);
   Status readLeaf(std::uint32_t pno, PagePtr* out);
+  Status crossTo(std::uint32_t pno, const char* from, bool forward, PagePtr* out);
   Status writePage(std::uint32_t pno, kvx::Page& page);
   void dropCache();
   void remember(std::uint32_t pno, const PagePtr& page);

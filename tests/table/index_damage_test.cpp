@@ -102,6 +102,15 @@ TEST(IndexDamageTest, DamagedFilesGiveCorruptNamingTheFile) {
          f.replace(3 * P, P, std::string(pg.d, P));
        },
        false},
+      {"leaf chain loops back, resealed",
+       [&](std::string& f) {
+         kvx::Page pg;
+         std::memcpy(pg.d, f.data() + 2 * P, P);
+         kvx::setNext(pg, 1);
+         kvx::sealPage(pg, 2);
+         f.replace(2 * P, P, std::string(pg.d, P));
+       },
+       false},
       {"leaf count too large, resealed",
        [&](std::string& f) {
          kvx::Page pg;
