@@ -1,39 +1,36 @@
 #include "screen/word_wrap.h"
 
+#include "screen/draw.h"
+
 namespace kv::screen {
 
 namespace {
 
-std::string withoutTrailingBlanks(std::string_view s) {
-  const auto end = s.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
-}
-
 // One paragraph (no line ends inside) broken into lines.
 void wrapParagraph(std::string_view p, std::size_t width, std::vector<std::string>& out) {
-  if (withoutTrailingBlanks(p).empty()) {
+  if (trimRight(p).empty()) {
     out.emplace_back();
     return;
   }
   while (!p.empty()) {
     if (p.size() <= width) {
-      out.push_back(withoutTrailingBlanks(p));
+      out.push_back(trimRight(p));
       return;
     }
     // The last blank at which the first part fits, with something other than blanks before it
     // (leading blanks are the paragraph's indentation, not a place to break).
     std::size_t cut = std::string_view::npos;
     for (std::size_t i = width + 1; i-- > 0;) {
-      if (p[i] == ' ' && !withoutTrailingBlanks(p.substr(0, i)).empty()) {
+      if (p[i] == ' ' && !trimRight(p.substr(0, i)).empty()) {
         cut = i;
         break;
       }
     }
     if (cut == std::string_view::npos) {
-      out.push_back(withoutTrailingBlanks(p.substr(0, width)));
+      out.push_back(trimRight(p.substr(0, width)));
       p.remove_prefix(width);
     } else {
-      out.push_back(withoutTrailingBlanks(p.substr(0, cut)));
+      out.push_back(trimRight(p.substr(0, cut)));
       p.remove_prefix(cut);
     }
     const auto next = p.find_first_not_of(' ');
