@@ -1,28 +1,19 @@
 // Edit copies of a record and the test whether they differ from it (ZCHANGED).
-#include <cctype>
-
 #include "screen/field_editor.h"
 #include "screen/runtime.h"
+#include "screen/text_case.h"
 
 namespace kv::screen {
 
-namespace {
-std::string upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
-}
-}  // namespace
-
 const values::Value* EditCopies::find(std::string_view field) const {
-  const std::string key = upper(field);
+  const std::string key = upperCase(field);
   for (const auto& [name, value] : values)
     if (name == key) return &value;
   return nullptr;
 }
 
 void EditCopies::set(std::string_view field, values::Value value) {
-  const std::string key = upper(field);
+  const std::string key = upperCase(field);
   for (auto& [name, held] : values)
     if (name == key) {
       held = std::move(value);

@@ -3,7 +3,6 @@
 // codes for form fields; inside a form (key bar shown) it moves the form's field number like a
 // field would, and a fast-forwarding form passes over it without showing it.
 #include <algorithm>
-#include <cctype>
 
 #include "platform/keys.h"
 #include "screen/colour_string.h"
@@ -13,6 +12,7 @@
 #include "screen/key_wait.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
+#include "screen/text_case.h"
 #include "screen/window.h"
 
 namespace kv::screen {
@@ -25,12 +25,6 @@ constexpr char kCheckMark = '\xFB';
 constexpr char kArrowUp = '\x1E', kArrowDown = '\x1F';
 constexpr char kTitleLeft = '\x10', kTitleRight = '\x11';
 constexpr int kDisabledTone = 2000;
-
-std::string upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
-}
 
 bool startsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
@@ -158,9 +152,9 @@ values::Value ZPOP(PopArgs args) {
 
     int p = 1, escIndex = 0;
     if (entry.isText()) {
-      const std::string wanted = upper(trimRight(entry.text()));
+      const std::string wanted = upperCase(trimRight(entry.text()));
       for (int i = 1; i <= n; ++i) {
-        if (startsWith(upper(args.items[static_cast<std::size_t>(i - 1)].text), wanted)) {
+        if (startsWith(upperCase(args.items[static_cast<std::size_t>(i - 1)].text), wanted)) {
           p = escIndex = i;
           break;
         }
@@ -204,11 +198,11 @@ values::Value ZPOP(PopArgs args) {
       bool finish = false;
       auto letterSearch = [&] {
         if (key < 1 || key > 255) return;
-        const std::string wanted = typed + static_cast<char>(std::toupper(key));
+        const std::string wanted = typed + upperCase(std::string(1, static_cast<char>(key)));
         bool matched = false;
         for (int i = 1; i <= n; ++i) {
           const PickItem& item = args.items[static_cast<std::size_t>(i - 1)];
-          if (!startsWith(upper(item.text), wanted)) continue;
+          if (!startsWith(upperCase(item.text), wanted)) continue;
           if (!item.enabled) {
             tone(kDisabledTone);
             continue;
@@ -243,7 +237,7 @@ values::Value ZPOP(PopArgs args) {
         if (!typed.empty()) {
           typed.pop_back();
           for (int i = 1; i <= n; ++i) {
-            if (upper(args.items[static_cast<std::size_t>(i - 1)].text) == typed) {
+            if (upperCase(args.items[static_cast<std::size_t>(i - 1)].text) == typed) {
               list.moveTo(i);
               break;
             }
