@@ -29,6 +29,10 @@ class IndexFile {
   class Cursor;
   class BulkLoader;
 
+  // Besides what each contract names, every operation that touches the file may give Busy (another
+  // open held the tree lock past the lock wait; nothing changed), IoError, or Corrupt (damage found,
+  // or an open died in the middle of a change): a Corrupt index is rebuilt from its table.
+
   // Creates (replacing) an empty, synced index. Invalid for a key width outside 1..kMaxKeyWidth or
   // an expression longer than kMaxExpression; IoError naming the file when it cannot be written.
   static Status create(platform::FileSystem& fs, const std::string& path, std::string_view expression,
