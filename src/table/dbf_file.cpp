@@ -147,6 +147,9 @@ Status DbfFile::parse(std::uint64_t fileSize) {
     std::string name = f.name;
     if (Status s = normalizeField(&f); !s) return bad(s.message());
     if (f.width != static_cast<unsigned char>(d[16])) return bad("field " + name + " has a wrong width");
+    // Two fields of one name cannot both be reached by name, and a rewrite could not create them.
+    for (const auto& other : fields_)
+      if (other.name == f.name) return bad("field " + f.name + " appears twice");
     fields_.push_back(f);
     offsets_.push_back(offset);
     offset += static_cast<std::size_t>(f.width);

@@ -97,10 +97,16 @@ Status MemoFile::read(std::uint32_t block, std::string* text) {
                              std::to_string(block) + " has no end");
     at += got;
   }
-  // A text that runs to the end of the file without its terminator: keep what is there (a lone
-  // 0x1A at the very end ends it too).
-  if (!text->empty() && text->back() == '\x1A') text->pop_back();
-  return Status::ok();
+  // A lone 0x1A as the file's last byte ends a text too. A text that runs to the end of the file
+  // without any end mark was cut off (a lost tail, or a reference into the wrong place): say so
+  // rather than hand out a part as if it were the whole text.
+  if (!text->empty() && text->back() == '\x1A') {
+    text->pop_back();
+    return Status::ok();
+  }
+  text->clear();
+  return Status::corrupt("memo file " + path() + " is damaged: text at block " + std::to_string(block) +
+                         " has no end mark");
 }
 
 Status MemoFile::write(const std::string& text, std::uint32_t* block) {
@@ -121,18 +127,15 @@ Status MemoFile::write(const std::string& text, std::uint32_t* block) {
     ~Unlock() { f->unlock(kAllocLockByte, 1); }
   } unlock{file_.get()};
 
-  char head[4];
-  std::size_t got = 0;
-  if (auto r = file_->read(0, 4, head, &got); !r) return io(r);
-  if (got != 4) return Status::corrupt("memo file " + path() + " is damaged: bad header");
-  std::uint32_t next = get32(head);
+  // New texts go at the end of the file. The next-free number in the header is kept up to date
+  // for other readers but not trusted here: behind the end it would overwrite texts that records
+  // still point at, and past the end it can only come from a damaged header (writers move it
+  // only after the blocks are in the file) and would leave a huge hole.
   std::uint64_t size = 0;
   if (auto r = file_->size(&size); !r) return io(r);
-  // A next-free number behind the end of the file's used blocks would overwrite texts that
-  // records still point at; never go below the end of the file.
   std::uint64_t endBlock = (size + kBlockSize - 1) / kBlockSize;
-  if (next < endBlock) next = static_cast<std::uint32_t>(endBlock);
-  if (next == 0) next = 1;
+  if (endBlock >= 0xFFFFFFFFull) return Status::invalid("memo file " + path() + " is full");
+  std::uint32_t next = endBlock == 0 ? 1 : static_cast<std::uint32_t>(endBlock);
   std::string data = text;
   data += "\x1A\x1A";
   std::size_t blocks = (data.size() + kBlockSize - 1) / kBlockSize;

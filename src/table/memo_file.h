@@ -9,10 +9,10 @@
 // - Texts are never rewritten in place: a changed memo goes to fresh blocks at the end and the
 //   record is pointed at them afterwards, so a failed write leaves the old text whole and the
 //   record still pointing at it. The blocks written first, the next-free number last; a crash
-//   between the two only leaves blocks that the next writer reuses. Space of replaced texts is
+//   between the two only leaves unused blocks, which the next writer writes after. Space of replaced texts is
 //   given back when the table is rewritten (pack, sort, structure upgrade).
-// - Several stations may write memos of one shared table at once; the allocation (read the
-//   next-free number, write the blocks, move the number on) runs under kAllocLockByte, held
+// - Several stations may write memos of one shared table at once; the allocation (take the end
+//   of the file, write the blocks, move the next-free number on) runs under kAllocLockByte, held
 //   only for that moment. Because it is so short, write() retries the lock for a little while
 //   before it answers Busy, instead of making every caller run a wait message for it.
 #pragma once
@@ -41,7 +41,8 @@ class MemoFile {
   const std::string& path() const { return path_; }
   void adoptPath(std::string path) { path_ = std::move(path); }
 
-  // The text starting at block; Corrupt (naming the file) for a block past the end.
+  // The text starting at block; Corrupt (naming the file) for a block past the end or a text
+  // that reaches the end of the file without its end mark (then text is empty).
   Status read(std::uint32_t block, std::string* text);
   // Stores text in fresh blocks and gives its first block; an empty text stores nothing and
   // gives block 0 (the record then holds blanks).
