@@ -97,7 +97,7 @@ FieldEnd readField(EditField& field, const GetArgs& args, int row, int col, std:
     } else if (endsField(k)) {
       ended = true;
     } else if (field.apply(k, r.keyWait.insertMode) == EditResult::PastEnd) {
-      if (r.dialog.fieldBeep) r.os.sound->tone(600, 1);
+      if (r.dialog.fieldBeep && r.os.sound) r.os.sound->tone(600, 1);
       ended = !r.editor.confirm;
     }
     if (!ended) continue;
