@@ -42,9 +42,9 @@ struct ColourState {
 };
 
 void setColour(std::string_view colour);  // SetColor: makes colour the current colour string
-const std::string& currentColour();
-std::uint8_t standardAttr();
-std::uint8_t enhancedAttr();
+const std::string& currentColour();       // the current colour string as last set
+std::uint8_t standardAttr();              // attribute of the current colour's standard half
+std::uint8_t enhancedAttr();              // attribute of the current colour's enhanced half
 // The standard (or enhanced) attribute of a colour string, taken against the current colour.
 std::uint8_t attrOf(std::string_view colour, bool enhanced = false);
 

@@ -33,9 +33,9 @@ values::Value ZGET(const GetArgs& args);
 // The form's field number (the memory variable ZGET); reading it declares it as 1 when no
 // screen has.
 int fieldNumber();
-void setFieldNumber(int n);
-bool fieldNumberDeclared();
-void forgetFieldNumber();
+void setFieldNumber(int n);   // declares it with n
+bool fieldNumberDeclared();   // whether a screen (or ZGET, ZPOP) has declared it
+void forgetFieldNumber();     // back to undeclared, as before the first screen
 
 // Field selection: returns the chosen field (1-based) or 0 after Esc.
 int ZEDITNO(const std::vector<int>& rows, const std::vector<int>& cols);
@@ -44,8 +44,11 @@ bool ZBKEY();
 bool ZBKEY(bool show, std::string_view text = {});
 // Steps the field number over a position without a field, by the last key read (key bar only).
 void ZSETGET();
+// The prompt name of a key code ("Ent", "UpAr", "F5" ...), or "" for a key without one.
 std::string ZIKEYTOC(int code);
+// The key code of a prompt name (any letter case), or 0 for an unknown name.
 int ZCKEYTOI(std::string_view name);
+// The key-selection switch of a browse; with an argument sets it. Returns the previous setting.
 bool ZKEYON();
 bool ZKEYON(bool on);
 // ZSET(n [, value]): the editor settings table; returns the previous value, nil only reads.
@@ -63,8 +66,8 @@ struct RecordView {
 // Edit copies: values keyed by upper-case field name (MSYS_NO is copies["SYS_NO"] with prefix M).
 struct EditCopies {
   std::vector<std::pair<std::string, values::Value>> values;
-  const values::Value* find(std::string_view field) const;
-  void set(std::string_view field, values::Value value);
+  const values::Value* find(std::string_view field) const;  // nullptr when there is no copy
+  void set(std::string_view field, values::Value value);    // adds or replaces the copy
 };
 // ZCHANGED: whether any edit copy differs exactly from the record's field, or MEMOFLAG is set
 // and the table has a memo field.

@@ -33,6 +33,8 @@ void ZREFWINDOW(int handle);
 void ZFWINDOW(int handle);
 // Dims the first open dimmable window at or below handle (default: the highest record).
 void ZFIXCOLOR(int handle = 0);
+// The window's {top, left, bottom, right} (a freed record keeps its last rectangle);
+// {0, 0, 0, 0} for 0, negative and handles beyond the stack.
 std::array<int, 4> ZWINCOORD(int handle);
 // Lets the user move and resize the window; returns the handle of the new window (an unknown or
 // free handle comes back unchanged and nothing happens).
