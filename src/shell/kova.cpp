@@ -23,6 +23,8 @@
 #include "shell/shell_state.h"
 #include "shell/zuser.h"
 #include "store/data_path.h"
+#include "store/file_access.h"
+#include "store/file_creation.h"
 
 namespace kv::shell {
 
@@ -58,12 +60,18 @@ bool exitConfirmed() {
 void runFileCreation() {
   // The data store's creation and upgrade procedure (KOVAC) plugs in here, through the hook
   // the store layer fills in.
-  if (sh().createFiles) sh().createFiles();
+  if (sh().createFiles) {
+    sh().createFiles();
+    return;
+  }
+  store::setWorkFileNames(sh().temp[0]);
+  store::KOVAC();
 }
 
 void closeAllTables() {
   // The table layer fills in this hook; until then no table is ever open.
   if (sh().closeAllTables) sh().closeAllTables();
+  else store::closeAllTables();
 }
 
 void ZERASEF() {

@@ -12,6 +12,7 @@
 #include "shell/menu_actions.h"
 #include "shell/menu_engine.h"
 #include "shell/shell_state.h"
+#include "store/file_access.h"
 
 namespace kv::shell {
 
@@ -134,7 +135,7 @@ void bindHotKeys() {
 bool GOHOT(int key) {
   ShellState& s = sh();
   // Hook of the table layer: the screen that was waiting continues on its own table.
-  const int area = s.selectedArea ? s.selectedArea() : 0;
+  const int area = s.selectedArea ? s.selectedArea() : store::selectedArea();
   bool ran = false;
   if (key == key::F6) {
     Unbound unbound(key::F6);
@@ -147,6 +148,7 @@ bool GOHOT(int key) {
   }
   if (!ran) screen::ZDIALOGBOX("Not available right now");
   if (s.selectArea) s.selectArea(area);
+  else store::selectArea(area);
   return false;
 }
 

@@ -1,0 +1,96 @@
+// Reorganize/Sort and the report generator's list sort.
+//
+// A table is never emptied in place: its visible records are copied into the work table TEMP
+// (one pass, with the progress display), TEMP is synced and moved over the table by the
+// engine's journalled replacement, and then each index file is rebuilt by one pass over the
+// new table. A crash at any moment leaves the old table or the new one complete; an index file
+// cut off in its rebuild is rebuilt on its next open.
+#include <string>
+
+#include "screen/draw.h"
+#include "store/catalogue.h"
+#include "store/data_path.h"
+#include "store/file_access.h"
+#include "store/file_creation.h"
+#include "store/reorganise.h"
+#include "store/store_runtime.h"
+
+namespace kv::store {
+
+using table::Status;
+using table::WorkArea;
+
+namespace {
+
+std::string indexFile(const WorkArea& a, const std::string& name) {
+  auto slash = a.base().find_last_of('/');
+  std::string dir = slash == std::string::npos ? std::string() : a.base().substr(0, slash + 1);
+  return dir + name + ".kvx";
+}
+
+// Builds each index file by one pass over the table, in order, then opens them all.
+bool rebuildIndexes(WorkArea& a, const std::vector<IndexDef>& defs, bool withProgress) {
+  std::vector<table::IndexSpec> all;
+  for (const IndexDef& d : defs) {
+    table::IndexSpec spec{d.file, d.expression};
+    table::Progress progress = withProgress ? progressBar("Creating index file " + d.file) : table::Progress{};
+    const bool existed = engine().fileSystem().exists(indexFile(a, d.file));
+    // A missing file is built as it is opened; an existing one is rebuilt from scratch.
+    if (Status s = a.setIndexes({spec}, progress); !s) return reportFailure(s);
+    if (existed)
+      if (Status s = a.reindex(progress); !s) return reportFailure(s);
+    all.push_back(spec);
+  }
+  if (all.empty()) return true;
+  Status s = a.setIndexes(all);
+  return s ? true : reportFailure(s);
+}
+
+void reorganise(const ReorganisedTable& t) {
+  OwnerScope scope("FSORT");
+  if (!ZOFE(t.name)) return;
+  WorkArea* a = currentArea();
+  const std::string& temp = workFile(0);
+  eraseWorkTable(temp);
+  Status s = engine().copyTo(*a, tablePath(temp), progressBar("Copying file " + a->alias()));
+  if (s) s = engine().replaceTable(*a, tablePath(temp));
+  if (!s) {
+    reportFailure(s);
+    eraseWorkTable(temp);
+    return;
+  }
+  rebuildIndexes(*a, t.indexes, true);
+}
+
+}  // namespace
+
+int FSORT() {
+  showMessage("Sorting Files. Please wait...");
+  for (const ReorganisedTable& t : reorganisedTables()) {
+    reorganise(t);
+    closeAllTables();
+  }
+  // TEMP moved into place with the last table; an empty one stays for the end-of-run clean-up,
+  // which looks for it.
+  createTable(workFile(0) + ".DBF", structureFields());
+  ZFSORT();
+  screen::say(23, 0, std::string(80, ' '));
+  screen::console().show();
+  return 1;
+}
+
+void ZFSORT() {
+  for (const ListSortRow& row : listSortRows()) ZFSORT1(row.table, row.index, row.expression, row.title);
+}
+
+void ZFSORT1(std::string_view tableName, std::string_view index, std::string_view expression, std::string_view title) {
+  showMessage("Sorting " + std::string(title));
+  if (!dataFileExists(std::string(tableName) + ".dbf")) return;
+  OwnerScope scope("ZFSORT1");
+  if (!ZOFE(tableName)) return;
+  WorkArea* a = currentArea();
+  if (Status s = engine().pack(*a); !s) return (void)reportFailure(s);
+  rebuildIndexes(*a, {{std::string(index), std::string(expression)}}, false);
+}
+
+}  // namespace kv::store

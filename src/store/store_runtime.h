@@ -1,0 +1,67 @@
+// The data store's process-wide state in one object: the table engine of this station, the
+// registry of which procedure activation opened which table, the work-area numbers the hot keys
+// remember, and a hook tests use to act while the store pauses for another station.
+//
+// The program installs one with StoreScope; st() reaches it. When none is installed (a shell
+// run that did not install its own), st() makes one on first use for the installed screen
+// runtime, data path and current folder, and replaces it when any of them changes, so that a
+// fresh test never sees the tables of the one before.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/file.h"
+#include "table/engine.h"
+
+namespace kv::store {
+
+// One procedure activation's tables: the owner key ("  2SOFTWRE": nesting depth in three
+// characters, then the procedure name) and the aliases it opened, each filled to 8 characters.
+struct OwnerEntry {
+  std::string key;
+  std::vector<std::string> aliases;
+};
+
+struct StoreRuntime {
+  StoreRuntime(platform::FileSystem& files, const platform::Clock* clock);
+  ~StoreRuntime();
+  StoreRuntime(const StoreRuntime&) = delete;
+  StoreRuntime& operator=(const StoreRuntime&) = delete;
+
+  table::Engine engine;
+  std::vector<OwnerEntry> registry;
+  std::vector<std::string> owners;        // the procedure names of the open OwnerScopes
+  std::map<std::string, int> areaNumber;  // alias -> work-area number (1, 2, ...)
+  std::array<std::string, 5> workFiles{"STAT0", "STAT0A", "STAT0B", "STAT0C", "STAT0D"};
+
+  // Called before every pause of a wait for another station, with the wait message; tests use it
+  // to look at the message line or to let the other station go.
+  std::function<void(std::string_view message)> onPause;
+  // The last failure the file layer reported to the user ("" after a success).
+  std::string lastError;
+};
+
+class StoreScope {
+ public:
+  explicit StoreScope(StoreRuntime& runtime);
+  ~StoreScope();
+  StoreScope(const StoreScope&) = delete;
+  StoreScope& operator=(const StoreScope&) = delete;
+
+ private:
+  StoreRuntime* previous_;
+};
+
+StoreRuntime& st();
+
+// The engine of this station.
+inline table::Engine& engine() { return st().engine; }
+
+}  // namespace kv::store

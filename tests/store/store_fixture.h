@@ -1,0 +1,49 @@
+// A data store on a headless screen in a fresh temporary folder: the screen runtime with its
+// manual clock, the data path, the store runtime, and helpers to read tables back.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "screen/runtime.h"
+#include "screen/settings.h"
+#include "store/data_path.h"
+#include "store/store_runtime.h"
+#include "support/headless_runtime.h"
+#include "support/shell_fixture.h"
+#include "table/engine.h"
+
+namespace kv::test {
+
+struct StoreFixture {
+  StoreFixture() : dataScope(dataPath), store(*dataPath.files, &headless.clock), storeScope(store) {}
+
+  // Network mode: tables opened shared, records locked.
+  void networkMode() {
+    headless.screen.settings.set(screen::slot::Network, true);
+    store::setSharedOpening(true);
+  }
+
+  bool exists(const std::string& name) const { return std::filesystem::exists(folder.path() / name); }
+
+  // The visible records of a table, each as the trimmed texts of the named fields joined by '|'.
+  std::vector<std::string> rows(const std::string& table, const std::vector<std::string>& fields);
+  std::uint32_t visibleCount(const std::string& table);
+
+  TempFolder folder;
+  HeadlessRuntime headless;
+  store::DataPathState dataPath;
+  store::DataPathScope dataScope;
+  store::StoreRuntime store;
+  store::StoreScope storeScope;
+};
+
+// A table opened by a separate engine: another station on the same folder.
+struct OtherStation {
+  OtherStation() : engine(platform::posixFileSystem()) {}
+  table::WorkArea* open(const std::string& table, bool shared = true);
+  table::Engine engine;
+};
+
+}  // namespace kv::test
