@@ -1,26 +1,16 @@
 #include "screen/key_wait.h"
 
-#include <cctype>
 #include <cmath>
 
 #include "screen/colour_string.h"
 #include "screen/draw.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
+#include "screen/text_case.h"
 
 namespace kv::screen {
 
 using platform::CursorShape;
-
-namespace {
-
-std::string upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
-}
-
-}  // namespace
 
 int plainKeyRead(double timeoutSeconds) {
   int ms = timeoutSeconds > 0 ? static_cast<int>(std::lround(timeoutSeconds * 1000)) : -1;
@@ -31,7 +21,7 @@ int plainKeyRead(double timeoutSeconds) {
 int keyWait(const WaitArgs& args) {
   KeyWaitState& w = rt().keyWait;
   const bool insertAtStart = w.insertMode;
-  const std::string helpId = upper(args.helpId);
+  const std::string helpId = upperCase(args.helpId);
   double timeout = args.timeout;
   bool blanked = false;
   w.exitRequest = 0;
