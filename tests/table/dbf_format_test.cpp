@@ -2,6 +2,7 @@
 // texts over several blocks, read-back by an outside reader, and damaged files.
 #include <cstdio>
 #include <map>
+#include <optional>
 
 #include "table/dbf_file.h"
 #include "table/engine.h"
@@ -206,7 +207,8 @@ TEST(DbfFormat, OutsideReaderSeesTheSameRecords) {
   }
 }
 
-// Damaged files give a clear status naming the file and are left as they were.
+// Damaged files give a clear status naming the file and are left as they were. A damaged table
+// does not open; a damaged memo fails only the reading of its own text.
 TEST(DbfFormat, DamagedFilesAreReportedNotRead) {
   TempDir dir;
   Engine engine(platform::posixFileSystem());
@@ -222,65 +224,121 @@ TEST(DbfFormat, DamagedFilesAreReportedNotRead) {
     KV_OK(engine.close("good"));
   }
   const std::string good = test::readFile(dir.file("good.dbf"));
-  const std::size_t header = 32 + 32 * kFields.size() + 1;
+  const std::string goodMemo = test::readFile(dir.file("good.dbt"));
+  const std::size_t header = 32 + 32 * kFields.size() + 1, recLen = 1 + 10 + 7 + 8 + 1 + 10;
+  const std::size_t notesAt = 1 + 10 + 7 + 8 + 1;
+  auto changed = [](std::string bytes, std::size_t at, std::string_view with) {
+    return bytes.replace(at, with.size(), with);
+  };
+  auto descriptor = [](std::size_t field, std::size_t at) { return 32 + 32 * field + at; };
+  auto memoRef = [&](std::uint32_t recno, std::string_view ref) {
+    return changed(good, header + (recno - 1) * recLen + notesAt, ref);
+  };
   struct Bad {
     const char* name;
-    std::string bytes;
+    std::string dbf;
+    std::optional<std::string> dbt;  // nullopt: no memo file
     Status::Code code;
+    const char* names;     // the file the message must name
+    std::uint32_t recno;   // 0: the table does not open; else the record whose memo fails
   };
-  std::string countTooBig = good;
-  countTooBig[4] = 50;
-  std::string badVersion = good;
-  badVersion[0] = 0x7F;
-  std::string badLength = good;
-  badLength[10] = 3;
-  std::string noTerminator = good;
-  noTerminator[header - 1] = 'X';
-  std::string badType = good;
-  badType[32 + 11] = 'Q';
   const Bad cases[] = {
-      {"empty", "", Status::Code::Corrupt},
-      {"short header", good.substr(0, 20), Status::Code::Corrupt},
-      {"truncated records", good.substr(0, header + 40), Status::Code::Corrupt},
-      {"count past end", countTooBig, Status::Code::Corrupt},
-      {"version", badVersion, Status::Code::Corrupt},
-      {"record length", badLength, Status::Code::Corrupt},
-      {"terminator", noTerminator, Status::Code::Corrupt},
-      {"field type", badType, Status::Code::Corrupt},
+      {"empty", "", goodMemo, Status::Code::Corrupt, "bad.dbf", 0},
+      {"short header", good.substr(0, 20), goodMemo, Status::Code::Corrupt, "bad.dbf", 0},
+      {"truncated records", good.substr(0, header + 40), goodMemo, Status::Code::Corrupt, "bad.dbf", 0},
+      {"count past end", changed(good, 4, "\x32"), goodMemo, Status::Code::Corrupt, "bad.dbf", 0},
+      {"header length past end", changed(good, 8, "\xFF\xFF"), goodMemo, Status::Code::Corrupt, "bad.dbf", 0},
+      {"header length short of the fields", changed(good, 8, "\x41\x00"), goodMemo, Status::Code::Corrupt, "bad.dbf", 0},
+      {"version", changed(good, 0, "\x7F"), goodMemo, Status::Code::Corrupt, "bad.dbf", 0},
+      {"record length", changed(good, 10, "\x03"), goodMemo, Status::Code::Corrupt, "bad.dbf", 0},
+      {"terminator", changed(good, header - 1, "X"), goodMemo, Status::Code::Corrupt, "bad.dbf", 0},
+      {"no fields", changed(good, 32, "\x0D"), goodMemo, Status::Code::Corrupt, "bad.dbf", 0},
+      {"field type", changed(good, descriptor(0, 11), "Q"), goodMemo, Status::Code::Corrupt, "bad.dbf", 0},
+      {"text width 0", changed(good, descriptor(0, 16), std::string(1, '\0')), goodMemo, Status::Code::Corrupt, "bad.dbf", 0},
+      {"decimals wider than the number", changed(good, descriptor(1, 17), "\x06"), goodMemo, Status::Code::Corrupt, "bad.dbf", 0},
+      {"date width 9", changed(good, descriptor(2, 16), "\x09"), goodMemo, Status::Code::Corrupt, "bad.dbf", 0},
+      {"field name twice", changed(good, descriptor(1, 0), std::string("NAME\0\0\0", 7)), goodMemo, Status::Code::Corrupt, "bad.dbf", 0},
+      {"field name not allowed", changed(good, descriptor(0, 0), "N-ME"), goodMemo, Status::Code::Corrupt, "bad.dbf", 0},
+      {"memo file missing", good, std::nullopt, Status::Code::Corrupt, "bad.dbt", 0},
+      {"memo file without header", good, std::string(2, '\x01'), Status::Code::Corrupt, "bad.dbt", 0},
+      {"memo reference past the end", memoRef(1, "      9999"), goodMemo, Status::Code::Corrupt, "bad.dbt", 1},
+      {"memo reference not digits", memoRef(2, "     12ab "), goodMemo, Status::Code::Corrupt, "bad.dbf", 2},
+      {"memo reference negative", memoRef(2, "        -2"), goodMemo, Status::Code::Corrupt, "bad.dbf", 2},
+      {"memo text without end mark", good, goodMemo.substr(0, 3 * MemoFile::kBlockSize + 6), Status::Code::Corrupt,
+       "bad.dbt", 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string path = dir.file("bad.dbf");
-    test::writeFile(path, c.bytes);
-    test::writeFile(dir.file("bad.dbt"), test::readFile(dir.file("good.dbt")));
-    Status s = engine.open(path, {});
+    test::writeFile(path, c.dbf);
+    std::remove(dir.file("bad.dbt").c_str());
+    if (c.dbt) test::writeFile(dir.file("bad.dbt"), *c.dbt);
+    WorkArea* a = nullptr;
+    Status s = engine.open(path, {}, &a);
+    if (c.recno == 0) {
+      EXPECT_FALSE(engine.isOpen("bad"));
+    } else {
+      KV_OK(s);
+      for (std::uint32_t r = 1; r <= 3; ++r) {
+        KV_OK(a->goTo(r));
+        Value v;
+        Status m = a->get("notes", &v);
+        if (r == c.recno) {
+          s = m;
+          EXPECT_EQ(a->value("notes"), Value());
+        } else {
+          KV_OK(m);
+          EXPECT_EQ(v, Value("memo " + std::to_string(r - 1)));
+        }
+      }
+      KV_OK(engine.close("bad"));
+    }
     EXPECT_EQ(s.code(), c.code) << s.message();
-    EXPECT_NE(s.message().find("bad.dbf"), std::string::npos) << s.message();
-    EXPECT_EQ(test::readFile(path), c.bytes);
-    EXPECT_FALSE(engine.isOpen("bad"));
+    EXPECT_NE(s.message().find(c.names), std::string::npos) << s.message();
+    EXPECT_EQ(test::readFile(path), c.dbf);
+    if (c.dbt) EXPECT_EQ(test::readFile(dir.file("bad.dbt")), *c.dbt);
   }
-
-  // A missing memo file, and a memo reference past the end of the memo file.
-  test::writeFile(dir.file("bad.dbf"), good);
-  std::remove(dir.file("bad.dbt").c_str());
-  Status s = engine.open(dir.file("bad"), {});
-  EXPECT_EQ(s.code(), Status::Code::Corrupt);
-  EXPECT_NE(s.message().find("bad.dbt"), std::string::npos) << s.message();
-
-  std::string farRef = good;
-  farRef.replace(header + 1 + 10 + 7 + 8 + 1, 10, "      9999");
-  test::writeFile(dir.file("bad.dbf"), farRef);
-  test::writeFile(dir.file("bad.dbt"), test::readFile(dir.file("good.dbt")));
-  WorkArea* a = nullptr;
-  KV_OK(engine.open(dir.file("bad"), {}, &a));
-  KV_OK(a->goTo(1));
-  Value v;
-  s = a->get("notes", &v);
-  EXPECT_EQ(s.code(), Status::Code::Corrupt);
-  EXPECT_NE(s.message().find("bad.dbt"), std::string::npos) << s.message();
-  KV_OK(a->goTo(2));
-  EXPECT_EQ(a->value("notes"), Value("memo 1"));
   EXPECT_EQ(engine.open(dir.file("missing"), {}).code(), Status::Code::NotFound);
+}
+
+// New memo texts go after the last block of the memo file whatever its header says: a next-free
+// number behind the end must not overwrite texts in use, one far past it must not leave a hole.
+TEST(DbfFormat, MemoTextsAreAddedAtTheEndOfTheMemoFile) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"right", std::string("\x04\0\0\0", 4)},
+      {"behind the end", std::string("\x01\0\0\0", 4)},
+      {"far past the end", std::string("\xF0\xFF\xFF\xFF", 4)},
+  };
+  for (const auto& [name, nextFree] : cases) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    Engine engine(platform::posixFileSystem());
+    KV_OK(engine.create(dir.file("m"), kFields));
+    WorkArea* a = nullptr;
+    KV_OK(engine.open(dir.file("m"), {}, &a));
+    for (int i = 0; i < 3; ++i) {
+      KV_OK(a->appendBlank());
+      KV_OK(a->put("notes", Value("memo " + std::to_string(i))));
+      KV_OK(a->write());
+    }
+    KV_OK(engine.close("m"));
+    std::string dbt = test::readFile(dir.file("m.dbt"));
+    ASSERT_EQ(dbt.size(), 4 * MemoFile::kBlockSize);
+    test::writeFile(dir.file("m.dbt"), dbt.replace(0, 4, nextFree));
+
+    KV_OK(engine.open(dir.file("m"), {}, &a));
+    KV_OK(a->appendBlank());
+    KV_OK(a->put("notes", Value("memo 3")));
+    KV_OK(a->write());
+    KV_OK(engine.close("m"));
+    EXPECT_EQ(test::readFile(dir.file("m.dbt")).size(), 5 * MemoFile::kBlockSize);
+    KV_OK(engine.open(dir.file("m"), {}, &a));
+    for (std::uint32_t r = 1; r <= 4; ++r) {
+      KV_OK(a->goTo(r));
+      EXPECT_EQ(a->value("notes"), Value("memo " + std::to_string(r - 1))) << "record " << r;
+    }
+    KV_OK(engine.close("m"));
+  }
 }
 
 TEST(DbfFormat, CreateRejectsBadFieldLists) {
