@@ -64,7 +64,8 @@ TEST(Faults, EveryFailingStepLeavesOldOrNewTable) {
   struct Case {
     const char* name;
     Op op;
-    bool crash;
+    bool full;   // every step after the failing one fails too, as on a full disk
+    bool crash;  // then everything not synced is lost
     std::vector<std::vector<std::string>> allowed;
   };
   auto plus = [&](std::vector<std::string> v, std::string extra) {
@@ -75,10 +76,12 @@ TEST(Faults, EveryFailingStepLeavesOldOrNewTable) {
   changed[2] = "keep2 =other";
   const std::vector<std::string> packed = {"keep1 =keep1", "keep2 =keep2", "keep3 =keep3"};
   const Case cases[] = {
-      {"append", Op::Append, false, {before, plus(before, "      ="), plus(before, "new   =new")}},
-      {"change", Op::Change, false, {before, changed}},
-      {"pack", Op::Pack, false, {before, packed}},
-      {"pack, then power loss", Op::Pack, true, {before, packed}},
+      {"append", Op::Append, false, false, {before, plus(before, "      ="), plus(before, "new   =new")}},
+      {"append, disk full", Op::Append, true, false, {before, plus(before, "      ="), plus(before, "new   =new")}},
+      {"change", Op::Change, false, false, {before, changed}},
+      {"change, disk full", Op::Change, true, false, {before, changed}},
+      {"pack", Op::Pack, false, false, {before, packed}},
+      {"pack, then power loss", Op::Pack, true, true, {before, packed}},
   };
   for (const auto& c : cases) {
     for (long n = 1;; ++n) {
@@ -92,7 +95,7 @@ TEST(Faults, EveryFailingStepLeavesOldOrNewTable) {
         Engine e(fs);
         WorkArea* a = nullptr;
         KV_OK(e.open(path, OpenOptions{false, false, kIndexes, {}}, &a));
-        fs.failAt(n, /*sticky=*/c.crash);
+        fs.failAt(n, /*sticky=*/c.full);
         switch (c.op) {
           case Op::Append:
             result = a->appendBlank();
