@@ -29,7 +29,7 @@ TEST(KovacTest, EmptyFolderGetsEveryTableAndIndexFile) {
   EXPECT_TRUE(store::engine().aliases().empty());
   EXPECT_TRUE(f.exists("STAT0.DBF"));
   for (const char* gone : {"STAT0A.dbf", "STAT0B.dbf", "STAT0C.dbf", "STAT0A.DBF"}) EXPECT_FALSE(f.exists(gone)) << gone;
-  EXPECT_EQ(f.headless.rowTrimmed(23), "");
+  EXPECT_EQ(f.row(23), std::string(80, ' '));
 }
 
 TEST(KovacTest, SeedRecordsAreStoredExactly) {

@@ -22,7 +22,7 @@ std::string text(const values::Value& v) {
 }  // namespace
 
 std::vector<std::string> StoreFixture::rows(const std::string& table, const std::vector<std::string>& fields) {
-  table::Engine reader(*dataPath.files);
+  table::Engine reader(*sh.shell.dataPath.files);
   table::OpenOptions options;
   options.shared = true;
   table::WorkArea* a = nullptr;

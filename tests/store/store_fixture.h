@@ -10,31 +10,30 @@
 #include "screen/settings.h"
 #include "store/data_path.h"
 #include "store/store_runtime.h"
-#include "support/headless_runtime.h"
 #include "support/shell_fixture.h"
 #include "table/engine.h"
 
 namespace kv::test {
 
 struct StoreFixture {
-  StoreFixture() : dataScope(dataPath), store(*dataPath.files, &headless.clock), storeScope(store) {}
+  StoreFixture() : store(*sh.shell.dataPath.files, &sh.clock), storeScope(store) {}
 
   // Network mode: tables opened shared, records locked.
   void networkMode() {
-    headless.screen.settings.set(screen::slot::Network, true);
+    sh.screen.settings.set(screen::slot::Network, true);
     store::setSharedOpening(true);
   }
 
-  bool exists(const std::string& name) const { return std::filesystem::exists(folder.path() / name); }
+  bool exists(const std::string& name) const { return std::filesystem::exists(sh.folder.path() / name); }
+  std::string row(int r) const { return sh.row(r); }
+  // Whether the screen ever showed the text.
+  bool saw(std::string_view text) const { return sh.terminal.saw(text); }
 
   // The visible records of a table, each as the trimmed texts of the named fields joined by '|'.
   std::vector<std::string> rows(const std::string& table, const std::vector<std::string>& fields);
   std::uint32_t visibleCount(const std::string& table);
 
-  TempFolder folder;
-  HeadlessRuntime headless;
-  store::DataPathState dataPath;
-  store::DataPathScope dataScope;
+  ShellFixture sh;  // a temporary folder, a headless screen with a manual clock, the data path
   store::StoreRuntime store;
   store::StoreScope storeScope;
 };

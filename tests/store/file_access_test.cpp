@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/keys.h"
+#include "screen/draw.h"
+#include "store/catalogue.h"
+#include "store/file_access.h"
+#include "store/file_creation.h"
+#include "store_fixture.h"
+
+namespace kv::test {
+namespace {
+
+using namespace kv::store;
+using values::Value;
+
+// A catalogue table holding one record per sys_no (and the other fields blank).
+void makeTable(const std::string& table, const std::vector<std::string>& sysNos) {
+  ASSERT_TRUE(createTable(table, findTable(table)->fields));
+  OtherStation writer;
+  table::WorkArea* a = writer.open(table, false);
+  for (const std::string& no : sysNos) {
+    ASSERT_TRUE(a->appendBlank());
+    ASSERT_TRUE(a->put("sys_no", Value(no)));
+    ASSERT_TRUE(a->write());
+  }
+}
+
+std::string sysNo(const table::WorkArea* a) { return screen::trimRight(a->value("sys_no").text()); }
+
+TEST(FileAccessTest, EachOwnerClosesOnlyWhatItOpened) {
+  StoreFixture f;
+  makeTable("system", {"A"});
+  {
+    OwnerScope browse("SYSTEM");
+    EXPECT_FALSE(ZOF("system", {"system01"}));
+    {
+      OwnerScope editor("ESYSTEM");
+      EXPECT_TRUE(ZOF("system", {"system01", "system02", "system03"}));
+      ZOF("vendor");  // a missing table is reported, not opened
+      EXPECT_FALSE(engine().isOpen("VENDOR"));
+      EXPECT_NE(st().lastError.find("vendor"), std::string::npos);
+      ZCSFILES();
+      EXPECT_TRUE(engine().isOpen("SYSTEM"));
+    }
+    {
+      OwnerScope helper("SYSTEM");  // the same name one level deeper is another owner
+      EXPECT_EQ(ownerKey(), "  2SYSTEM");
+      makeTable("types", {});
+      EXPECT_FALSE(ZOF("types"));
+      ZCSFILES("system");  // not this owner's: stays open
+      EXPECT_TRUE(engine().isOpen("SYSTEM"));
+    }  // the scope's end closes types on the way out
+    EXPECT_FALSE(engine().isOpen("TYPES"));
+    EXPECT_TRUE(engine().isOpen("SYSTEM"));
+    EXPECT_EQ(ZOPENEDHER(ZCALCDEPTH("  1SYSTEM"), "SYSTEM"), 1);
+  }
+  EXPECT_FALSE(engine().isOpen("SYSTEM"));
+  EXPECT_TRUE(f.exists("system03.kvx"));
+}
+
+TEST(FileAccessTest, StripPathAndAddPath) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\DATA\\SYSTEM", "SYSTEM"}, {"C:SYSTEM", "SYSTEM"}, {"system", "system"}, {"data/softwre", "softwre"}};
+  for (const auto& [in, out] : cases) EXPECT_EQ(ZSTRIPPATH(in), out) << in;
+
+  StoreFixture f;
+  KOVAC();
+  {
+    OtherStation other;
+    table::WorkArea* a = other.open("filelist", false);
+    ASSERT_TRUE(a->goTo(4));
+    ASSERT_TRUE(a->put("path", Value("/srv/inventory/   ")));
+    ASSERT_TRUE(a->write());
+  }
+  OwnerScope scope("REPGEN");
+  ZOF("filelist", {"filelist"});
+  ASSERT_TRUE(currentArea()->goTo(2));
+  EXPECT_EQ(ZADDPATH("softwre"), "/srv/inventory/");
+  EXPECT_EQ(ZADDPATH("system"), "");
+  EXPECT_EQ(ZADDPATH("ledger"), "");
+  EXPECT_EQ(currentArea()->recno(), 2u);
+}
+
+// Counts the pauses of a wait and keeps the message line as it was during the first one.
+struct PauseWatch {
+  explicit PauseWatch(StoreFixture& f, int releaseAt = 0, std::function<void()> release = {}) {
+    st().onPause = [this, &f, releaseAt, release](std::string_view) {
+      if (++pauses == 1) lineDuring = f.row(23);
+      if (pauses == releaseAt && release) release();
+    };
+  }
+  ~PauseWatch() { st().onPause = nullptr; }
+  int pauses = 0;
+  std::string lineDuring;
+};
+
+TEST(FileAccessTest, BoundedRecordLockGivesUpWithTheAlert) {
+  StoreFixture f;
+  makeTable("system", {"A", "B"});
+  f.networkMode();
+  OtherStation other;
+  table::WorkArea* theirs = other.open("system");
+  ASSERT_TRUE(theirs->lockRecord());
+
+  OwnerScope scope("ESYSTEM");
+  ZOF("system");
+  const auto start = f.sh.clock.nowMs();
+  PauseWatch watch(f);
+  EXPECT_FALSE(ZRL(10));
+  EXPECT_EQ(watch.pauses, 10);
+  EXPECT_GE(f.sh.clock.nowMs() - start, 10'000);
+  EXPECT_EQ(watch.lineDuring, " " + screen::padRight("Waiting to lock record in file. Please wait...", 79));
+  EXPECT_TRUE(f.saw("This record is locked by another workstation. Please try again later"));
+  EXPECT_FALSE(currentArea()->recordLocked(1));
+  // Another record is free: locked at once, no wait.
+  ASSERT_TRUE(currentArea()->goTo(2));
+  EXPECT_TRUE(ZRL(10));
+  EXPECT_EQ(watch.pauses, 10);
+}
+
+TEST(FileAccessTest, SingleUserModeNeverLocksOrWaits) {
+  StoreFixture f;
+  makeTable("system", {"A"});
+  OwnerScope scope("ESYSTEM");
+  ZOF("system");
+  EXPECT_FALSE(currentArea()->shared());
+  PauseWatch watch(f);
+  EXPECT_TRUE(ZRL(10));
+  ZFL();
+  EXPECT_TRUE(ZAPPEND());
+  EXPECT_EQ(watch.pauses, 0);
+}
+
+TEST(FileAccessTest, UnboundedWaitsShowTheirMessageAndRetry) {
+  struct Case {
+    const char* name;
+    std::function<void(table::WorkArea*)> theirs;  // what the other station holds
+    bool theyOpenExclusive;
+    std::function<bool()> ours;
+    std::string message;
+    int pauseMs;
+  };
+  auto openOurs = [] { return !ZOF("system") && engine().isOpen("SYSTEM"); };
+  const Case cases[] = {
+      {"open", {}, true, openOurs, "Waiting for use of file system. Please wait...", 500},
+      {"exclusive open", {}, false, [] { return ZOFE("system"); },
+       "Waiting for exclusive use of file system. Please wait...", 500},
+      {"file lock", [](table::WorkArea* a) { ASSERT_TRUE(a->lockRecord()); }, false,
+       [openOurs] { openOurs(); ZFL(); return true; }, "Waiting to lock file. Please wait...", 500},
+      {"append", [](table::WorkArea* a) { ASSERT_TRUE(a->appendBlank()); }, false,
+       [openOurs] { openOurs(); return ZAPPEND(); }, "Waiting to add record to file. Please wait...", 500},
+      {"record lock", [](table::WorkArea* a) { ASSERT_TRUE(a->lockRecord()); }, false,
+       [openOurs] { openOurs(); return ZRL(); }, "Waiting to lock record in file. Please wait...", 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoreFixture f;
+    makeTable("system", {"A"});
+    f.networkMode();
+    auto other = std::make_unique<OtherStation>();
+    table::WorkArea* theirs = other->open("system", !c.theyOpenExclusive);
+    if (c.theirs) c.theirs(theirs);
+    OwnerScope scope("TEST");
+    const auto start = f.sh.clock.nowMs();
+    PauseWatch watch(f, 3, [&] { other.reset(); });
+    f.sh.keys.press('x');  // a key ends a pause early and is swallowed; the wait goes on
+    EXPECT_TRUE(c.ours());
+    EXPECT_EQ(watch.pauses, 3);
+    EXPECT_EQ(watch.lineDuring, " " + screen::padRight(c.message, 79));
+    EXPECT_GE(f.sh.clock.nowMs() - start, 2 * c.pauseMs);
+    EXPECT_EQ(f.sh.screen.console.peekKey(), 0);
+    EXPECT_EQ(f.row(23).find("Waiting"), std::string::npos);
+  }
+}
+
+TEST(FileAccessTest, DeleteMovesToThePreviousRecordInIndexOrder) {
+  StoreFixture f;
+  makeTable("system", {"C", "A", "D", "B"});
+  f.networkMode();
+  OwnerScope scope("SYSTEM");
+  ZOF("system", {"system01"});
+  table::WorkArea* a = currentArea();
+  EXPECT_EQ(sysNo(a), "A");
+  EXPECT_TRUE(ZDELETE(Value(false)));  // any logical value: no question
+  EXPECT_EQ(sysNo(a), "B");            // the first record was deleted: the new first one
+  ASSERT_TRUE(a->goBottom());
+  EXPECT_TRUE(ZDELETE(Value(true)));
+  EXPECT_EQ(sysNo(a), "C");
+  EXPECT_FALSE(a->recordLocked(a->recno()));
+
+  // The question: No keeps the record.
+  f.sh.keys.press(key::Down).press(key::Enter);
+  EXPECT_FALSE(ZDELETE());
+  EXPECT_TRUE(f.saw("O.K. to delete?"));
+  EXPECT_EQ(f.rows("system", {"sys_no"}), (std::vector<std::string>{"C", "B"}));
+
+  // Another station deleted C meanwhile.
+  {
+    OtherStation other;
+    table::WorkArea* theirs = other.open("system");
+    ASSERT_TRUE(theirs->goTo(1));
+    ASSERT_TRUE(theirs->lockRecord());
+    ASSERT_TRUE(theirs->markDeleted());
+  }
+  EXPECT_FALSE(ZDELETE(Value(true)));
+  EXPECT_TRUE(f.saw("Already deleted by another workstation"));
+  EXPECT_EQ(sysNo(a), "B");
+  EXPECT_FALSE(a->recordLocked(1));
+}
+
+TEST(FileAccessTest, GlobalUpdateRenamesASystemNumber) {
+  StoreFixture f;
+  makeTable("softwre", {"PC-1", "PC-2", "pc-1", "PC-1", "PC-10"});
+  makeTable("hardwre", {"PC-2"});
+  f.networkMode();
+  OwnerScope scope("SYSTEM");
+  ZOF("softwre", {"softwre0", "softwre1"});
+  ZGLOBAL("PC-1           ", {{"sys_no", Value("PC-9")}});
+  EXPECT_TRUE(f.saw("  Globally Updating SOFTWRE. Please wait..."));
+  EXPECT_EQ(f.rows("softwre", {"sys_no"}), (std::vector<std::string>{"PC-9", "PC-2", "PC-9", "PC-9", "PC-10"}));
+  EXPECT_EQ(currentArea()->order(), 1);
+
+  ZOF("hardwre", {"hardwre0", "hardwre1"});
+  ZGLOBAL("PC-1           ", {{"sys_no", Value("PC-9")}});
+  EXPECT_EQ(f.rows("hardwre", {"sys_no"}), std::vector<std::string>{"PC-2"});
+
+  ZOF("softwre");
+  ZGLOBAL([](const table::WorkArea& r) { return r.value("sys_no").text().rfind("PC-9", 0) == 0; },
+          {{"vendor", Value("ACME")}, {"ptype", Value("WP")}});
+  EXPECT_EQ(f.rows("softwre", {"sys_no", "vendor", "ptype"}),
+            (std::vector<std::string>{"PC-9|ACME|WP", "PC-2||", "PC-9|ACME|WP", "PC-9|ACME|WP", "PC-10||"}));
+  EXPECT_EQ(f.row(23), std::string(80, ' '));
+}
+
+}  // namespace
+}  // namespace kv::test
