@@ -183,5 +183,3 @@ void BM_Scan_Sqlite(benchmark::State& state) {
 BENCHMARK(BM_Scan_Sqlite)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();
