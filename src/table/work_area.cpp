@@ -112,17 +112,23 @@ void WorkArea::setEof() {
   buffer_ = dbf_->blankRecord();
   pendingMemos_.clear();
   dirty_ = false;
+  bufferAtCursor_ = false;
 }
 
 Status WorkArea::load(std::uint32_t recno) {
   std::string bytes;
   if (Status s = dbf_->readRecord(recno, &bytes); !s) return s;
+  adopt(recno, std::move(bytes));
+  return Status::ok();
+}
+
+void WorkArea::adopt(std::uint32_t recno, std::string bytes) {
   buffer_ = std::move(bytes);
   recno_ = recno;
   eof_ = false;
   pendingMemos_.clear();
   dirty_ = false;
-  return Status::ok();
+  bufferAtCursor_ = false;
 }
 
 Status WorkArea::flushIfDirty() { return dirty_ ? write() : Status::ok(); }
@@ -180,11 +186,15 @@ Status WorkArea::goTop() {
     return afterMove();
   }
   auto& ix = indexes_[static_cast<std::size_t>(order_ - 1)];
+  bufferAtCursor_ = false;
   if (Status s = ix.cursor->first(); !s) return s;
   while (ix.cursor->onEntry()) {
     Status s = load(ix.cursor->recno());
     if (!s && s.code() != Status::Code::Invalid) return s;
-    if (s && !deleted()) return afterMove();
+    if (s && !deleted()) {
+      bufferAtCursor_ = true;
+      return afterMove();
+    }
     if (Status n = ix.cursor->next(); !n) return n;
   }
   setEof();
@@ -209,11 +219,15 @@ Status WorkArea::goBottom() {
     return afterMove();
   }
   auto& ix = indexes_[static_cast<std::size_t>(order_ - 1)];
+  bufferAtCursor_ = false;
   if (Status s = ix.cursor->last(); !s) return s;
   while (ix.cursor->onEntry()) {
     Status s = load(ix.cursor->recno());
     if (!s && s.code() != Status::Code::Invalid) return s;
-    if (s && !deleted()) return afterMove();
+    if (s && !deleted()) {
+      bufferAtCursor_ = true;
+      return afterMove();
+    }
     if (Status n = ix.cursor->prev(); !n) return n;
   }
   setEof();
@@ -246,6 +260,12 @@ Status WorkArea::reread() {
 // first entry after where it would be.
 Status WorkArea::syncCursor(OpenIndex& ix, bool* exact) {
   *exact = false;
+  if (bufferAtCursor_ && ix.cursor->onEntry() && ix.cursor->recno() == recno_) {
+    // The buffer was read at this very entry and not changed since: the cursor stands where the
+    // record was shown, and its next move re-reads the index as every move does.
+    *exact = true;
+    return Status::ok();
+  }
   if (ix.cursor->onEntry() && ix.cursor->recno() == recno_) {
     std::string key;
     if (Status s = keyOf(ix, buffer_, &key); !s) return s;
@@ -279,20 +299,19 @@ Status WorkArea::stepIndex(long n) {
       if (Status s = ix.cursor->prev(); !s) return s;
     }
   }
-  std::uint32_t lastGood = eof_ ? 0 : recno_;
+  bufferAtCursor_ = false;  // the cursor has left the buffer's entry
+  std::string bytes;
   while (true) {
     if (!ix.cursor->onEntry()) break;
-    std::string bytes;
     Status s = dbf_->readRecord(ix.cursor->recno(), &bytes);
     if (!s && s.code() != Status::Code::Invalid) return s;
-    if (s && visibleBytes(bytes)) {
-      lastGood = ix.cursor->recno();
-      if (--left == 0) break;
-    }
+    if (s && visibleBytes(bytes) && --left == 0) break;
     if (Status m = forward ? ix.cursor->next() : ix.cursor->prev(); !m) return m;
   }
   if (left == 0) {
-    if (Status s = load(lastGood); !s) return s;
+    // The record as read at the cursor's entry becomes the buffer: one read per move.
+    adopt(ix.cursor->recno(), std::move(bytes));
+    bufferAtCursor_ = true;
     return afterMove();
   }
   if (forward) {
@@ -352,6 +371,7 @@ Status WorkArea::seek(std::string_view key, SeekMode mode) {
   if (mode == SeekMode::Exact) k.resize(static_cast<std::size_t>(ix.file->keyWidth()), ' ');
   if (k.size() > static_cast<std::size_t>(ix.file->keyWidth())) k.resize(static_cast<std::size_t>(ix.file->keyWidth()));
   bool matched = false;
+  bufferAtCursor_ = false;
   if (Status s = ix.cursor->seek(k, &matched); !s) return s;
   while (ix.cursor->onEntry()) {
     std::string bytes;
@@ -361,7 +381,8 @@ Status WorkArea::seek(std::string_view key, SeekMode mode) {
       bool match = ix.cursor->key().substr(0, k.size()) == k;
       if (match || mode == SeekMode::Soft) {
         found_ = match;
-        if (Status l = load(ix.cursor->recno()); !l) return l;
+        adopt(ix.cursor->recno(), std::move(bytes));
+        bufferAtCursor_ = true;
         return afterMove();
       }
       break;
@@ -432,6 +453,7 @@ Status WorkArea::put(int field, const Value& value) {
                     encodeField(f, value));
   }
   dirty_ = true;
+  bufferAtCursor_ = false;
   return Status::ok();
 }
 
@@ -586,6 +608,15 @@ std::string WorkArea::indexPath(const std::string& name) const {
   return slash == std::string::npos ? path : base_.substr(0, slash + 1) + path;
 }
 
+// In exclusive use nobody else changes the index, and this open's own changes move the counter the
+// cursor compares with, so steps inside a page need not look at the file; in shared use every move
+// checks the file, so that another station's change shows on the next move.
+IndexFile::Cursor WorkArea::makeCursor(IndexFile& file) const {
+  auto c = file.cursor();
+  if (!shared_) c.setFollow(IndexFile::Cursor::Follow::EachPage);
+  return c;
+}
+
 Status WorkArea::buildIndex(OpenIndex& ix, const Progress& progress) {
   std::uint32_t count = 0;
   if (Status s = dbf_->recordCount(&count); !s) return s;
@@ -642,7 +673,7 @@ Status WorkArea::openIndex(const IndexSpec& def, const Progress& progress, OpenI
     if (auto r = fs.rename(temp, path); !r) return Status::ioError(r.message);
     if (Status o = IndexFile::open(fs, path, &ix.file); !o) return o;
   }
-  ix.cursor.emplace(ix.file->cursor());
+  ix.cursor.emplace(makeCursor(*ix.file));
   *out = std::move(ix);
   return Status::ok();
 }
@@ -657,12 +688,14 @@ Status WorkArea::setIndexes(const std::vector<IndexSpec>& defs, const Progress& 
   }
   indexes_ = std::move(opened);
   order_ = indexes_.empty() ? 0 : 1;
+  bufferAtCursor_ = false;
   return Status::ok();
 }
 
 Status WorkArea::setOrder(int order) {
   if (order < 0 || order > static_cast<int>(indexes_.size())) return Status::invalid(alias_ + ": no index order " + std::to_string(order));
   order_ = order;
+  bufferAtCursor_ = false;
   return Status::ok();
 }
 
@@ -681,8 +714,9 @@ Status WorkArea::reindex(const Progress& progress) {
     ix.file.reset();
     if (auto r = fs.rename(temp, path); !r) return Status::ioError(r.message);
     if (Status o = IndexFile::open(fs, path, &ix.file); !o) return o;
-    ix.cursor.emplace(ix.file->cursor());
+    ix.cursor.emplace(makeCursor(*ix.file));
   }
+  bufferAtCursor_ = false;
   return Status::ok();
 }
 

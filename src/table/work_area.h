@@ -174,6 +174,9 @@ class WorkArea {
 
   // Reads record into the buffer and becomes current there (no deleted check).
   Status load(std::uint32_t recno);
+  // Makes bytes, just read from the file, the buffer of record recno.
+  void adopt(std::uint32_t recno, std::string bytes);
+  IndexFile::Cursor makeCursor(IndexFile& file) const;
   void setEof();
   Status afterMove();
   Status flushIfDirty();
@@ -206,6 +209,9 @@ class WorkArea {
   std::string buffer_;
   std::map<int, std::string> pendingMemos_;
   bool dirty_ = false;
+  // The buffer was read at the entry the controlling index's cursor stands on and not changed
+  // since (so the cursor needs no repositioning before the next step).
+  bool bufferAtCursor_ = false;
   std::set<std::uint32_t> lockedRecords_;
   bool fileLocked_ = false;
   bool appendLocked_ = false;
