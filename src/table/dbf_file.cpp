@@ -204,6 +204,21 @@ Status DbfFile::readRecord(std::uint32_t recno, std::string* out) {
   return Status::ok();
 }
 
+Status DbfFile::readRecords(std::uint32_t first, std::uint32_t n, std::string* out) {
+  std::uint32_t count = 0;
+  if (Status s = recordCount(&count); !s) return s;
+  if (first < 1 || n > count || first > count - n + 1)
+    return Status::invalid("table " + path() + ": no records " + std::to_string(first) + " to " +
+                           std::to_string(std::uint64_t(first) + n - 1));
+  std::size_t bytes = static_cast<std::size_t>(n) * recordLength_;
+  out->resize(bytes);
+  std::size_t got = 0;
+  std::uint64_t at = headerLength_ + static_cast<std::uint64_t>(first - 1) * recordLength_;
+  if (auto r = file_->read(at, bytes, out->data(), &got); !r) return io(r);
+  if (got != bytes) return Status::corrupt("table " + path() + " is damaged: records are cut short");
+  return Status::ok();
+}
+
 Status DbfFile::writeRecord(std::uint32_t recno, const std::string& bytes) {
   if (readOnly_) return Status::invalid("table " + path() + " is open read-only");
   if (bytes.size() != recordLength_) return Status::invalid("table " + path() + ": wrong record length");

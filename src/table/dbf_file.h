@@ -73,6 +73,9 @@ class DbfFile {
   Status recordCount(std::uint32_t* out);
   // The record's bytes (deletion mark first); Invalid when recno is not 1..count.
   Status readRecord(std::uint32_t recno, std::string* out);
+  // Records first .. first+n-1 back to back, in one read (for passes over the table); Invalid when
+  // they are not all within 1..count.
+  Status readRecords(std::uint32_t first, std::uint32_t n, std::string* out);
   Status writeRecord(std::uint32_t recno, const std::string& bytes);
   // Appends bytes as record count+1: record and end mark first, then the header count and date.
   // In shared mode the caller holds the append lock.

@@ -14,8 +14,11 @@ namespace {
 
 constexpr std::size_t kWriteChunkPages = 256;  // 1 MiB per write call
 
+// The first 16 bytes of the entry as two big-endian words, so that most compares need not reach
+// into the entry itself (keys often share their first 8 bytes: "NET-1000...").
 struct SortItem {
-  std::uint64_t prefix;  // the first 8 bytes of the entry, big-endian, so most compares are one
+  std::uint64_t prefix;
+  std::uint64_t prefix2;
   const char* entry;
 };
 
@@ -28,6 +31,10 @@ std::uint64_t prefixOf(const char* p, std::size_t entrySize) {
   std::uint64_t v = 0;
   for (std::size_t i = 0; i < 8; ++i) v = v << 8 | (i < entrySize ? std::uint8_t(p[i]) : 0);
   return v;
+}
+
+std::uint64_t prefix2Of(const char* p, std::size_t entrySize) {
+  return entrySize > 8 ? prefixOf(p + 8, entrySize - 8) : 0;
 }
 
 // Collects sealed pages and writes them in order, a chunk at a time.
@@ -93,21 +100,22 @@ Status IndexFile::build(BulkLoader&& loader) {
     return Status::invalid(path_ + ": key \"" + loader.badKey_ + "\" is not " + std::to_string(keyWidth_) +
                            " bytes long");
   const std::size_t E = geo_.entry;
-  const std::size_t rest = E > 8 ? E - 8 : 0;
+  const std::size_t rest = E > 16 ? E - 16 : 0;
 
   std::vector<SortItem> items(loader.count_);
   for (std::size_t i = 0; i < loader.count_; ++i) {
     const char* p = loader.data_.data() + i * E;
-    items[i] = {prefixOf(p, E), p};
+    items[i] = {prefixOf(p, E), prefix2Of(p, E), p};
   }
   std::sort(items.begin(), items.end(), [rest](const SortItem& a, const SortItem& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    return rest && std::memcmp(a.entry + 8, b.entry + 8, rest) < 0;
+    if (a.prefix2 != b.prefix2) return a.prefix2 < b.prefix2;
+    return rest && std::memcmp(a.entry + 16, b.entry + 16, rest) < 0;
   });
   std::size_t m = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (m > 0 && items[m - 1].prefix == items[i].prefix &&
-        (!rest || std::memcmp(items[m - 1].entry + 8, items[i].entry + 8, rest) == 0))
+    if (m > 0 && items[m - 1].prefix == items[i].prefix && items[m - 1].prefix2 == items[i].prefix2 &&
+        (!rest || std::memcmp(items[m - 1].entry + 16, items[i].entry + 16, rest) == 0))
       continue;
     items[m++] = items[i];
   }

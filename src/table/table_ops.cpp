@@ -83,8 +83,9 @@ Status Engine::collectVisible(WorkArea& area, std::vector<std::uint32_t>* recnos
   if (area.order_ == 0) {
     std::uint32_t count = 0;
     if (Status s = area.dbf_->recordCount(&count); !s) return s;
+    WorkArea::BulkReader reader(*area.dbf_);
     for (std::uint32_t r = 1; r <= count; ++r) {
-      if (Status s = area.dbf_->readRecord(r, &bytes); !s) return s;
+      if (Status s = reader.read(r, &bytes); !s) return s;
       if (area.visibleBytes(bytes)) recnos->push_back(r);
     }
     return Status::ok();
@@ -121,8 +122,11 @@ Status Engine::writeCopy(WorkArea& area, const std::string& destPath,
     if (area.fields()[i].type == 'M') memoFields.push_back(static_cast<int>(i));
   std::string bytes;
   long done = 0, total = static_cast<long>(order.size());
+  // Copies in record order read many records at a time; sorted orders read one by one.
+  const bool ascending = std::is_sorted(order.begin(), order.end());
+  WorkArea::BulkReader reader(*area.dbf_);
   for (std::uint32_t r : order) {
-    if (Status s = area.dbf_->readRecord(r, &bytes); !s) return s;
+    if (Status s = ascending ? reader.read(r, &bytes) : area.dbf_->readRecord(r, &bytes); !s) return s;
     std::vector<std::pair<int, std::string>> memos;
     for (int f : memoFields) {
       std::string text;

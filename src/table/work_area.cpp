@@ -1,5 +1,7 @@
 #include "table/work_area.h"
 
+#include <algorithm>
+
 #include "table/engine.h"
 
 namespace kv::table {
@@ -30,6 +32,26 @@ class WorkArea::RecordSource final : public values::FieldSource {
   const WorkArea& area_;
   const std::string* bytes_ = nullptr;  // null: the area's buffer
 };
+
+Status WorkArea::BulkReader::read(std::uint32_t recno, std::string* out) {
+  if (recno < first_ || recno - first_ >= n_) {
+    constexpr std::size_t kChunkBytes = 256 * 1024;
+    std::uint32_t count = 0;
+    if (Status s = dbf_.recordCount(&count); !s) return s;
+    if (recno < 1 || recno > count) return dbf_.readRecord(recno, out);  // gives the error
+    std::uint32_t n = static_cast<std::uint32_t>(std::max<std::size_t>(1, kChunkBytes / dbf_.recordLength()));
+    n = std::min(n, count - recno + 1);
+    if (Status s = dbf_.readRecords(recno, n, &chunk_); !s) {
+      n_ = 0;
+      return s;
+    }
+    first_ = recno;
+    n_ = n;
+  }
+  const std::size_t len = dbf_.recordLength();
+  out->assign(chunk_, static_cast<std::size_t>(recno - first_) * len, len);
+  return Status::ok();
+}
 
 namespace {
 
@@ -96,8 +118,9 @@ Status WorkArea::visibleCount(std::uint32_t* out) {
   std::uint32_t count = 0, visible = 0;
   if (Status s = dbf_->recordCount(&count); !s) return s;
   std::string bytes;
+  BulkReader reader(*dbf_);
   for (std::uint32_t r = 1; r <= count; ++r) {
-    if (Status s = dbf_->readRecord(r, &bytes); !s) return s;
+    if (Status s = reader.read(r, &bytes); !s) return s;
     if (visibleBytes(bytes)) ++visible;
   }
   *out = visible;
@@ -623,8 +646,9 @@ Status WorkArea::buildIndex(OpenIndex& ix, const Progress& progress) {
   auto loader = ix.file->loader();
   loader.reserve(count);
   std::string bytes, key;
+  BulkReader reader(*dbf_);
   for (std::uint32_t r = 1; r <= count; ++r) {
-    if (Status s = dbf_->readRecord(r, &bytes); !s) return s;
+    if (Status s = reader.read(r, &bytes); !s) return s;
     if (Status s = keyOf(ix, bytes, &key); !s) return s;
     loader.add(key, r);
     if (progress) progress(static_cast<long>(r), static_cast<long>(count));
@@ -726,8 +750,9 @@ Status WorkArea::scanVisible(const std::function<bool(std::uint32_t, const value
   if (Status s = dbf_->recordCount(&count); !s) return s;
   RecordSource src(*this);
   std::string bytes;
+  BulkReader reader(*dbf_);
   for (std::uint32_t r = 1; r <= count; ++r) {
-    if (Status s = dbf_->readRecord(r, &bytes); !s) return s;
+    if (Status s = reader.read(r, &bytes); !s) return s;
     if (!visibleBytes(bytes)) continue;
     src.point(&bytes);
     if (!each(r, src)) break;

@@ -168,6 +168,18 @@ class WorkArea {
     values::Expression expr;
   };
   class RecordSource;
+  // Reads the records of one pass over the table (ascending record numbers, mostly in a row)
+  // many at a time, a chunk of the file per read.
+  class BulkReader {
+   public:
+    explicit BulkReader(DbfFile& dbf) : dbf_(dbf) {}
+    Status read(std::uint32_t recno, std::string* out);
+
+   private:
+    DbfFile& dbf_;
+    std::string chunk_;
+    std::uint32_t first_ = 0, n_ = 0;
+  };
 
   WorkArea(Engine& engine, std::string alias, std::string base, std::unique_ptr<DbfFile> dbf,
            std::unique_ptr<MemoFile> memo, bool shared);
