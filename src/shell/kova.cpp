@@ -25,6 +25,7 @@
 #include "store/data_path.h"
 #include "store/file_access.h"
 #include "store/file_creation.h"
+#include "store/store_runtime.h"
 
 namespace kv::shell {
 
@@ -164,6 +165,8 @@ int runProgram(const std::string& word1, const std::string& word2) {
     screen::RuntimeScope runtimeScope(runtime);
     ShellState shell;
     ShellScope shellScope(shell);
+    store::StoreRuntime storeRuntime(*shell.dataPath.files, &clock);
+    store::StoreScope storeScope(storeRuntime);
     try {
       KOVA(word1, word2);
     } catch (const ProgramEnd& end) {

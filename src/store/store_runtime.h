@@ -2,10 +2,8 @@
 // registry of which procedure activation opened which table, the work-area numbers the hot keys
 // remember, and a hook tests use to act while the store pauses for another station.
 //
-// The program installs one with StoreScope; st() reaches it. When none is installed (a shell
-// run that did not install its own), st() makes one on first use for the installed screen
-// runtime, data path and current folder, and replaces it when any of them changes, so that a
-// fresh test never sees the tables of the one before.
+// The program and every test install one with StoreScope; st() reaches it, so a fresh test never
+// sees the tables of the one before.
 #pragma once
 
 #include <array>

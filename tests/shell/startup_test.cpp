@@ -276,6 +276,7 @@ TEST(Exit, WorkFilesStayWithoutTheStationTable) {
   ShellFixture f;
   f.writeConfigFor("ACME");
   f.writeFile("STAT0A.DBF");
+  f.shell.createFiles = [] {};  // no file creation: it would leave the station's own work table
   f.keys.after(100).press(key::Esc).press(key::Esc).type("Y");
   EXPECT_TRUE(f.run());
   EXPECT_TRUE(f.exists("STAT0A.DBF"));

@@ -66,7 +66,9 @@ ShellFixture::ShellFixture(bool colour)
       os(makePlatform(*this)),
       screen(os),
       scope(screen),
-      shellScope(shell) {}
+      shellScope(shell),
+      store(*shell.dataPath.files, &clock),
+      storeScope(store) {}
 
 bool ShellFixture::run(std::string_view word1, std::string_view word2) {
   try {

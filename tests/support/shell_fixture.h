@@ -20,6 +20,7 @@
 #include "platform/sound.h"
 #include "screen/runtime.h"
 #include "shell/shell_state.h"
+#include "store/store_runtime.h"
 
 namespace kv::test {
 
@@ -74,6 +75,8 @@ struct ShellFixture {
   screen::RuntimeScope scope;
   shell::ShellState shell;
   shell::ShellScope shellScope;
+  store::StoreRuntime store;
+  store::StoreScope storeScope;
 
   // Runs KOVA with the words: true when it ended (Exit? answered Yes), false when the key
   // script ran out first.
