@@ -59,18 +59,16 @@ bool exitConfirmed() {
 }  // namespace
 
 void runFileCreation() {
-  // The data store's creation and upgrade procedure (KOVAC) plugs in here, through the hook
-  // the store layer fills in.
+  // Tests may put a stand-in here; the program runs the data store's creation and upgrade.
   if (sh().createFiles) {
     sh().createFiles();
     return;
   }
-  store::setWorkFileNames(sh().temp[0]);
   store::KOVAC();
 }
 
 void closeAllTables() {
-  // The table layer fills in this hook; until then no table is ever open.
+  // Tests may put a stand-in here; the program closes the data store's tables.
   if (sh().closeAllTables) sh().closeAllTables();
   else store::closeAllTables();
 }
@@ -98,6 +96,8 @@ void KOVA(std::string_view word1, std::string_view word2) {
   screen::ZWAIT(screen::KeyReader(screen::plainKeyRead));
 
   s.temp[0] = ZUSER(kAppId, Value(""), kVersion);
+  // File creation, upgrade and reorganising build their work tables under the station's names.
+  store::setWorkFileNames(s.temp[0]);
 
   screen::ZMSGLINE(23);
   screen::console().setTypeAhead(15);

@@ -3,6 +3,7 @@
 #include "shell/menu_actions.h"
 
 #include "screen/dialog.h"
+#include "store/reorganise.h"
 
 namespace kv::shell {
 
@@ -52,7 +53,7 @@ int M01() {
 }
 
 void ZFREE() { notAvailable(); }
-void FSORT() { notAvailable(); }
+void FSORT() { store::FSORT(); }
 void ZCOLOR() { notAvailable(); }
 void MAN() { notAvailable(); }
 

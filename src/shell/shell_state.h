@@ -32,8 +32,7 @@ struct ShellState {
   MenuState menus;
   store::DataPathState dataPath;
 
-  // Table layer hooks. The store layer fills these in when it exists; until then there are no
-  // tables to close and no work areas to remember.
+  // Stand-ins for the data store's routines; empty in the program, which calls the store itself.
   std::function<void()> closeAllTables;   // closes every open table (shutdown, ZERASEF)
   std::function<void()> createFiles;      // the data files' creation and upgrade (KOVAC)
   std::function<int()> selectedArea;      // the currently selected work area
