@@ -296,7 +296,9 @@ TEST(DbfFormat, DamagedFilesAreReportedNotRead) {
     EXPECT_EQ(s.code(), c.code) << s.message();
     EXPECT_NE(s.message().find(c.names), std::string::npos) << s.message();
     EXPECT_EQ(test::readFile(path), c.dbf);
-    if (c.dbt) EXPECT_EQ(test::readFile(dir.file("bad.dbt")), *c.dbt);
+    if (c.dbt) {
+      EXPECT_EQ(test::readFile(dir.file("bad.dbt")), *c.dbt);
+    }
   }
   EXPECT_EQ(engine.open(dir.file("missing"), {}).code(), Status::Code::NotFound);
 }

@@ -112,7 +112,9 @@ TEST(Faults, EveryFailingStepLeavesOldOrNewTable) {
             result = e.pack(*a);
             break;
         }
-        if (!result) EXPECT_NE(result.message(), "");
+        if (!result) {
+          EXPECT_NE(result.message(), "");
+        }
         // A failure during the operation is reported; one while closing comes after it is done.
         EXPECT_EQ(result.isOk(), !fs.failed()) << result.message();
       }
