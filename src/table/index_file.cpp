@@ -673,33 +673,16 @@ Status IndexFile::Cursor::locate(const char* target, bool after) {
   return Status::ok();
 }
 
-Status IndexFile::Cursor::first() {
-  Guard g(ix_, false);
-  KV_TRY(g.status());
-  Status st = ix_->checkHeader();
-  std::uint32_t lp = 0;
-  PagePtr leaf;
-  if (st.isOk()) st = ix_->edgeLeaf(false, &lp, &leaf);
-  if (!st.isOk()) {
-    state_ = Where::Eof;
-    return st;
-  }
-  if (pageCount(*leaf) == 0) {
-    state_ = Where::Eof;
-    leaf_.reset();
-  } else {
-    setOn(lp, leaf, 0);
-  }
-  return Status::ok();
-}
+Status IndexFile::Cursor::first() { return edge(false); }
+Status IndexFile::Cursor::last() { return edge(true); }
 
-Status IndexFile::Cursor::last() {
+Status IndexFile::Cursor::edge(bool last) {
   Guard g(ix_, false);
   KV_TRY(g.status());
   Status st = ix_->checkHeader();
   std::uint32_t lp = 0;
   PagePtr leaf;
-  if (st.isOk()) st = ix_->edgeLeaf(true, &lp, &leaf);
+  if (st.isOk()) st = ix_->edgeLeaf(last, &lp, &leaf);
   if (!st.isOk()) {
     state_ = Where::Eof;
     return st;
@@ -708,7 +691,7 @@ Status IndexFile::Cursor::last() {
     state_ = Where::Eof;
     leaf_.reset();
   } else {
-    setOn(lp, leaf, pageCount(*leaf) - 1);
+    setOn(lp, leaf, last ? pageCount(*leaf) - 1 : 0);
   }
   return Status::ok();
 }

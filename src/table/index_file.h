@@ -215,6 +215,8 @@ class IndexFile::Cursor {
   Status step(bool forward);
   Status stepLocked(bool forward);
   void setOn(std::uint32_t pno, const PagePtr& leaf, int idx);
+  // first() or last(): positions on the first or the last entry.
+  Status edge(bool last);
 
   IndexFile* ix_;
   Where state_ = Where::Eof;

@@ -191,47 +191,18 @@ Status WorkArea::currentKey(int order, std::string* out) const {
   return keyOf(indexes_[static_cast<std::size_t>(order - 1)], buffer_, out);
 }
 
-Status WorkArea::goTop() {
-  if (Status s = flushIfDirty(); !s) return s;
-  bof_ = false;
-  if (order_ == 0) {
-    std::uint32_t count = 0;
-    if (Status s = dbf_->recordCount(&count); !s) return s;
-    std::string bytes;
-    for (std::uint32_t r = 1; r <= count; ++r) {
-      if (Status s = dbf_->readRecord(r, &bytes); !s) return s;
-      if (visibleBytes(bytes)) {
-        if (Status s = load(r); !s) return s;
-        return afterMove();
-      }
-    }
-    setEof();
-    return afterMove();
-  }
-  auto& ix = indexes_[static_cast<std::size_t>(order_ - 1)];
-  bufferAtCursor_ = false;
-  if (Status s = ix.cursor->first(); !s) return s;
-  while (ix.cursor->onEntry()) {
-    Status s = load(ix.cursor->recno());
-    if (!s && s.code() != Status::Code::Invalid) return s;
-    if (s && !deleted()) {
-      bufferAtCursor_ = true;
-      return afterMove();
-    }
-    if (Status n = ix.cursor->next(); !n) return n;
-  }
-  setEof();
-  return afterMove();
-}
+Status WorkArea::goTop() { return goEnd(false); }
+Status WorkArea::goBottom() { return goEnd(true); }
 
-Status WorkArea::goBottom() {
+Status WorkArea::goEnd(bool bottom) {
   if (Status s = flushIfDirty(); !s) return s;
   bof_ = false;
   if (order_ == 0) {
     std::uint32_t count = 0;
     if (Status s = dbf_->recordCount(&count); !s) return s;
     std::string bytes;
-    for (std::uint32_t r = count; r >= 1; --r) {
+    for (std::uint32_t i = 1; i <= count; ++i) {
+      std::uint32_t r = bottom ? count + 1 - i : i;
       if (Status s = dbf_->readRecord(r, &bytes); !s) return s;
       if (visibleBytes(bytes)) {
         if (Status s = load(r); !s) return s;
@@ -243,7 +214,7 @@ Status WorkArea::goBottom() {
   }
   auto& ix = indexes_[static_cast<std::size_t>(order_ - 1)];
   bufferAtCursor_ = false;
-  if (Status s = ix.cursor->last(); !s) return s;
+  if (Status s = bottom ? ix.cursor->last() : ix.cursor->first(); !s) return s;
   while (ix.cursor->onEntry()) {
     Status s = load(ix.cursor->recno());
     if (!s && s.code() != Status::Code::Invalid) return s;
@@ -251,7 +222,7 @@ Status WorkArea::goBottom() {
       bufferAtCursor_ = true;
       return afterMove();
     }
-    if (Status n = ix.cursor->prev(); !n) return n;
+    if (Status n = bottom ? ix.cursor->prev() : ix.cursor->next(); !n) return n;
   }
   setEof();
   return afterMove();

@@ -190,6 +190,8 @@ class WorkArea {
   void adopt(std::uint32_t recno, std::string bytes);
   IndexFile::Cursor makeCursor(IndexFile& file) const;
   void setEof();
+  // The first (or, with bottom, the last) visible record in the current order.
+  Status goEnd(bool bottom);
   Status afterMove();
   Status flushIfDirty();
   bool visibleBytes(const std::string& bytes) const { return !bytes.empty() && bytes[0] != '*'; }
