@@ -103,7 +103,9 @@ class Engine {
   friend class WorkArea;
   Status writeCopy(WorkArea& area, const std::string& destPath,
                       const std::vector<std::uint32_t>& order, const Progress& progress);
+  // The visible records in the area's order, or in record order whatever the area's order.
   Status collectVisible(WorkArea& area, std::vector<std::uint32_t>* recnos);
+  Status collectVisibleInRecordOrder(WorkArea& area, std::vector<std::uint32_t>* recnos);
   void forgetRelationsTo(WorkArea* child);
 
   platform::FileSystem& fs_;

@@ -76,6 +76,14 @@ class TableWriter {
 
 }  // namespace
 
+Status Engine::collectVisibleInRecordOrder(WorkArea& area, std::vector<std::uint32_t>* recnos) {
+  int savedOrder = area.order_;
+  area.order_ = 0;
+  Status s = collectVisible(area, recnos);
+  area.order_ = savedOrder;
+  return s;
+}
+
 Status Engine::collectVisible(WorkArea& area, std::vector<std::uint32_t>* recnos) {
   recnos->clear();
   if (Status s = area.flushIfDirty(); !s) return s;
@@ -171,12 +179,8 @@ Status Engine::sortTo(WorkArea& area, const std::string& destPath, const std::ve
     if (i < 0) return Status::invalid(area.alias() + ": no field " + name);
     keys.push_back(i);
   }
-  int savedOrder = area.order_;
-  area.order_ = 0;
   std::vector<std::uint32_t> recnos;
-  Status c = collectVisible(area, &recnos);
-  area.order_ = savedOrder;
-  if (!c) return c;
+  if (Status s = collectVisibleInRecordOrder(area, &recnos); !s) return s;
   std::vector<std::pair<std::vector<Value>, std::uint32_t>> rows;
   rows.reserve(recnos.size());
   std::string bytes;
@@ -338,12 +342,8 @@ Status Engine::replaceTable(WorkArea& area, const std::string& sourcePath, const
 
 Status Engine::pack(WorkArea& area, const Progress& progress) {
   if (Status s = needExclusive(area, "packing"); !s) return s;
-  int savedOrder = area.order_;
-  area.order_ = 0;
   std::vector<std::uint32_t> recnos;
-  Status c = collectVisible(area, &recnos);
-  area.order_ = savedOrder;
-  if (!c) return c;
+  if (Status s = collectVisibleInRecordOrder(area, &recnos); !s) return s;
   std::string temp = area.base_ + ".new";
   if (Status s = writeCopy(area, temp, recnos, progress); !s) return s;
   return replaceTable(area, temp, progress);
