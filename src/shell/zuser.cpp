@@ -94,10 +94,12 @@ StationChoice chooseStation(int station, std::string_view userName, std::string_
     return {("STAT" + std::to_string(station) + "AAA").substr(0, 7), true};
   std::string_view value = userName.empty() ? user : userName;
   if (value.empty()) return {"STAT0", false};
-  std::string name = screen::trim(value);
+  // Cut to seven characters with the A's appended, and only then trimmed: blanks among the
+  // first seven stay in the name (made safe below).
+  std::string name = screen::trim((std::string(value) + "AAAAAA").substr(0, 7));
   for (char& c : name) c = safeStationChar(c);
   if (name.empty()) return {"STAT0", true};
-  return {(name + "AAAAAA").substr(0, 7), true};
+  return {name, true};
 }
 
 std::string configurationRecord(std::string_view owner, std::string_view colourCode) {

@@ -95,14 +95,15 @@ TEST(Station, NameFromNumberOrUserVariables) {
       {0, "", "x", "xAAAAAA", true},
       {0, "", "", "STAT0", false},
       {0, "bob", "alice", "bobAAAA", true},
-      {0, "  bob ", "", "bobAAAA", true},
+      {0, "  bob ", "", "bob_A", true},  // cut to seven, then trimmed
       {0, "", "Mixed.Case", "Mixed_C", true},  // not upper-cased
       {0, "../../etc", "", "______e", true},
       {0, "a/b c", "", "a_b_cAA", true},
       {0, "o'neil;rm", "", "o_neil_", true},
       {0, "j\xC3\xBCrgen", "", "j__rgen", true},
       {0, "dash-and_under", "", "dash-an", true},
-      {0, "   ", "x", "STAT0", true},  // set but blank: the variable still means a network
+      {0, "   ", "x", "AAAA", true},  // set but blank: the variable still means a network
+      {0, "       ", "", "STAT0", true},
       {5, "bob", "", "STAT5AA", true},
       {12, "", "", "STAT12A", true},
       {123, "", "", "STAT123", true},
