@@ -229,6 +229,17 @@ TEST(Settings, AfterStartUp) {
   }
 }
 
+TEST(Settings, DateFormatIsMonthFirstAndKeepsFourDigitYears) {
+  for (const auto& [before, after] : {std::pair{"dd.mm.yy", "mm/dd/yy"},
+                                      std::pair{"dd.mm.yyyy", "mm/dd/yyyy"}}) {
+    ShellFixture f;
+    f.writeConfigFor("ACME");
+    f.screen.dateFormat = before;
+    EXPECT_FALSE(f.run());
+    EXPECT_EQ(f.screen.dateFormat, after) << before;
+  }
+}
+
 TEST(Version, MismatchEndsTheProgram) {
   ShellFixture f;
   f.writeConfigFor("ACME");
