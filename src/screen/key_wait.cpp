@@ -7,6 +7,7 @@
 #include "screen/runtime.h"
 #include "screen/settings.h"
 #include "screen/text_case.h"
+#include "screen/window.h"
 
 namespace kv::screen {
 
@@ -137,15 +138,7 @@ void ZBLANK(int seconds) {
       setColour("w/n");
       clearScreen();
       const std::uint8_t a = standardAttr();
-      buf.fill(4, 25, 7, 56, ' ', a);
-      buf.set(4, 25, {0xDA, a});
-      buf.set(4, 56, {0xBF, a});
-      buf.set(7, 25, {0xC0, a});
-      buf.set(7, 56, {0xD9, a});
-      buf.fill(4, 26, 4, 55, 0xC4, a);
-      buf.fill(7, 26, 7, 55, 0xC4, a);
-      buf.fill(5, 25, 6, 25, 0xB3, a);
-      buf.fill(5, 56, 6, 56, 0xB3, a);
+      drawBox(4, 25, 7, 56, ZWINBORDER(1), a);
       buf.write(5, 27, "The screen has been saved", a);
       buf.write(6, 27, "Press the spacebar to resume", a);
       std::string box = buf.save(4, 25, 7, 56);
