@@ -9,6 +9,11 @@ namespace kv::shell {
 
 namespace {
 void notAvailable() { screen::ZDIALOGBOX("Not available right now"); }
+// A report wrapper returns 1 whether or not its report ran.
+int reportNotAvailable() {
+  notAvailable();
+  return 1;
+}
 }  // namespace
 
 void SYSTEM() { notAvailable(); }
@@ -19,38 +24,14 @@ void TYPES() { notAvailable(); }
 void HTYPE() { notAvailable(); }
 void SETPRN() { notAvailable(); }
 
-int FULLRPT() {
-  notAvailable();
-  return 1;
-}
-int SWPROD() {
-  notAvailable();
-  return 1;
-}
-int S02() {
-  notAvailable();
-  return 1;
-}
-int S03() {
-  notAvailable();
-  return 1;
-}
-int H01() {
-  notAvailable();
-  return 1;
-}
-int H02() {
-  notAvailable();
-  return 1;
-}
-int H03() {
-  notAvailable();
-  return 1;
-}
-int M01() {
-  notAvailable();
-  return 1;
-}
+int FULLRPT() { return reportNotAvailable(); }
+int SWPROD() { return reportNotAvailable(); }
+int S02() { return reportNotAvailable(); }
+int S03() { return reportNotAvailable(); }
+int H01() { return reportNotAvailable(); }
+int H02() { return reportNotAvailable(); }
+int H03() { return reportNotAvailable(); }
+int M01() { return reportNotAvailable(); }
 
 void ZFREE() { notAvailable(); }
 void FSORT() { store::FSORT(); }
