@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "screen/colour_string.h"
 #include "screen/dialog.h"
 #include "screen/draw.h"
 #include "screen/runtime.h"
@@ -440,6 +441,8 @@ void ZAPIRMLINE(const std::string& saved) {
 
 void FLASH(std::string_view text) {
   screen::sayIn(screen::ZMSGLINE(), 1, screen::padRight(text, 79), rt().settings.text(slot::FlashColour));
+  // A wait can come in the middle of any screen: what is written after it is in the standard colour.
+  screen::setColour(rt().settings.text(slot::StandardColour));
   screen::console().show();
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "platform/keys.h"
+#include "screen/colour_string.h"
 #include "screen/draw.h"
 #include "store/catalogue.h"
 #include "store/file_access.h"
@@ -166,7 +167,10 @@ TEST(FileAccessTest, UnboundedWaitsShowTheirMessageAndRetry) {
     const auto start = f.sh.clock.nowMs();
     PauseWatch watch(f, 3, [&] { other.reset(); });
     f.sh.keys.press('x');  // a key ends a pause early and is swallowed; the wait goes on
+    f.sh.screen.settings.set(screen::slot::StandardColour, values::Value("W+/N,N/W"));
+    screen::setColour("GR+/B");
     EXPECT_TRUE(c.ours());
+    EXPECT_EQ(screen::currentColour(), "W+/N,N/W");  // the wait message leaves the standard colour set
     EXPECT_EQ(watch.pauses, 3);
     EXPECT_EQ(watch.lineDuring, " " + screen::padRight(c.message, 79));
     EXPECT_GE(f.sh.clock.nowMs() - start, 2 * c.pauseMs);
