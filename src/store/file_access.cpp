@@ -409,6 +409,8 @@ std::string ZSTRIPPATH(std::string_view path) {
 std::string ZADDPATH(std::string_view tableName) {
   WorkArea* list = area("FILELIST");
   if (!list) return "";
+  // The look-up works in the file list and leaves it the current table.
+  (void)engine().select("FILELIST");
   const std::uint32_t saved = list->recno();
   const std::string wanted = table::upperAscii(tableName);
   std::string result;

@@ -78,7 +78,9 @@ TEST(FileAccessTest, StripPathAndAddPath) {
   OwnerScope scope("REPGEN");
   ZOF("filelist", {"filelist"});
   ASSERT_TRUE(currentArea()->goTo(2));
+  ZOF("system");
   EXPECT_EQ(ZADDPATH("softwre"), "/srv/inventory/");
+  EXPECT_EQ(currentArea()->alias(), "FILELIST");
   EXPECT_EQ(ZADDPATH("system"), "");
   EXPECT_EQ(ZADDPATH("ledger"), "");
   EXPECT_EQ(currentArea()->recno(), 2u);
