@@ -27,6 +27,8 @@ int KOVAC();
 
 // Appends one field record to the structure description table open in the current area.
 void ZAPPENDF(std::string_view name, std::string_view type, int width, const values::Value& decimals = {});
+// ZAPPENDF for every field, in order: the description of that field list.
+void appendDescription(const table::FieldList& fields);
 // Appends one record to the open filespec table.
 void ZRWRITE(std::string_view program, std::string_view filename, std::string_view fieldName,
              std::string_view fieldType, int fieldLen, int fieldDec, std::string_view phrase,

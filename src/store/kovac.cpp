@@ -34,7 +34,7 @@ void describe(const TableDef& t) {
   const std::string& temp = workFile(0);
   if (!createTable(temp + ".DBF", structureFields())) return;
   if (!ZOFE(temp)) return;
-  for (const auto& f : t.fields) ZAPPENDF(f.name, std::string(1, f.type), f.width, Value(f.decimals));
+  appendDescription(t.fields);
   closeAll();
 }
 
@@ -149,6 +149,10 @@ void ZAPPENDF(std::string_view name, std::string_view type, int width, const Val
   if (decimals.isNumber()) (void)a->put("FIELD_DEC", decimals);
   if (Status s = a->write(); !s) reportFailure(s);
   (void)a->unlockRecord();
+}
+
+void appendDescription(const table::FieldList& fields) {
+  for (const auto& f : fields) ZAPPENDF(f.name, std::string(1, f.type), f.width, Value(f.decimals));
 }
 
 void ZRWRITE(std::string_view program, std::string_view filename, std::string_view fieldName,

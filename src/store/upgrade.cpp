@@ -5,6 +5,7 @@
 // replacement, so a crash or a failed write at any moment leaves the old table or the new one.
 #include <string>
 
+#include "store/catalogue.h"
 #include "store/data_path.h"
 #include "store/file_access.h"
 #include "store/file_creation.h"
@@ -15,7 +16,6 @@ namespace kv::store {
 using table::FieldDef;
 using table::FieldList;
 using table::Status;
-using values::Value;
 
 namespace {
 
@@ -26,9 +26,7 @@ FieldList carriedFields(const FieldList& oldFields, const FieldList& newFields) 
   for (const FieldDef& to : newFields) {
     int i = table::findField(oldFields, to.name);
     if (i < 0) continue;
-    const FieldDef& from = oldFields[static_cast<std::size_t>(i)];
-    if (table::upperAscii(from.name) != table::upperAscii(to.name)) continue;
-    if (!table::carriesOver(from, to)) continue;
+    if (!table::carriesOver(oldFields[static_cast<std::size_t>(i)], to)) continue;
     carried.push_back(to);
   }
   return carried;
@@ -80,13 +78,11 @@ void ZUPSTRUC(std::string_view tableName, std::string_view description) {
 
   const FieldList carried = carriedFields(oldFields, newFields);
   eraseWorkTable(temp1);
-  if (!createTable(temp1, table::FieldList{{"FIELD_NAME", 'C', 10, 0}, {"FIELD_TYPE", 'C', 1, 0},
-                                           {"FIELD_LEN", 'N', 3, 0}, {"FIELD_DEC", 'N', 3, 0}}))
-    return;
+  if (!createTable(temp1, structureFields())) return;
   {
     OwnerScope scope("ZUPSTRUC");
     if (!ZOFE(temp1)) return;
-    for (const FieldDef& f : carried) ZAPPENDF(f.name, std::string(1, f.type), f.width, Value(f.decimals));
+    appendDescription(carried);
   }
 
   if (!carried.empty()) {

@@ -209,7 +209,7 @@ TEST(UpgradeCrashTest, KilledAtAnyMomentLeavesTheWholeTable) {
         ASSERT_TRUE(createTable(workFile(0) + ".DBF", structureFields()));
         OwnerScope owner("TEST");
         ZOFE(workFile(0));
-        for (const auto& fd : fields) ZAPPENDF(fd.name, std::string(1, fd.type), fd.width, Value(fd.decimals));
+        appendDescription(fields);
         ZCSFILES();
         ZUPSTRUC("softwre", workFile(0));
       },

@@ -17,7 +17,7 @@ void describe(const table::FieldList& fields) {
   ASSERT_TRUE(createTable(workFile(0) + ".DBF", structureFields()));
   OwnerScope scope("TEST");
   ASSERT_TRUE(ZOFE(workFile(0)));
-  for (const FieldDef& f : fields) ZAPPENDF(f.name, std::string(1, f.type), f.width, Value(f.decimals));
+  appendDescription(fields);
 }
 
 struct Carry {
