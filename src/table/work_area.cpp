@@ -627,6 +627,39 @@ Status WorkArea::buildIndex(OpenIndex& ix, const Progress& progress) {
   return ix.file->build(std::move(loader));
 }
 
+Status WorkArea::compileKey(const std::string& path, const std::string& exprText, OpenIndex* ix) const {
+  std::vector<std::string> known;
+  for (const auto& f : fields()) known.push_back(f.name);
+  std::string error;
+  ix->expr = values::Expression::compile(exprText, &error, &known);
+  if (!ix->expr) return Status::invalid("index " + path + ": " + error);
+  return Status::ok();
+}
+
+Status WorkArea::buildFresh(const std::string& path, const std::string& exprText, const Progress& progress,
+                            OpenIndex* ix) {
+  if (Status s = compileKey(path, exprText, ix); !s) return s;
+  // The key width follows the table's structure of today (a widened field widens its keys).
+  std::string error;
+  std::string blank = dbf_->blankRecord();
+  source_->point(&blank);
+  values::EvalContext ctx{source_.get(), engine_.dates()};
+  Value v = ix->expr->eval(ctx, &error);
+  source_->point(nullptr);
+  if (!error.empty()) return Status::invalid("index " + path + ": " + error);
+  int width = v.isText() ? static_cast<int>(v.text().size()) : v.isDate() ? 8 : v.isLogical() ? 1 : 20;
+  if (width < 1) width = 1;
+  // Built beside the old file and renamed into place, so a crash during the build never leaves
+  // a half index under the real name.
+  auto& fs = engine_.fileSystem();
+  std::string temp = path + ".new";
+  if (Status c = IndexFile::create(fs, temp, exprText, width, &ix->file); !c) return c;
+  if (Status b = buildIndex(*ix, progress); !b) return b;
+  ix->file.reset();
+  if (auto r = fs.rename(temp, path); !r) return Status::ioError(r.message);
+  return IndexFile::open(fs, path, &ix->file);
+}
+
 Status WorkArea::openIndex(const IndexSpec& def, const Progress& progress, OpenIndex* out) {
   std::string path = indexPath(def.name);
   auto& fs = engine_.fileSystem();
@@ -641,32 +674,13 @@ Status WorkArea::openIndex(const IndexSpec& def, const Progress& progress, OpenI
                    (s.code() == Status::Code::NotFound || s.code() == Status::Code::Corrupt);
     if (!rebuild) return s;
   }
-  std::string exprText = s ? file->expression() : def.expression;
-  std::vector<std::string> known;
-  for (const auto& f : fields()) known.push_back(f.name);
-  std::string error;
-  auto expr = values::Expression::compile(exprText, &error, &known);
-  if (!expr) return Status::invalid("index " + path + ": " + error);
-  OpenIndex ix{nullptr, expr, std::nullopt};
+  OpenIndex ix{nullptr, std::nullopt, std::nullopt};
   if (s) {
+    if (Status c = compileKey(path, file->expression(), &ix); !c) return c;
     ix.file = std::move(file);
   } else {
-    // Missing or damaged: build it afresh beside the old one and rename it into place, so a
-    // crash during the build never leaves a half index under the real name.
-    std::string blank = dbf_->blankRecord();
-    source_->point(&blank);
-    values::EvalContext ctx{source_.get(), engine_.dates()};
-    Value v = ix.expr->eval(ctx, &error);
-    source_->point(nullptr);
-    if (!error.empty()) return Status::invalid("index " + path + ": " + error);
-    int width = v.isText() ? static_cast<int>(v.text().size()) : v.isDate() ? 8 : v.isLogical() ? 1 : 20;
-    if (width < 1) width = 1;
-    std::string temp = path + ".new";
-    if (Status c = IndexFile::create(fs, temp, exprText, width, &ix.file); !c) return c;
-    if (Status b = buildIndex(ix, progress); !b) return b;
-    ix.file.reset();
-    if (auto r = fs.rename(temp, path); !r) return Status::ioError(r.message);
-    if (Status o = IndexFile::open(fs, path, &ix.file); !o) return o;
+    // Missing or damaged: built afresh.
+    if (Status b = buildFresh(path, def.expression, progress, &ix); !b) return b;
   }
   ix.cursor.emplace(makeCursor(*ix.file));
   *out = std::move(ix);
@@ -696,19 +710,12 @@ Status WorkArea::setOrder(int order) {
 
 Status WorkArea::reindex(const Progress& progress) {
   if (Status s = flushIfDirty(); !s) return s;
-  auto& fs = engine_.fileSystem();
   for (auto& ix : indexes_) {
     std::string path = ix.file->path();
     std::string expr = ix.file->expression();
-    int width = ix.file->keyWidth();
     ix.cursor.reset();
     ix.file.reset();
-    std::string temp = path + ".new";
-    if (Status c = IndexFile::create(fs, temp, expr, width, &ix.file); !c) return c;
-    if (Status b = buildIndex(ix, progress); !b) return b;
-    ix.file.reset();
-    if (auto r = fs.rename(temp, path); !r) return Status::ioError(r.message);
-    if (Status o = IndexFile::open(fs, path, &ix.file); !o) return o;
+    if (Status b = buildFresh(path, expr, progress, &ix); !b) return b;
     ix.cursor.emplace(makeCursor(*ix.file));
   }
   bufferAtCursor_ = false;

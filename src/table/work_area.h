@@ -200,6 +200,11 @@ class WorkArea {
   Status stepIndex(long n);
   Status stepNatural(long n);
   Status openIndex(const IndexSpec& def, const Progress& progress, OpenIndex* out);
+  // Compiles an index's key expression against the fields of the table.
+  Status compileKey(const std::string& path, const std::string& exprText, OpenIndex* ix) const;
+  // Builds the index file at path from the table in one pass, its key width taken from the
+  // key of a blank record, and opens it into ix (without a cursor).
+  Status buildFresh(const std::string& path, const std::string& exprText, const Progress& progress, OpenIndex* ix);
   Status buildIndex(OpenIndex& ix, const Progress& progress);
   Status memoText(int field, const std::string& bytes, std::string* out) const;
   Status storeMemos(std::string* bytes);

@@ -128,6 +128,33 @@ TEST(UpgradeTest, SoftwareCostFollowsTheIntegerWidthRule) {
   }
 }
 
+TEST(UpgradeTest, WidenedKeyFieldGetsItsIndexAtTheNewWidth) {
+  StoreFixture f;
+  table::FieldList old = findTable("system")->fields;
+  old[0].width = 10;  // sys_no
+  ASSERT_TRUE(createTable("system", old));
+  {
+    OtherStation writer;
+    table::OpenOptions options;
+    options.indexes = {{"system01", "UPPER(sys_no)"}};
+    table::WorkArea* a = nullptr;
+    ASSERT_TRUE(writer.engine.open("system", options, &a));
+    ASSERT_TRUE(a->appendBlank());
+    ASSERT_TRUE(a->put("sys_no", Value("PC-1")));
+    ASSERT_TRUE(a->write());
+  }
+  KOVAC();
+  EXPECT_EQ(st().lastError, "");
+  OtherStation reader;
+  table::OpenOptions options;
+  options.indexes = {{"system01", ""}};  // as the file holds it
+  table::WorkArea* a = nullptr;
+  ASSERT_TRUE(reader.engine.open("system", options, &a));
+  EXPECT_EQ(a->index(0).keyWidth(), 15);
+  ASSERT_TRUE(a->seek("PC-1"));
+  EXPECT_TRUE(a->found());
+}
+
 TEST(UpgradeTest, DamagedTableIsReportedAndLeftAsItIs) {
   StoreFixture f;
   ASSERT_TRUE(createTable("item", {{"CODE", 'C', 5}}));

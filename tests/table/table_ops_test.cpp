@@ -194,6 +194,7 @@ TEST(TableOps, SortInPlaceAndReplaceByAnotherStructure) {
   EXPECT_FALSE(std::filesystem::exists(t.dir.file("upgraded.dbf")));
   EXPECT_FALSE(std::filesystem::exists(t.dir.file("items.dbt")));
   EXPECT_EQ(a->fields(), (FieldList{{"CODE", 'C', 3, 0}}));
+  EXPECT_EQ(a->index(0).keyWidth(), 3);  // the rebuilt index follows the new structure
   KV_OK(a->setOrder(1));
   EXPECT_EQ(t.column(a, "code"), (std::vector<Value>{"a  ", "b  ", "c  "}));
 }
