@@ -34,11 +34,10 @@ bool rebuildIndexes(WorkArea& a, const std::vector<IndexDef>& defs, bool withPro
   for (const IndexDef& d : defs) {
     table::IndexSpec spec{d.file, d.expression};
     table::Progress progress = withProgress ? progressBar("Creating index file " + d.file) : table::Progress{};
-    const bool existed = engine().fileSystem().exists(indexFile(a, d.file));
-    // A missing file is built as it is opened; an existing one is rebuilt from scratch.
+    // The old file goes first, whatever state it is in, so the file is built by the one pass
+    // of its open.
+    (void)engine().fileSystem().remove(indexFile(a, d.file));
     if (Status s = a.setIndexes({spec}, progress); !s) return reportFailure(s);
-    if (existed)
-      if (Status s = a.reindex(progress); !s) return reportFailure(s);
     all.push_back(spec);
   }
   if (all.empty()) return true;
