@@ -86,20 +86,12 @@ bool waitFor(std::string_view message, int pauseMs, std::optional<int> retries, 
   return done;
 }
 
-std::string indexFilePath(const WorkArea& a, const std::string& name) {
-  std::string file = name;
-  if (file.size() < 4 || lower(file.substr(file.size() - 4)) != ".kvx") file += ".kvx";
-  if (file.find('/') != std::string::npos) return file;
-  auto slash = a.base().find_last_of('/');
-  return slash == std::string::npos ? file : a.base().substr(0, slash + 1) + file;
-}
-
 // Opens the index files on area; a missing one is built from the table with the progress bar.
 bool openIndexes(WorkArea& a, const std::vector<std::string>& names) {
   std::vector<table::IndexSpec> specs = indexSpecs(names);
   auto& fs = engine().fileSystem();
   bool anyMissing = false;
-  for (const auto& s : specs) anyMissing = anyMissing || !fs.exists(indexFilePath(a, s.name));
+  for (const auto& s : specs) anyMissing = anyMissing || !fs.exists(a.indexPath(s.name));
   if (!anyMissing) {
     Status s = a.setIndexes(specs, progressBar("Creating index file " + a.alias()));
     return s ? true : reportFailure(s);

@@ -22,12 +22,6 @@ using table::WorkArea;
 
 namespace {
 
-std::string indexFile(const WorkArea& a, const std::string& name) {
-  auto slash = a.base().find_last_of('/');
-  std::string dir = slash == std::string::npos ? std::string() : a.base().substr(0, slash + 1);
-  return dir + name + ".kvx";
-}
-
 // Builds each index file by one pass over the table, in order, then opens them all.
 bool rebuildIndexes(WorkArea& a, const std::vector<IndexDef>& defs, bool withProgress) {
   std::vector<table::IndexSpec> all;
@@ -36,7 +30,7 @@ bool rebuildIndexes(WorkArea& a, const std::vector<IndexDef>& defs, bool withPro
     table::Progress progress = withProgress ? progressBar("Creating index file " + d.file) : table::Progress{};
     // The old file goes first, whatever state it is in, so the file is built by the one pass
     // of its open.
-    (void)engine().fileSystem().remove(indexFile(a, d.file));
+    (void)engine().fileSystem().remove(a.indexPath(d.file));
     if (Status s = a.setIndexes({spec}, progress); !s) return reportFailure(s);
     all.push_back(spec);
   }

@@ -133,6 +133,8 @@ class WorkArea {
   // order. progress is called during any rebuild.
   Status setIndexes(const std::vector<IndexSpec>& defs, const Progress& progress = {});
   std::size_t indexCount() const { return indexes_.size(); }
+  // The file of the index named name (".kvx" added; beside the table unless name has a folder).
+  std::string indexPath(const std::string& name) const;
   const IndexFile& index(std::size_t i) const { return *indexes_[i].file; }
   int order() const { return order_; }
   // 0 natural order, 1..indexCount() an open index; stays on the same record.
@@ -209,7 +211,6 @@ class WorkArea {
   Status memoText(int field, const std::string& bytes, std::string* out) const;
   Status storeMemos(std::string* bytes);
   platform::LocalDate today() const;
-  std::string indexPath(const std::string& name) const;
 
   // For the rewrite operations: swap in the files of a replacement table.
   void adoptFiles(std::unique_ptr<DbfFile> dbf, std::unique_ptr<MemoFile> memo);
