@@ -132,13 +132,17 @@ const std::vector<ReorganisedTable>& reorganisedTables() {
 }
 
 const std::vector<ListSortRow>& listSortRows() {
-  static const std::vector<ListSortRow> rows = {
-      {"filelist", "filelist", "UPPER(program)", "File List"},
-      {"filespec", "filespec", "UPPER(program)+UPPER(filename)", "File Specifications"},
-      {"apireps", "apireps", "UPPER(program)+UPPER(filename)", "Report List"},
-      {"repspec", "repspec", "UPPER(program)+UPPER(identity)", "Report Specifications"},
-      {"prnlist", "prnlist1", "UPPER(pcno)", "Printer Setup File"},
-  };
+  static const std::vector<ListSortRow> rows = [] {
+    std::vector<ListSortRow> r = {
+        {"filelist", "filelist", "", "File List"},
+        {"filespec", "filespec", "", "File Specifications"},
+        {"apireps", "apireps", "", "Report List"},
+        {"repspec", "repspec", "", "Report Specifications"},
+        {"prnlist", "prnlist1", "", "Printer Setup File"},
+    };
+    for (ListSortRow& row : r) row.expression = findIndex(row.index)->expression;
+    return r;
+  }();
   return rows;
 }
 
