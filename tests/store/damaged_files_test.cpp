@@ -68,15 +68,7 @@ TEST(DamagedFilesTest, ReportedByNameAndLeftAsTheyAre) {
 TEST(DamagedFilesTest, DamagedIndexFileIsRebuiltFromItsTable) {
   StoreFixture f;
   KOVAC();
-  {
-    OtherStation writer;
-    table::WorkArea* a = writer.open("system", false);
-    for (const char* no : {"B", "A"}) {
-      ASSERT_TRUE(a->appendBlank());
-      ASSERT_TRUE(a->put("sys_no", Value(no)));
-      ASSERT_TRUE(a->write());
-    }
-  }
+  appendRecords("system", "sys_no", {"B", "A"});
   f.sh.writeFile("system01.kvx", "not an index file");
   OwnerScope scope("SYSTEM");
   ZOF("system", {"system01"});

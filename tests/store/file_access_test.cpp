@@ -17,15 +17,9 @@ using namespace kv::store;
 using values::Value;
 
 // A catalogue table holding one record per sys_no (and the other fields blank).
-void makeTable(const std::string& table, const std::vector<std::string>& sysNos) {
+void makeTable(const std::string& table, const std::vector<Value>& sysNos) {
   ASSERT_TRUE(createTable(table, findTable(table)->fields));
-  OtherStation writer;
-  table::WorkArea* a = writer.open(table, false);
-  for (const std::string& no : sysNos) {
-    ASSERT_TRUE(a->appendBlank());
-    ASSERT_TRUE(a->put("sys_no", Value(no)));
-    ASSERT_TRUE(a->write());
-  }
+  appendRecords(table, "sys_no", sysNos);
 }
 
 std::string sysNo(const table::WorkArea* a) { return screen::trimRight(a->value("sys_no").text()); }

@@ -162,19 +162,33 @@ void crashRepeatedly(const std::function<void()>& prepare, const std::function<v
   EXPECT_GT(killed, rounds / 2);
 }
 
+// The product names of the visible software records, each checked to keep its own memo text.
+std::multiset<std::string> softwareNames(StoreFixture& f) {
+  std::multiset<std::string> names;
+  for (const std::string& r : f.rows("softwre", {"prodname", "comments"})) {
+    std::string name = r.substr(0, r.find('|'));
+    EXPECT_EQ(r, name + "|memo of " + name);
+    names.insert(name);
+  }
+  return names;
+}
+
+// "S1" ... "S<n>", leaving out every record number in skipped.
+std::multiset<std::string> softwareNamesUpTo(int n, const std::set<int>& skipped = {}) {
+  std::multiset<std::string> names;
+  for (int i = 1; i <= n; ++i)
+    if (!skipped.count(i)) names.insert("S" + std::to_string(i));
+  return names;
+}
+
 TEST(FsortTest, KilledAtAnyMomentLeavesTheWholeTable) {
   constexpr int kRecords = 3000;
-  auto expected = [] {
-    std::multiset<std::string> names;
-    for (int i = 1; i <= kRecords; ++i)
-      if (i % 10 != 0) names.insert("S" + std::to_string(i));
-    return names;
-  }();
+  std::set<int> deleted;
+  for (int i = 10; i <= kRecords; i += 10) deleted.insert(i);
+  const auto expected = softwareNamesUpTo(kRecords, deleted);
   crashRepeatedly(
       [&] {
         KOVAC();
-        std::set<int> deleted;
-        for (int i = 10; i <= kRecords; i += 10) deleted.insert(i);
         addSoftware(kRecords, deleted);
       },
       [] {
@@ -182,16 +196,7 @@ TEST(FsortTest, KilledAtAnyMomentLeavesTheWholeTable) {
         StoreScope scope(fresh);
         FSORT();
       },
-      [&](StoreFixture& f) {
-        auto rows = f.rows("softwre", {"prodname", "comments"});
-        std::multiset<std::string> names;
-        for (const std::string& r : rows) {
-          std::string name = r.substr(0, r.find('|'));
-          EXPECT_EQ(r, name + "|memo of " + name);
-          names.insert(name);
-        }
-        EXPECT_EQ(names, expected);
-      },
+      [&](StoreFixture& f) { EXPECT_EQ(softwareNames(f), expected); },
       40);
 }
 
@@ -213,16 +218,7 @@ TEST(UpgradeCrashTest, KilledAtAnyMomentLeavesTheWholeTable) {
         ZCSFILES();
         ZUPSTRUC("softwre", workFile(0));
       },
-      [&](StoreFixture& f) {
-        auto rows = f.rows("softwre", {"prodname", "comments"});
-        std::set<std::string> names;
-        for (const std::string& r : rows) {
-          std::string name = r.substr(0, r.find('|'));
-          EXPECT_EQ(r, name + "|memo of " + name);
-          EXPECT_TRUE(names.insert(name).second) << name;
-        }
-        EXPECT_EQ(names.size(), static_cast<std::size_t>(kRecords));
-      },
+      [&](StoreFixture& f) { EXPECT_EQ(softwareNames(f), softwareNamesUpTo(kRecords)); },
       40);
 }
 

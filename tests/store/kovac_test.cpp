@@ -76,13 +76,7 @@ TEST(KovacTest, SecondRunKeepsOtherProgramsAndDropsOwnReports) {
   addRecords("filespec", {{"filename", "ledger"}, {"field_name", "amount"}});
   addRecords("apireps", {{"filename", "system"}, {"identity", "2026122110:00:00"}});
   addRecords("repspec", {{"filename", "system"}, {"identity", "2026122110:00:00"}});
-  {
-    OtherStation other;
-    table::WorkArea* sys = other.open("system", false);
-    ASSERT_TRUE(sys->appendBlank());
-    ASSERT_TRUE(sys->put("sys_no", values::Value("PC-1")));
-    ASSERT_TRUE(sys->write());
-  }
+  appendRecords("system", "sys_no", {"PC-1"});
 
   KOVAC();
   auto fileAfter = f.rows("filelist", {"program", "title", "filename"});

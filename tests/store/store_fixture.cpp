@@ -49,4 +49,15 @@ table::WorkArea* OtherStation::open(const std::string& table, bool shared) {
   return a;
 }
 
+void appendRecords(const std::string& table, const std::string& field, const std::vector<values::Value>& values) {
+  OtherStation writer;
+  table::WorkArea* a = writer.open(table, false);
+  ASSERT_TRUE(a);
+  for (const values::Value& v : values) {
+    ASSERT_TRUE(a->appendBlank());
+    ASSERT_TRUE(a->put(field, v));
+    ASSERT_TRUE(a->write());
+  }
+}
+
 }  // namespace kv::test

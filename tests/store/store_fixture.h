@@ -12,6 +12,7 @@
 #include "store/store_runtime.h"
 #include "support/shell_fixture.h"
 #include "table/engine.h"
+#include "values/value.h"
 
 namespace kv::test {
 
@@ -44,5 +45,8 @@ struct OtherStation {
   table::WorkArea* open(const std::string& table, bool shared = true);
   table::Engine engine;
 };
+
+// Appends one record per value, each giving that value to field, through another station.
+void appendRecords(const std::string& table, const std::string& field, const std::vector<values::Value>& values);
 
 }  // namespace kv::test

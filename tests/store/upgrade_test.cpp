@@ -89,13 +89,7 @@ TEST(UpgradeTest, CarriesTheFieldsThatStillFit) {
 TEST(UpgradeTest, NothingCarriedLeavesTheTableEmpty) {
   StoreFixture f;
   ASSERT_TRUE(createTable("item", {{"CODE", 'C', 5}, {"PRICE", 'N', 9, 2}}));
-  {
-    OtherStation writer;
-    table::WorkArea* a = writer.open("item", false);
-    ASSERT_TRUE(a->appendBlank());
-    ASSERT_TRUE(a->put("CODE", Value("X")));
-    ASSERT_TRUE(a->write());
-  }
+  appendRecords("item", "CODE", {"X"});
   describe({{"CODE", 'N', 5}, {"PRICE", 'N', 7, 2}, {"NAME", 'C', 10}});
   ZUPSTRUC("item", workFile(0));
   EXPECT_EQ(f.visibleCount("item"), 0u);
@@ -158,13 +152,7 @@ TEST(UpgradeTest, WidenedKeyFieldGetsItsIndexAtTheNewWidth) {
 TEST(UpgradeTest, DamagedTableIsReportedAndLeftAsItIs) {
   StoreFixture f;
   ASSERT_TRUE(createTable("item", {{"CODE", 'C', 5}}));
-  {
-    OtherStation writer;
-    table::WorkArea* a = writer.open("item", false);
-    ASSERT_TRUE(a->appendBlank());
-    ASSERT_TRUE(a->put("CODE", Value("X")));
-    ASSERT_TRUE(a->write());
-  }
+  appendRecords("item", "CODE", {"X"});
   // The header promises more records than the file holds.
   std::string bytes = f.sh.readFile("item.dbf");
   bytes[4] = 50;
