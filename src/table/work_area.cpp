@@ -627,28 +627,28 @@ Status WorkArea::buildIndex(OpenIndex& ix, const Progress& progress) {
   return ix.file->build(std::move(loader));
 }
 
-Status WorkArea::compileKey(const std::string& path, const std::string& exprText, OpenIndex* ix) const {
+Status WorkArea::compileKey(const std::string& path, const std::string& exprText, OpenIndex* ix, int* width) {
   std::vector<std::string> known;
   for (const auto& f : fields()) known.push_back(f.name);
   std::string error;
   ix->expr = values::Expression::compile(exprText, &error, &known);
   if (!ix->expr) return Status::invalid("index " + path + ": " + error);
-  return Status::ok();
-}
-
-Status WorkArea::buildFresh(const std::string& path, const std::string& exprText, const Progress& progress,
-                            OpenIndex* ix) {
-  if (Status s = compileKey(path, exprText, ix); !s) return s;
   // The key width follows the table's structure of today (a widened field widens its keys).
-  std::string error;
   std::string blank = dbf_->blankRecord();
   source_->point(&blank);
   values::EvalContext ctx{source_.get(), engine_.dates()};
   Value v = ix->expr->eval(ctx, &error);
   source_->point(nullptr);
   if (!error.empty()) return Status::invalid("index " + path + ": " + error);
-  int width = v.isText() ? static_cast<int>(v.text().size()) : v.isDate() ? 8 : v.isLogical() ? 1 : 20;
-  if (width < 1) width = 1;
+  *width = v.isText() ? static_cast<int>(v.text().size()) : v.isDate() ? 8 : v.isLogical() ? 1 : 20;
+  if (*width < 1) *width = 1;
+  return Status::ok();
+}
+
+Status WorkArea::buildFresh(const std::string& path, const std::string& exprText, const Progress& progress,
+                            OpenIndex* ix) {
+  int width = 0;
+  if (Status s = compileKey(path, exprText, ix, &width); !s) return s;
   // Built beside the old file and renamed into place, so a crash during the build never leaves
   // a half index under the real name.
   auto& fs = engine_.fileSystem();
@@ -669,16 +669,23 @@ Status WorkArea::openIndex(const IndexSpec& def, const Progress& progress, OpenI
     file.reset();
     s = Status::corrupt("index " + path + " has another key expression");
   }
+  OpenIndex ix{nullptr, std::nullopt, std::nullopt};
+  if (s) {
+    int width = 0;
+    if (Status c = compileKey(path, file->expression(), &ix, &width); !c) return c;
+    // Without an expression the caller takes the file as it is.
+    if (def.expression.empty() || width == file->keyWidth()) {
+      ix.file = std::move(file);
+    } else {
+      // Built before the table's structure changed (an upgrade cut off before its reorganisation).
+      file.reset();
+      s = Status::corrupt("index " + path + " holds keys of another width than its table gives");
+    }
+  }
   if (!s) {
     bool rebuild = !def.expression.empty() &&
                    (s.code() == Status::Code::NotFound || s.code() == Status::Code::Corrupt);
     if (!rebuild) return s;
-  }
-  OpenIndex ix{nullptr, std::nullopt, std::nullopt};
-  if (s) {
-    if (Status c = compileKey(path, file->expression(), &ix); !c) return c;
-    ix.file = std::move(file);
-  } else {
     // Missing or damaged: built afresh.
     if (Status b = buildFresh(path, def.expression, progress, &ix); !b) return b;
   }

@@ -202,10 +202,11 @@ class WorkArea {
   Status stepIndex(long n);
   Status stepNatural(long n);
   Status openIndex(const IndexSpec& def, const Progress& progress, OpenIndex* out);
-  // Compiles an index's key expression against the fields of the table.
-  Status compileKey(const std::string& path, const std::string& exprText, OpenIndex* ix) const;
-  // Builds the index file at path from the table in one pass, its key width taken from the
-  // key of a blank record, and opens it into ix (without a cursor).
+  // Compiles an index's key expression against the fields of the table; width: the width of
+  // its keys, taken from the key of a blank record.
+  Status compileKey(const std::string& path, const std::string& exprText, OpenIndex* ix, int* width);
+  // Builds the index file at path from the table in one pass and opens it into ix (without a
+  // cursor).
   Status buildFresh(const std::string& path, const std::string& exprText, const Progress& progress, OpenIndex* ix);
   Status buildIndex(OpenIndex& ix, const Progress& progress);
   Status memoText(int field, const std::string& bytes, std::string* out) const;

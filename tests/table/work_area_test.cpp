@@ -206,6 +206,25 @@ TEST(WorkArea, MissingIndexIsRebuiltWithProgress) {
   EXPECT_EQ(f.engine.open(f.dir.file("soft"), bare).code(), Status::Code::NotFound);
 }
 
+TEST(WorkArea, IndexOfAnOlderStructureIsRebuiltOnOpen) {
+  Fixture f;
+  f.make({});
+  KV_OK(f.engine.close("soft"));
+  // The table again, its sys_no wider, as a structure change cut off before its reindex leaves it.
+  FieldList wider = kSoft;
+  wider[0].width = 9;
+  KV_OK(f.engine.create(f.dir.file("soft"), wider));
+  OpenOptions o;
+  o.indexes = kSoftIndexes;
+  KV_OK(f.engine.open(f.dir.file("soft"), o, &f.a));
+  EXPECT_EQ(f.a->index(0).keyWidth(), 17);
+  KV_OK(f.a->appendBlank());
+  KV_OK(f.a->put("sys_no", Value("PC-123456")));
+  KV_OK(f.a->write());
+  KV_OK(f.a->seek("PC-123456"));
+  EXPECT_TRUE(f.a->found());
+}
+
 TEST(WorkArea, AliasesOpenOncePerEngine) {
   Fixture f;
   f.make({{"S1", "a", ""}});
