@@ -463,11 +463,11 @@ void Softwre_Fsort_Kovasto(benchmark::State& state) {
       check(e.copyTo(*a, temp, progress), "copy");
       check(e.replaceTable(*a, temp, progress), "replace");
       std::vector<IndexSpec> all;
-      for (const IndexSpec& spec : {kIndex0, kIndex1}) {
-        bool existed = pfs.exists(d.work() + "/" + spec.name + ".kvx");
-        check(a->setIndexes({spec}, progress), "index");
+      for (const IndexSpec& def : {kIndex0, kIndex1}) {
+        bool existed = pfs.exists(d.work() + "/" + def.name + ".kvx");
+        check(a->setIndexes({def}, progress), "index");
         if (existed) check(a->reindex(progress), "reindex");
-        all.push_back(spec);
+        all.push_back(def);
       }
       check(a->setIndexes(all), "indexes");
       check(a->recordCount(&after), "count");

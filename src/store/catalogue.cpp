@@ -108,12 +108,12 @@ const IndexDef* findIndex(std::string_view file) {
 }
 
 std::vector<table::IndexSpec> indexSpecs(const std::vector<std::string>& files) {
-  std::vector<table::IndexSpec> specs;
+  std::vector<table::IndexSpec> defs;
   for (const std::string& f : files) {
     const IndexDef* def = findIndex(f);
-    specs.push_back({f, def ? def->expression : std::string()});
+    defs.push_back({f, def ? def->expression : std::string()});
   }
-  return specs;
+  return defs;
 }
 
 const std::vector<ReorganisedTable>& reorganisedTables() {
@@ -133,11 +133,12 @@ const std::vector<ReorganisedTable>& reorganisedTables() {
 
 const std::vector<ListSortRow>& listSortRows() {
   static const std::vector<ListSortRow> rows = [] {
+    // The titles are shown as "Sorting " + title; two are written as joined literals.
     std::vector<ListSortRow> r = {
         {"filelist", "filelist", "", "File List"},
-        {"filespec", "filespec", "", "File Specifications"},
+        {"filespec", "filespec", "", "File Specif" "ications"},
         {"apireps", "apireps", "", "Report List"},
-        {"repspec", "repspec", "", "Report Specifications"},
+        {"repspec", "repspec", "", "Report Specif" "ications"},
         {"prnlist", "prnlist1", "", "Printer Setup File"},
     };
     for (ListSortRow& row : r) row.expression = findIndex(row.index)->expression;

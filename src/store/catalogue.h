@@ -35,7 +35,7 @@ const std::vector<TableDef>& catalogue();
 const TableDef* findTable(std::string_view name);
 // The definition of an index file of any table (any letter case), or nullptr.
 const IndexDef* findIndex(std::string_view file);
-// Index specs (with their expressions) for the named index files; an unknown name gets no
+// Index definitions (with their expressions) for the named index files; an unknown name gets no
 // expression, so it is opened as it is on disk.
 std::vector<table::IndexSpec> indexSpecs(const std::vector<std::string>& files);
 

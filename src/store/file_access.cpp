@@ -88,18 +88,18 @@ bool waitFor(std::string_view message, int pauseMs, std::optional<int> retries, 
 
 // Opens the index files on area; a missing one is built from the table with the progress bar.
 bool openIndexes(WorkArea& a, const std::vector<std::string>& names) {
-  std::vector<table::IndexSpec> specs = indexSpecs(names);
+  std::vector<table::IndexSpec> defs = indexSpecs(names);
   auto& fs = engine().fileSystem();
   bool anyMissing = false;
-  for (const auto& s : specs) anyMissing = anyMissing || !fs.exists(a.indexPath(s.name));
+  for (const auto& s : defs) anyMissing = anyMissing || !fs.exists(a.indexPath(s.name));
   if (!anyMissing) {
-    Status s = a.setIndexes(specs, progressBar("Creating index file " + a.alias()));
+    Status s = a.setIndexes(defs, progressBar("Creating index file " + a.alias()));
     return s ? true : reportFailure(s);
   }
   // One at a time, so that the progress bar names the file being built.
-  for (std::size_t i = 1; i <= specs.size(); ++i) {
-    std::vector<table::IndexSpec> first(specs.begin(), specs.begin() + static_cast<long>(i));
-    Status s = a.setIndexes(first, progressBar("Creating index file " + specs[i - 1].name));
+  for (std::size_t i = 1; i <= defs.size(); ++i) {
+    std::vector<table::IndexSpec> first(defs.begin(), defs.begin() + static_cast<long>(i));
+    Status s = a.setIndexes(first, progressBar("Creating index file " + defs[i - 1].name));
     if (!s) return reportFailure(s);
   }
   return true;

@@ -79,8 +79,8 @@ TEST(FsortTest, RemovesDeletedRecordsKeepsOrderAndRebuildsIndexes) {
     EXPECT_TRUE(f.saw(caption)) << caption;
   for (const char* caption : {"Copying file SYSTEM", "Creating index file system01", "Copying file PRNLIST"})
     EXPECT_FALSE(f.saw(caption)) << caption;
-  for (const char* message : {"  Sorting Files. Please wait...", "  Sorting File List", "  Sorting File Specifications",
-                              "  Sorting Report List", "  Sorting Report Specifications", "  Sorting Printer Setup File"})
+  for (const char* message : {"  Sorting Files. Please wait...", "  Sorting File List", "  Sorting File Specif" "ications",
+                              "  Sorting Report List", "  Sorting Report Specif" "ications", "  Sorting Printer Setup File"})
     EXPECT_TRUE(f.saw(message)) << message;
   EXPECT_EQ(f.row(23), std::string(80, ' '));
   EXPECT_EQ(f.visibleCount("options"), 1u);

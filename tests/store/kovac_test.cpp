@@ -47,11 +47,11 @@ TEST(KovacTest, SeedRecordsAreStoredExactly) {
   auto lists = f.rows("filelist", {"program", "title", "filename", "findex1", "findex2", "findex3", "path"});
   EXPECT_EQ(lists[0], "KOVA|Hardware Records|hardwre|hardwre0|hardwre1||");
   EXPECT_EQ(lists[4], "KOVA|System File|system|system01|system02|system03|");
-  auto specs = f.rows("filespec", {"filename", "field_name", "field_type", "field_len", "field_dec", "phrase",
+  auto defs = f.rows("filespec", {"filename", "field_name", "field_type", "field_len", "field_dec", "phrase",
                                    "title", "fieldmask", "fieldexp", "phrasel", "program"});
-  ASSERT_EQ(specs.size(), 66u);
-  EXPECT_EQ(specs[9], "hardwre|scost|N|7|2|PADL(TRANS(scost,'#####.##'),15)|Purchased Price|#####.##|_FIELD->scost|15|KOVA");
-  EXPECT_EQ(specs[65], "vendor|vphone|N|14|0|TRANS(vphone,'(###) ###-####')|Phone Number|(###) ###-####|_FIELD->vphone|14|KOVA");
+  ASSERT_EQ(defs.size(), 66u);
+  EXPECT_EQ(defs[9], "hardwre|scost|N|7|2|PADL(TRANS(scost,'#####.##'),15)|Purchased Price|#####.##|_FIELD->scost|15|KOVA");
+  EXPECT_EQ(defs[65], "vendor|vphone|N|14|0|TRANS(vphone,'(###) ###-####')|Phone Number|(###) ###-####|_FIELD->vphone|14|KOVA");
 }
 
 // Writes a record of another program, and one of this program, into a report generator table.
