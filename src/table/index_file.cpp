@@ -270,24 +270,15 @@ Status IndexFile::writeState(const HeaderState& s) {
 }
 
 Status IndexFile::descend(const char* target, std::vector<PathStep>* path, std::uint32_t* leafPno, PagePtr* leaf) {
-  std::uint32_t pno = state_.root;
-  for (std::uint32_t depth = 0;; ++depth) {
-    PagePtr p;
-    KV_TRY(readPage(pno, &p));
-    if (depth + 1 == state_.height) {
-      if (pageType(*p) != kLeaf) return corrupt("page " + std::to_string(pno) + " should be a leaf");
-      *leafPno = pno;
-      *leaf = std::move(p);
-      return Status::ok();
-    }
-    if (pageType(*p) != kInterior) return corrupt("page " + std::to_string(pno) + " should be an interior page");
-    int c = target ? childFor(*p, geo_, target) : 0;
-    if (path) path->push_back({pno, c});
-    pno = childOf(*p, geo_, c);
-  }
+  return walkDown(target, false, path, leafPno, leaf);
 }
 
 Status IndexFile::edgeLeaf(bool rightmost, std::uint32_t* leafPno, PagePtr* leaf) {
+  return walkDown(nullptr, rightmost, nullptr, leafPno, leaf);
+}
+
+Status IndexFile::walkDown(const char* target, bool rightmost, std::vector<PathStep>* path,
+                           std::uint32_t* leafPno, PagePtr* leaf) {
   std::uint32_t pno = state_.root;
   for (std::uint32_t depth = 0;; ++depth) {
     PagePtr p;
@@ -299,7 +290,9 @@ Status IndexFile::edgeLeaf(bool rightmost, std::uint32_t* leafPno, PagePtr* leaf
       return Status::ok();
     }
     if (pageType(*p) != kInterior) return corrupt("page " + std::to_string(pno) + " should be an interior page");
-    pno = childOf(*p, geo_, rightmost ? pageCount(*p) : 0);
+    int c = target ? childFor(*p, geo_, target) : (rightmost ? pageCount(*p) : 0);
+    if (path) path->push_back({pno, c});
+    pno = childOf(*p, geo_, c);
   }
 }
 

@@ -126,6 +126,9 @@ class IndexFile {
   // Descends to the leaf whose range holds target (entrySize bytes); fills path when given.
   Status descend(const char* target, std::vector<PathStep>* path, std::uint32_t* leafPno, PagePtr* leaf);
   Status edgeLeaf(bool rightmost, std::uint32_t* leafPno, PagePtr* leaf);
+  // From the root to a leaf: towards target, or along the leftmost (rightmost) children.
+  Status walkDown(const char* target, bool rightmost, std::vector<PathStep>* path, std::uint32_t* leafPno,
+                  PagePtr* leaf);
 
   Status beginChange(Change& c);
   Status finishChange(Change& c);

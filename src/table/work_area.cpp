@@ -308,6 +308,10 @@ Status WorkArea::stepIndex(long n) {
     bufferAtCursor_ = true;
     return afterMove();
   }
+  return ranOffEnd(forward);
+}
+
+Status WorkArea::ranOffEnd(bool forward) {
   if (forward) {
     setEof();
     return afterMove();
@@ -336,13 +340,7 @@ Status WorkArea::stepNatural(long n) {
     if (Status s = load(static_cast<std::uint32_t>(r)); !s) return s;
     return afterMove();
   }
-  if (forward) {
-    setEof();
-    return afterMove();
-  }
-  if (Status s = goTop(); !s) return s;
-  bof_ = true;
-  return Status::ok();
+  return ranOffEnd(forward);
 }
 
 Status WorkArea::skip(long n) {

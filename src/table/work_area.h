@@ -201,6 +201,8 @@ class WorkArea {
   Status syncCursor(OpenIndex& ix, bool* exact);
   Status stepIndex(long n);
   Status stepNatural(long n);
+  // After a skip ran past the end (eof) or the beginning (bof on the first visible record).
+  Status ranOffEnd(bool forward);
   Status openIndex(const IndexSpec& def, const Progress& progress, OpenIndex* out);
   // Compiles an index's key expression against the fields of the table; width: the width of
   // its keys, taken from the key of a blank record.
