@@ -319,16 +319,22 @@ void Softwre_Build_Sqlite(benchmark::State& state) {
 }
 BENCHMARK(Softwre_Build_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The benchmark's softwre table with both index files, shared or for exclusive use.
+WorkArea* openLive(Engine& e, Data& d, bool shared) {
+  OpenOptions o;
+  o.shared = shared;
+  o.indexes = {kIndex0, kIndex1};
+  WorkArea* a = nullptr;
+  check(e.open(d.live() + "/softwre", o, &a), "open");
+  return a;
+}
+
 // --- 2. keyed seeks ---------------------------------------------------------------------------
 
 void Softwre_Seek_Kovasto(benchmark::State& state) {
   Data& d = data();
   Engine e(kv::platform::posixFileSystem());
-  OpenOptions o;
-  o.shared = state.range(0) != 0;
-  o.indexes = {kIndex0, kIndex1};
-  WorkArea* a = nullptr;
-  check(e.open(d.live() + "/softwre", o, &a), "open");
+  WorkArea* a = openLive(e, d, state.range(0) != 0);
   const int regNo = a->fieldIndex("REG_NO"), desc = a->fieldIndex("DESC");
   std::size_t i = 0, found = 0, bytes = 0;
   kv::values::Value v;
@@ -379,11 +385,7 @@ BENCHMARK(Softwre_Seek_Sqlite);
 void Softwre_Scan_Kovasto(benchmark::State& state) {
   Data& d = data();
   Engine e(kv::platform::posixFileSystem());
-  OpenOptions o;
-  o.shared = state.range(0) != 0;
-  o.indexes = {kIndex0, kIndex1};
-  WorkArea* a = nullptr;
-  check(e.open(d.live() + "/softwre", o, &a), "open");
+  WorkArea* a = openLive(e, d, state.range(0) != 0);
   std::vector<int> cols;
   for (const char* name : {"SYS_NO", "PRODNAME", "REG_NO", "DESC", "SCOST", "DTPURCH"}) cols.push_back(a->fieldIndex(name));
   kv::values::Value v;
