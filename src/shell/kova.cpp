@@ -5,6 +5,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "browse/browse_runtime.h"
 #include "platform/clock.h"
 #include "platform/exit_guard.h"
 #include "platform/ncurses_terminal.h"
@@ -168,6 +169,8 @@ int runProgram(const std::string& word1, const std::string& word2) {
     ShellScope shellScope(shell);
     store::StoreRuntime storeRuntime(*shell.dataPath.files, &clock);
     store::StoreScope storeScope(storeRuntime);
+    browse::BrowseRuntime browseRuntime;
+    browse::BrowseScope browseScope(browseRuntime);
     try {
       KOVA(word1, word2);
     } catch (const ProgramEnd& end) {

@@ -2,6 +2,8 @@
 // own subsystem builds; replace the body with the call when that screen exists.
 #include "shell/menu_actions.h"
 
+#include "maint/inventory.h"
+#include "maint/lookup_tables.h"
 #include "screen/dialog.h"
 #include "store/reorganise.h"
 
@@ -16,12 +18,12 @@ int reportNotAvailable() {
 }
 }  // namespace
 
-void SYSTEM() { notAvailable(); }
-void SOFTWRE() { notAvailable(); }
-void HARDWRE() { notAvailable(); }
-void VENDOR() { notAvailable(); }
-void TYPES() { notAvailable(); }
-void HTYPE() { notAvailable(); }
+void SYSTEM() { maint::SYSTEM(); }
+void SOFTWRE() { maint::SOFTWRE(); }
+void HARDWRE() { maint::HARDWRE(); }
+void VENDOR() { maint::VENDOR(); }
+void TYPES() { maint::TYPES(); }
+void HTYPE() { maint::HTYPE(); }
 void SETPRN() { notAvailable(); }
 
 int FULLRPT() { return reportNotAvailable(); }

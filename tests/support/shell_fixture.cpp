@@ -68,7 +68,8 @@ ShellFixture::ShellFixture(bool colour)
       scope(screen),
       shellScope(shell),
       store(*shell.dataPath.files, &clock),
-      storeScope(store) {}
+      storeScope(store),
+      browseScope(browse) {}
 
 bool ShellFixture::run(std::string_view word1, std::string_view word2) {
   try {

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "browse/browse_runtime.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
@@ -77,6 +78,8 @@ struct ShellFixture {
   shell::ShellScope shellScope;
   store::StoreRuntime store;
   store::StoreScope storeScope;
+  browse::BrowseRuntime browse;
+  browse::BrowseScope browseScope;
 
   // Runs KOVA with the words: true when it ended (Exit? answered Yes), false when the key
   // script ran out first.

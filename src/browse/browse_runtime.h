@@ -1,0 +1,65 @@
+// The browse engine's process-wide state in one object: the table of browse levels, the state of
+// the browse in progress (saved and restored by every call, so that browses nest) and the
+// switches of the engine. The program and every test install one with BrowseScope; br() reaches
+// the installed one.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "values/value.h"
+
+namespace kv::browse {
+
+// One browse level: the window of an open browse (0 when the level is free) and the first
+// visible column the browse had when it last returned.
+struct BrowseLevel {
+  int window = 0;
+  int firstColumn = 1;
+  bool taken = false;
+};
+
+// The state of the browse in progress. Every ZBROWSE call saves it on entry and restores it on
+// exit.
+struct BrowseState {
+  int level = 0;            // the level of the browse in progress (1..20), 0 when none
+  int top = 0, left = 0, rows = 8;
+  int firstColumn = 1;      // 1-based index of the leftmost visible column
+  int lastColumn = 1;       // rightmost column that fits in 80 screen columns
+  int highlighted = 1;      // page row (1..rows) of the current record
+  int filled = 1;           // page rows holding a record (at least 1)
+  int innerWidth = 0;       // width between the side borders
+  std::string blankRow;     // an empty record row: blanks with the column separators
+  std::string activeKey;    // key expression of the limit test and the searches
+  std::string searchPicture;
+  int keyNumber = 0;        // which search prompt and picture apply (1-based)
+  values::Value searchField;  // blank value of the search field's type and width
+  std::string initialSearch;  // the search argument as key text
+  std::string limit;          // upper-cased key prefix of the range
+  bool newLevel = false;
+  bool keyChanged = false;
+  bool noSearchField = false;
+};
+
+struct BrowseRuntime {
+  static constexpr int kLevels = 20;
+  std::array<BrowseLevel, kLevels + 1> levels{};  // 1..20 used
+  BrowseState state;
+  bool scrollReset = true;  // ZSETSCROLL
+};
+
+BrowseRuntime& br();
+bool hasBrowseRuntime();
+
+class BrowseScope {
+ public:
+  explicit BrowseScope(BrowseRuntime& runtime);
+  ~BrowseScope();
+  BrowseScope(const BrowseScope&) = delete;
+  BrowseScope& operator=(const BrowseScope&) = delete;
+
+ private:
+  BrowseRuntime* previous_;
+};
+
+}  // namespace kv::browse

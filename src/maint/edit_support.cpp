@@ -1,0 +1,97 @@
+#include "maint/edit_support.h"
+
+#include "screen/dialog.h"
+#include "screen/runtime.h"
+#include "store/file_access.h"
+#include "table/field.h"
+
+namespace kv::maint {
+
+using values::Value;
+
+void loadCopies(const table::WorkArea& area, bool blank, screen::EditCopies& edit, screen::EditCopies* asRead) {
+  for (const table::FieldDef& f : area.fields()) {
+    // A new record starts from the values a blank record holds, so every copy has the field's
+    // type and width (the field editor edits within that width).
+    Value v = blank ? table::blankValue(f) : area.value(f.name);
+    if (v.isNil()) v = table::blankValue(f);
+    if (asRead) asRead->set(f.name, v);
+    edit.set(f.name, std::move(v));
+  }
+}
+
+screen::RecordView recordView(const table::WorkArea& area) {
+  screen::RecordView view;
+  for (const table::FieldDef& f : area.fields()) {
+    if (f.type == 'M') {
+      view.hasMemo = true;
+      continue;
+    }
+    view.fields.emplace_back(table::upperAscii(f.name), area.value(f.name));
+  }
+  return view;
+}
+
+bool writeCopies(table::WorkArea& area, const std::vector<std::string>& order, const screen::EditCopies& edit) {
+  for (const std::string& name : order) {
+    const Value* v = edit.find(name);
+    if (!v) continue;
+    const table::Status s = area.put(name, *v);
+    if (!s.ok()) {
+      (void)area.reread();  // drop the half-filled buffer; the record on file stays whole
+      return store::reportFailure(s);
+    }
+  }
+  const table::Status s = area.write();
+  if (!s.ok()) {
+    (void)area.reread();
+    return store::reportFailure(s);
+  }
+  return true;
+}
+
+char askAction() {
+  screen::PopArgs args;
+  args.items = {"Accept", "Re-Try", "Cancel"};
+  args.top = 15;
+  args.left = 5;
+  args.title = "Action";
+  args.current = Value(std::string("R"));
+  args.escapable = false;
+  args.width = 1;
+  const Value answer = screen::ZPOP(args);
+  const std::string text = answer.isText() ? answer.text() : std::string();
+  return text.empty() ? 'R' : text[0];
+}
+
+std::string activeIndexKey(const table::WorkArea& area) {
+  if (area.order() <= 0 || static_cast<std::size_t>(area.order()) > area.indexCount()) return "";
+  return table::upperAscii(area.index(static_cast<std::size_t>(area.order() - 1)).expression());
+}
+
+void restoreOrder(std::string_view table, const std::vector<std::string>& indexes) {
+  store::ZOF(table);
+  table::WorkArea* a = store::currentArea();
+  if (!a) return;
+  const std::uint32_t rec = a->recno();
+  const bool atEnd = a->eof();
+  store::ZSETINDEX(indexes);
+  if (atEnd) {
+    (void)a->goTo(0);  // stays beyond the last record
+  } else {
+    (void)a->goTo(rec);
+  }
+}
+
+KeyBarScope::KeyBarScope(bool show) : previous_(screen::ZBKEY()) { screen::ZBKEY(show); }
+KeyBarScope::~KeyBarScope() { screen::ZBKEY(previous_); }
+
+MemoFlagScope::MemoFlagScope() : previous_(screen::rt().editor.memoFlag) { screen::rt().editor.memoFlag = false; }
+MemoFlagScope::~MemoFlagScope() { screen::rt().editor.memoFlag = previous_; }
+
+FieldNumberScope::FieldNumberScope(int start) : previous_(screen::rt().editor.fieldNo) {
+  screen::setFieldNumber(start);
+}
+FieldNumberScope::~FieldNumberScope() { screen::rt().editor.fieldNo = previous_; }
+
+}  // namespace kv::maint

@@ -1,0 +1,77 @@
+// What every maintenance screen shares: loading the edit copies (M + field) and the copies as
+// read (O + field) from a record, the view of a record that the change test compares, writing a
+// record back from its edit copies, the "Action" question, the key-bar state kept for the
+// screen's lifetime and the browse order restored after an action.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "screen/field_editor.h"
+#include "table/work_area.h"
+
+namespace kv::maint {
+
+// Every field of the area, memo fields included, into the edit copies (and the copies as read
+// when given) from the current record; with blank, the empty values of a new record instead.
+void loadCopies(const table::WorkArea& area, bool blank, screen::EditCopies& edit,
+                screen::EditCopies* asRead = nullptr);
+
+// The current record as the change test sees it.
+screen::RecordView recordView(const table::WorkArea& area);
+
+// Gives the current record the edit copies of the fields in order and stores it; false (the
+// failure shown) when a write fails. The caller holds the record lock.
+bool writeCopies(table::WorkArea& area, const std::vector<std::string>& order,
+                 const screen::EditCopies& edit);
+
+// The "Action" question at row 15, column 5: "Accept", "Re-Try", "Cancel" with "Re-Try"
+// highlighted first, Esc not allowed. Returns 'A', 'R' or 'C'.
+char askAction();
+
+// The controlling index's key expression of the area in capitals, "" in natural order.
+std::string activeIndexKey(const table::WorkArea& area);
+
+// After an add, change or delete: selects the table, closes its index files and opens these
+// (the first gives the order), and goes back to the record that was current.
+void restoreOrder(std::string_view table, const std::vector<std::string>& indexes);
+
+// Keeps the key-bar state of the screen's caller and puts it back at the end of the scope.
+class KeyBarScope {
+ public:
+  explicit KeyBarScope(bool show);
+  ~KeyBarScope();
+  KeyBarScope(const KeyBarScope&) = delete;
+  KeyBarScope& operator=(const KeyBarScope&) = delete;
+
+ private:
+  bool previous_;
+};
+
+// Declares MEMOFLAG false for the lifetime of an edit screen and puts back the caller's.
+class MemoFlagScope {
+ public:
+  MemoFlagScope();
+  ~MemoFlagScope();
+  MemoFlagScope(const MemoFlagScope&) = delete;
+  MemoFlagScope& operator=(const MemoFlagScope&) = delete;
+
+ private:
+  std::optional<bool> previous_;
+};
+
+// Declares the field number for an edit screen and puts back the caller's at the end.
+class FieldNumberScope {
+ public:
+  explicit FieldNumberScope(int start = 1);
+  ~FieldNumberScope();
+  FieldNumberScope(const FieldNumberScope&) = delete;
+  FieldNumberScope& operator=(const FieldNumberScope&) = delete;
+
+ private:
+  std::optional<int> previous_;
+};
+
+}  // namespace kv::maint

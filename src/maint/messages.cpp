@@ -1,0 +1,55 @@
+#include "maint/messages.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "screen/dialog.h"
+
+namespace kv::maint {
+
+namespace {
+
+// Numbers appear in their plain decimal form, without leading blanks or a needless fraction.
+std::string plain(std::optional<double> n) {
+  if (!n) return "";
+  char buf[64];
+  if (std::nearbyint(*n) == *n && std::fabs(*n) < 1e15)
+    std::snprintf(buf, sizeof buf, "%.0f", *n);
+  else
+    std::snprintf(buf, sizeof buf, "%g", *n);
+  return buf;
+}
+
+}  // namespace
+
+std::string errorMessageText(int n, std::string_view text, std::optional<double> first,
+                             std::optional<double> second) {
+  const std::string t(text);
+  switch (n) {
+    case 1: return "Please be aware that " + t + " is already on file";
+    case 2: return "Cannot access this option until your changes have been accepted";
+    case 3: return t + " is already on file. Please Re-enter";
+    case 4: return "This combination results in a duplicate record";
+    case 5: return "Your entry is not in the " + t + " and you can't add it from here";
+    case 6: return "You have records in the " + t + " that need to be deleted first";
+    case 7: return "Be advised that records in " + t + " will be orphaned";
+    case 8: return "Must enter something for " + t;
+    case 9: return t + " cannot have any spaces (must fill)";
+    case 10: return t + " must be at least " + plain(first);
+    case 11: return t + " cannot exceed " + plain(first);
+    case 12: return t + " must be at least " + plain(first) + " and cannot exceed " + plain(second);
+    case 13: return t + " must be true";
+    case 14: return t + " must equal " + plain(first);
+    case 15: return t + " cannot have spaces between characters";
+    default: return "";
+  }
+}
+
+bool ZERRMESS(int n, std::string_view text, std::optional<double> first, std::optional<double> second) {
+  const std::string message = errorMessageText(n, text, first, second);
+  if (message.empty()) return false;
+  (void)screen::ZDIALOGBOX(message);
+  return false;
+}
+
+}  // namespace kv::maint
