@@ -5,14 +5,20 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "browse/search_defs.h"
+#include "table/work_area.h"
+#include "values/expression.h"
 #include "values/value.h"
 
 namespace kv::browse {
 
 // One browse level: the window of an open browse (0 when the level is free) and the first
-// visible column the browse had when it last returned.
+// visible column the browse at that level had when it last returned.
 struct BrowseLevel {
   int window = 0;
   int firstColumn = 1;
@@ -39,6 +45,18 @@ struct BrowseState {
   bool newLevel = false;
   bool keyChanged = false;
   bool noSearchField = false;
+
+  // What the engine needs besides: the table, its definition and the call's arguments.
+  table::WorkArea* area = nullptr;            // the browsed table (the current one at entry)
+  const SearchDefinition* definition = nullptr;
+  bool hasIndex = false;                      // the table had an active index at entry
+  bool lookup = false;                        // options empty (silent, or after "B")
+  std::string title, options, help;
+  values::Value searchValue;                  // its type decides the search field's type
+  std::optional<values::Expression> keyExpr;  // activeKey compiled (none when it did not compile)
+  std::vector<int> widths;                    // widths of the visible columns, first to last
+  int right = 0;                              // screen column of the window's right border
+  bool rebuild = false;                       // ZSETUPS closes and opens the window again
 };
 
 struct BrowseRuntime {
