@@ -6,7 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/keys.h"
+#include "screen/dialog.h"
 #include "screen/draw.h"
+#include "screen/field_editor.h"
+#include "store/file_access.h"
 #include "store/catalogue.h"
 #include "support/data_fixture.h"
 #include "table/engine.h"
@@ -220,6 +224,154 @@ TEST_F(SearchDefsTest, ColumnValues) {
     EXPECT_EQ(col->value(*a), c.shown);
     engine.closeAll();
   }
+}
+
+}  // namespace
+}  // namespace kv::browse
+
+namespace kv::browse {
+namespace {
+
+TEST(Apisel1, FirstComponentOfTheKey) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"UPPER(sys_no)+UPPER(prodname)", "UPPER(sys_no)"},
+      {"UPPER(sys_no)+UPPER(dtype)", "UPPER(sys_no)"},
+      {"UPPER(program)+UPPER(identity)", "UPPER(program)"},
+      {"UPPER(sys_no)", "UPPER(sys_no)"},  // no ")+": the whole key
+      {"sys_no+name", "sys_no+name"},
+      {"UPPER(LEFT(sys_no,3))+UPPER(name)", "UPPER(LEFT(sys_no,3))"},
+      // The first ")+" lies inside a call: characters are added until the parentheses balance.
+      {"UPPER(STR(priext)+name)+city", "UPPER(STR(priext)+name)"},
+      {"UPPER(LEFT(a,1)+STR(b)+c)+d", "UPPER(LEFT(a,1)+STR(b)+c)"},
+      // ... also when an earlier ")" without "+" closes an inner call: the text between stays.
+      {"UPPER(LEFT(TRIM(a),3)+b)+c", "UPPER(LEFT(TRIM(a),3)+b)"},
+      // Parentheses that never balance: the whole key.
+      {"UPPER(STR(a)+b", "UPPER(STR(a)+b"},
+  };
+  for (const auto& [key, first] : cases) EXPECT_EQ(APISEL1(key), first) << key;
+}
+
+struct KeySelectionTest : ::testing::Test {
+  KeySelectionTest() {
+    data.add("system", {{{"sys_no", Value("S1")}, {"sys_ser", Value("C")}, {"name", Value("Zed")}},
+                        {{"sys_no", Value("S2")}, {"sys_ser", Value("B")}, {"name", Value("Amy")}},
+                        {{"sys_no", Value("S3")}, {"sys_ser", Value("A")}, {"name", Value("Max")}}});
+    data.add("softwre", {{{"sys_no", Value("S1")}, {"prodname", Value("Alpha")}, {"ptype", Value("WP")}},
+                         {{"sys_no", Value("S1")}, {"prodname", Value("Beta")}, {"ptype", Value("DB")}}});
+    data.add("hardwre", {{{"sys_no", Value("S1")}, {"prodname", Value("Disk")}, {"dtype", Value("HD")}},
+                         {{"sys_no", Value("S2")}, {"prodname", Value("Mouse")}, {"dtype", Value("IN")}}});
+    data.add("vendor", {{{"vendor", Value("ACME")}}});
+    data.sh.terminal.onPresent = [this](const platform::ScreenBuffer& b) {
+      for (int r = 0; r < 25 && listRow < 0; ++r) {
+        if (b.rowText(r).find("Select Key") != std::string::npos) listRow = r;
+      }
+    };
+    screen::ZKEYON(true);  // as while a browse runs
+  }
+
+  // Opens the table at the top level with one index file, on its second record.
+  table::WorkArea* open(const std::string& table, const std::string& index) {
+    store::ZOF(table, {index});
+    table::WorkArea* a = store::area(table);
+    EXPECT_TRUE(a);
+    if (a) {
+      EXPECT_TRUE(a->goTo(2));
+    }
+    return a;
+  }
+
+  static std::string activeKey(const table::WorkArea& a) {
+    return a.order() > 0 ? a.index(static_cast<std::size_t>(a.order() - 1)).expression() : "";
+  }
+
+  test::DataFixture data;
+  int listRow = -1;  // the row where the list's title showed, -1 while none did
+};
+
+TEST_F(KeySelectionTest, KeyZeroFindsTheKeyOfTheOpenIndexWithoutAsking) {
+  const struct {
+    std::string table, index;
+    int key;
+  } cases[] = {{"system", "system01", 1}, {"system", "system02", 2}, {"system", "system03", 3},
+               {"softwre", "softwre0", 1}, {"softwre", "softwre1", 2}, {"hardwre", "hardwre0", 1},
+               {"hardwre", "hardwre1", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    table::WorkArea* a = open(c.table, c.index);
+    ASSERT_TRUE(a);
+    const std::string before = activeKey(*a);
+    int keyNumber = 0;
+    Value search("S1");
+    FUNCTION10("", keyNumber, search);
+    EXPECT_EQ(keyNumber, c.key);
+    EXPECT_EQ(search, Value(""));
+    EXPECT_EQ(activeKey(*a), before);
+    EXPECT_EQ(a->recno(), 2u);
+    EXPECT_TRUE(screen::ZKEYON());
+    store::closeAllTables();
+  }
+  EXPECT_EQ(listRow, -1);
+  // The search prompt of key 2 of the system table has no capitals picture.
+  EXPECT_EQ(SARRAYS("SYSTEM")->keys[1].prompt, "Search for Serial Number");
+  EXPECT_EQ(SARRAYS("SYSTEM")->keys[1].picture, "");
+}
+
+TEST_F(KeySelectionTest, ChoosingProgramTypeOpensTheSecondSoftwareIndex) {
+  table::WorkArea* a = open("softwre", "softwre0");
+  ASSERT_TRUE(a);
+  screen::ZBKEY(true, "browse keys");
+  data.keys().press(key::Down).press(key::Enter);
+  int keyNumber = 1;
+  Value search("S1");
+  ASSERT_TRUE(data.runScreen([&] { FUNCTION10("Ins=Add,Esc=Exit", keyNumber, search); }));
+  EXPECT_EQ(listRow, 17);
+  EXPECT_EQ(keyNumber, 2);
+  EXPECT_EQ(search, Value(""));
+  EXPECT_EQ(activeKey(*a), store::findIndex("softwre1")->expression);
+  EXPECT_EQ(a->recno(), 2u);
+  // Program-type order within the system: Beta (DB) before Alpha (WP).
+  ASSERT_TRUE(a->goTop());
+  EXPECT_EQ(a->value("prodname"), Value(screen::padRight("Beta", 25)));
+  // The key bar is back, with the text given.
+  EXPECT_TRUE(screen::ZBKEY());
+  EXPECT_EQ(screen::trim(data.row(24)), "Ins=Add,Esc=Exit");
+}
+
+TEST_F(KeySelectionTest, EscOnTheListKeepsTheKey) {
+  table::WorkArea* a = open("system", "system03");
+  ASSERT_TRUE(a);
+  data.keys().press(key::Down).press(key::Esc);  // moved, then left
+  int keyNumber = 1;
+  Value search("x");
+  ASSERT_TRUE(data.runScreen([&] { FUNCTION10("", keyNumber, search); }));
+  EXPECT_EQ(listRow, 16);
+  EXPECT_EQ(keyNumber, 3);
+  EXPECT_EQ(activeKey(*a), "UPPER(name)");
+  EXPECT_FALSE(screen::ZBKEY());  // it was off and stays off
+}
+
+TEST_F(KeySelectionTest, OtherTablesAndAKeySelectionAlreadyRunningAreLeftAlone) {
+  const struct {
+    std::string table, index;
+    bool keyOn;
+  } cases[] = {{"vendor", "vendor01", true}, {"types", "types01", true}, {"prnlist", "prnlist0", true},
+               {"system", "system01", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    store::ZOF(c.table, {c.index});
+    table::WorkArea* a = store::area(c.table);
+    ASSERT_TRUE(a);
+    screen::ZKEYON(c.keyOn);
+    int keyNumber = 1;
+    Value search("ACME");
+    ASSERT_TRUE(data.runScreen([&] { FUNCTION10("", keyNumber, search); }));
+    EXPECT_EQ(keyNumber, 1);
+    EXPECT_EQ(search, Value("ACME"));
+    EXPECT_EQ(activeKey(*a), store::findIndex(c.index)->expression);
+    EXPECT_EQ(screen::ZKEYON(), c.keyOn);
+    store::closeAllTables();
+  }
+  EXPECT_EQ(listRow, -1);
 }
 
 }  // namespace
