@@ -1,0 +1,249 @@
+// The system screens: the browse with its dependent-record checks, and the add and change screen
+// with its field pick, the software and hardware positions, the rename of a system number in
+// the system's records and the lock held through a change.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "maint/inventory.h"
+#include "platform/keys.h"
+#include "screen/colour_string.h"
+#include "screen/runtime.h"
+#include "screen/settings.h"
+#include "store/file_access.h"
+#include "support/data_fixture.h"
+#include "table/engine.h"
+#include "table/field.h"
+
+namespace kv::test {
+namespace {
+
+using values::Value;
+
+Value text(const char* s) { return Value(std::string(s)); }
+
+FieldValues systemRecord(const char* number) { return {{"sys_no", text(number)}, {"name", text("Pat")}}; }
+FieldValues owned(const char* number, const char* product) {
+  return {{"sys_no", text(number)}, {"prodname", text(product)}};
+}
+
+// Puts the system table, open at the top level, on the system with that number, as the browse
+// leaves it for the change screen. In single-user mode it is opened for exclusive use: close it
+// (store::closeAllTables) before reading a table back.
+void onSystem(const std::string& number) {
+  store::ZOF("system", {"system01"});
+  table::WorkArea* a = store::area("SYSTEM");
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(a->seek(table::upperAscii(number)));
+  ASSERT_TRUE(a->found()) << number;
+}
+
+// Whether another station could lock the system record with that record number now.
+bool otherStationCanLock(DataFixture& f, std::uint32_t recno) {
+  table::Engine other(*f.sh.shell.dataPath.files);
+  table::OpenOptions options;
+  options.shared = true;
+  table::WorkArea* a = nullptr;
+  EXPECT_TRUE(other.open("system", options, &a));
+  if (!a) return false;
+  EXPECT_TRUE(a->goTo(recno));
+  const table::Status s = a->lockRecord();
+  return s.isOk();
+}
+
+const char kRefused[] = "Cannot access this option until your changes have been accepted";
+
+TEST(SystemScreen, EscOnTheFirstFieldOfANewSystemWritesNothing) {
+  DataFixture f;
+  f.keys().type("new").press(key::Esc);
+  ASSERT_TRUE(f.runScreen([] { EXPECT_TRUE(maint::ESYSTEM(1)); }));
+  EXPECT_TRUE(f.rows("system", {"sys_no"}).empty());
+  EXPECT_FALSE(f.saw("Action"));
+  EXPECT_EQ(f.row(2).find("System Information"), std::string::npos);  // the window closed
+}
+
+TEST(SystemScreen, AddingWritesTheSystemThenOpensItsSoftwareThenItsHardware) {
+  DataFixture f;
+  std::vector<std::string> forms;  // the entry forms in the order they first appeared
+  f.sh.terminal.onPresent = [&](const platform::ScreenBuffer& b) {
+    for (const char* title : {"Software Information", "Hardware Information"})
+      if (b.rowText(2).find(title) != std::string::npos && (forms.empty() || forms.back() != title))
+        forms.push_back(title);
+  };
+  f.keys().type("new1").press(key::Enter).type("S-1").press(key::PgDn).type("A");
+  f.keys().press(key::Esc).press(key::Esc);  // leaves the new system's empty software and hardware
+  ASSERT_TRUE(f.runScreen([] { EXPECT_TRUE(maint::ESYSTEM(1)); }));
+  EXPECT_EQ(f.rows("system", {"sys_no", "sys_ser"}), std::vector<std::string>{"NEW1|S-1"});
+  EXPECT_EQ(forms, (std::vector<std::string>{"Software Information", "Hardware Information"}));
+}
+
+TEST(SystemScreen, EscInTheFieldPickOfAnUnchangedSystemClosesWithoutAskingAndUnlocks) {
+  DataFixture f;
+  f.networkMode();
+  f.add("system", {systemRecord("abc")});
+  onSystem("abc");
+  f.keys().press(key::Down).press(key::Enter).press(key::Enter).press(key::Esc);  // a field left unchanged
+  ASSERT_TRUE(f.runScreen([] { EXPECT_TRUE(maint::ESYSTEM(2)); }));
+  EXPECT_FALSE(f.saw("Action"));
+  EXPECT_TRUE(otherStationCanLock(f, 1));
+}
+
+TEST(SystemScreen, TheRecordStaysLockedThroughTheChangeAndTheSoftwareAndHardwareScreens) {
+  struct Case {
+    const char* what;
+    std::vector<int> keys;
+  } cases[] = {
+      {"field pick", {}},
+      {"software", {key::End, key::Up, key::Enter}},
+      {"hardware", {key::End, key::Enter}},
+  };
+  for (const Case& c : cases) {
+    DataFixture f;
+    f.networkMode();
+    f.add("system", {systemRecord("other"), systemRecord("abc")});
+    onSystem("abc");
+    for (int k : c.keys) f.keys().press(k);
+    EXPECT_FALSE(f.runScreen([] { maint::ESYSTEM(2); })) << c.what;  // the user is still there
+    EXPECT_FALSE(otherStationCanLock(f, 2)) << c.what;
+    EXPECT_TRUE(otherStationCanLock(f, 1)) << c.what;
+  }
+}
+
+TEST(SystemScreen, PickingSoftwareOrHardwareWithPendingChangesIsRefusedAndTheChangesStay) {
+  struct Case {
+    int upKeys;  // from the last position: 1 software, 0 hardware
+    const char* form;
+  } cases[] = {{1, "Software Information"}, {0, "Hardware Information"}};
+  for (const Case& c : cases) {
+    DataFixture f;
+    f.add("system", {systemRecord("abc")});
+    onSystem("abc");
+    f.keys().press(key::Down).press(key::Down).press(key::Enter).type("Changed").press(key::Enter);
+    f.keys().press(key::End);
+    for (int i = 0; i < c.upKeys; ++i) f.keys().press(key::Up);
+    f.keys().press(key::Enter);  // refused; the box goes after its time
+    f.keys().press(key::Esc).type("A");
+    ASSERT_TRUE(f.runScreen([] { EXPECT_TRUE(maint::ESYSTEM(2)); })) << c.form;
+    EXPECT_TRUE(f.saw(kRefused)) << c.form;
+    EXPECT_FALSE(f.saw(c.form));
+    store::closeAllTables();
+    EXPECT_EQ(f.rows("system", {"sys_no", "desc"}), std::vector<std::string>{"abc|Changed"});
+  }
+}
+
+TEST(SystemScreen, RenamingASystemCarriesItsSoftwareAndHardwareAlong) {
+  struct Case {
+    bool network;
+    const char* from;
+    const char* to;
+    std::vector<std::string> systems, software, hardware;
+  } cases[] = {
+      // The new number begins with the old one; a system whose number begins with the old one
+      // keeps its records.
+      {false, "abc", "abc2", {"ABC2", "abcd", "lone"}, {"ABC2|Word", "abcd|Draw", "ABC2|Calc"},
+       {"ABC2|PC", "abcd|Mouse"}},
+      {true, "abc", "xyz", {"XYZ", "abcd", "lone"}, {"XYZ|Word", "abcd|Draw", "XYZ|Calc"},
+       {"XYZ|PC", "abcd|Mouse"}},
+      {true, "lone", "solo", {"abc", "abcd", "SOLO"}, {"abc|Word", "abcd|Draw", "abc|Calc"},
+       {"abc|PC", "abcd|Mouse"}},
+  };
+  for (const Case& c : cases) {
+    DataFixture f;
+    if (c.network) f.networkMode();
+    f.add("system", {systemRecord("abc"), systemRecord("abcd"), systemRecord("lone")});
+    f.add("softwre", {owned("abc", "Word"), owned("abcd", "Draw"), owned("abc", "Calc")});
+    f.add("hardwre", {owned("abc", "PC"), owned("abcd", "Mouse")});
+    onSystem(c.from);
+    f.keys().press(key::Enter).type(c.to).press(key::Enter).press(key::Esc).type("A");
+    ASSERT_TRUE(f.runScreen([] { EXPECT_TRUE(maint::ESYSTEM(2)); })) << c.to;
+    EXPECT_EQ(store::ZPROCDEPTH(), 0);
+    store::closeAllTables();
+    EXPECT_EQ(f.rows("system", {"sys_no"}), c.systems) << c.to;
+    EXPECT_EQ(f.rows("softwre", {"sys_no", "prodname"}), c.software) << c.to;
+    EXPECT_EQ(f.rows("hardwre", {"sys_no", "prodname"}), c.hardware) << c.to;
+  }
+}
+
+TEST(SystemBrowse, DeletingASystemThatOwnsRecordsIsRefused) {
+  struct Case {
+    bool software, hardware;
+    const char* refusal;  // "" when the system is deleted
+  } cases[] = {
+      {true, true, "You have records in the Software that need to be deleted first"},
+      {false, true, "You have records in the Hardware that need to be deleted first"},
+      {false, false, ""},
+  };
+  for (const Case& c : cases) {
+    DataFixture f;
+    f.add("system", {systemRecord("abc")});
+    if (c.software) f.add("softwre", {owned("abc", "Word")});
+    if (c.hardware) f.add("hardwre", {owned("ABC", "PC")});
+    f.keys().press(key::Del);
+    if (!*c.refusal) f.keys().press(key::Enter);  // "O.K. to delete?" Yes
+    f.keys().press(key::Esc);
+    // An emptied browse starts an Add by itself: leave it.
+    if (!*c.refusal) f.keys().press(key::Esc);
+    ASSERT_TRUE(f.runScreen([] { maint::SYSTEM(); })) << c.refusal;
+    if (*c.refusal) {
+      EXPECT_TRUE(f.saw(c.refusal));
+      EXPECT_FALSE(f.saw("O.K. to delete?"));
+      EXPECT_EQ(f.rows("system", {"sys_no"}), std::vector<std::string>{"abc"});
+    } else {
+      EXPECT_TRUE(f.saw("O.K. to delete?"));
+      EXPECT_TRUE(f.rows("system", {"sys_no"}).empty());
+    }
+    EXPECT_EQ(store::area("SYSTEM"), nullptr);  // closed on the way out
+  }
+}
+
+TEST(SystemScreen, FormShowsLinesLabelsAndValuesInTheirColours) {
+  DataFixture f;
+  f.add("system", {{{"sys_no", text("abc")},
+                    {"state", text("NY")},
+                    {"zip", text("10001")},
+                    {"priphone", Value(5551234567.0)},
+                    {"priext", Value(12)}}});
+  onSystem("abc");
+  EXPECT_FALSE(f.runScreen([] { maint::ESYSTEM(2); }));  // stops in the field pick
+  const screen::Settings& s = f.sh.screen.settings;
+  const auto frame = screen::attrOf(s.text(screen::slot::FrameColour));
+  const auto message = screen::attrOf(s.text(screen::slot::MessageColour));
+  const auto standard = screen::attrOf(s.text(screen::slot::StandardColour));
+  EXPECT_EQ(f.text(2, 30, 18), "System Information");
+  EXPECT_EQ(f.attr(2, 30), message);
+  for (int r : {3, 7, 15}) {
+    EXPECT_EQ(f.text(r, 4, 71), "\xC7" + std::string(69, '\xC4') + "\xB6") << r;
+    EXPECT_EQ(f.attr(r, 4), frame) << r;
+    EXPECT_EQ(f.attr(r, 40), frame) << r;
+    EXPECT_EQ(f.attr(r, 74), frame) << r;
+  }
+  struct {
+    int row, col;
+    std::string text;
+    std::uint8_t attr;
+  } cells[] = {
+      {4, 6, "System Id......", message},
+      {4, 21, "\xCD\xCD", standard},  // the field pick's marker on the first field
+      {4, 24, "abc            ", standard},
+      {12, 6, "State..........", message},
+      {12, 29, "Zip...", message},
+      {12, 24, "NY", standard},
+      {12, 37, "10001     ", standard},
+      {13, 6, "Primary Phone..", message},
+      {13, 41, "Ext....", message},
+      {13, 24, "(555) 123-4567", standard},
+      {13, 50, "  12", standard},
+      {16, 6, "Software.......", message},
+      {16, 24, "File", standard},
+      {18, 24, "File", standard},
+  };
+  for (const auto& c : cells) {
+    EXPECT_EQ(f.text(c.row, c.col, c.text.size()), c.text) << c.row << "," << c.col;
+    EXPECT_EQ(f.attr(c.row, c.col), c.attr) << c.row << "," << c.col;
+  }
+  EXPECT_EQ(f.sh.ch(1, 4), static_cast<std::uint8_t>('\xC9'));  // the double frame of style 2
+}
+
+}  // namespace
+}  // namespace kv::test
