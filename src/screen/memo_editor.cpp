@@ -362,7 +362,8 @@ std::string ZWORD(const WordArgs& args) {
     editing.setInsert(m.insert);
     editing.setWordWrap(m.wordWrap);
     lastCode = editing.run(hooks, standardAttr());
-    text = editing.text() + (mark ? std::string(1, kEof) : std::string());
+    // An abandoned run gives back its text byte for byte (the area writes every line end as CR LF).
+    if (lastCode != area::Abandon) text = editing.text() + (mark ? std::string(1, kEof) : std::string());
     m.text = text;
     setCursorShape(shape);
 
