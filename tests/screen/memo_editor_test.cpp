@@ -13,6 +13,7 @@
 #include "dialog_fixture.h"
 #include "platform/keys.h"
 #include "screen/colour_string.h"
+#include "screen/field_editor.h"
 #include "screen/key_wait.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
@@ -280,6 +281,28 @@ TEST(MemoEditor, TheCursorIsKeptAboveTheLineLimit) {
   h.terminal.press(key::Enter).press(key::Enter).press(key::Enter).press('X');
   h.terminal.press(key::Esc).press('A');
   EXPECT_EQ(edit(""), "\r\nX\r\n\r\n");
+}
+
+TEST(MemoEditor, OwnWindowAndKeyBarArePutBack) {
+  MemoRuntime h;
+  ZBKEY(true);
+  const std::string before = h.row(4);
+  WordArgs args;
+  args.text = "boxed";
+  args.top = 5;
+  args.left = 10;
+  args.bottom = 8;
+  args.right = 40;
+  args.ownWindow = true;
+  h.terminal.press(key::Esc);
+  EXPECT_EQ(ZWORD(args), "boxed");
+  ASSERT_FALSE(h.seen.empty());
+  EXPECT_EQ(h.seen[0].at(4, 9).ch, 0xDA);  // a window one cell larger than the area
+  EXPECT_EQ(h.seen[0].at(9, 41).ch, 0xD9);
+  EXPECT_EQ(h.seen[0].rowText(5).substr(10, 5), "boxed");
+  EXPECT_EQ(h.seen[0].rowText(24), std::string(80, ' '));  // no key bar while editing
+  EXPECT_EQ(h.row(4), before);
+  EXPECT_TRUE(ZBKEY());
 }
 
 TEST(MemoEditor, SizeWindowIsShownDisabled) {
