@@ -1,0 +1,99 @@
+#include "maint/lookup_screen.h"
+
+#include "browse/browse.h"
+#include "maint/edit_support.h"
+#include "screen/colour_string.h"
+#include "screen/draw.h"
+#include "screen/runtime.h"
+#include "screen/settings.h"
+#include "store/file_access.h"
+#include "values/picture.h"
+
+namespace kv::maint::lookup {
+
+using values::Value;
+
+namespace {
+
+const std::string& settingText(int slotNo) { return screen::rt().settings.text(slotNo); }
+
+}  // namespace
+
+void runBrowse(const BrowseSpec& spec) {
+  store::OwnerScope owner(spec.owner);
+  store::ZOF(spec.table, {spec.index});
+  if (!store::area(spec.table)) return;  // the open failed and was reported
+  int level = 0;
+  const Value search{std::string()};
+  for (;;) {
+    store::ZOF(spec.table);
+    const int code = browse::ZBROWSE(level, spec.title, "AED", 8, 6, 3, "", search, spec.help);
+    if (code == browse::code::Leave) break;
+    bool restore = true;
+    if (code == browse::code::Add || code == browse::code::Change) {
+      spec.edit(code == browse::code::Add ? 1 : 2);
+    } else if (code == browse::code::Delete) {
+      if (spec.remove) {
+        restore = spec.remove();
+      } else {
+        (void)store::ZDELETE();
+      }
+    }
+    // An edit screen may have changed the order; the browse goes on in the table's own.
+    if (restore) restoreOrder(spec.table, {spec.index});
+  }
+}
+
+void separator(int row, int left, int right, char leftEnd, char rightEnd) {
+  std::string line(static_cast<std::size_t>(right - left + 1), '\xC4');
+  line.front() = leftEnd;
+  line.back() = rightEnd;
+  screen::sayIn(row, left, line, settingText(screen::slot::FrameColour));
+  screen::setColour(settingText(screen::slot::StandardColour));
+}
+
+void label(int row, int col, std::string_view text) {
+  screen::sayIn(row, col, text, settingText(screen::slot::MessageColour));
+  screen::setColour(settingText(screen::slot::StandardColour));
+}
+
+void showValue(int row, int col, const Value& value, std::string_view picture) {
+  const values::DateSettings dates{screen::rt().dateFormat, screen::rt().os.clock->today().year};
+  screen::sayIn(row, col, values::formatValue(value, picture, dates), settingText(screen::slot::StandardColour));
+}
+
+Value startingCode(const table::WorkArea& area, std::string_view field, const std::optional<std::string>& code,
+                   const Value& blank) {
+  if (!code) return blank;
+  const int i = area.fieldIndex(field);
+  const std::size_t width = i >= 0 ? static_cast<std::size_t>(area.fields()[static_cast<std::size_t>(i)].width)
+                                   : code->size();
+  return Value(screen::padRight(*code, width));
+}
+
+bool escaped() {
+  return screen::console().lastKey() == screen::rt().settings.number(screen::slot::CancelKey);
+}
+
+void finishEdit(table::WorkArea& area, bool insert, char action, std::uint32_t& rec,
+                const std::vector<std::string>& order, const screen::EditCopies& edit) {
+  store::ZOF(area.alias());  // the lock and append calls work on the selected table
+  if (action != 'A') {
+    (void)area.goTo(rec);
+    (void)area.unlockRecord();
+    return;
+  }
+  if (insert) {
+    if (!store::ZAPPEND()) return;  // reported; nothing was added
+  } else {
+    (void)area.goTo(rec);
+    if (!store::ZRL()) return;
+  }
+  const bool written = writeCopies(area, order, edit);
+  // A new record that could not be filled is not left behind as a blank one.
+  if (!written && insert) (void)area.markDeleted();
+  (void)area.unlockRecord();
+  rec = area.recno();
+}
+
+}  // namespace kv::maint::lookup

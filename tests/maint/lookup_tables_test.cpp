@@ -1,0 +1,290 @@
+// The code-table screens: the vendor form's code checks and ways out, the type forms' add with
+// a code given by an entry form, the refusal to delete a type code still in use, record locks
+// held by another station, and the forms' layout.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "maint/lookup_tables.h"
+#include "platform/keys.h"
+#include "screen/field_editor.h"
+#include "screen/settings.h"
+#include "store/file_access.h"
+#include "support/data_fixture.h"
+#include "table/engine.h"
+
+namespace kv::test {
+namespace {
+
+using values::Value;
+
+FieldValues vendor(const std::string& code, const std::string& name, double phone = 0) {
+  return {{"vendor", Value(code)}, {"vendname", Value(name)}, {"vphone", Value(phone)}};
+}
+
+// Opens the table at the top level with its index, on the record whose key begins with key.
+table::WorkArea* openAt(const std::string& table, const std::string& index, const std::string& key) {
+  store::ZOF(table, {index});
+  table::WorkArea* a = store::area(table);
+  EXPECT_TRUE(a);
+  if (a) {
+    EXPECT_TRUE(a->seek(key) && a->found()) << key;
+  }
+  return a;
+}
+
+// The table as another station reads it, after this station has closed its tables (in
+// single-user mode they are open exclusively).
+std::vector<std::string> rowsOf(DataFixture& f, const std::string& table, const std::vector<std::string>& fields) {
+  store::closeAllTables();
+  return f.rows(table, fields);
+}
+
+// Another station on the same folder.
+struct OtherStation {
+  explicit OtherStation(DataFixture& f) : engine(*f.sh.shell.dataPath.files) {}
+  table::WorkArea* open(const std::string& table) {
+    table::OpenOptions options;
+    options.shared = true;
+    table::WorkArea* a = nullptr;
+    EXPECT_TRUE(engine.open(table, options, &a));
+    return a;
+  }
+  table::Engine engine;
+};
+
+TEST(VendorScreen, CodeMustBeGivenAndNotOnFileInAnyLetterCase) {
+  struct Case {
+    const char* what;
+    int chosen;
+    std::function<void(platform::HeadlessTerminal&)> keys;
+    std::vector<std::string> rows;
+    std::string message;  // "" when none
+    bool asked;           // whether the "Action" question came
+  } cases[] = {
+      {"a code differing only in case is refused", 1,
+       [](auto& k) { k.type("acme").press(key::Enter).press(key::Esc); },
+       {"ACME|Acme Inc", "IBM|Big Blue"}, "acme is already on file. Please Re-enter", false},
+      {"an empty code is refused", 1, [](auto& k) { k.press(key::Enter).press(key::Esc); },
+       {"ACME|Acme Inc", "IBM|Big Blue"}, "Must enter something for Vendor Name", false},
+      {"a new code is added", 1,
+       [](auto& k) { k.type("Dell").press(key::Enter).type("Dell Inc").press(key::PgDn).press('A'); },
+       {"ACME|Acme Inc", "IBM|Big Blue", "Dell|Dell Inc"}, "", true},
+      {"an edit keeping its code is accepted", 2,
+       [](auto& k) { k.press(key::Enter).type("Acme Corp").press(key::PgDn).press('A'); },
+       {"ACME|Acme Corp", "IBM|Big Blue"}, "", true},
+      {"an edit taking another vendor's code is refused and the code restored", 2,
+       [](auto& k) { k.type("ibm").press(key::Enter).press(key::Enter).type("Other").press(key::PgDn).press('A'); },
+       {"ACME|Other", "IBM|Big Blue"}, "ibm is already on file. Please Re-enter", true},
+      {"Esc on the code cancels an add", 1, [](auto& k) { k.type("Dell").press(key::Esc); },
+       {"ACME|Acme Inc", "IBM|Big Blue"}, "", false},
+      {"Esc on the code cancels an edit", 2,
+       [](auto& k) { k.press(key::Down).type("Changed").press(key::Up).press(key::Esc); },
+       {"ACME|Acme Inc", "IBM|Big Blue"}, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataFixture f;
+    f.add("vendor", {vendor("ACME", "Acme Inc"), vendor("IBM", "Big Blue")});
+    ASSERT_TRUE(openAt("vendor", "vendor01", "ACME"));
+    c.keys(f.keys());
+    bool ran = false;
+    ASSERT_TRUE(f.runScreen([&] { ran = maint::EVENDOR(c.chosen); })) << f.row(23);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(rowsOf(f, "vendor", {"vendor", "vendname"}), c.rows);
+    if (!c.message.empty()) {
+      EXPECT_TRUE(f.saw(c.message));
+    }
+    EXPECT_EQ(f.saw("Accept"), c.asked);
+  }
+}
+
+TEST(VendorScreen, FormShowsFramesLabelsAndThePhoneThroughItsPicture) {
+  DataFixture f;
+  f.add("vendor", {vendor("ACME", "Acme Inc", 5551234567)});
+  ASSERT_TRUE(openAt("vendor", "vendor01", "ACME"));
+  EXPECT_FALSE(f.runScreen([] { maint::EVENDOR(2); }));  // waits in the code field
+  EXPECT_EQ(f.text(4, 10, 1), "\xC9");
+  EXPECT_EQ(f.text(15, 70, 1), "\xBC");
+  for (int r : {6, 9, 13}) {
+    EXPECT_EQ(f.text(r, 10, 3), "\xC7\xC4\xC4") << r;
+    EXPECT_EQ(f.text(r, 70, 1), "\xB6") << r;
+  }
+  EXPECT_EQ(f.text(5, 28, 24), "Vendor Table Maintenance");
+  EXPECT_EQ(f.text(7, 12, 14), "Vendor Code...");
+  EXPECT_EQ(f.text(12, 12, 14), "City/ST/ZIP...");
+  EXPECT_EQ(f.text(8, 27, 8), "Acme Inc");
+  EXPECT_EQ(f.text(14, 12, 29), "Phone......... (555) 123-4567");
+  EXPECT_NE(f.row(23).find("  Enter a Vendor code or press enter for a list"), std::string::npos);
+  const screen::Settings& s = f.sh.screen.settings;
+  EXPECT_EQ(f.attr(7, 12), screen::attrOf(s.text(screen::slot::MessageColour)));
+  EXPECT_EQ(f.attr(8, 27), screen::attrOf(s.text(screen::slot::StandardColour)));
+  EXPECT_EQ(f.attr(6, 10), screen::attrOf(s.text(screen::slot::FrameColour)));
+  EXPECT_TRUE(f.saw("PgDn=Next Page")) << "the key bar is shown in an edit";
+}
+
+TEST(TypeScreens, AddWithAGivenCodeLeavesTheCallersFormAlone) {
+  struct Case {
+    const char* what;
+    std::function<void(platform::HeadlessTerminal&)> keys;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"Accept adds the code", [](auto& k) { k.press(key::Enter).type("Word processing").press(key::Enter).press('A'); },
+       {"WP|Word processing"}},
+      {"Cancel adds nothing", [](auto& k) { k.press(key::Enter).press(key::Enter).press('C'); }, {}},
+      {"Esc on the code adds nothing", [](auto& k) { k.press(key::Esc); }, {}},
+      {"Re-Try goes back to the code", [](auto& k) {
+         // A full code field is left by itself.
+         k.press(key::Enter).press(key::Enter).press('R').type("dos").press(key::Enter).press('A');
+       }, {"dos|"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataFixture f;
+    screen::ZBKEY(true);
+    screen::setFieldNumber(4);  // the entry form's own type field
+    c.keys(f.keys());
+    bool ran = false;
+    ASSERT_TRUE(f.runScreen([&] { ran = maint::ETYPES(1, std::string("WP")); })) << f.row(23);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(rowsOf(f, "types", {"mtype", "tdesc"}), c.rows);
+    EXPECT_EQ(screen::fieldNumber(), 4);
+    EXPECT_TRUE(screen::ZBKEY());
+  }
+}
+
+TEST(TypeScreens, FormsAndTheFieldPickOnTheBorder) {
+  struct Case {
+    int chosen;
+    std::function<bool()> screen;
+    const char* title;
+  } cases[] = {
+      {1, [] { return maint::ETYPES(1, std::string("WP")); }, "Software Type Code Table Maintenance"},
+      {2, [] { return maint::ETYPES(2); }, "Software Type Code Table Maintenance"},
+      {2, [] { return maint::EHTYPE(2); }, "Hardware Type Code Table Maintenance"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title + std::string(c.chosen == 1 ? " add" : " edit"));
+    DataFixture f;
+    f.add("types", {{{"mtype", Value("WP")}, {"tdesc", Value("Words")}}});
+    f.add("htype", {{{"htype", Value("WP")}, {"tdesc", Value("Words")}}});
+    const bool hardware = std::string(c.title).starts_with("Hardware");
+    ASSERT_TRUE(openAt(hardware ? "htype" : "types", hardware ? "htype01" : "types01", "WP"));
+    EXPECT_FALSE(f.runScreen([&] { c.screen(); }));
+    EXPECT_EQ(f.text(6, 10, 1), "\xDA");
+    EXPECT_EQ(f.text(8, 10, 2), "\xC3\xC4");
+    EXPECT_EQ(f.text(8, 70, 1), "\xB4");
+    EXPECT_EQ(f.text(7, 22, 36), c.title);
+    EXPECT_EQ(f.text(9, 12, 20), "Type Code......  WP ");
+    EXPECT_EQ(f.text(11, 12, 15), "Description....");
+    EXPECT_EQ(f.saw("PgDn=Next Page"), c.chosen == 1) << "the key bar only for an add";
+    if (c.chosen == 2) {
+      EXPECT_EQ(f.text(9, 9, 2), "\xCD\xCD") << "the pick marker stands on the border";
+      EXPECT_EQ(f.text(11, 29, 5), "Words");
+    } else {
+      EXPECT_NE(f.row(23).find("  Enter type of hardware or software"), std::string::npos);
+    }
+  }
+}
+
+TEST(TypeScreens, EditPicksFieldsAndEndsWithoutQuestionWhenUnchanged) {
+  DataFixture f;
+  f.add("types", {{{"mtype", Value("WP")}, {"tdesc", Value("Words")}}});
+  ASSERT_TRUE(openAt("types", "types01", "WP"));
+  // Unchanged: Esc in the pick leaves without the question. Changed: the question comes.
+  f.keys().press(key::Esc);
+  ASSERT_TRUE(f.runScreen([] { maint::ETYPES(2); }));
+  EXPECT_FALSE(f.saw("Accept"));
+  f.keys().press(key::Down).press(key::Enter).type("Word processing").press(key::Enter).press(key::Esc).press('A');
+  ASSERT_TRUE(f.runScreen([] { maint::ETYPES(2); }));
+  EXPECT_EQ(rowsOf(f, "types", {"mtype", "tdesc"}), (std::vector<std::string>{"WP|Word processing"}));
+}
+
+TEST(LookupScreens, RecordLockedByAnotherStationEndsTheEditWithTheMessage) {
+  struct Case {
+    const char* table;
+    const char* index;
+    FieldValues record;
+    std::function<bool()> screen;
+  } cases[] = {
+      {"vendor", "vendor01", vendor("ACME", "Acme Inc"), [] { return maint::EVENDOR(2); }},
+      {"types", "types01", {{"mtype", Value("WP")}}, [] { return maint::ETYPES(2); }},
+      {"htype", "htype01", {{"htype", Value("WP")}}, [] { return maint::EHTYPE(2); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    DataFixture f;
+    f.networkMode();
+    f.add(c.table, {c.record});
+    OtherStation other(f);
+    table::WorkArea* theirs = other.open(c.table);
+    ASSERT_TRUE(theirs && theirs->goTop() && theirs->lockRecord());
+    ASSERT_TRUE(openAt(c.table, c.index, c.table == std::string("vendor") ? "ACME" : "WP"));
+    bool ran = true;
+    ASSERT_TRUE(f.runScreen([&] { ran = c.screen(); }));
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(f.saw("This record is locked by another workstation. Please try again later"));
+    EXPECT_FALSE(f.saw("Maintenance")) << "no form is shown";
+  }
+}
+
+// The dispatchers run the browse: these need the record browser.
+
+TEST(LookupBrowses, TypeCodeInUseByALiveRecordCannotBeDeleted) {
+  struct Case {
+    const char* what;
+    std::function<void()> dispatcher;
+    const char* table;
+    const char* code;
+    const char* users;
+    const char* usersCode;
+    bool userDeleted;
+    bool deleted;
+    const char* message;
+  } cases[] = {
+      {"a live software record (in small letters)", maint::TYPES, "types", "mtype", "softwre", "ptype", false, false,
+       "You have records in the Software Records File that need to be deleted first"},
+      {"a deleted software record only", maint::TYPES, "types", "mtype", "softwre", "ptype", true, true, ""},
+      {"a live hardware record", maint::HTYPE, "htype", "htype", "hardwre", "dtype", false, false,
+       "You have records in the Hardware Records File that need to be deleted first"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataFixture f;
+    f.add(c.table, {{{c.code, Value("WP")}, {"tdesc", Value("Words")}}});
+    f.add(c.users, {{{"sys_no", Value("S1")}, {c.usersCode, Value("wp")}}});
+    if (c.userDeleted) {
+      OtherStation other(f);
+      table::WorkArea* a = other.open(c.users);
+      ASSERT_TRUE(a && a->goTop() && a->markDeleted());
+    }
+    f.keys().press(key::Del);
+    if (c.deleted) f.keys().press(key::Enter);  // "O.K. to delete?" Yes
+    f.keys().press(key::Esc);
+    ASSERT_TRUE(f.runScreen(c.dispatcher)) << f.row(23);
+    EXPECT_TRUE(f.saw(std::string("Searching for records in ") + (c.table == std::string("types") ? "Software" : "Hardware") +
+                      " Records File. Please wait..."));
+    EXPECT_EQ(rowsOf(f, c.table, {c.code}).size(), c.deleted ? 0u : 1u);
+    if (*c.message) {
+      EXPECT_TRUE(f.saw(c.message));
+    }
+    EXPECT_EQ(rowsOf(f, c.users, {c.usersCode}).size(), c.userDeleted ? 0u : 1u) << "the users stay as they were";
+  }
+}
+
+TEST(LookupBrowses, VendorBrowseAddsChangesAndDeletes) {
+  DataFixture f;
+  f.add("vendor", {vendor("IBM", "Big Blue")});
+  f.keys().press(key::Ins).type("ACME").press(key::Enter).type("Acme Inc").press(key::PgDn).press('A');
+  f.keys().press(key::Home).press(key::Enter).press(key::Enter).type("Acme Corp").press(key::PgDn).press('A');
+  f.keys().press(key::End).press(key::Del).press(key::Enter).press(key::Esc);
+  ASSERT_TRUE(f.runScreen(maint::VENDOR)) << f.row(23);
+  EXPECT_TRUE(f.saw("Vendor Table"));
+  EXPECT_EQ(rowsOf(f, "vendor", {"vendor", "vendname"}), (std::vector<std::string>{"ACME|Acme Corp"}));
+  EXPECT_FALSE(store::area("vendor")) << "the browse closes what it opened";
+}
+
+}  // namespace
+}  // namespace kv::test
