@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "maint/edit_support.h"
 #include "maint/inventory.h"
 #include "platform/keys.h"
 #include "screen/colour_string.h"
@@ -52,6 +53,11 @@ bool otherStationCanLock(DataFixture& f, std::uint32_t recno) {
   return s.isOk();
 }
 
+std::string activeKey() {
+  table::WorkArea* a = store::area("SYSTEM");
+  return a ? maint::activeIndexKey(*a) : std::string();
+}
+
 const char kRefused[] = "Cannot access this option until your changes have been accepted";
 
 TEST(SystemScreen, EscOnTheFirstFieldOfANewSystemWritesNothing) {
@@ -72,7 +78,9 @@ TEST(SystemScreen, AddingWritesTheSystemThenOpensItsSoftwareThenItsHardware) {
         forms.push_back(title);
   };
   f.keys().type("new1").press(key::Enter).type("S-1").press(key::PgDn).type("A");
-  f.keys().press(key::Esc).press(key::Esc);  // leaves the new system's empty software and hardware
+  // Cancels the first record of the new system's empty software and then hardware list; typed
+  // later, as the hardware list would end at once on an Esc typed ahead.
+  f.keys().press(key::Esc).after(1000).press(key::Esc);
   ASSERT_TRUE(f.runScreen([] { EXPECT_TRUE(maint::ESYSTEM(1)); }));
   EXPECT_EQ(f.rows("system", {"sys_no", "sys_ser"}), std::vector<std::string>{"NEW1|S-1"});
   EXPECT_EQ(forms, (std::vector<std::string>{"Software Information", "Hardware Information"}));
@@ -195,6 +203,18 @@ TEST(SystemBrowse, DeletingASystemThatOwnsRecordsIsRefused) {
     }
     EXPECT_EQ(store::area("SYSTEM"), nullptr);  // closed on the way out
   }
+}
+
+TEST(SystemBrowse, TheOrderChosenInTheBrowseStaysAfterAChange) {
+  DataFixture f;
+  f.add("system", {{{"sys_no", text("a1")}, {"name", text("Zed")}}, {{"sys_no", text("b2")}, {"name", text("Amy")}}});
+  f.keys().press(key::F10).press(key::End).press(key::Enter);  // "Select Key": the name
+  f.keys().press(key::Home).press(key::Enter).press(key::Esc);  // changes nothing in Amy's system
+  f.keys().press(key::Home);
+  EXPECT_FALSE(f.runScreen([] { maint::SYSTEM(); }));            // the browse waits again
+  // The first browse's record rows start at row 10.
+  EXPECT_NE(f.row(10).find("b2"), std::string::npos) << f.row(10);
+  EXPECT_NE(f.row(11).find("a1"), std::string::npos) << f.row(11);
 }
 
 TEST(SystemScreen, FormShowsLinesLabelsAndValuesInTheirColours) {
