@@ -92,8 +92,9 @@ TEST(Inventory, NewUserRecordsASystemWithSoftwareAndHardwareAndRenamesIt) {
   typeField(s, "acme");
   WAIT_FOR(s, "Not on file. Add it?");
   s.sendKey(key::Enter);
-  WAIT_FOR(s, "Enter the Full name of the Manufacture");
-  s.sendKey(key::PgDn);
+  WAIT_FOR(s, "Vendor Table Maintenance");
+  WAIT_FOR(s, "Enter a Vendor code or press enter for a list");
+  s.sendKey(key::PgDn);  // the code as typed
   WAIT_FOR(s, "Re-Try");
   s.sendKeys("A");
   WAIT_FOR(s, "Enter the name of the Software vendor");
@@ -105,6 +106,8 @@ TEST(Inventory, NewUserRecordsASystemWithSoftwareAndHardwareAndRenamesIt) {
   s.sendKey(key::Esc);
   WAIT_FOR(s, "Memo Action");
   s.sendKeys("A");
+  ASSERT_TRUE(s.waitUntil([&] { return s.screenText().find("Memo Action") == std::string::npos; }))
+      << s.screenText();
   WAIT_FOR(s, "Re-Try");
   s.sendKeys("A");
 
@@ -171,7 +174,7 @@ TEST(Inventory, NewUserRecordsASystemWithSoftwareAndHardwareAndRenamesIt) {
   WAIT_FOR(s, "System File");
   ASSERT_TRUE(s.waitUntil([&] { return s.screenText().find("Hardware Records File") == std::string::npos; }))
       << s.screenText();
-  WAIT_FOR(s, "srv1");
+  WAIT_FOR(s, "SRV1");
   s.sendKey(key::Enter);
   WAIT_FOR(s, "UpAr/DnAr=Previous/Next");
   s.sendKey(key::Enter);
