@@ -242,13 +242,13 @@ TEST(LookupBrowses, TypeCodeInUseByALiveRecordCannotBeDeleted) {
     const char* usersCode;
     bool userDeleted;
     bool deleted;
-    const char* message;
+    const char* message;  // the first line of message 6 in its box
   } cases[] = {
       {"a live software record (in small letters)", maint::TYPES, "types", "mtype", "softwre", "ptype", false, false,
-       "You have records in the Software Records File that need to be deleted first"},
+       "You have records in the Software Records"},
       {"a deleted software record only", maint::TYPES, "types", "mtype", "softwre", "ptype", true, true, ""},
       {"a live hardware record", maint::HTYPE, "htype", "htype", "hardwre", "dtype", false, false,
-       "You have records in the Hardware Records File that need to be deleted first"},
+       "You have records in the Hardware Records"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
