@@ -14,6 +14,7 @@
 #include "screen/memo_editor.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -281,8 +282,12 @@ void ZCONTROLK() {
     if (m.lastOption == 'R') {
       const std::string name = askName("Enter file path & name to read", "");
       if (!name.empty()) {
+        // Only a plain file: a device or a pipe could type in without end, and while a file is
+        // read the keys only feed it.
+        std::error_code error;
         std::unique_ptr<platform::File> file;
-        if (platform::posixFileSystem().open(name, platform::OpenMode::ReadOnly, &file)) {
+        if (std::filesystem::is_regular_file(name, error) &&
+            platform::posixFileSystem().open(name, platform::OpenMode::ReadOnly, &file)) {
           m.read = MemoRead{};
           m.read.file = std::move(file);
         } else {

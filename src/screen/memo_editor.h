@@ -2,6 +2,12 @@
 // length, the cursor's row and column on the message line, a question before changes are thrown
 // away, and a Ctrl-K options menu (write the text to a file, read a file into it, graphics
 // characters). Inside, text is code page 437; text files written and read are UTF-8.
+//
+// The editing area (keys, word wrap, scrolling) is text_area.h; the state kept for the whole run
+// (last Ctrl-K choice, line limit, insert mode, a file being read) is MemoState in memo_state.h.
+// Ins or Alt-I switches insert mode (block cursor), Alt-W word wrap; Esc or Alt-X leaves, asking
+// "Memo Action" when the text changed; Ctrl-W does nothing; F7 runs the character grid once
+// "Graphics Characters" has been chosen.
 #pragma once
 
 #include <string>

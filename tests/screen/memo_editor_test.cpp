@@ -257,12 +257,14 @@ TEST(MemoEditor, ReadingAFileTypesItInPieceByPiece) {
   EXPECT_TRUE(h.sawOnRow(23, "  Enter file path & name to read"));
 }
 
-TEST(MemoEditor, AFileToReadThatIsMissingIsReported) {
-  MemoRuntime h;
-  h.terminal.press(key::ctrl('k')).press('R').type(h.path("none.txt")).press(key::Enter);
-  h.terminal.after(5000).press(key::Esc);
-  EXPECT_EQ(edit("same"), "same");
-  EXPECT_TRUE(h.sawOnRow(11, "File does not exist"));
+TEST(MemoEditor, AFileToReadThatIsMissingOrNoPlainFileIsReported) {
+  for (const std::string name : {"none.txt", ""}) {  // "": the folder itself
+    MemoRuntime h;
+    h.terminal.press(key::ctrl('k')).press('R').type(h.path(name)).press(key::Enter);
+    h.terminal.after(5000).press(key::Esc);
+    EXPECT_EQ(edit("same"), "same");
+    EXPECT_TRUE(h.sawOnRow(11, "File does not exist")) << name;
+  }
 }
 
 TEST(MemoEditor, GraphicsCharactersAreTypedAsCharactersAndF7StaysBound) {
