@@ -324,6 +324,48 @@ TEST_F(BrowseTest, SoftwareWithoutLimitSearchesBySystemNumber) {
   EXPECT_EQ(snap(1).record, "Alpha");
 }
 
+TEST_F(BrowseTest, F10SwitchesTheKeyAndTheOrder) {
+  std::vector<kv::test::FieldValues> rows = {
+      {{"sys_no", Value("NET-1")}, {"prodname", Value("Alpha")}, {"ptype", Value("WP")}},
+      {{"sys_no", Value("NET-1")}, {"prodname", Value("Beta")}, {"ptype", Value("DB")}},
+      {{"sys_no", Value("NET-2")}, {"prodname", Value("Gamma")}, {"ptype", Value("AC")}},
+  };
+  f.add("softwre", rows);
+  // F10, then "Program Type" from the list; F10 again and Esc on the list keeps it.
+  keys().press(key::F10).press(key::Down).press(key::Enter).after(1).press(kSnapKey);
+  keys().press(key::F10).press(key::Esc).after(1).press(kSnapKey).press(key::Esc);
+  int level = 0;
+  recordField = "prodname";
+  run("softwre", {"softwre0"}, "prodname", [&] {
+    return ZBROWSE(level, "Software Records File", "AED", 8, 6, 3, "", Value(""), "SOFTWARE.HLP");
+  });
+  EXPECT_TRUE(f.saw("Select Key"));
+  ASSERT_EQ(snaps.size(), 2u);
+  for (const Snapshot& s : snaps) {
+    EXPECT_EQ(s.state.keyNumber, 2);
+    EXPECT_EQ(s.row(23).substr(0, 27), "    Search for Program Type");
+    // Repainted from the current record in program-type order: Beta (DB) now stands above Alpha.
+    EXPECT_NE(s.row(10).find("Alpha"), std::string::npos);
+    EXPECT_NE(s.row(11).find("Gamma"), std::string::npos);
+    EXPECT_EQ(s.state.highlighted, 1);
+    EXPECT_EQ(s.row(24).find("Ins=Add,"), s.row(24).find_first_not_of(' '));
+  }
+}
+
+TEST_F(BrowseTest, LimitAsWideAsTheKeyLeavesNoSearchField) {
+  systems(3);
+  keys().press(kSnapKey).press(key::Enter);
+  int level = 0;
+  Outcome out = run("system", {"system01"}, "sys_no", [&] {
+    return ZBROWSE(level, "System File", "AED", 8, 6, 3, "sys02" + std::string(10, ' '), Value(""), "SYSTEM.HLP");
+  }, "SYS02");
+  ASSERT_TRUE(snap().taken);
+  EXPECT_TRUE(snap().state.noSearchField);
+  EXPECT_EQ(snap().row(23), screen::padRight("Highlight desired record, then press the enter key to select, escape to exit", 80));
+  EXPECT_EQ(out.code, code::Change);
+  EXPECT_EQ(out.record, "SYS02");
+}
+
 TEST_F(BrowseTest, AllLevelsTakenRefusesTheBrowse) {
   systems(1);
   for (int l = 1; l <= BrowseRuntime::kLevels; ++l) br().levels[static_cast<std::size_t>(l)].taken = true;
@@ -352,14 +394,27 @@ TEST_F(BrowseTest, LevelTwentyIsTheLastOne) {
 
 TEST_F(BrowseTest, HotKeyEndsTheBrowseWithCodeFour) {
   systems(2);
+  types({"DOS", "WP"});
   // A hot-key action that ends the wait (as one whose own browse field was ended by a browse key).
   screen::SETKEY(key::F8, [](const std::string&, int, const std::string&) { screen::rt().keyWait.exitRequest = key::Enter; });
+  // A maintenance browse keeps its window and level for the caller to resume.
   keys().press(key::F8);
   int level = 0;
   Outcome out = run("system", {"system01"}, "sys_no", [&] { return systemBrowse(level); });
   EXPECT_EQ(out.code, code::HotKey);
   EXPECT_TRUE(br().levels[1].taken);
   EXPECT_FALSE(f.sh.screen.settings.flag(slot::HotKeyRan));
+  br().levels[1] = BrowseLevel{};
+  // A lookup is never resumed: it closes its window, restores the screen and frees its level.
+  const std::string before = f.row(10);
+  keys().press(key::F8);
+  out = run("types", {"types01"}, "mtype", [&] {
+    int lookupLevel = 0;
+    return ZBROWSE(lookupLevel, "Software Type File", "BA", 8, 6, 3, "", Value("DOS"), "SOFTWARE.HLP");
+  });
+  EXPECT_EQ(out.code, code::HotKey);
+  EXPECT_FALSE(br().levels[1].taken);
+  EXPECT_EQ(f.row(10), before);
 }
 
 }  // namespace
