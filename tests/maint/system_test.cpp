@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "maint/edit_support.h"
 #include "maint/inventory.h"
 #include "platform/keys.h"
 #include "screen/colour_string.h"
@@ -53,11 +52,6 @@ bool otherStationCanLock(DataFixture& f, std::uint32_t recno) {
   return s.isOk();
 }
 
-std::string activeKey() {
-  table::WorkArea* a = store::area("SYSTEM");
-  return a ? maint::activeIndexKey(*a) : std::string();
-}
-
 const char kRefused[] = "Cannot access this option until your changes have been accepted";
 
 TEST(SystemScreen, EscOnTheFirstFieldOfANewSystemWritesNothing) {
@@ -101,10 +95,11 @@ TEST(SystemScreen, TheRecordStaysLockedThroughTheChangeAndTheSoftwareAndHardware
   struct Case {
     const char* what;
     std::vector<int> keys;
+    const char* form;  // the form the user is in at the end
   } cases[] = {
-      {"field pick", {}},
-      {"software", {key::End, key::Up, key::Enter}},
-      {"hardware", {key::End, key::Enter}},
+      {"field pick", {}, "System Information"},
+      {"software", {key::End, key::Up, key::Enter}, "Software Information"},
+      {"hardware", {key::End, key::Enter}, "Hardware Information"},
   };
   for (const Case& c : cases) {
     DataFixture f;
@@ -113,8 +108,41 @@ TEST(SystemScreen, TheRecordStaysLockedThroughTheChangeAndTheSoftwareAndHardware
     onSystem("abc");
     for (int k : c.keys) f.keys().press(k);
     EXPECT_FALSE(f.runScreen([] { maint::ESYSTEM(2); })) << c.what;  // the user is still there
+    EXPECT_NE(f.row(2).find(c.form), std::string::npos) << c.what;
     EXPECT_FALSE(otherStationCanLock(f, 2)) << c.what;
     EXPECT_TRUE(otherStationCanLock(f, 1)) << c.what;
+  }
+}
+
+TEST(SystemScreen, ASystemLockedOrDeletedByAnotherStationIsNotChanged) {
+  struct Case {
+    bool deleteIt;  // else lock it
+    const char* message;
+  } cases[] = {
+      {false, "This record is locked by another workstation. Please try again later"},
+      {true, "Already deleted by another workstation"},
+  };
+  for (const Case& c : cases) {
+    DataFixture f;
+    f.networkMode();
+    f.add("system", {systemRecord("abc")});
+    onSystem("abc");
+    table::Engine other(*f.sh.shell.dataPath.files);
+    table::OpenOptions options;
+    options.shared = true;
+    table::WorkArea* a = nullptr;
+    ASSERT_TRUE(other.open("system", options, &a));
+    ASSERT_TRUE(a->goTo(1));
+    ASSERT_TRUE(a->lockRecord());
+    if (c.deleteIt) {
+      ASSERT_TRUE(a->markDeleted());
+      ASSERT_TRUE(a->unlockRecord());
+    }
+    f.keys().type("x");  // would change the system if the screen opened
+    ASSERT_TRUE(f.runScreen([] { EXPECT_FALSE(maint::ESYSTEM(2)); })) << c.message;
+    EXPECT_TRUE(f.saw(c.message));
+    EXPECT_FALSE(f.saw("System Information")) << c.message;
+    EXPECT_EQ(store::ZPROCDEPTH(), 0);
   }
 }
 
@@ -153,6 +181,9 @@ TEST(SystemScreen, RenamingASystemCarriesItsSoftwareAndHardwareAlong) {
        {"ABC2|PC", "abcd|Mouse"}},
       {true, "abc", "xyz", {"XYZ", "abcd", "lone"}, {"XYZ|Word", "abcd|Draw", "XYZ|Calc"},
        {"XYZ|PC", "abcd|Mouse"}},
+      // The number of another system: the screen takes it, and the records go with it.
+      {false, "abc", "abcd", {"ABCD", "abcd", "lone"}, {"ABCD|Word", "abcd|Draw", "ABCD|Calc"},
+       {"ABCD|PC", "abcd|Mouse"}},
       {true, "lone", "solo", {"abc", "abcd", "SOLO"}, {"abc|Word", "abcd|Draw", "abc|Calc"},
        {"abc|PC", "abcd|Mouse"}},
   };
