@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "maint/inventory.h"
+#include "platform/keys.h"
+#include "store/file_access.h"
+#include "support/data_fixture.h"
+
+namespace kv::test {
+namespace {
+
+using values::Value;
+
+Value T(const char* text) { return Value(std::string(text)); }
+
+FieldValues printer() {
+  return {{"sys_no", T("SYS1")}, {"ser_no", T("S-1")},    {"prodname", T("Laser")}, {"dtype", T("PRN")},
+          {"vendor", T("ACME")}, {"mfgr", T("Makers")},  {"scost", Value(300.0)}};
+}
+
+void onFirstRecord() {
+  store::ZOF("hardwre", {"hardwre0"});
+  ASSERT_TRUE(store::currentArea());
+  ASSERT_TRUE(store::currentArea()->goTop());
+}
+
+void pickField(DataFixture& f, int n) {
+  for (int i = 1; i < n; ++i) f.keys().press(key::Down);
+  f.keys().press(key::Enter);
+}
+
+void acceptChanges(DataFixture& f) { f.keys().press(key::Esc).type("A"); }
+
+TEST(HardwareFormTest, DrawsTheDeviceFormWithTheSupplierAndTheMaker) {
+  DataFixture f;
+  f.add("hardwre", {printer()});
+  onFirstRecord();
+  EXPECT_FALSE(f.runScreen([] { maint::EHARDWRE(2, ""); }));
+  EXPECT_EQ(f.text(2, 29, 20), "Hardware Information");
+  struct Row {
+    int row;
+    std::string label, value;
+  } rows[] = {
+      {4, "System ID........", "SYS1"}, {5, "Serial Number....", "S-1"},
+      {7, "Device ..........", "Laser"}, {9, "Device Type......", "PRN"},
+      {13, "Purchase Cost....", "  300.00"}, {14, "Purch From.......", "ACME"},
+      {15, "H/W Vendor.......", "Makers"}, {16, "Comments.........", "Memo"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(f.text(r.row, 7, r.label.size()), r.label) << r.row;
+    EXPECT_EQ(f.text(r.row, 27, r.value.size()), r.value) << r.row;
+  }
+}
+
+TEST(HardwareEditTest, ChangesOneFieldAndWritesItOnAccept) {
+  struct Case {
+    int field;
+    std::string typed;
+    std::string column, expected;
+  } cases[] = {
+      {1, "S-9", "ser_no", "S-9"},
+      {2, "REG-4", "reg_no", "REG-4"},
+      {9, "45.5", "scost", "45.5"},
+      {11, "Other Makers", "mfgr", "Other Makers"},  // free text: no list
+  };
+  for (const Case& c : cases) {
+    DataFixture f;
+    f.add("hardwre", {printer()});
+    onFirstRecord();
+    pickField(f, c.field);
+    f.keys().type(c.typed).press(key::Enter);
+    acceptChanges(f);
+    ASSERT_TRUE(f.runScreen([] { maint::EHARDWRE(2, ""); })) << c.column;
+    EXPECT_FALSE(f.saw("Vendor Table")) << c.column;
+    store::closeAllTables();
+    EXPECT_EQ(f.rows("hardwre", {c.column}), std::vector<std::string>{c.expected}) << c.column;
+  }
+}
+
+TEST(HardwareEditTest, EscOnTheSerialNumberOfANewDeviceWritesNothing) {
+  DataFixture f;
+  f.keys().type("S-1").press(key::Esc);
+  ASSERT_TRUE(f.runScreen([] { maint::EHARDWRE(1, ""); }));
+  EXPECT_TRUE(f.rows("hardwre", {"ser_no"}).empty());
+}
+
+TEST(HardwareLookupTest, ADeviceTypeTypedInSmallLettersIsStoredInCapitals) {
+  DataFixture f;
+  f.add("htype", {{{"htype", T("MON")}}, {{"htype", T("PC")}}, {{"htype", T("PCX")}}});
+  f.add("hardwre", {printer()});
+  onFirstRecord();
+  pickField(f, 5);
+  f.keys().type("pc").press(key::Enter);
+  f.keys().press(key::Enter);  // the list stands on PC
+  acceptChanges(f);
+  ASSERT_TRUE(f.runScreen([] { maint::EHARDWRE(2, ""); }));
+  EXPECT_TRUE(f.saw("Hardware Type File"));
+  store::closeAllTables();
+  EXPECT_EQ(f.rows("hardwre", {"dtype"}), std::vector<std::string>{"PC"});
+}
+
+TEST(HardwareAddTest, ADeviceAddedFromASystemsListCarriesTheSystem) {
+  DataFixture f;
+  f.add("htype", {{{"htype", T("PC")}}});
+  f.add("vendor", {{{"vendor", T("ACME")}}});
+  // serial, reg, device, desc, type (+ list), 6-9, supplier (+ list), maker, comments
+  f.keys().type("S-1").press(key::Enter).type("R-1").press(key::Enter).type("Tower").press(key::Enter);
+  f.keys().press(key::Enter);
+  f.keys().type("pc").press(key::Enter).press(key::Enter);
+  for (int i = 0; i < 4; ++i) f.keys().press(key::Enter);
+  f.keys().type("acme").press(key::Enter).press(key::Enter);
+  f.keys().type("Makers").press(key::Enter);
+  f.keys().press(key::Esc).type("A");
+  f.keys().press(key::Esc);  // the system's device list
+  ASSERT_TRUE(f.runScreen([] { maint::HARDWRE("SYS2           "); }));
+  store::closeAllTables();
+  EXPECT_EQ(f.rows("hardwre", {"sys_no", "ser_no", "prodname", "dtype", "vendor", "mfgr"}),
+            std::vector<std::string>{"SYS2|S-1|Tower|PC|ACME|Makers"});
+}
+
+}  // namespace
+}  // namespace kv::test
