@@ -1,0 +1,346 @@
+// The maintenance browse (ZBROWSE) over a generated softwre table, driven headless key by key as a
+// person types (no key is typed ahead: each one arrives when the browse waits for it), against
+// SQLite fetching the same page of 8 rows by keyset (WHERE k > ? ORDER BY k LIMIT 8) from the same
+// records.
+//
+// The script, played 20 times in one browse: Home, 20 x PgDn, End, 5 x PgUp, Home, a search by
+// system number (typed into the search field, then Enter), 10 x Down, 10 x Up, F10 with "Program
+// Type" chosen from the list and F10 back to "Product Name"; Esc at the end. The cost of a key is
+// the time from the moment the browse takes it to the moment it waits for the next one: moving,
+// reading the records, building the rows and the frame into the screen buffer (the headless
+// terminal shows nothing, so no terminal output is counted on either side).
+//
+// Fairness:
+// - Both sides read real files in one temporary folder under /tmp; both find them in the OS page
+//   cache, having just written them. Our table is opened as the program opens it in single-user
+//   mode (exclusive use, through the store), the index files softwre0 and softwre1 built before.
+// - SQLite keeps its default settings (rollback journal, a page cache of about 2 MiB). Its rows
+//   hold the key (the same text as our index key, upper-cased and padded) and the fields the
+//   browse page shows (system number, registration number, product name); it reads these three
+//   columns of each of the 8 rows, through one prepared statement.
+// - Reported: the median per key over all keys and per kind of key, SQLite's median per page, the
+//   ratios, and how much the resident memory grew during the browse (run on 10,000 and on
+//   1,000,000 records, to show it does not grow with the table).
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "browse/browse.h"
+#include "browse/browse_runtime.h"
+#include "platform/headless.h"
+#include "platform/keys.h"
+#include "platform/platform.h"
+#include "platform/sound.h"
+#include "platform/terminal.h"
+#include "screen/colours.h"
+#include "screen/runtime.h"
+#include "store/catalogue.h"
+#include "store/data_path.h"
+#include "store/file_access.h"
+#include "store/store_runtime.h"
+#include "table/dbf_file.h"
+#include "table/engine.h"
+#include "table/memo_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace key = kv::key;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSystems = 20000;
+constexpr int kRounds = 20;
+
+void check(const kv::table::Status& s, const char* what) {
+  if (!s) {
+    std::fprintf(stderr, "%s: %s\n", what, s.message().c_str());
+    std::exit(1);
+  }
+}
+
+void checkSql(sqlite3* db, int rc, const char* what) {
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
+    std::exit(1);
+  }
+}
+
+std::uint64_t mix(std::uint64_t z) {
+  z += 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+std::string padded(std::string s, std::size_t width) {
+  s.resize(width, ' ');
+  return s;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string trimmed(const std::string& s) {
+  auto end = s.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+}
+
+// One software record's texts in the order of the table's fields (the memo reference apart).
+std::vector<std::string> makeRow(std::uint32_t i) {
+  static const char* const products[] = {"WordStar", "WordPerfect", "Lotus 1-2-3", "dBASE",  "Paradox",
+                                         "Quattro Pro", "PC Tools", "ProComm Plus", "AutoCAD", "PageMaker",
+                                         "Turbo Pascal", "Turbo C", "SideKick", "XTree Gold", "LapLink",
+                                         "Excel", "Word", "Windows", "PKZIP", "Quicken"};
+  static const char* const types[] = {"WP", "SS", "DB", "UTL", "OS", "NET", "GRA", "CAD", "ACC", "DEV"};
+  std::uint64_t r = mix(i * 7919ull + 17);
+  const int sys = int(r % kSystems);
+  char sysNo[16], reg[16], prod[32], cost[12], date[12];
+  std::snprintf(sysNo, sizeof sysNo, "NET-%05d", sys);
+  std::snprintf(reg, sizeof reg, "R%010llu", static_cast<unsigned long long>(mix(r) % 10000000000ull));
+  std::snprintf(prod, sizeof prod, "%s %u", products[(r >> 20) % 20], unsigned((r >> 28) % 100));
+  std::snprintf(cost, sizeof cost, "%7.2f", double((r >> 36) % 99999) / 100.0);
+  std::snprintf(date, sizeof date, "%04d%02d%02d", 1985 + int((r >> 44) % 10), 1 + int((r >> 48) % 12),
+                1 + int((r >> 52) % 28));
+  return {sysNo, reg, prod, "Licence for the office copy", types[(r >> 8) % 10], "C", "2.1", date, date,
+          "1-800-555-0100", "Y", cost, "3.5", "MICROPRO"};
+}
+
+// A folder holding softwre.dbf/.dbt with count records and both index files, and browse.db with
+// the same records for SQLite.
+struct Data {
+  std::string dir;
+  std::uint32_t count;
+  std::vector<std::string> pageStarts;  // keys SQLite starts its page fetches after
+
+  explicit Data(std::uint32_t n) : count(n) {
+    char tmpl[] = "/tmp/kvb_bench_XXXXXX";
+    dir = mkdtemp(tmpl);
+    const kv::store::TableDef* def = kv::store::findTable("softwre");
+    const kv::table::FieldList& fields = def->fields;
+    auto& pfs = kv::platform::posixFileSystem();
+    const std::string base = dir + "/softwre";
+    check(kv::table::MemoFile::create(pfs, base + ".dbt"), "memo file");
+    std::ofstream out(base + ".dbf", std::ios::binary | std::ios::trunc);
+    out << kv::table::dbfHeader(fields, count, {2024, 1, 1});
+
+    sqlite3* db = nullptr;
+    checkSql(nullptr, sqlite3_open((dir + "/browse.db").c_str(), &db), "sqlite open");
+    checkSql(db, sqlite3_exec(db, "CREATE TABLE softwre(k TEXT, sys_no TEXT, reg_no TEXT, prodname TEXT)", nullptr,
+                              nullptr, nullptr), "create");
+    checkSql(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), "begin");
+    sqlite3_stmt* ins = nullptr;
+    checkSql(db, sqlite3_prepare_v2(db, "INSERT INTO softwre VALUES(?,?,?,?)", -1, &ins, nullptr), "prepare");
+    std::string rec;
+    for (std::uint32_t i = 1; i <= count; ++i) {
+      std::vector<std::string> row = makeRow(i);
+      rec.assign(1, ' ');
+      for (std::size_t f = 0; f < row.size(); ++f) rec += padded(row[f], std::size_t(fields[f].width));
+      rec += kv::table::memoReference(0);
+      out << rec;
+      const std::string k = upper(padded(row[0], 15)) + upper(padded(row[2], 25));
+      sqlite3_bind_text(ins, 1, k.data(), int(k.size()), SQLITE_TRANSIENT);
+      for (int c = 0; c < 3; ++c) {
+        const std::string& v = row[c == 0 ? 0 : c == 1 ? 1 : 2];
+        sqlite3_bind_text(ins, c + 2, v.data(), int(v.size()), SQLITE_TRANSIENT);
+      }
+      checkSql(db, sqlite3_step(ins), "insert");
+      sqlite3_reset(ins);
+      if (i % 997 == 0 && pageStarts.size() < 5000) pageStarts.push_back(k);
+    }
+    out << char(0x1A);
+    out.close();
+    sqlite3_finalize(ins);
+    checkSql(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), "commit");
+    checkSql(db, sqlite3_exec(db, "CREATE INDEX softwre_k ON softwre(k)", nullptr, nullptr, nullptr), "index");
+    sqlite3_close(db);
+
+    kv::table::Engine e(pfs);
+    kv::table::OpenOptions o;
+    o.indexes = kv::store::indexSpecs({"softwre0", "softwre1"});
+    check(e.open(base, o), "building the index files");
+  }
+  ~Data() { fs::remove_all(dir); }
+};
+
+Data& data(std::uint32_t n) {
+  static std::map<std::uint32_t, std::unique_ptr<Data>> made;
+  auto& d = made[n];
+  if (!d) d = std::make_unique<Data>(n);
+  return *d;
+}
+
+long residentKb() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Plays a key script: a key becomes available only when the program waits for one (peeks see
+// nothing typed ahead), and the time from taking a key to the next wait is that key's cost.
+class TimingTerminal final : public kv::platform::Terminal {
+ public:
+  struct Key {
+    int code;
+    const char* kind;
+  };
+  explicit TimingTerminal(std::vector<Key> script) : script_(std::move(script)) {}
+
+  void present(const kv::platform::ScreenBuffer&) override {}
+  bool waitForKey(int timeoutMs) override {
+    if (staged_) return true;
+    if (timeoutMs == 0) return false;
+    const Clock::time_point now = Clock::now();
+    if (next_ > 0) cost_.push_back(std::chrono::duration<double, std::micro>(now - taken_).count());
+    peakKb_ = std::max(peakKb_, residentKb());
+    if (next_ >= script_.size()) throw std::runtime_error("the browse waited after the end of the script");
+    staged_ = true;
+    return true;
+  }
+  std::optional<int> takeKey() override {
+    if (!staged_) return std::nullopt;
+    staged_ = false;
+    taken_ = Clock::now();
+    return script_[next_++].code;
+  }
+  bool hasColour() const override { return true; }
+  void bell() override {}
+  void shutdown() override {}
+
+  // The costs of the keys that were followed by a wait, by kind ("" for all).
+  std::vector<double> costs(const std::string& kind) const {
+    std::vector<double> out;
+    for (std::size_t i = 0; i < cost_.size(); ++i)
+      if (kind.empty() || kind == script_[i].kind) out.push_back(cost_[i]);
+    return out;
+  }
+  long peakKb() const { return peakKb_; }
+  std::size_t played() const { return next_; }
+
+ private:
+  std::vector<Key> script_;
+  std::size_t next_ = 0;
+  bool staged_ = false;
+  Clock::time_point taken_;
+  std::vector<double> cost_;
+  long peakKb_ = 0;
+};
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+std::vector<TimingTerminal::Key> browseScript(const Data& d) {
+  std::vector<TimingTerminal::Key> s;
+  for (int round = 0; round < kRounds; ++round) {
+    s.push_back({key::Home, "Home"});
+    for (int i = 0; i < 20; ++i) s.push_back({key::PgDn, "PgDn"});
+    s.push_back({key::End, "End"});
+    for (int i = 0; i < 5; ++i) s.push_back({key::PgUp, "PgUp"});
+    s.push_back({key::Home, "Home"});
+    // A system number from the table, typed as a person would, then Enter.
+    const std::string sys = trimmed(d.pageStarts[std::size_t(round * 37) % d.pageStarts.size()].substr(0, 15));
+    for (char c : sys) s.push_back({static_cast<unsigned char>(c), "typing"});
+    s.push_back({key::Enter, "search"});
+    for (int i = 0; i < 10; ++i) s.push_back({key::Down, "Down"});
+    for (int i = 0; i < 10; ++i) s.push_back({key::Up, "Up"});
+    s.push_back({key::F10, "F10 list"});
+    s.push_back({key::Down, "list move"});
+    s.push_back({key::Enter, "F10 chosen"});
+    s.push_back({key::F10, "F10 list"});
+    s.push_back({key::Up, "list move"});
+    s.push_back({key::Enter, "F10 chosen"});
+  }
+  s.push_back({key::Esc, "Esc"});
+  return s;
+}
+
+void Browse_Keys_Kovasto(benchmark::State& state) {
+  Data& d = data(std::uint32_t(state.range(0)));
+  for (auto _ : state) {
+    kv::platform::ManualClock clock;
+    TimingTerminal terminal(browseScript(d));
+    kv::platform::RecordingSound sound;
+    kv::platform::Platform os;
+    os.terminal = &terminal;
+    os.clock = &clock;
+    os.sound = &sound;
+    os.getenv = [](const std::string&) { return std::string(); };
+    kv::screen::Runtime screen(os);
+    kv::screen::RuntimeScope screenScope(screen);
+    kv::store::DataPathState dataPath;
+    dataPath.prefix = d.dir + "/";
+    kv::store::DataPathScope dataPathScope(dataPath);
+    kv::store::StoreRuntime store(*dataPath.files, &clock);
+    kv::store::StoreScope storeScope(store);
+    kv::browse::BrowseRuntime browse;
+    kv::browse::BrowseScope browseScope(browse);
+    kv::screen::ZCOLORS(kv::screen::kDefaultColourCode);
+
+    kv::store::OwnerScope owner("SOFTWRE");
+    kv::store::ZOF("softwre", {"softwre0"});
+    const long before = residentKb();
+    int level = 0;
+    const int code = kv::browse::ZBROWSE(level, "Software Records File", "AED", 8, 6, 3, "",
+                                         kv::values::Value(""), "SOFTWARE.HLP");
+    if (code != kv::browse::code::Leave || terminal.played() != browseScript(d).size())
+      state.SkipWithError("the browse did not play the whole script");
+
+    // SQLite: the same page of 8 rows by keyset, in runs of 20 pages (as the PgDn runs), each run
+    // starting from a key spread over the table; the last key of a page starts the next one.
+    sqlite3* db = nullptr;
+    checkSql(nullptr, sqlite3_open((d.dir + "/browse.db").c_str(), &db), "sqlite open");
+    sqlite3_stmt* q = nullptr;
+    checkSql(db, sqlite3_prepare_v2(db, "SELECT k, sys_no, reg_no, prodname FROM softwre WHERE k > ? ORDER BY k LIMIT 8",
+                                    -1, &q, nullptr), "prepare");
+    std::vector<double> pages;
+    std::size_t bytes = 0;
+    for (std::size_t run = 0; run < 250; ++run) {
+      std::string after = d.pageStarts[(run * 13) % d.pageStarts.size()];
+      for (int p = 0; p < 20; ++p) {
+        const Clock::time_point t0 = Clock::now();
+        sqlite3_bind_text(q, 1, after.data(), int(after.size()), SQLITE_TRANSIENT);
+        int rows = 0;
+        while (sqlite3_step(q) == SQLITE_ROW) {
+          for (int c = 1; c < 4; ++c) bytes += std::size_t(sqlite3_column_bytes(q, c)) + (sqlite3_column_text(q, c) != nullptr);
+          if (++rows == 8) after.assign(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
+        }
+        sqlite3_reset(q);
+        pages.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        if (rows < 8) break;
+      }
+    }
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    benchmark::DoNotOptimize(bytes);
+
+    const double all = median(terminal.costs("")), page = median(pages);
+    state.counters["key_us"] = all;
+    for (const char* kind : {"PgDn", "PgUp", "Down", "Up", "Home", "End", "typing", "search", "F10 chosen"})
+      state.counters[std::string(kind) + "_us"] = median(terminal.costs(kind));
+    state.counters["sqlite_page_us"] = page;
+    state.counters["key/sqlite"] = page > 0 ? all / page : 0;
+    state.counters["PgDn/sqlite"] = page > 0 ? median(terminal.costs("PgDn")) / page : 0;
+    state.counters["rss_growth_kB"] = double(std::max(0L, terminal.peakKb() - before));
+  }
+}
+BENCHMARK(Browse_Keys_Kovasto)->ArgName("records")->Arg(10000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
