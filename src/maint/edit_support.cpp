@@ -37,13 +37,13 @@ bool writeCopies(table::WorkArea& area, const std::vector<std::string>& order, c
     const Value* v = edit.find(name);
     if (!v) continue;
     const table::Status s = area.put(name, *v);
-    if (!s.ok()) {
+    if (!s) {
       (void)area.reread();  // drop the half-filled buffer; the record on file stays whole
       return store::reportFailure(s);
     }
   }
   const table::Status s = area.write();
-  if (!s.ok()) {
+  if (!s) {
     (void)area.reread();
     return store::reportFailure(s);
   }

@@ -43,7 +43,7 @@ std::string dateBytes(platform::LocalDate d) {
 }
 
 Status io(const platform::IoResult& r) {
-  return r ? Status::ok() : Status::ioError(r.message);
+  return r ? Status::success() : Status::ioError(r.message);
 }
 
 }  // namespace
@@ -108,7 +108,7 @@ Status DbfFile::open(FileSystem& fs, const std::string& path, bool readOnly,
   if (auto r = t->file_->size(&size); !r) return io(r);
   if (Status s = t->parse(size); !s) return s;
   *out = std::move(t);
-  return Status::ok();
+  return Status::success();
 }
 
 Status DbfFile::parse(std::uint64_t fileSize) {
@@ -167,7 +167,7 @@ Status DbfFile::parse(std::uint64_t fileSize) {
     if (auto r = file_->size(&sizeNow); !r) return io(r);
     if (need > sizeNow) return bad("the file is shorter than its record count says");
   }
-  return Status::ok();
+  return Status::success();
 }
 
 Status DbfFile::recordCount(std::uint32_t* out) {
@@ -187,7 +187,7 @@ Status DbfFile::recordCount(std::uint32_t* out) {
     }
   }
   *out = count_;
-  return Status::ok();
+  return Status::success();
 }
 
 Status DbfFile::readRecord(std::uint32_t recno, std::string* out) {
@@ -201,7 +201,7 @@ Status DbfFile::readRecord(std::uint32_t recno, std::string* out) {
   if (auto r = file_->read(at, recordLength_, out->data(), &got); !r) return io(r);
   if (got != recordLength_)
     return Status::corrupt("table " + path() + " is damaged: record " + std::to_string(recno) + " is cut short");
-  return Status::ok();
+  return Status::success();
 }
 
 Status DbfFile::readRecords(std::uint32_t first, std::uint32_t n, std::string* out) {
@@ -216,7 +216,7 @@ Status DbfFile::readRecords(std::uint32_t first, std::uint32_t n, std::string* o
   std::uint64_t at = headerLength_ + static_cast<std::uint64_t>(first - 1) * recordLength_;
   if (auto r = file_->read(at, bytes, out->data(), &got); !r) return io(r);
   if (got != bytes) return Status::corrupt("table " + path() + " is damaged: records are cut short");
-  return Status::ok();
+  return Status::success();
 }
 
 Status DbfFile::writeRecord(std::uint32_t recno, const std::string& bytes) {
@@ -242,14 +242,14 @@ Status DbfFile::appendRecord(const std::string& bytes, platform::LocalDate today
   if (bytes.size() != recordLength_) return Status::invalid("table " + path() + ": wrong record length");
   if (Status s = appendRecords(bytes, 1, today); !s) return s;
   *recno = count_;
-  return Status::ok();
+  return Status::success();
 }
 
 Status DbfFile::appendRecords(const std::string& bytes, std::uint32_t n, platform::LocalDate today) {
   if (readOnly_) return Status::invalid("table " + path() + " is open read-only");
   if (bytes.size() != static_cast<std::size_t>(recordLength_) * n)
     return Status::invalid("table " + path() + ": wrong record length");
-  if (n == 0) return Status::ok();
+  if (n == 0) return Status::success();
   std::uint32_t count = 0;
   bool wasShared = shared_;
   shared_ = true;  // always take the count from the file: it is the one the header holds
@@ -263,7 +263,7 @@ Status DbfFile::appendRecords(const std::string& bytes, std::uint32_t n, platfor
   if (auto r = file_->write(at, data); !r) return io(r);
   if (Status w = writeHeaderCount(count + n, today); !w) return w;
   count_ = count + n;
-  return Status::ok();
+  return Status::success();
 }
 
 Status DbfFile::truncateRecords(platform::LocalDate today) {

@@ -54,7 +54,7 @@ Status Engine::create(const std::string& path, const FieldList& fields) {
   bool memo = false;
   for (const auto& f : fields) memo = memo || f.type == 'M' || f.type == 'm';
   if (memo) return MemoFile::create(fs_, base + ".dbt");
-  return Status::ok();
+  return Status::success();
 }
 
 Status Engine::open(const std::string& path, const OpenOptions& options, WorkArea** out) {
@@ -89,7 +89,7 @@ Status Engine::open(const std::string& path, const OpenOptions& options, WorkAre
   areas_[alias] = std::move(area);
   current_ = raw;
   if (out) *out = raw;
-  return Status::ok();
+  return Status::success();
 }
 
 void Engine::forgetRelationsTo(WorkArea* child) {
@@ -102,7 +102,7 @@ void Engine::forgetRelationsTo(WorkArea* child) {
 
 Status Engine::close(std::string_view alias) {
   auto it = areas_.find(upperAscii(alias));
-  if (it == areas_.end()) return Status::ok();
+  if (it == areas_.end()) return Status::success();
   WorkArea* area = it->second.get();
   Status s = area->flushIfDirty();
   area->unlockAll();
@@ -126,7 +126,7 @@ Status Engine::select(std::string_view alias) {
   WorkArea* a = find(alias);
   if (!a) return Status::notFound("table " + upperAscii(alias) + " is not open");
   current_ = a;
-  return Status::ok();
+  return Status::success();
 }
 
 std::vector<std::string> Engine::aliases() const {

@@ -44,7 +44,7 @@ Status normalizeField(FieldDef* f) {
     default:
       return Status::invalid("field " + f->name + ": unknown type '" + std::string(1, f->type) + "'");
   }
-  return Status::ok();
+  return Status::success();
 }
 
 bool carriesOver(const FieldDef& from, const FieldDef& to) {

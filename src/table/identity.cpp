@@ -36,7 +36,7 @@ Status uniqueIdentity(WorkArea& area, std::string_view field, values::Date date,
     id = identityText(date, secondOfDay);
   }
   *out = id;
-  return Status::ok();
+  return Status::success();
 }
 
 }  // namespace kv::table

@@ -204,7 +204,7 @@ Status IndexFile::build(BulkLoader&& loader) {
   loader.data_.clear();
   loader.data_.shrink_to_fit();
   loader.count_ = 0;
-  return Status::ok();
+  return Status::success();
 }
 
 }  // namespace kv::table

@@ -91,7 +91,7 @@ Status lockWithRetry(platform::File& f, std::uint64_t offset, bool exclusive, st
   microseconds pause(20);
   for (;;) {
     platform::LockResult r = f.lock(offset, 1, exclusive);
-    if (r == platform::LockResult::Granted) return Status::ok();
+    if (r == platform::LockResult::Granted) return Status::success();
     if (r == platform::LockResult::Error) return Status::ioError(path + ": cannot lock the index file");
     if (steady_clock::now() >= deadline) return Status::busy(path + ": index file is in use by another station");
     std::this_thread::sleep_for(pause);
@@ -148,7 +148,7 @@ Status IndexFile::create(platform::FileSystem& fs, const std::string& path, std:
       return Status::busy(path + ": index file is in use by another station");
   }
   *out = std::move(ix);
-  return Status::ok();
+  return Status::success();
 }
 
 Status IndexFile::open(platform::FileSystem& fs, const std::string& path, std::unique_ptr<IndexFile>* out) {
@@ -183,7 +183,7 @@ Status IndexFile::open(platform::FileSystem& fs, const std::string& path, std::u
     ix->state_ = s;
   }
   *out = std::move(ix);
-  return Status::ok();
+  return Status::success();
 }
 
 std::uint64_t IndexFile::changeCounter() const { return state_.counter; }
@@ -218,14 +218,14 @@ Status IndexFile::checkHeader() {
   if (s.counter != state_.counter || s.pageCount != state_.pageCount || s.root != state_.root) dropCache();
   state_ = s;
   if (s.flags & kFlagInProgress) return corrupt("a change was interrupted; the index must be rebuilt");
-  return Status::ok();
+  return Status::success();
 }
 
 Status IndexFile::readPage(std::uint32_t pno, PagePtr* out) {
   if (pno == 0 || pno >= state_.pageCount) return corrupt("page link " + std::to_string(pno) + " out of range");
   if (pno < cache_.size() && cache_[pno]) {
     *out = cache_[pno];
-    return Status::ok();
+    return Status::success();
   }
   auto p = std::make_shared<Page>();
   std::size_t got = 0;
@@ -235,13 +235,13 @@ Status IndexFile::readPage(std::uint32_t pno, PagePtr* out) {
   if (!checkPage(*p, pno, geo_, state_, &why)) return corrupt(why);
   remember(pno, p);
   *out = std::move(p);
-  return Status::ok();
+  return Status::success();
 }
 
 Status IndexFile::readLeaf(std::uint32_t pno, PagePtr* out) {
   KV_TRY(readPage(pno, out));
   if (pageType(**out) != kLeaf || pageCount(**out) == 0) return corrupt("leaf chain broken at page " + std::to_string(pno));
-  return Status::ok();
+  return Status::success();
 }
 
 // Crossing to a sibling leaf must move strictly along the order; a damaged chain (a loop, a link
@@ -252,21 +252,21 @@ Status IndexFile::crossTo(std::uint32_t pno, const char* from, bool forward, Pag
   int cmp = forward ? std::memcmp(p.d + geo_.leafAt(0), from, geo_.entry)
                     : std::memcmp(p.d + geo_.leafAt(pageCount(p) - 1), from, geo_.entry);
   if (forward ? cmp <= 0 : cmp >= 0) return corrupt("leaf chain out of order at page " + std::to_string(pno));
-  return Status::ok();
+  return Status::success();
 }
 
 Status IndexFile::writePage(std::uint32_t pno, Page& page) {
   sealPage(page, pno);
   if (auto io = file_->write(std::uint64_t(pno) * kPageSize, std::string_view(page.d, kPageSize)); !io)
     return ioError(io.message);
-  return Status::ok();
+  return Status::success();
 }
 
 Status IndexFile::writeState(const HeaderState& s) {
   char buf[kStatePrefix] = {};
   encodeState(buf, s);
   if (auto io = file_->write(32, std::string_view(buf + 32, 44)); !io) return ioError(io.message);
-  return Status::ok();
+  return Status::success();
 }
 
 Status IndexFile::descend(const char* target, std::vector<PathStep>* path, std::uint32_t* leafPno, PagePtr* leaf) {
@@ -287,7 +287,7 @@ Status IndexFile::walkDown(const char* target, bool rightmost, std::vector<PathS
       if (pageType(*p) != kLeaf) return corrupt("page " + std::to_string(pno) + " should be a leaf");
       *leafPno = pno;
       *leaf = std::move(p);
-      return Status::ok();
+      return Status::success();
     }
     if (pageType(*p) != kInterior) return corrupt("page " + std::to_string(pno) + " should be an interior page");
     int c = target ? childFor(*p, geo_, target) : (rightmost ? pageCount(*p) : 0);
@@ -303,7 +303,7 @@ Status IndexFile::encodeEntry(std::string_view key, std::uint32_t recno, std::st
   out->assign(key);
   out->resize(geo_.entry);
   putBE32(out->data() + keyWidth_, recno);
-  return Status::ok();
+  return Status::success();
 }
 
 // ---- modifications -------------------------------------------------------------------------
@@ -317,14 +317,14 @@ Status IndexFile::beginChange(Change& c) {
   if (wasClean) {
     if (auto io = file_->sync(); !io) return ioError(io.message);
   }
-  return Status::ok();
+  return Status::success();
 }
 
 Status IndexFile::finishChange(Change&) {
   state_.flags &= ~kFlagInProgress;
   KV_TRY(writeState(state_));
   unsynced_ = true;
-  return Status::ok();
+  return Status::success();
 }
 
 Status IndexFile::allocPage(std::uint32_t* pno) {
@@ -334,11 +334,11 @@ Status IndexFile::allocPage(std::uint32_t* pno) {
     if (pageType(*f) != kFree) return corrupt("free list broken at page " + std::to_string(state_.freeHead));
     *pno = state_.freeHead;
     state_.freeHead = pageNext(*f);
-    return Status::ok();
+    return Status::success();
   }
   if (state_.pageCount == 0xFFFFFFFFu) return Status::invalid(path_ + ": index file full");
   *pno = state_.pageCount++;
-  return Status::ok();
+  return Status::success();
 }
 
 Status IndexFile::freePage(std::uint32_t pno) {
@@ -349,7 +349,7 @@ Status IndexFile::freePage(std::uint32_t pno) {
   KV_TRY(writePage(pno, *f));
   state_.freeHead = pno;
   remember(pno, f);
-  return Status::ok();
+  return Status::success();
 }
 
 Status IndexFile::insertLocked(Change& c, const char* entry) {
@@ -360,7 +360,7 @@ Status IndexFile::insertLocked(Change& c, const char* entry) {
   KV_TRY(descend(entry, &path, &lp, &leaf));
   int n = pageCount(*leaf);
   int pos = leafLowerBound(*leaf, geo_, entry);
-  if (pos < n && std::memcmp(leaf->d + geo_.leafAt(pos), entry, E) == 0) return Status::ok();
+  if (pos < n && std::memcmp(leaf->d + geo_.leafAt(pos), entry, E) == 0) return Status::success();
   if (!c.started) KV_TRY(beginChange(c));
   state_.entryCount += 1;
   Page& L = *leaf;
@@ -420,7 +420,7 @@ Status IndexFile::insertSeparator(std::vector<PathStep>& path, int level, const 
     remember(np, root);
     state_.root = np;
     state_.height += 1;
-    return Status::ok();
+    return Status::success();
   }
   PagePtr node;
   KV_TRY(readPage(path[level].page, &node));
@@ -468,7 +468,7 @@ Status IndexFile::removeLocked(Change& c, const char* entry, bool* found) {
   int n = pageCount(*leaf);
   int pos = leafLowerBound(*leaf, geo_, entry);
   *found = pos < n && std::memcmp(leaf->d + geo_.leafAt(pos), entry, E) == 0;
-  if (!*found) return Status::ok();
+  if (!*found) return Status::success();
   if (!c.started) KV_TRY(beginChange(c));
   state_.entryCount -= 1;
   Page& L = *leaf;
@@ -504,7 +504,7 @@ Status IndexFile::removeLocked(Change& c, const char* entry, bool* found) {
     state_.height -= 1;
     KV_TRY(freePage(old));
   }
-  return Status::ok();
+  return Status::success();
 }
 
 // Takes the child the path went through out of the interior page path[level].
@@ -612,7 +612,7 @@ Status IndexFile::sync() {
     if (auto io = file_->sync(); !io) return ioError(io.message);
   }
   unsynced_ = false;
-  return Status::ok();
+  return Status::success();
 }
 
 IndexFile::Cursor IndexFile::cursor() { return Cursor(this); }
@@ -651,7 +651,7 @@ Status IndexFile::Cursor::locate(const char* target, bool after) {
     if (next == 0) {
       state_ = Where::Eof;
       leaf_.reset();
-      return Status::ok();
+      return Status::success();
     }
     if (n > 0) {
       std::string lastHere(leaf->d + ix_->geo_.leafAt(n - 1), ix_->geo_.entry);
@@ -663,7 +663,7 @@ Status IndexFile::Cursor::locate(const char* target, bool after) {
     pos = 0;
   }
   setOn(lp, leaf, pos);
-  return Status::ok();
+  return Status::success();
 }
 
 Status IndexFile::Cursor::first() { return edge(false); }
@@ -686,7 +686,7 @@ Status IndexFile::Cursor::edge(bool last) {
   } else {
     setOn(lp, leaf, last ? pageCount(*leaf) - 1 : 0);
   }
-  return Status::ok();
+  return Status::success();
 }
 
 Status IndexFile::Cursor::seek(std::string_view key, bool* matched) {
@@ -721,13 +721,13 @@ Status IndexFile::Cursor::next() { return step(true); }
 Status IndexFile::Cursor::prev() { return step(false); }
 
 Status IndexFile::Cursor::step(bool forward) {
-  if (state_ == Where::Eof) return forward ? Status::ok() : last();
-  if (state_ == Where::Bof) return forward ? first() : Status::ok();
+  if (state_ == Where::Eof) return forward ? Status::success() : last();
+  if (state_ == Where::Bof) return forward ? first() : Status::success();
   if (follow_ == Follow::EachPage && leaf_ && counter_ == ix_->state_.counter) {
     int n = pageCount(*leaf_);
     if (forward ? idx_ + 1 < n : idx_ > 0) {
       setOn(leafPno_, leaf_, forward ? idx_ + 1 : idx_ - 1);
-      return Status::ok();
+      return Status::success();
     }
   }
   Guard g(ix_, false);
@@ -753,49 +753,49 @@ Status IndexFile::Cursor::stepLocked(bool forward) {
     int pos = leafLowerBound(*leaf, g, here.data());
     if (pos > 0) {
       setOn(lp, leaf, pos - 1);
-      return Status::ok();
+      return Status::success();
     }
     std::uint32_t prev = pagePrev(*leaf);
     if (prev == 0) {
       state_ = Where::Bof;
       leaf_.reset();
-      return Status::ok();
+      return Status::success();
     }
     KV_TRY(ix_->crossTo(prev, here.data(), false, &leaf));
     setOn(prev, leaf, pageCount(*leaf) - 1);
-    return Status::ok();
+    return Status::success();
   }
   int n = pageCount(*leaf_);
   if (forward) {
     if (idx_ + 1 < n) {
       setOn(leafPno_, leaf_, idx_ + 1);
-      return Status::ok();
+      return Status::success();
     }
     std::uint32_t next = pageNext(*leaf_);
     if (next == 0) {
       state_ = Where::Eof;
       leaf_.reset();
-      return Status::ok();
+      return Status::success();
     }
     PagePtr leaf;
     KV_TRY(ix_->crossTo(next, entry_.data(), true, &leaf));
     setOn(next, leaf, 0);
-    return Status::ok();
+    return Status::success();
   }
   if (idx_ > 0) {
     setOn(leafPno_, leaf_, idx_ - 1);
-    return Status::ok();
+    return Status::success();
   }
   std::uint32_t prev = pagePrev(*leaf_);
   if (prev == 0) {
     state_ = Where::Bof;
     leaf_.reset();
-    return Status::ok();
+    return Status::success();
   }
   PagePtr leaf;
   KV_TRY(ix_->crossTo(prev, entry_.data(), false, &leaf));
   setOn(prev, leaf, pageCount(*leaf) - 1);
-  return Status::ok();
+  return Status::success();
 }
 
 }  // namespace kv::table

@@ -7,7 +7,7 @@ namespace kv::table {
 
 namespace {
 
-Status io(const platform::IoResult& r) { return r ? Status::ok() : Status::ioError(r.message); }
+Status io(const platform::IoResult& r) { return r ? Status::success() : Status::ioError(r.message); }
 
 std::uint32_t get32(const char* p) {
   std::uint32_t v = 0;
@@ -66,12 +66,12 @@ Status MemoFile::open(platform::FileSystem& fs, const std::string& path, bool re
   if (got != 4 || get32(head) == 0)
     return Status::corrupt("memo file " + path + " is damaged: bad header");
   *out = std::move(m);
-  return Status::ok();
+  return Status::success();
 }
 
 Status MemoFile::read(std::uint32_t block, std::string* text) {
   text->clear();
-  if (block == 0) return Status::ok();
+  if (block == 0) return Status::success();
   std::uint64_t size = 0;
   if (auto r = file_->size(&size); !r) return io(r);
   std::uint64_t at = static_cast<std::uint64_t>(block) * kBlockSize;
@@ -90,7 +90,7 @@ Status MemoFile::read(std::uint32_t block, std::string* text) {
     std::size_t end = text->find("\x1A\x1A", look);
     if (end != std::string::npos) {
       text->resize(end);
-      return Status::ok();
+      return Status::success();
     }
     if (text->size() > kMaxText)
       return Status::corrupt("memo file " + path() + " is damaged: text at block " +
@@ -102,7 +102,7 @@ Status MemoFile::read(std::uint32_t block, std::string* text) {
   // rather than hand out a part as if it were the whole text.
   if (!text->empty() && text->back() == '\x1A') {
     text->pop_back();
-    return Status::ok();
+    return Status::success();
   }
   text->clear();
   return Status::corrupt("memo file " + path() + " is damaged: text at block " + std::to_string(block) +
@@ -111,7 +111,7 @@ Status MemoFile::read(std::uint32_t block, std::string* text) {
 
 Status MemoFile::write(const std::string& text, std::uint32_t* block) {
   *block = 0;
-  if (text.empty()) return Status::ok();
+  if (text.empty()) return Status::success();
   // The allocation lock is held only while the blocks are claimed and written; wait a moment
   // for another station's allocation rather than fail the whole record write.
   platform::LockResult lr = platform::LockResult::Busy;
@@ -148,7 +148,7 @@ Status MemoFile::write(const std::string& text, std::uint32_t* block) {
   for (int i = 0; i < 4; ++i) n[i] = static_cast<char>((newNext >> (8 * i)) & 0xFF);
   if (auto r = file_->write(0, n); !r) return io(r);
   *block = next;
-  return Status::ok();
+  return Status::success();
 }
 
 Status MemoFile::sync() { return io(file_->sync()); }

@@ -12,7 +12,7 @@ class [[nodiscard]] Status {
   enum class Code { Ok, NotFound, Busy, Corrupt, IoError, Invalid };
 
   Status() = default;
-  static Status ok() { return {}; }
+  static Status success() { return {}; }  // named so that it cannot pass for a test of an instance
   static Status notFound(std::string msg) { return {Code::NotFound, std::move(msg)}; }
   static Status busy(std::string msg) { return {Code::Busy, std::move(msg)}; }
   static Status corrupt(std::string msg) { return {Code::Corrupt, std::move(msg)}; }

@@ -23,7 +23,7 @@ constexpr std::size_t kBatchBytes = 256 * 1024;
 Status needExclusive(const WorkArea& area, const char* what) {
   if (area.shared()) return Status::invalid(std::string(what) + " of table " + area.dbfPath() + " needs exclusive use");
   if (area.readOnly()) return Status::invalid("table " + area.dbfPath() + " is open read-only");
-  return Status::ok();
+  return Status::success();
 }
 
 // The order of two values of one sort field: C (and M) in capitals, others by their value.
@@ -56,10 +56,10 @@ class TableWriter {
     }
     batch_ += bytes;
     ++n_;
-    return batch_.size() >= kBatchBytes ? flush() : Status::ok();
+    return batch_.size() >= kBatchBytes ? flush() : Status::success();
   }
   Status flush() {
-    if (n_ == 0) return Status::ok();
+    if (n_ == 0) return Status::success();
     Status s = dbf_.appendRecords(batch_, n_, today_);
     batch_.clear();
     n_ = 0;
@@ -96,7 +96,7 @@ Status Engine::collectVisible(WorkArea& area, std::vector<std::uint32_t>* recnos
       if (Status s = reader.read(r, &bytes); !s) return s;
       if (area.visibleBytes(bytes)) recnos->push_back(r);
     }
-    return Status::ok();
+    return Status::success();
   }
   auto cursor = area.indexes_[static_cast<std::size_t>(area.order_ - 1)].file->cursor();
   cursor.setFollow(IndexFile::Cursor::Follow::EachPage);
@@ -107,7 +107,7 @@ Status Engine::collectVisible(WorkArea& area, std::vector<std::uint32_t>* recnos
     if (s && area.visibleBytes(bytes)) recnos->push_back(cursor.recno());
     if (Status n = cursor.next(); !n) return n;
   }
-  return Status::ok();
+  return Status::success();
 }
 
 Status Engine::writeCopy(WorkArea& area, const std::string& destPath,
@@ -321,7 +321,7 @@ Status Engine::appendFrom(WorkArea& dest, const std::string& sourcePath, Numeric
     last = recno;
     if (progress) progress(static_cast<long>(r), static_cast<long>(count));
   }
-  if (last == 0) return Status::ok();
+  if (last == 0) return Status::success();
   return dest.goTo(last);
 }
 

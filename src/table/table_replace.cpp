@@ -7,7 +7,7 @@ namespace kv::table {
 
 namespace {
 
-Status io(const platform::IoResult& r) { return r ? Status::ok() : Status::ioError(r.message); }
+Status io(const platform::IoResult& r) { return r ? Status::success() : Status::ioError(r.message); }
 
 std::string folderOf(const std::string& path) {
   auto slash = path.find_last_of('/');
@@ -62,7 +62,7 @@ Status readWhole(platform::FileSystem& fs, const std::string& path, std::string*
   std::size_t got = 0;
   if (auto r = f->read(0, size, out->data(), &got); !r) return io(r);
   out->resize(got);
-  return Status::ok();
+  return Status::success();
 }
 
 // Carries out the steps; a rename whose source is gone has been done before.
@@ -77,7 +77,7 @@ Status runPlan(platform::FileSystem& fs, const std::string& folder, const std::v
     if (!fs.exists(from)) continue;
     if (auto r = fs.rename(from, to); !r) return io(r);
   }
-  return Status::ok();
+  return Status::success();
 }
 
 }  // namespace
@@ -124,7 +124,7 @@ Status replaceTableFiles(platform::FileSystem& fs, const std::string& targetBase
   if (memo) memo->adoptPath(targetBase + ".dbt");
   if (dbfOut) *dbfOut = std::move(dbf);
   if (memoOut) *memoOut = std::move(memo);
-  return Status::ok();
+  return Status::success();
 }
 
 Status finishInterruptedReplace(platform::FileSystem& fs, const std::string& targetBase) {
@@ -134,7 +134,7 @@ Status finishInterruptedReplace(platform::FileSystem& fs, const std::string& tar
     if (fs.exists(journal + ".tmp")) {
       if (auto r = fs.remove(journal + ".tmp"); !r) return io(r);
     }
-    return Status::ok();
+    return Status::success();
   }
   std::string text;
   if (Status s = readWhole(fs, journal, &text); !s) return s;
@@ -154,7 +154,7 @@ Status finishInterruptedReplace(platform::FileSystem& fs, const std::string& tar
   }
   if (Status s = runPlan(fs, folder, steps); !s) return s;
   if (auto r = fs.remove(journal); !r) return io(r);
-  return Status::ok();
+  return Status::success();
 }
 
 }  // namespace kv::table

@@ -50,14 +50,14 @@ Status WorkArea::BulkReader::read(std::uint32_t recno, std::string* out) {
   }
   const std::size_t len = dbf_.recordLength();
   out->assign(chunk_, static_cast<std::size_t>(recno - first_) * len, len);
-  return Status::ok();
+  return Status::success();
 }
 
 namespace {
 
 Status lockStatus(platform::LockResult r, const std::string& what) {
   switch (r) {
-    case platform::LockResult::Granted: return Status::ok();
+    case platform::LockResult::Granted: return Status::success();
     case platform::LockResult::Busy: return Status::busy(what + " is locked by another station");
     default: return Status::ioError("cannot lock " + what);
   }
@@ -124,7 +124,7 @@ Status WorkArea::visibleCount(std::uint32_t* out) {
     if (visibleBytes(bytes)) ++visible;
   }
   *out = visible;
-  return Status::ok();
+  return Status::success();
 }
 
 void WorkArea::setEof() {
@@ -142,7 +142,7 @@ Status WorkArea::load(std::uint32_t recno) {
   std::string bytes;
   if (Status s = dbf_->readRecord(recno, &bytes); !s) return s;
   adopt(recno, std::move(bytes));
-  return Status::ok();
+  return Status::success();
 }
 
 void WorkArea::adopt(std::uint32_t recno, std::string bytes) {
@@ -154,7 +154,7 @@ void WorkArea::adopt(std::uint32_t recno, std::string bytes) {
   bufferAtCursor_ = false;
 }
 
-Status WorkArea::flushIfDirty() { return dirty_ ? write() : Status::ok(); }
+Status WorkArea::flushIfDirty() { return dirty_ ? write() : Status::success(); }
 
 Status WorkArea::afterMove() {
   for (auto& rel : relations_) {
@@ -172,7 +172,7 @@ Status WorkArea::afterMove() {
     }
     if (Status s = rel.child->seek(key, SeekMode::Partial); !s) return s;
   }
-  return Status::ok();
+  return Status::success();
 }
 
 Status WorkArea::keyOf(const OpenIndex& ix, const std::string& bytes, std::string* key) const {
@@ -183,7 +183,7 @@ Status WorkArea::keyOf(const OpenIndex& ix, const std::string& bytes, std::strin
   source_->point(nullptr);
   if (!error.empty()) return Status::invalid("index " + ix.file->path() + ": " + error);
   *key = keyText(v, ix.file->keyWidth());
-  return Status::ok();
+  return Status::success();
 }
 
 Status WorkArea::currentKey(int order, std::string* out) const {
@@ -244,7 +244,7 @@ Status WorkArea::goTo(std::uint32_t recno) {
 Status WorkArea::reread() {
   if (eof_) {
     setEof();
-    return Status::ok();
+    return Status::success();
   }
   return load(recno_);
 }
@@ -258,14 +258,14 @@ Status WorkArea::syncCursor(OpenIndex& ix, bool* exact) {
     // The buffer was read at this very entry and not changed since: the cursor stands where the
     // record was shown, and its next move re-reads the index as every move does.
     *exact = true;
-    return Status::ok();
+    return Status::success();
   }
   if (ix.cursor->onEntry() && ix.cursor->recno() == recno_) {
     std::string key;
     if (Status s = keyOf(ix, buffer_, &key); !s) return s;
     if (ix.cursor->key() == key) {
       *exact = true;
-      return Status::ok();
+      return Status::success();
     }
   }
   std::string bytes;
@@ -319,7 +319,7 @@ Status WorkArea::ranOffEnd(bool forward) {
   // Ran past the first record: stand on the first visible one.
   if (Status s = goTop(); !s) return s;
   bof_ = true;
-  return Status::ok();
+  return Status::success();
 }
 
 Status WorkArea::stepNatural(long n) {
@@ -392,15 +392,15 @@ Status WorkArea::memoText(int field, const std::string& bytes, std::string* out)
     auto it = pendingMemos_.find(field);
     if (it != pendingMemos_.end()) {
       *out = it->second;
-      return Status::ok();
+      return Status::success();
     }
   }
   out->clear();
-  if (bytes.size() != dbf_->recordLength()) return Status::ok();
+  if (bytes.size() != dbf_->recordLength()) return Status::success();
   std::string ref = bytes.substr(dbf_->fieldOffset(static_cast<std::size_t>(field)), 10);
   long long block = parseMemoReference(ref);
   if (block < 0) return Status::corrupt("table " + dbf_->path() + " is damaged: bad memo reference");
-  if (block == 0) return Status::ok();
+  if (block == 0) return Status::success();
   if (!memo_) return Status::corrupt("memo file " + base_ + ".dbt is missing");
   return memo_->read(static_cast<std::uint32_t>(block), out);
 }
@@ -413,11 +413,11 @@ Status WorkArea::get(int field, Value* out) const {
     std::string text;
     if (Status s = memoText(field, buffer_, &text); !s) return s;
     *out = Value(std::move(text));
-    return Status::ok();
+    return Status::success();
   }
   *out = decodeField(f, std::string_view(buffer_).substr(dbf_->fieldOffset(static_cast<std::size_t>(field)),
                                                          static_cast<std::size_t>(f.width)));
-  return Status::ok();
+  return Status::success();
 }
 
 Status WorkArea::get(std::string_view name, Value* out) const {
@@ -446,7 +446,7 @@ Status WorkArea::put(int field, const Value& value) {
   }
   dirty_ = true;
   bufferAtCursor_ = false;
-  return Status::ok();
+  return Status::success();
 }
 
 Status WorkArea::put(std::string_view name, const Value& value) {
@@ -464,11 +464,11 @@ Status WorkArea::storeMemos(std::string* bytes) {
     }
     bytes->replace(dbf_->fieldOffset(static_cast<std::size_t>(field)), 10, memoReference(block));
   }
-  return Status::ok();
+  return Status::success();
 }
 
 Status WorkArea::write() {
-  if (!dirty_) return Status::ok();
+  if (!dirty_) return Status::success();
   if (readOnly()) return Status::invalid("table " + dbfPath() + " is open read-only");
   if (eof_) return Status::invalid(alias_ + ": no current record to write");
   std::string old;
@@ -490,7 +490,7 @@ Status WorkArea::write() {
     if (s.code() == Status::Code::NotFound) s = indexes_[i].file->insert(newKeys[i], recno_);
     if (!s) return s;
   }
-  return Status::ok();
+  return Status::success();
 }
 
 Status WorkArea::appendBlank() {
@@ -547,12 +547,12 @@ Status WorkArea::recall() {
 Status WorkArea::lockRecord() {
   if (eof_) return Status::invalid(alias_ + ": no current record to lock");
   if (!shared_ || fileLocked_ || lockedRecords_.count(recno_)) {
-    return dirty_ ? Status::ok() : reread();
+    return dirty_ ? Status::success() : reread();
   }
   if (Status s = lockStatus(dbf_->lockRecord(recno_), "record " + std::to_string(recno_) + " of " + dbfPath()); !s)
     return s;
   lockedRecords_.insert(recno_);
-  return dirty_ ? Status::ok() : reread();
+  return dirty_ ? Status::success() : reread();
 }
 
 Status WorkArea::unlockRecord() {
@@ -561,7 +561,7 @@ Status WorkArea::unlockRecord() {
     dbf_->unlockAppend();
     appendLocked_ = false;
   }
-  return Status::ok();
+  return Status::success();
 }
 
 bool WorkArea::recordLocked(std::uint32_t recno) const {
@@ -569,10 +569,10 @@ bool WorkArea::recordLocked(std::uint32_t recno) const {
 }
 
 Status WorkArea::lockFile() {
-  if (!shared_ || fileLocked_) return Status::ok();
+  if (!shared_ || fileLocked_) return Status::success();
   if (Status s = lockStatus(dbf_->lockFile(), "table " + dbfPath()); !s) return s;
   fileLocked_ = true;
-  return Status::ok();
+  return Status::success();
 }
 
 void WorkArea::unlockAll() {
@@ -640,7 +640,7 @@ Status WorkArea::compileKey(const std::string& path, const std::string& exprText
   if (!error.empty()) return Status::invalid("index " + path + ": " + error);
   *width = v.isText() ? static_cast<int>(v.text().size()) : v.isDate() ? 8 : v.isLogical() ? 1 : 20;
   if (*width < 1) *width = 1;
-  return Status::ok();
+  return Status::success();
 }
 
 Status WorkArea::buildFresh(const std::string& path, const std::string& exprText, const Progress& progress,
@@ -689,7 +689,7 @@ Status WorkArea::openIndex(const IndexSpec& def, const Progress& progress, OpenI
   }
   ix.cursor.emplace(makeCursor(*ix.file));
   *out = std::move(ix);
-  return Status::ok();
+  return Status::success();
 }
 
 Status WorkArea::setIndexes(const std::vector<IndexSpec>& defs, const Progress& progress) {
@@ -703,14 +703,14 @@ Status WorkArea::setIndexes(const std::vector<IndexSpec>& defs, const Progress& 
   indexes_ = std::move(opened);
   order_ = indexes_.empty() ? 0 : 1;
   bufferAtCursor_ = false;
-  return Status::ok();
+  return Status::success();
 }
 
 Status WorkArea::setOrder(int order) {
   if (order < 0 || order > static_cast<int>(indexes_.size())) return Status::invalid(alias_ + ": no index order " + std::to_string(order));
   order_ = order;
   bufferAtCursor_ = false;
-  return Status::ok();
+  return Status::success();
 }
 
 Status WorkArea::reindex(const Progress& progress) {
@@ -724,7 +724,7 @@ Status WorkArea::reindex(const Progress& progress) {
     ix.cursor.emplace(makeCursor(*ix.file));
   }
   bufferAtCursor_ = false;
-  return Status::ok();
+  return Status::success();
 }
 
 Status WorkArea::scanVisible(const std::function<bool(std::uint32_t, const values::FieldSource&)>& each) {
@@ -740,7 +740,7 @@ Status WorkArea::scanVisible(const std::function<bool(std::uint32_t, const value
     src.point(&bytes);
     if (!each(r, src)) break;
   }
-  return Status::ok();
+  return Status::success();
 }
 
 // --- relations ------------------------------------------------------------------------------

@@ -92,16 +92,18 @@ TEST(Menu, DeeperBoxIgnoresLeftRightAndEscReturnsToItsParent) {
 TEST(Menu, HotLetterChoosesAtOnceAndAnUnknownLetterBeeps) {
   {
     Started f;
+    // "System File": an empty table goes straight to a new system, which Esc abandons.
     f.later().type("s");
+    f.keys.after(100).press(key::Esc);
     int dimmedWhileShown = 0;
     f.terminal.onPresent = [&](const platform::ScreenBuffer& buf) {
       for (int r = 0; r < 25; ++r)
-        if (buf.rowText(r).find("Not available right now") != std::string::npos &&
-            buf.at(2, 5).attr == kInactive)
+        if (buf.rowText(r).find("System Information") != std::string::npos &&
+            buf.at(2, 1).attr == kInactive)
           ++dimmedWhileShown;
     };
     EXPECT_FALSE(f.run());
-    EXPECT_TRUE(f.terminal.saw("Not available right now"));
+    EXPECT_TRUE(f.terminal.saw("System Information"));
     EXPECT_GT(dimmedWhileShown, 0);
     EXPECT_EQ(f.attr(2, 1), kReverse);  // back on the item that ran
     EXPECT_EQ(f.attr(2, 5), kReverse);
@@ -119,8 +121,9 @@ TEST(Menu, RemembersTheItemAfterAnActionAndAfterEsc) {
   {
     Started f;
     f.later().press(key::Down).press(key::Enter);  // runs "Software Records"
+    f.keys.after(100).press(key::Esc);             // abandons the new record of the empty table
     EXPECT_FALSE(f.run());
-    EXPECT_TRUE(f.terminal.saw("Not available right now"));
+    EXPECT_TRUE(f.terminal.saw("Software Information"));
     EXPECT_EQ(f.attr(3, 1), kReverse);
     EXPECT_NE(f.row(23).find("Add/Change/Delete Software Records"), std::string::npos);
   }

@@ -45,7 +45,7 @@ Status walk(IndexFile& ix, std::vector<Entry>* seen = nullptr, bool write = true
   for (std::uint32_t i = 1; i < 3000 && st.isOk(); i += 97) st = c.seek(key(i));
   if (!st.isOk()) return st;
   if (seen) *seen = out;
-  return write ? ix.insert(key(5000), 5000) : Status::ok();
+  return write ? ix.insert(key(5000), 5000) : Status::success();
 }
 
 std::vector<Entry> sortedOf(std::vector<Entry> v) {
