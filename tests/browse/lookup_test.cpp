@@ -27,19 +27,19 @@ struct LookupCase {
 };
 
 TEST_F(BrowseTest, LookupsSettleOrShowTheList) {
-  types({"WP", "DOS", "DOS5", "UTL"});
+  types({"WP", "D", "DOS", "DOX", "UTL"});
   const std::vector<LookupCase> cases = {
       // Showing lookups: Enter takes the highlighted record.
       {"showing, exact", "BA", "DOS", true, true, "DOS", key::Enter},
       {"showing, small letters", "BA", "dos", true, true, "DOS", key::Enter},
       {"showing, prefix", "BA", "DO", true, false, "DOS", key::Enter},
-      {"showing, empty: first record", "BA", "", true, false, "DOS", key::Enter},
+      {"showing, empty: first record", "BA", "", true, false, "D", key::Enter},
       {"showing, not on file: ends with Ins", "BA", "XYZ", false, false, "<eof>", key::Ins},
       // Silent lookups.
       {"silent, unique", "", "WP", false, true, "WP", 0},
       {"silent, unique prefix", "", "U", false, false, "UTL", 0},
-      {"silent, exact but DOS5 follows", "", "DOS", true, true, "DOS", key::Enter},
-      {"silent, two match", "", "D", true, false, "DOS", key::Enter},
+      {"silent, exact although DOS follows", "", "D", false, true, "D", 0},
+      {"silent, two begin with it", "", "DO", true, false, "DOS", key::Enter},
       {"silent, not on file", "", "XYZ", false, false, "<eof>", key::Esc},
   };
   for (const LookupCase& c : cases) {
