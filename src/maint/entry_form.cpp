@@ -261,7 +261,7 @@ void writeRecord(FormSession& s) {
   if (s.insert) {
     ready = store::ZAPPEND();
   } else {
-    ready = a->goTo(s.rec).ok() && store::ZRL();
+    ready = a->goTo(s.rec).isOk() && store::ZRL();
   }
   if (ready) (void)writeCopies(*a, s.form.writeOrder, s.edit);
   (void)a->unlockRecord();
@@ -321,8 +321,14 @@ bool runEntryEditor(const EntryForm& form, int mode, std::string_view limit) {
   table::WorkArea* a = selectMain(form);
   if (!a) return false;
   if (!s.insert) {
-    if (!store::ZRL(10)) return false;
+    if (a->eof() || !store::ZRL(10)) return false;
     (void)a->reread();  // what another station wrote before the lock
+    // The browse may still show a record that another station has deleted since.
+    if (a->deleted()) {
+      screen::ZDIALOGBOX("Already deleted by another workstation");
+      (void)a->unlockRecord();
+      return false;
+    }
   }
 
   s.rec = a->recno();

@@ -169,36 +169,70 @@ TEST(SoftwareTypeListTest, TheChosenLetterIsWritten) {
   EXPECT_EQ(f.rows("softwre", {"swtype"}), std::vector<std::string>{"S"});
 }
 
-TEST(SoftwareLockTest, ALockedRecordEndsTheScreenAndAWrittenOneIsReleased) {
+// Another station's view of the software table.
+struct OtherStation {
+  explicit OtherStation(DataFixture& f) : engine(*f.sh.shell.dataPath.files) {
+    table::OpenOptions shared;
+    shared.shared = true;
+    EXPECT_TRUE(engine.open("softwre", shared, &area));
+    EXPECT_TRUE(area && area->goTo(1));
+  }
+  table::Engine engine;
+  table::WorkArea* area = nullptr;
+};
+
+TEST(SoftwareLockTest, ARecordLockedOrDeletedByAnotherStationIsNotOpened) {
+  struct Case {
+    bool deleteIt;  // else keep it locked
+    const char* message;
+  } cases[] = {
+      {false, "This record is locked by another workstation. Please try again later"},
+      {true, "Already deleted by another workstation"},
+  };
+  for (const Case& c : cases) {
+    DataFixture f;
+    f.add("softwre", {wordProcessor()});
+    f.networkMode();
+    onFirstRecord();  // the browse stands on it
+    OtherStation other(f);
+    ASSERT_TRUE(other.area->lockRecord());
+    if (c.deleteIt) {
+      ASSERT_TRUE(other.area->markDeleted());
+      ASSERT_TRUE(other.area->unlockRecord());
+    }
+    f.keys().type("x");  // would change the record if the screen opened
+    bool result = true;
+    ASSERT_TRUE(f.runScreen([&] { result = maint::ESOFTWRE(2, ""); })) << c.message;
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(f.saw(c.message));
+    EXPECT_FALSE(f.saw("Software Information")) << c.message;
+    EXPECT_EQ(store::ZPROCDEPTH(), 0);
+  }
+}
+
+TEST(SoftwareLockTest, AChangeIsWrittenUnderTheLockAndReleased) {
   DataFixture f;
   f.add("softwre", {wordProcessor()});
   f.networkMode();
-  table::Engine other(*f.sh.shell.dataPath.files);
-  table::OpenOptions shared;
-  shared.shared = true;
-  table::WorkArea* theirs = nullptr;
-  ASSERT_TRUE(other.open("softwre", shared, &theirs));
-  ASSERT_TRUE(theirs->goTo(1));
-  ASSERT_TRUE(theirs->lockRecord());
-
+  OtherStation other(f);
   onFirstRecord();
-  bool result = true;
-  ASSERT_TRUE(f.runScreen([&] { result = maint::ESOFTWRE(2, ""); }));
-  EXPECT_FALSE(result);
-  EXPECT_TRUE(f.saw("This record is locked by another workstation. Please try again later"));
-  EXPECT_FALSE(f.saw("Software Information"));
-
-  ASSERT_TRUE(theirs->unlockRecord());
   pickField(f, 1);
   f.keys().type("R-2").press(key::Enter);
   acceptChanges(f);
+  // While the form is open the record is ours.
+  f.sh.terminal.onPresent = [&](const platform::ScreenBuffer&) {
+    if (f.row(2).find("Software Information") != std::string::npos) {
+      EXPECT_EQ(other.area->lockRecord().code(), table::Status::Code::Busy);
+      f.sh.terminal.onPresent = nullptr;
+    }
+  };
+  bool result = false;
   ASSERT_TRUE(f.runScreen([&] { result = maint::ESOFTWRE(2, ""); }));
   EXPECT_TRUE(result);
-  ASSERT_TRUE(theirs->reread());
-  EXPECT_EQ(theirs->value("reg_no"), T("R-2            "));
-  EXPECT_TRUE(theirs->lockRecord());  // nothing of ours is left locked
+  ASSERT_TRUE(other.area->reread());
+  EXPECT_EQ(other.area->value("reg_no"), T("R-2            "));
+  EXPECT_TRUE(other.area->lockRecord());  // nothing of ours is left locked
 }
-
 
 // The keys of a new record from the registration number to the comments: each text typed and
 // ended with Enter (an empty one only Enter; none may fill its field, which would end it), the type and vendor lists taken with Enter, the
