@@ -147,7 +147,7 @@ TEST(EmptyInMes, EmptyValuesSelectOthersSearch) {
 TEST_F(BrowseTest, TableWithoutIndexSearchesSequentiallyByTheKeyExpression) {
   {
     table::Engine e(*f.sh.shell.dataPath.files);
-    ASSERT_TRUE(e.create("kovaht", {{"HELPTITLE", 'C', 40, 0}, {"HELPHOT", 'C', 3, 0}}));
+    ASSERT_TRUE(e.create("kovaht", {{"HELPTITLE", 'C', 50, 0}, {"HELPHOT", 'C', 3, 0}}));
   }
   std::vector<kv::test::FieldValues> rows;
   for (const char* t : {"Printing", "Colours", "Menus", "Reports", "Backups"})
@@ -164,6 +164,11 @@ TEST_F(BrowseTest, TableWithoutIndexSearchesSequentiallyByTheKeyExpression) {
   EXPECT_EQ(snap(0).state.activeKey, "UPPER(helptitle)");
   EXPECT_EQ(snap(0).row(10).substr(6, 8), "Printing");  // record order
   EXPECT_EQ(snap(0).row(23).substr(0, 26), "    Search for Help Title ");
+  // The key is 50 wide: the field scrolls within 40 columns.
+  const int col = 3 + static_cast<int>(std::string("  Search for Help Title").size());
+  int width = 0;
+  while (col + width < 80 && snap(0).attr(23, col + width) == snap(0).attr(23, col)) ++width;
+  EXPECT_EQ(width, 40);
   EXPECT_EQ(snap(1).record, "Reports");
   EXPECT_EQ(snap(1).row(10).substr(6, 7), "Reports");
   EXPECT_EQ(snap(2).record, "Reports");
