@@ -84,18 +84,41 @@ TEST(HardwareEditTest, EscOnTheSerialNumberOfANewDeviceWritesNothing) {
 }
 
 TEST(HardwareLookupTest, ADeviceTypeTypedInSmallLettersIsStoredInCapitals) {
+  // Enter takes the record the list stands on; Esc after an exact match keeps the code as typed.
+  for (int listKey : {key::Enter, key::Esc}) {
+    DataFixture f;
+    f.add("htype", {{{"htype", T("MON")}}, {{"htype", T("PC")}}, {{"htype", T("PCX")}}});
+    f.add("hardwre", {printer()});
+    onFirstRecord();
+    pickField(f, 5);
+    f.keys().type("pc").press(key::Enter);
+    f.keys().press(listKey);
+    acceptChanges(f);
+    ASSERT_TRUE(f.runScreen([] { maint::EHARDWRE(2, ""); })) << listKey;
+    EXPECT_TRUE(f.saw("Hardware Type File"));
+    EXPECT_FALSE(f.saw("Not on file. Add it?"));
+    store::closeAllTables();
+    EXPECT_EQ(f.rows("hardwre", {"dtype"}), std::vector<std::string>{"PC"}) << listKey;
+  }
+}
+
+TEST(HardwareLookupTest, InANewDeviceNoGoesBackToTheTypeField) {
   DataFixture f;
-  f.add("htype", {{{"htype", T("MON")}}, {{"htype", T("PC")}}, {{"htype", T("PCX")}}});
-  f.add("hardwre", {printer()});
-  onFirstRecord();
-  pickField(f, 5);
-  f.keys().type("pc").press(key::Enter);
-  f.keys().press(key::Enter);  // the list stands on PC
-  acceptChanges(f);
-  ASSERT_TRUE(f.runScreen([] { maint::EHARDWRE(2, ""); }));
-  EXPECT_TRUE(f.saw("Hardware Type File"));
-  store::closeAllTables();
-  EXPECT_EQ(f.rows("hardwre", {"dtype"}), std::vector<std::string>{"PC"});
+  f.add("htype", {{{"htype", T("PC")}}});
+  f.keys().type("S-1").press(key::Enter).press(key::Enter).press(key::Enter).press(key::Enter);
+  f.keys().type("xx").press(key::Enter);  // not on file: the list ends at once
+  f.keys().press(key::Esc).type("N");     // the question cannot be left with Esc
+  bool keyBarDuringQuestion = true;
+  f.sh.terminal.onPresent = [&](const platform::ScreenBuffer&) {
+    if (f.row(15).find("Not on file. Add it?") != std::string::npos)
+      keyBarDuringQuestion = f.row(24).find_first_not_of(' ') != std::string::npos;
+  };
+  EXPECT_FALSE(f.runScreen([] { maint::EHARDWRE(1, ""); }));  // waits in the type field
+  EXPECT_TRUE(f.saw("Not on file. Add it?"));
+  EXPECT_FALSE(f.sh.sound.played.empty());
+  EXPECT_FALSE(keyBarDuringQuestion);
+  EXPECT_NE(f.row(23).find("Enter Device type or press enter for list"), std::string::npos);
+  EXPECT_EQ(f.text(9, 27, 3), "XX ");
 }
 
 TEST(HardwareAddTest, ADeviceAddedFromASystemsListCarriesTheSystem) {
