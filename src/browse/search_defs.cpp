@@ -26,7 +26,7 @@ enum class Kind {
   Logical,  // T or F, blanks added on the right
 };
 
-struct ColumnSpec {
+struct ColumnRow {
   const char* heading;
   int width;
   Kind kind;
@@ -43,13 +43,13 @@ std::string fitRight(std::string text, std::size_t width) {
 
 values::DateSettings dateSettings() { return {screen::rt().dateFormat}; }
 
-std::string columnText(const Value& v, const ColumnSpec& spec) {
-  const auto width = static_cast<std::size_t>(spec.width);
-  switch (spec.kind) {
+std::string columnText(const Value& v, const ColumnRow& row) {
+  const auto width = static_cast<std::size_t>(row.width);
+  switch (row.kind) {
     case Kind::Text:
       return screen::padRight(v.text(), width);
     case Kind::Number:
-      return fitRight(v.isNil() ? std::string() : values::formatValue(v, spec.picture, dateSettings()), width);
+      return fitRight(v.isNil() ? std::string() : values::formatValue(v, row.picture, dateSettings()), width);
     case Kind::Date:
       return screen::padRight(v.isNil() ? std::string() : values::formatValue(v, "@D", dateSettings()), width);
     case Kind::Logical:
@@ -58,10 +58,10 @@ std::string columnText(const Value& v, const ColumnSpec& spec) {
   return std::string(width, ' ');
 }
 
-Column makeColumn(ColumnSpec spec) {
+Column makeColumn(ColumnRow row) {
   Column c;
-  c.heading = screen::centred(spec.heading, static_cast<std::size_t>(spec.width));
-  c.value = [spec = std::move(spec)](const WorkArea& area) { return columnText(area.value(spec.field), spec); };
+  c.heading = screen::centred(row.heading, static_cast<std::size_t>(row.width));
+  c.value = [row = std::move(row)](const WorkArea& area) { return columnText(area.value(row.field), row); };
   return c;
 }
 
@@ -70,10 +70,10 @@ struct Named {
   SearchDefinition definition;
 };
 
-Named define(const char* alias, std::vector<SearchKey> keys, std::vector<ColumnSpec> columns) {
+Named define(const char* alias, std::vector<SearchKey> keys, std::vector<ColumnRow> columns) {
   Named n{alias, {}};
   n.definition.keys = std::move(keys);
-  for (ColumnSpec& spec : columns) n.definition.columns.push_back(makeColumn(std::move(spec)));
+  for (ColumnRow& row : columns) n.definition.columns.push_back(makeColumn(std::move(row)));
   return n;
 }
 
