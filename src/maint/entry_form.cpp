@@ -84,7 +84,7 @@ std::vector<const FormField*> numbered(const EntryForm& form) {
   return out;
 }
 
-bool lastKeyWas(int slotOrKey) { return screen::console().lastKey() == slotOrKey; }
+bool lastKeyWas(int code) { return screen::console().lastKey() == code; }
 int cancelKey() { return rt().settings.number(screen::slot::CancelKey); }
 
 // --- the steps of one edit screen ------------------------------------------------------------
