@@ -264,8 +264,9 @@ TEST(LookupBrowses, TypeCodeInUseByALiveRecordCannotBeDeleted) {
     if (c.deleted) f.keys().press(key::Enter);  // "O.K. to delete?" Yes
     f.keys().press(key::Esc);
     ASSERT_TRUE(f.runScreen(c.dispatcher)) << f.row(23);
-    EXPECT_TRUE(f.saw(std::string("Searching for records in ") + (c.table == std::string("types") ? "Software" : "Hardware") +
-                      " Records File. Please wait..."));
+    const std::string kind = c.table == std::string("types") ? "Software" : "Hardware";
+    EXPECT_TRUE(f.saw(kind + " Type File")) << "the browse title";
+    EXPECT_TRUE(f.saw("Searching for records in " + kind + " Records File. Please wait..."));
     EXPECT_EQ(rowsOf(f, c.table, {c.code}).size(), c.deleted ? 0u : 1u);
     if (*c.message) {
       EXPECT_TRUE(f.saw(c.message));
