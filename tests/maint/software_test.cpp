@@ -274,6 +274,21 @@ TEST(SoftwareLookupTest, ATypedProgramTypeIsTakenInCapitalsFromTheList) {
   EXPECT_EQ(f.rows("softwre", {"ptype"}), std::vector<std::string>{"DOS"});
 }
 
+TEST(SoftwareLookupTest, AChosenVendorIsTakenAsStored) {
+  DataFixture f;
+  f.add("vendor", {vendor("Acme Soft")});
+  f.add("softwre", {wordProcessor()});
+  onFirstRecord();
+  pickField(f, 13);
+  f.keys().type("acme").press(key::Enter);
+  f.keys().press(key::Enter);  // the list stands on "Acme Soft"
+  acceptChanges(f);
+  ASSERT_TRUE(f.runScreen([] { maint::ESOFTWRE(2, ""); }));
+  EXPECT_TRUE(f.saw("Vendor Table"));
+  store::closeAllTables();
+  EXPECT_EQ(f.rows("softwre", {"vendor"}), std::vector<std::string>{"Acme Soft"});
+}
+
 TEST(SoftwareLookupTest, ACodeOnlyBegunByAnotherOneIsNotOnFile) {
   // The list opens on DOS for "DO" without an exact match; leaving it offers to add the code.
   // No restores the type as loaded and the field pick takes the type field again.
