@@ -19,28 +19,28 @@ const std::string& settingText(int slotNo) { return screen::rt().settings.text(s
 
 }  // namespace
 
-void runBrowse(const BrowseSpec& spec) {
-  store::OwnerScope owner(spec.owner);
-  store::ZOF(spec.table, {spec.index});
-  if (!store::area(spec.table)) return;  // the open failed and was reported
+void runBrowse(const CodeTableBrowse& codeTable) {
+  store::OwnerScope owner(codeTable.owner);
+  store::ZOF(codeTable.table, {codeTable.index});
+  if (!store::area(codeTable.table)) return;  // the open failed and was reported
   int level = 0;
   const Value search{std::string()};
   for (;;) {
-    store::ZOF(spec.table);
-    const int code = browse::ZBROWSE(level, spec.title, "AED", 8, 6, 3, "", search, spec.help);
+    store::ZOF(codeTable.table);
+    const int code = browse::ZBROWSE(level, codeTable.title, "AED", 8, 6, 3, "", search, codeTable.help);
     if (code == browse::code::Leave) break;
     bool restore = true;
     if (code == browse::code::Add || code == browse::code::Change) {
-      spec.edit(code == browse::code::Add ? 1 : 2);
+      codeTable.edit(code == browse::code::Add ? 1 : 2);
     } else if (code == browse::code::Delete) {
-      if (spec.remove) {
-        restore = spec.remove();
+      if (codeTable.remove) {
+        restore = codeTable.remove();
       } else {
         (void)store::ZDELETE();
       }
     }
     // An edit screen may have changed the order; the browse goes on in the table's own.
-    if (restore) restoreOrder(spec.table, {spec.index});
+    if (restore) restoreOrder(codeTable.table, {codeTable.index});
   }
 }
 

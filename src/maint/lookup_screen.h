@@ -17,7 +17,7 @@
 namespace kv::maint::lookup {
 
 // One code table's maintenance browse.
-struct BrowseSpec {
+struct CodeTableBrowse {
   std::string owner;  // the procedure name the tables are opened for
   std::string table, index;
   std::string title, help;
@@ -29,7 +29,7 @@ struct BrowseSpec {
 
 // Opens the table with its index and serves the browse's add, change and delete requests until
 // the user leaves it; then closes what it opened.
-void runBrowse(const BrowseSpec& spec);
+void runBrowse(const CodeTableBrowse& codeTable);
 
 // A form line across the window on row, from column left (where leftEnd joins the frame) to
 // right (rightEnd), in the frame colour.
