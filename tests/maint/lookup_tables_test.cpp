@@ -42,19 +42,6 @@ std::vector<std::string> rowsOf(DataFixture& f, const std::string& table, const 
   return f.rows(table, fields);
 }
 
-// Another station on the same folder.
-struct OtherStation {
-  explicit OtherStation(DataFixture& f) : engine(*f.sh.shell.dataPath.files) {}
-  table::WorkArea* open(const std::string& table) {
-    table::OpenOptions options;
-    options.shared = true;
-    table::WorkArea* a = nullptr;
-    EXPECT_TRUE(engine.open(table, options, &a));
-    return a;
-  }
-  table::Engine engine;
-};
-
 TEST(VendorScreen, CodeMustBeGivenAndNotOnFileInAnyLetterCase) {
   struct Case {
     const char* what;

@@ -169,18 +169,6 @@ TEST(SoftwareTypeListTest, TheChosenLetterIsWritten) {
   EXPECT_EQ(f.rows("softwre", {"swtype"}), std::vector<std::string>{"S"});
 }
 
-// Another station's view of the software table.
-struct OtherStation {
-  explicit OtherStation(DataFixture& f) : engine(*f.sh.shell.dataPath.files) {
-    table::OpenOptions shared;
-    shared.shared = true;
-    EXPECT_TRUE(engine.open("softwre", shared, &area));
-    EXPECT_TRUE(area && area->goTo(1));
-  }
-  table::Engine engine;
-  table::WorkArea* area = nullptr;
-};
-
 TEST(SoftwareLockTest, ARecordLockedOrDeletedByAnotherStationIsNotOpened) {
   struct Case {
     bool deleteIt;  // else keep it locked
@@ -194,11 +182,12 @@ TEST(SoftwareLockTest, ARecordLockedOrDeletedByAnotherStationIsNotOpened) {
     f.add("softwre", {wordProcessor()});
     f.networkMode();
     onFirstRecord();  // the browse stands on it
-    OtherStation other(f);
-    ASSERT_TRUE(other.area->lockRecord());
+    OtherStation other(f);  // another station, on the software record
+    table::WorkArea* theirs = other.openAt("softwre", 1);
+    ASSERT_TRUE(theirs->lockRecord());
     if (c.deleteIt) {
-      ASSERT_TRUE(other.area->markDeleted());
-      ASSERT_TRUE(other.area->unlockRecord());
+      ASSERT_TRUE(theirs->markDeleted());
+      ASSERT_TRUE(theirs->unlockRecord());
     }
     f.keys().type("x");  // would change the record if the screen opened
     bool result = true;
@@ -214,7 +203,8 @@ TEST(SoftwareLockTest, AChangeIsWrittenUnderTheLockAndReleased) {
   DataFixture f;
   f.add("softwre", {wordProcessor()});
   f.networkMode();
-  OtherStation other(f);
+  OtherStation other(f);  // another station, on the software record
+  table::WorkArea* theirs = other.openAt("softwre", 1);
   onFirstRecord();
   pickField(f, 1);
   f.keys().type("R-2").press(key::Enter);
@@ -222,16 +212,16 @@ TEST(SoftwareLockTest, AChangeIsWrittenUnderTheLockAndReleased) {
   // While the form is open the record is ours.
   f.sh.terminal.onPresent = [&](const platform::ScreenBuffer&) {
     if (f.row(2).find("Software Information") != std::string::npos) {
-      EXPECT_EQ(other.area->lockRecord().code(), table::Status::Code::Busy);
+      EXPECT_EQ(theirs->lockRecord().code(), table::Status::Code::Busy);
       f.sh.terminal.onPresent = nullptr;
     }
   };
   bool result = false;
   ASSERT_TRUE(f.runScreen([&] { result = maint::ESOFTWRE(2, ""); }));
   EXPECT_TRUE(result);
-  ASSERT_TRUE(other.area->reread());
-  EXPECT_EQ(other.area->value("reg_no"), T("R-2            "));
-  EXPECT_TRUE(other.area->lockRecord());  // nothing of ours is left locked
+  ASSERT_TRUE(theirs->reread());
+  EXPECT_EQ(theirs->value("reg_no"), T("R-2            "));
+  EXPECT_TRUE(theirs->lockRecord());  // nothing of ours is left locked
 }
 
 // The keys of a new record from the registration number to the comments: each text typed and

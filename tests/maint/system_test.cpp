@@ -41,15 +41,9 @@ void onSystem(const std::string& number) {
 
 // Whether another station could lock the system record with that record number now.
 bool otherStationCanLock(DataFixture& f, std::uint32_t recno) {
-  table::Engine other(*f.sh.shell.dataPath.files);
-  table::OpenOptions options;
-  options.shared = true;
-  table::WorkArea* a = nullptr;
-  EXPECT_TRUE(other.open("system", options, &a));
-  if (!a) return false;
-  EXPECT_TRUE(a->goTo(recno));
-  const table::Status s = a->lockRecord();
-  return s.isOk();
+  OtherStation other(f);
+  table::WorkArea* a = other.openAt("system", recno);
+  return a && a->lockRecord().isOk();
 }
 
 const char kRefused[] = "Cannot access this option until your changes have been accepted";
@@ -127,11 +121,9 @@ TEST(SystemScreen, ASystemLockedOrDeletedByAnotherStationIsNotChanged) {
     f.networkMode();
     f.add("system", {systemRecord("abc")});
     onSystem("abc");
-    table::Engine other(*f.sh.shell.dataPath.files);
-    table::OpenOptions options;
-    options.shared = true;
-    table::WorkArea* a = nullptr;
-    ASSERT_TRUE(other.open("system", options, &a));
+    OtherStation other(f);
+    table::WorkArea* a = other.open("system");
+    ASSERT_TRUE(a);
     ASSERT_TRUE(a->goTo(1));
     ASSERT_TRUE(a->lockRecord());
     if (c.deleteIt) {

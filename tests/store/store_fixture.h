@@ -10,6 +10,7 @@
 #include "screen/settings.h"
 #include "store/data_path.h"
 #include "store/store_runtime.h"
+#include "support/data_fixture.h"
 #include "support/shell_fixture.h"
 #include "table/engine.h"
 #include "values/value.h"
@@ -30,20 +31,14 @@ struct StoreFixture {
   // Whether the screen ever showed the text.
   bool saw(std::string_view text) const { return sh.terminal.saw(text); }
 
-  // The visible records of a table, each as the trimmed texts of the named fields joined by '|'.
+  // The visible records of a table, each as the shown values of the named fields joined by '|'
+  // (dates as day numbers).
   std::vector<std::string> rows(const std::string& table, const std::vector<std::string>& fields);
   std::uint32_t visibleCount(const std::string& table);
 
   ShellFixture sh;  // a temporary folder, a headless screen with a manual clock, the data path
   store::StoreRuntime store;
   store::StoreScope storeScope;
-};
-
-// A table opened by a separate engine: another station on the same folder.
-struct OtherStation {
-  OtherStation() : engine(platform::posixFileSystem()) {}
-  table::WorkArea* open(const std::string& table, bool shared = true);
-  table::Engine engine;
 };
 
 // Appends one record per value, each giving that value to field, through another station.

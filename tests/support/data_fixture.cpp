@@ -14,9 +14,7 @@
 
 namespace kv::test {
 
-namespace {
-
-std::string shown(const values::Value& v) {
+std::string shownValue(const values::Value& v, DateText dates) {
   if (v.isText()) return screen::trimRight(v.text());
   if (v.isNumber()) {
     char buf[64];
@@ -24,20 +22,40 @@ std::string shown(const values::Value& v) {
     return buf;
   }
   if (v.isLogical()) return v.logical() ? "T" : "F";
-  if (v.isDate()) return v.date().blank() ? "" : values::dateToStorage(v.date());
+  if (v.isDate()) {
+    if (dates == DateText::DayNumber) return std::to_string(v.date().julian());
+    return v.date().blank() ? "" : values::dateToStorage(v.date());
+  }
   return "";
 }
 
-table::WorkArea* openOther(table::Engine& engine, const std::string& table) {
+std::vector<std::string> shownRows(table::WorkArea& area, const std::vector<std::string>& fields, DateText dates) {
+  std::vector<std::string> out;
+  for (table::Status s = area.goTop(); s && !area.eof(); s = area.skip(1)) {
+    std::string line;
+    for (std::size_t i = 0; i < fields.size(); ++i) line += (i ? "|" : "") + shownValue(area.value(fields[i]), dates);
+    out.push_back(line);
+  }
+  return out;
+}
+
+OtherStation::OtherStation(DataFixture& f) : engine(*f.sh.shell.dataPath.files) {}
+
+table::WorkArea* OtherStation::open(const std::string& table, bool shared, const std::vector<std::string>& indexFiles) {
   table::OpenOptions options;
-  options.shared = true;
+  options.shared = shared;
+  if (!indexFiles.empty()) options.indexes = store::indexSpecs(indexFiles);
   table::WorkArea* a = nullptr;
   const table::Status s = engine.open(table, options, &a);
-  EXPECT_TRUE(s) << s.message();
+  EXPECT_TRUE(s) << table << ": " << s.message();
   return s ? a : nullptr;
 }
 
-}  // namespace
+table::WorkArea* OtherStation::openAt(const std::string& table, std::uint32_t recno) {
+  table::WorkArea* a = open(table);
+  EXPECT_TRUE(a && a->goTo(recno)) << table << " record " << recno;
+  return a;
+}
 
 DataFixture::DataFixture() {
   sh.writeConfigFor("Tester");
@@ -51,8 +69,8 @@ void DataFixture::networkMode() {
 }
 
 void DataFixture::add(const std::string& table, const std::vector<FieldValues>& records) {
-  table::Engine other(*sh.shell.dataPath.files);
-  table::WorkArea* a = openOther(other, table);
+  OtherStation other(*this);
+  table::WorkArea* a = other.open(table);
   ASSERT_TRUE(a);
   // Every index file of the table is kept up to date, as the program's own station would.
   if (const store::TableDef* def = store::findTable(table)) {
@@ -69,16 +87,9 @@ void DataFixture::add(const std::string& table, const std::vector<FieldValues>& 
 }
 
 std::vector<std::string> DataFixture::rows(const std::string& table, const std::vector<std::string>& fields) {
-  table::Engine reader(*sh.shell.dataPath.files);
-  table::WorkArea* a = openOther(reader, table);
-  std::vector<std::string> out;
-  if (!a) return out;
-  for (table::Status s = a->goTop(); s && !a->eof(); s = a->skip(1)) {
-    std::string line;
-    for (std::size_t i = 0; i < fields.size(); ++i) line += (i ? "|" : "") + shown(a->value(fields[i]));
-    out.push_back(line);
-  }
-  return out;
+  OtherStation reader(*this);
+  table::WorkArea* a = reader.open(table);
+  return a ? shownRows(*a, fields) : std::vector<std::string>{};
 }
 
 bool DataFixture::runScreen(const std::function<void()>& screen) {

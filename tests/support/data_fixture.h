@@ -4,11 +4,13 @@
 // script typed beforehand.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/file.h"
 #include "support/shell_fixture.h"
 #include "table/engine.h"
 #include "values/value.h"
@@ -16,6 +18,18 @@
 namespace kv::test {
 
 using FieldValues = std::vector<std::pair<std::string, values::Value>>;
+
+// How a date reads back from a table: as stored (YYYYMMDD, "" when blank) or as its day number.
+enum class DateText { Stored, DayNumber };
+
+// A field's value as the read-backs show it: texts and memos trimmed on the right, numbers as
+// %g, logicals as T/F, dates as asked.
+std::string shownValue(const values::Value& v, DateText dates = DateText::Stored);
+
+// Every visible record from the top in the area's order, each as the shown values of the named
+// fields joined by '|'.
+std::vector<std::string> shownRows(table::WorkArea& area, const std::vector<std::string>& fields,
+                                   DateText dates = DateText::Stored);
 
 struct DataFixture {
   DataFixture();  // creates the tables; single-user mode
@@ -41,6 +55,21 @@ struct DataFixture {
   platform::HeadlessTerminal& keys() { return sh.keys; }
 
   ShellFixture sh;
+};
+
+// Another station on the same folder: a separate engine over the given files (by default the
+// real file system, names relative to the current folder).
+struct OtherStation {
+  explicit OtherStation(platform::FileSystem& files = platform::posixFileSystem()) : engine(files) {}
+  // On the fixture's data files.
+  explicit OtherStation(DataFixture& f);
+  // Opens a table (shared, as on a network, unless told otherwise) with the named index files;
+  // a failure counts against the test and gives nullptr.
+  table::WorkArea* open(const std::string& table, bool shared = true,
+                        const std::vector<std::string>& indexFiles = {});
+  // The same, standing on one record (shared).
+  table::WorkArea* openAt(const std::string& table, std::uint32_t recno);
+  table::Engine engine;
 };
 
 }  // namespace kv::test
