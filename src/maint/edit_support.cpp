@@ -50,9 +50,9 @@ bool writeCopies(table::WorkArea& area, const std::vector<std::string>& order, c
   return true;
 }
 
-char askAction() {
+char askAction(std::vector<screen::PickItem> items) {
   screen::PopArgs args;
-  args.items = {"Accept", "Re-Try", "Cancel"};
+  args.items = std::move(items);
   args.top = 15;
   args.left = 5;
   args.title = "Action";
@@ -62,6 +62,13 @@ char askAction() {
   const Value answer = screen::ZPOP(args);
   const std::string text = answer.isText() ? answer.text() : std::string();
   return text.empty() ? 'R' : text[0];
+}
+
+char askAction() { return askAction({"Accept", "Re-Try", "Cancel"}); }
+
+char endOfFields(const table::WorkArea* area, bool insert, const screen::EditCopies& edit) {
+  if (!insert && (!area || !screen::ZCHANGED(edit, recordView(*area)))) return 'C';
+  return askAction();
 }
 
 std::string activeIndexKey(const table::WorkArea& area) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "screen/dialog.h"
 #include "screen/field_editor.h"
 #include "table/work_area.h"
 
@@ -27,9 +28,17 @@ screen::RecordView recordView(const table::WorkArea& area);
 bool writeCopies(table::WorkArea& area, const std::vector<std::string>& order,
                  const screen::EditCopies& edit);
 
-// The "Action" question at row 15, column 5: "Accept", "Re-Try", "Cancel" with "Re-Try"
-// highlighted first, Esc not allowed. Returns 'A', 'R' or 'C'.
+// An "Action" pick list at row 15, column 5 with the entry beginning "R" highlighted first, Esc
+// not allowed. Returns the first letter of the chosen entry ('R' when the list gave none).
+char askAction(std::vector<screen::PickItem> items);
+
+// The "Action" question: "Accept", "Re-Try", "Cancel". Returns 'A', 'R' or 'C'.
 char askAction();
+
+// The end of an edit screen's field loop. A change (insert false) ends as 'C' without a question
+// when its edit copies still match the record (area, on the record being edited) or when its
+// table is not open (area nullptr); otherwise the "Action" question's answer 'A', 'R' or 'C'.
+char endOfFields(const table::WorkArea* area, bool insert, const screen::EditCopies& edit);
 
 // The controlling index's key expression of the area in capitals, "" in natural order.
 std::string activeIndexKey(const table::WorkArea& area);

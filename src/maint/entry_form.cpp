@@ -107,12 +107,9 @@ class EntryEditor {
         if (!editField(n, *fields_[static_cast<std::size_t>(n - 1)])) return 'C';
         continue;
       }
-      if (!s_.insert) {
-        table::WorkArea* a = selectMain(form_);
-        if (a) (void)a->goTo(s_.rec);
-        if (!a || !screen::ZCHANGED(s_.edit, recordView(*a))) return 'C';
-      }
-      const char answer = askAction();
+      table::WorkArea* a = s_.insert ? nullptr : selectMain(form_);
+      if (a) (void)a->goTo(s_.rec);
+      const char answer = endOfFields(a, s_.insert, s_.edit);
       if (answer == 'A' || answer == 'C') return answer;
       if (s_.insert) screen::setFieldNumber(1);  // a change goes back to the field pick
     }

@@ -203,11 +203,8 @@ bool ESYSTEM(int mode) {
       screen::ZSETGET();
       continue;
     }
-    if (!insert && !changed()) {
-      action = 'C';
-      break;
-    }
-    action = askAction();
+    if (!insert) sys = selectSystem();
+    action = endOfFields(sys, insert, edit);
     if (action == 'A' || action == 'C') break;
     if (insert) screen::setFieldNumber(1);
   }

@@ -90,14 +90,8 @@ bool editType(const TypeTable& t, int chosen, const std::optional<std::string>& 
       edit.set("TDESC", edited(kDescRow, *edit.find("TDESC"), "Enter brief description for type", "TDESC.HLP"));
       continue;
     }
-    if (!insert) {
-      (void)area->goTo(rec);
-      if (!screen::ZCHANGED(edit, recordView(*area))) {
-        action = 'C';
-        continue;
-      }
-    }
-    const char answer = askAction();
+    if (!insert) (void)area->goTo(rec);
+    const char answer = endOfFields(area, insert, edit);
     if (answer == 'A' || answer == 'C') {
       action = answer;
     } else if (insert) {

@@ -88,20 +88,6 @@ bool takenByAnother(table::WorkArea& area, const Value& code, bool insert, std::
   return insert || area.recno() != rec;
 }
 
-// The "Resume Edit" / "Cancel Edit" question after an emptied code in change mode.
-char askResume() {
-  screen::PopArgs args;
-  args.items = {"Resume Edit", "Cancel Edit"};
-  args.top = 15;
-  args.left = 5;
-  args.title = "Action";
-  args.current = Value(std::string("R"));
-  args.escapable = false;
-  args.width = 1;
-  const Value answer = screen::ZPOP(args);
-  return answer.isText() && !answer.text().empty() && answer.text()[0] == 'C' ? 'C' : 'R';
-}
-
 }  // namespace
 
 void VENDOR() {
@@ -144,18 +130,13 @@ bool EVENDOR(int chosen, const std::optional<std::string>& code) {
     }
     if (!codeGiven(*edit.find("VENDOR"))) {
       ZERRMESS(8, "Vendor Name");
-      if (!insert) action = askResume() == 'C' ? 'C' : 0;
+      // The "Resume Edit" / "Cancel Edit" question after an emptied code in change mode.
+      if (!insert) action = askAction({"Resume Edit", "Cancel Edit"}) == 'C' ? 'C' : 0;
       screen::setFieldNumber(1);  // back to the code, whatever the list did with the number
       continue;
     }
-    if (!insert) {
-      (void)area->goTo(rec);
-      if (!screen::ZCHANGED(edit, recordView(*area))) {
-        action = 'C';
-        continue;
-      }
-    }
-    const char answer = askAction();
+    if (!insert) (void)area->goTo(rec);
+    const char answer = endOfFields(area, insert, edit);
     if (answer == 'A' || answer == 'C') {
       action = answer;
     } else {
