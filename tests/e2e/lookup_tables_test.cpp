@@ -6,32 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "e2e/kovasto_steps.h"
 #include "e2e/vterm_session.h"
-#include "platform/file.h"
 #include "platform/keys.h"
-#include "store/catalogue.h"
-#include "table/engine.h"
 
 namespace kv::test {
 namespace {
-
-#define WAIT_FOR(session, text) ASSERT_TRUE((session).waitForText(text)) << (session).screenText()
-
-const std::string kConfig = "Acme Widgets" + std::string(18, ' ') + "3;0>1<Y\x1a";
-
-bool atMainMenu(VtermSession& s) {
-  return s.waitForTextAt(22, 62, "[F10] Alt Index") && s.waitForTextAt(2, 1, " System File") &&
-         s.waitForText("Add/Change/Delete System Records");
-}
-
-void typeField(VtermSession& s, std::string_view text) {
-  s.sendKeys(text);
-  s.sendKey(key::Enter);
-}
-
-bool gone(VtermSession& s, std::string_view text) {
-  return s.waitUntil([&] { return s.screenText().find(text) == std::string::npos; });
-}
 
 // From the main menu to the vendor browse: the first pull-down closed, "Tables" and "Vendor
 // Table" by their hot letters.
@@ -47,32 +27,13 @@ void openVendorTable(VtermSession& s) {
 void leaveProgram(VtermSession& s) {
   s.sendKey(key::Esc);
   ASSERT_TRUE(s.waitForText("Add/Change/Delete items in the Vendor  Table")) << s.screenText();
-  s.sendKey(key::Esc);
-  s.sendKey(key::Esc);
-  ASSERT_TRUE(s.waitForTextAt(15, 5, "┌►Exit?◄┐")) << s.screenText();
-  s.sendKey(key::Enter);
-  ASSERT_EQ(s.waitForExit(), 0);
+  exitFromMainMenu(s);
 }
 
 // The vendor table as another station reads it: "code|full name" of every visible record in
 // the order of vendor01.
 std::vector<std::string> vendors(const std::filesystem::path& folder) {
-  table::Engine engine(platform::posixFileSystem());
-  table::OpenOptions options;
-  options.shared = true;
-  options.indexes = store::indexSpecs({"vendor01"});
-  table::WorkArea* a = nullptr;
-  std::vector<std::string> out;
-  const table::Status s = engine.open((folder / "vendor").string(), options, &a);
-  EXPECT_TRUE(s) << s.message();
-  if (!s) return out;
-  auto trimmed = [&](const char* field) {
-    std::string v = a->value(field).text();
-    return v.erase(v.find_last_not_of(' ') + 1);
-  };
-  for (table::Status m = a->goTop(); m && !a->eof(); m = a->skip(1))
-    out.push_back(trimmed("vendor") + "|" + trimmed("vendname"));
-  return out;
+  return tableRows(folder, "vendor", {"vendor", "vendname"}, {"vendor01"});
 }
 
 // The row of the screen that shows text, -1 when none does.
@@ -84,9 +45,7 @@ int rowOf(const VtermSession& s, std::string_view text) {
 
 TEST(VendorTable, AddFindScrollChangeAndDelete) {
   VtermSession s;
-  ASSERT_TRUE(s.waitForTextAt(11, 30, "Initial Installation")) << s.screenText();
-  typeField(s, "Acme Widgets");
-  ASSERT_TRUE(atMainMenu(s)) << s.screenText();
+  ASSERT_NO_FATAL_FAILURE(answerFirstStart(s, "Acme Widgets"));
   openVendorTable(s);
 
   // The empty table starts with a new vendor by itself.
@@ -167,28 +126,13 @@ TEST(VendorTable, AddFindScrollChangeAndDelete) {
 }
 
 TEST(VendorTable, ASecondStationWaitsForTheVendorTheFirstIsChanging) {
-  SessionOptions first;
-  first.files["KOVA.CNF"] = kConfig;
-  first.env["USER"] = "alice";
-  VtermSession a(first);
+  VtermSession a(station("alice"));
   ASSERT_TRUE(atMainMenu(a)) << a.screenText();  // the tables are created by now
-  {  // a vendor, written as a third station would
-    table::Engine engine(platform::posixFileSystem());
-    table::OpenOptions options;
-    options.shared = true;
-    options.indexes = store::indexSpecs({"vendor01"});
-    table::WorkArea* w = nullptr;
-    ASSERT_TRUE(engine.open((a.folder() / "vendor").string(), options, &w));
-    ASSERT_TRUE(w->appendBlank());
-    ASSERT_TRUE(w->put("vendor", values::Value(std::string("ACME"))));
-    ASSERT_TRUE(w->put("vendname", values::Value(std::string("Acme Inc"))));
-    ASSERT_TRUE(w->write());
-    ASSERT_TRUE(w->unlockRecord());
-  }
-  SessionOptions second;
-  second.folder = a.folder();
-  second.env["USER"] = "bob";
-  VtermSession b(second);
+  // a vendor, written as a third station would
+  ASSERT_NO_FATAL_FAILURE(addRecords(
+      a.folder(), "vendor", {"vendor01"},
+      {{{"vendor", values::Value(std::string("ACME"))}, {"vendname", values::Value(std::string("Acme Inc"))}}}));
+  VtermSession b(station("bob", a.folder()));
   ASSERT_TRUE(atMainMenu(b)) << b.screenText();
 
   for (VtermSession* s : {&a, &b}) {

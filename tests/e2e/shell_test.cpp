@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/kovasto_steps.h"
 #include "e2e/vterm_session.h"
 #include "platform/keys.h"
 
@@ -17,22 +18,11 @@ namespace {
 
 const std::string kOwner = "Acme Widgets";
 
-// KOVA.CNF as the first start writes it: the name padded to 30, the colour code, Ctrl-Z.
-std::string configFile(const std::string& owner) {
-  return owner + std::string(30 - owner.size(), ' ') + "3;0>1<Y\x1a";
-}
-
 SessionOptions configured(std::vector<std::string> args = {}) {
   SessionOptions o;
   o.args = std::move(args);
   o.files["KOVA.CNF"] = configFile(kOwner);
   return o;
-}
-
-// Waits for the main menu with the first pull-down open, as the program starts.
-bool atMainMenu(VtermSession& s) {
-  return s.waitForTextAt(22, 62, "[F10] Alt Index") && s.waitForTextAt(2, 1, " System File") &&
-         s.waitForText("Add/Change/Delete System Records");
 }
 
 std::string readFile(const std::filesystem::path& p) {
@@ -84,8 +74,7 @@ TEST(Program, MenuBarMovesBetweenPullDownsAndTakesHotLetters) {
   s.sendKey(key::Left);  // from the first bar item round to the last
   ASSERT_TRUE(s.waitForTextAt(2, 55, " View/Print Manual")) << s.screenText();
   s.sendKey(key::Esc);   // closes the pull-down; the bar waits
-  ASSERT_TRUE(s.waitUntil([&] { return s.screenText().find("View/Print Manual") == std::string::npos; }))
-      << s.screenText();
+  ASSERT_TRUE(gone(s, "View/Print Manual")) << s.screenText();
   s.sendKeys("t");  // the hot letter of "Tables" opens its pull-down
   ASSERT_TRUE(s.waitForTextAt(2, 39, " Vendor Table")) << s.screenText();
   EXPECT_TRUE(s.running());
@@ -114,7 +103,7 @@ TEST(Program, ExitQuestionNoReturnsToTheMenuYesEndsAndRestoresTheTerminal) {
   ASSERT_TRUE(toExitQuestion()) << s.screenText();
   s.sendKey(key::Down);
   s.sendKey(key::Enter);
-  ASSERT_TRUE(s.waitUntil([&] { return s.screenText().find("Exit?") == std::string::npos; }));
+  ASSERT_TRUE(gone(s, "Exit?"));
   ASSERT_TRUE(s.waitForTextAt(2, 1, " System File")) << s.screenText();
   ASSERT_TRUE(toExitQuestion()) << s.screenText();
   s.sendKey(key::Enter);  // "Yes" is preselected
