@@ -7,8 +7,8 @@
 
 #include "browse/browse.h"
 #include "maint/edit_support.h"
+#include "maint/form_draw.h"
 #include "platform/keys.h"
-#include "screen/colour_string.h"
 #include "screen/draw.h"
 #include "screen/memo_editor.h"
 #include "screen/runtime.h"
@@ -37,10 +37,6 @@ constexpr int kMemoTop = 5, kMemoLeft = 5, kMemoBottom = 19, kMemoRight = 75;
 constexpr int kMemoLineLength = 60;
 constexpr std::size_t kSysNoWidth = 15;
 
-const std::string& settingText(int slot) { return rt().settings.text(slot); }
-
-values::DateSettings dateSettings() { return {rt().dateFormat, rt().os.clock->today().year}; }
-
 Value copyOf(const screen::EditCopies& copies, std::string_view field) {
   const Value* v = copies.find(field);
   return v ? *v : Value();
@@ -49,12 +45,10 @@ Value copyOf(const screen::EditCopies& copies, std::string_view field) {
 std::string shownText(const FormField& f, const Value& v) {
   if (f.kind == FieldKind::Memo) return "Memo";
   if (v.isText()) return v.text();
-  return values::formatValue(v, f.picture, dateSettings());
+  return values::formatValue(v, f.picture, formDates());
 }
 
-void showValue(const FormField& f, const Value& v) {
-  screen::sayIn(f.row, kValueCol, shownText(f, v), settingText(screen::slot::StandardColour));
-}
+void showField(const FormField& f, const Value& v) { showText(f.row, kValueCol, shownText(f, v)); }
 
 // The form's table, selected; nullptr when it is not open (reported when it was opened).
 table::WorkArea* selectMain(const EntryForm& form) {
@@ -160,7 +154,7 @@ class EntryEditor {
     // Esc leaves the letter as it was: the list would otherwise give its preselected item,
     // which for an empty letter is one the user never chose.
     if (!lastKeyWas(cancelKey()) && letter.isText()) s_.edit.set(f.field, letter);
-    showValue(f, copyOf(s_.edit, f.field));
+    showField(f, copyOf(s_.edit, f.field));
   }
 
   void editComments(const FormField& f) {
@@ -211,7 +205,7 @@ class EntryEditor {
         form_.show(s_, true);
       } else if (!s_.insert) {
         s_.edit.set(f.field, copyOf(s_.asRead, f.field));
-        showValue(f, copyOf(s_.edit, f.field));
+        showField(f, copyOf(s_.edit, f.field));
       }
       if (s_.insert)
         screen::setFieldNumber(n);
@@ -222,7 +216,7 @@ class EntryEditor {
     if (chosen && chosen->isText()) {
       const Value value = lk.capitals ? Value(table::upperAscii(chosen->text())) : *chosen;
       s_.edit.set(f.field, value);
-      showValue(f, value);
+      showField(f, value);
     }
   }
 
@@ -278,17 +272,12 @@ int drawEntryForm(FormSession& s, bool refresh) {
       screen::ZREFWINDOW(s.window);
     else
       s.window = screen::ZNEWWINDOW(2, kTop, kLeft, kBottom, kRight);
-    const std::string& frame = settingText(screen::slot::FrameColour);
-    const std::string& message = settingText(screen::slot::MessageColour);
-    screen::sayIn(kSeparatorRow, kLeft,
-                  "\xC7" + std::string(static_cast<std::size_t>(kRight - kLeft - 1), '\xC4') + "\xB6",
-                  frame);
-    screen::sayIn(kTitleRow, kTitleCol, s.form.formTitle, message);
+    separator(kSeparatorRow, kLeft, kRight, '\xC7', '\xB6');
+    label(kTitleRow, kTitleCol, s.form.formTitle);
     for (const FormField& f : s.form.fields) {
-      screen::sayIn(f.row, kLabelCol, f.label, message);
-      showValue(f, copyOf(s.edit, f.field));
+      label(f.row, kLabelCol, f.label);
+      showField(f, copyOf(s.edit, f.field));
     }
-    screen::setColour(settingText(screen::slot::StandardColour));
   }
   settings.set(screen::slot::Exploding, exploding);
   return s.window;

@@ -2,22 +2,14 @@
 
 #include "browse/browse.h"
 #include "maint/edit_support.h"
-#include "screen/colour_string.h"
 #include "screen/draw.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
 #include "store/file_access.h"
-#include "values/picture.h"
 
 namespace kv::maint::lookup {
 
 using values::Value;
-
-namespace {
-
-const std::string& settingText(int slotNo) { return screen::rt().settings.text(slotNo); }
-
-}  // namespace
 
 void runBrowse(const CodeTableBrowse& codeTable) {
   store::OwnerScope owner(codeTable.owner);
@@ -42,24 +34,6 @@ void runBrowse(const CodeTableBrowse& codeTable) {
     // An edit screen may have changed the order; the browse goes on in the table's own.
     if (restore) restoreOrder(codeTable.table, {codeTable.index});
   }
-}
-
-void separator(int row, int left, int right, char leftEnd, char rightEnd) {
-  std::string line(static_cast<std::size_t>(right - left + 1), '\xC4');
-  line.front() = leftEnd;
-  line.back() = rightEnd;
-  screen::sayIn(row, left, line, settingText(screen::slot::FrameColour));
-  screen::setColour(settingText(screen::slot::StandardColour));
-}
-
-void label(int row, int col, std::string_view text) {
-  screen::sayIn(row, col, text, settingText(screen::slot::MessageColour));
-  screen::setColour(settingText(screen::slot::StandardColour));
-}
-
-void showValue(int row, int col, const Value& value, std::string_view picture) {
-  const values::DateSettings dates{screen::rt().dateFormat, screen::rt().os.clock->today().year};
-  screen::sayIn(row, col, values::formatValue(value, picture, dates), settingText(screen::slot::StandardColour));
 }
 
 Value startingCode(const table::WorkArea& area, std::string_view field, const std::optional<std::string>& code,

@@ -1,6 +1,5 @@
 // What the three code-table screens (vendors, software types, hardware types) share: the
-// maintenance browse loop of a one-index table, the form frame pieces, the code a new record
-// starts with, and the end of an edit (write under the lock, or release it).
+// maintenance browse loop of a one-index table, the code a new record starts with, and the end of an edit (write under the lock, or release it).
 #pragma once
 
 #include <cstdint>
@@ -30,14 +29,6 @@ struct CodeTableBrowse {
 // Opens the table with its index and serves the browse's add, change and delete requests until
 // the user leaves it; then closes what it opened.
 void runBrowse(const CodeTableBrowse& codeTable);
-
-// A form line across the window on row, from column left (where leftEnd joins the frame) to
-// right (rightEnd), in the frame colour.
-void separator(int row, int left, int right, char leftEnd, char rightEnd);
-// Text in the message colour (titles and labels).
-void label(int row, int col, std::string_view text);
-// A value in the standard colour, through its picture.
-void showValue(int row, int col, const values::Value& value, std::string_view picture = {});
 
 // The code a new record starts with: the code passed by an entry form, fitted to the field's
 // width (the field editor edits within the value's width); the blank code otherwise.

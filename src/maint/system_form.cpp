@@ -1,8 +1,7 @@
 #include "maint/system_form.h"
 
 #include "maint/edit_support.h"
-#include "screen/colour_string.h"
-#include "screen/draw.h"
+#include "maint/form_draw.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
 #include "screen/window.h"
@@ -34,10 +33,6 @@ constexpr Label kLabels[] = {
     {16, 6, "Software......."},
     {18, 6, "Hardware......."},
 };
-
-values::DateSettings dateSettings() {
-  return {screen::rt().dateFormat, screen::rt().os.clock->today().year};
-}
 
 }  // namespace
 
@@ -82,32 +77,22 @@ int SSYSTEM(bool redraw, int window, const screen::EditCopies& edit) {
   } else {
     window = screen::ZNEWWINDOW(2, kTop, kLeft, kBottom, kRight);
   }
-  const std::string frame = settings.text(screen::slot::FrameColour);
-  const std::string message = settings.text(screen::slot::MessageColour);
-  const std::string standard = settings.text(screen::slot::StandardColour);
-
-  const std::string line(static_cast<std::size_t>(kRight - kLeft + 1), '\xC4');
-  for (int row : kLineRows) screen::sayIn(row, kLeft, line, frame);
-  for (const Label& l : kLabels) screen::sayIn(l.row, l.col, l.text, message);
   // The lines meet the double frame in junctions.
-  for (int row : kLineRows) {
-    screen::sayIn(row, kLeft, "\xC7", frame);
-    screen::sayIn(row, kRight, "\xB6", frame);
-  }
+  for (int row : kLineRows) separator(row, kLeft, kRight, '\xC7', '\xB6');
+  for (const Label& l : kLabels) label(l.row, l.col, l.text);
 
-  const values::DateSettings dates = dateSettings();
+  const values::DateSettings dates = formDates();
   for (const SystemPosition& p : systemPositions()) {
     if (p.field.empty()) {
-      screen::sayIn(p.row, p.col, "File", standard);
+      showText(p.row, p.col, "File");
       continue;
     }
     const values::Value* v = edit.find(p.field);
     if (!v) continue;
     // Texts show as they are; only the phone numbers and extensions go through their pictures.
     const bool numeric = v->isNumber();
-    screen::sayIn(p.row, p.col, numeric ? values::formatValue(*v, p.picture, dates) : v->text(), standard);
+    showText(p.row, p.col, numeric ? values::formatValue(*v, p.picture, dates) : v->text());
   }
-  screen::setColour(standard);
   if (redraw) settings.set(screen::slot::Exploding, exploding);
   return window;
 }

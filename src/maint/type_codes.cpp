@@ -2,6 +2,7 @@
 // their table, names and texts. A type code is stored as typed (lookups compare it in capitals)
 // and cannot be deleted while a software (hardware) record still uses it.
 #include "maint/edit_support.h"
+#include "maint/form_draw.h"
 #include "maint/lookup_screen.h"
 #include "maint/lookup_tables.h"
 #include "maint/messages.h"
@@ -42,12 +43,12 @@ constexpr int kCodeRow = 9, kDescRow = 11, kValueCol = 29;
 
 int drawForm(const TypeTable& t, const screen::EditCopies& edit) {
   const int window = screen::ZNEWWINDOW(1, 6, 10, 13, 70);
-  lookup::separator(8, 10, 70, '\xC3', '\xB4');
-  lookup::label(7, 22, t.formTitle);
-  lookup::label(kCodeRow, 12, "Type Code......");
-  lookup::label(kDescRow, 12, "Description....");
-  lookup::showValue(kCodeRow, kValueCol, *edit.find(t.code));
-  lookup::showValue(kDescRow, kValueCol, *edit.find("TDESC"));
+  separator(8, 10, 70, '\xC3', '\xB4');
+  label(7, 22, t.formTitle);
+  label(kCodeRow, 12, "Type Code......");
+  label(kDescRow, 12, "Description....");
+  showValue(kCodeRow, kValueCol, *edit.find(t.code));
+  showValue(kDescRow, kValueCol, *edit.find("TDESC"));
   return window;
 }
 

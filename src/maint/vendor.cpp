@@ -4,6 +4,7 @@
 #include <array>
 
 #include "maint/edit_support.h"
+#include "maint/form_draw.h"
 #include "maint/lookup_screen.h"
 #include "maint/lookup_tables.h"
 #include "maint/messages.h"
@@ -52,15 +53,15 @@ const std::vector<std::string>& writeOrder() {
 
 int drawForm(const screen::EditCopies& edit) {
   const int window = screen::ZNEWWINDOW(2, 4, 10, 15, 70);
-  for (int row : {6, 9, 13}) lookup::separator(row, 10, 70, '\xC7', '\xB6');
-  lookup::label(5, 28, "Vendor Table Maintenance");
-  lookup::label(7, 12, "Vendor Code...");
-  lookup::label(8, 12, "Full Name.....");
-  lookup::label(10, 12, "Address.......");
-  lookup::label(12, 12, "City/ST/ZIP...");
-  lookup::label(14, 12, "Phone.........");
+  for (int row : {6, 9, 13}) separator(row, 10, 70, '\xC7', '\xB6');
+  label(5, 28, "Vendor Table Maintenance");
+  label(7, 12, "Vendor Code...");
+  label(8, 12, "Full Name.....");
+  label(10, 12, "Address.......");
+  label(12, 12, "City/ST/ZIP...");
+  label(14, 12, "Phone.........");
   for (const VendorField& f : kFields) {
-    if (const Value* v = edit.find(f.name)) lookup::showValue(f.row, f.col, *v, f.picture);
+    if (const Value* v = edit.find(f.name)) showValue(f.row, f.col, *v, f.picture);
   }
   return window;
 }
