@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "browse/browse.h"
 #include "browse/browse_runtime.h"
 #include "platform/headless.h"
@@ -60,44 +61,20 @@ namespace {
 namespace fs = std::filesystem;
 namespace key = kv::key;
 using Clock = std::chrono::steady_clock;
+using kv::bench::check;
+using kv::bench::checkSql;
+using kv::bench::padded;
+using kv::bench::trimmed;
+using kv::bench::upper;
 
 constexpr int kSystems = 20000;
 constexpr int kRounds = 20;
-
-void check(const kv::table::Status& s, const char* what) {
-  if (!s) {
-    std::fprintf(stderr, "%s: %s\n", what, s.message().c_str());
-    std::exit(1);
-  }
-}
-
-void checkSql(sqlite3* db, int rc, const char* what) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-    std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-    std::exit(1);
-  }
-}
 
 std::uint64_t mix(std::uint64_t z) {
   z += 0x9E3779B97F4A7C15ull;
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
   return z ^ (z >> 31);
-}
-
-std::string padded(std::string s, std::size_t width) {
-  s.resize(width, ' ');
-  return s;
-}
-
-std::string upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string trimmed(const std::string& s) {
-  auto end = s.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : s.substr(0, end + 1);
 }
 
 // One software record's texts in the order of the table's fields (the memo reference apart).

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "table/dbf_file.h"
 #include "table/engine.h"
 #include "table/memo_file.h"
@@ -39,6 +40,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using kv::bench::check;
+using kv::bench::checkSql;
+using kv::bench::padded;
+using kv::bench::trimmed;
+using kv::bench::upper;
 using kv::table::Engine;
 using kv::table::FieldDef;
 using kv::table::FieldList;
@@ -146,36 +152,6 @@ Row makeRow(std::uint32_t i) {
     for (int k = 0, n = 15 + int(r.pick(50)); k < n; ++k) row.comment += (k ? " " : "") + std::string(oneOf(r, words));
   }
   return row;
-}
-
-std::string padded(const std::string& s, int width) {
-  std::string out = s.substr(0, std::size_t(width));
-  out.resize(std::size_t(width), ' ');
-  return out;
-}
-
-std::string upper(std::string s) {
-  for (auto& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string trimmed(const std::string& s) {
-  auto end = s.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : s.substr(0, end + 1);
-}
-
-void check(const Status& s, const char* what) {
-  if (!s) {
-    std::fprintf(stderr, "%s: %s\n", what, s.message().c_str());
-    std::exit(1);
-  }
-}
-
-void checkSql(sqlite3* db, int rc, const char* what) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-    std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-    std::exit(1);
-  }
 }
 
 void exec(sqlite3* db, const std::string& sql) { checkSql(db, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), sql.c_str()); }
