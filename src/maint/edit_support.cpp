@@ -50,6 +50,15 @@ bool writeCopies(table::WorkArea& area, const std::vector<std::string>& order, c
   return true;
 }
 
+bool storeRecord(table::WorkArea& area, bool insert, std::uint32_t& rec, const std::vector<std::string>& order,
+                 const screen::EditCopies& edit) {
+  const bool ready = insert ? store::ZAPPEND() : area.goTo(rec).isOk() && store::ZRL();
+  if (ready) (void)writeCopies(area, order, edit);
+  (void)area.unlockRecord();
+  if (ready) rec = area.recno();
+  return ready;
+}
+
 char askAction(std::vector<screen::PickItem> items) {
   screen::PopArgs args;
   args.items = std::move(items);

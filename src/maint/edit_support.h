@@ -4,6 +4,7 @@
 // screen's lifetime and the browse order restored after an action.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,13 @@ screen::RecordView recordView(const table::WorkArea& area);
 // Gives the current record the edit copies of the fields in order and stores it; false (the
 // failure shown) when a write fails. The caller holds the record lock.
 bool writeCopies(table::WorkArea& area, const std::vector<std::string>& order,
+                 const screen::EditCopies& edit);
+
+// Accept's write: appends a record (insert) or goes back to rec and locks it, gives it the edit
+// copies in order (a failed write is shown) and releases the lock; rec becomes the record
+// written. false, rec kept, when the append or the lock failed. The caller selected the table
+// and chose its index files.
+bool storeRecord(table::WorkArea& area, bool insert, std::uint32_t& rec, const std::vector<std::string>& order,
                  const screen::EditCopies& edit);
 
 // An "Action" pick list at row 15, column 5 with the entry beginning "R" highlighted first, Esc

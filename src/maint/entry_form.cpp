@@ -248,16 +248,8 @@ void writeRecord(FormSession& s) {
   table::WorkArea* a = selectMain(s.form);
   if (!a) return;
   if (!store::ZSETINDEX(s.form.indexes)) return;
-  bool ready = false;
-  if (s.insert) {
-    ready = store::ZAPPEND();
-  } else {
-    ready = a->goTo(s.rec).isOk() && store::ZRL();
-  }
-  if (ready) (void)writeCopies(*a, s.form.writeOrder, s.edit);
-  (void)a->unlockRecord();
+  (void)storeRecord(*a, s.insert, s.rec, s.form.writeOrder, s.edit);
   (void)store::ZSETINDEX({});
-  s.rec = a->recno();
 }
 
 }  // namespace

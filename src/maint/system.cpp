@@ -222,16 +222,8 @@ bool ESYSTEM(int mode) {
     }
     if ((sys = selectSystem())) {
       store::ZSETINDEX(kAllSystemIndexes);
-      bool ready;
-      if (insert) {
-        ready = store::ZAPPEND();
-      } else {
-        ready = sys->goTo(rec).isOk() && store::ZRL();
-      }
-      if (ready) (void)writeCopies(*sys, systemFieldOrder(), edit);
-      (void)sys->unlockRecord();
+      const bool ready = storeRecord(*sys, insert, rec, systemFieldOrder(), edit);
       store::ZSETINDEX({});
-      if (ready) rec = sys->recno();
       if (insert && ready) {
         // The user goes on with the new system's software, then its hardware.
         const std::string limit = upperNumber(edit);
