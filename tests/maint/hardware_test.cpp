@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "maint/form_steps.h"
 #include "maint/inventory.h"
 #include "platform/keys.h"
 #include "store/file_access.h"
@@ -22,13 +23,6 @@ void onFirstRecord() {
   ASSERT_TRUE(store::currentArea());
   ASSERT_TRUE(store::currentArea()->goTop());
 }
-
-void pickField(DataFixture& f, int n) {
-  for (int i = 1; i < n; ++i) f.keys().press(key::Down);
-  f.keys().press(key::Enter);
-}
-
-void acceptChanges(DataFixture& f) { f.keys().press(key::Esc).type("A"); }
 
 TEST(HardwareFormTest, DrawsTheDeviceFormWithTheSupplierAndTheMaker) {
   DataFixture f;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "maint/form_steps.h"
 #include "maint/inventory.h"
 #include "platform/keys.h"
 #include "screen/colour_string.h"
@@ -32,15 +33,6 @@ void onFirstRecord() {
 
 const std::vector<std::string> kColumns = {"sys_no", "reg_no", "ptype", "swtype", "dtpurch", "regflag", "scost",
                                            "vendor", "comments"};
-
-// Picks field n in the field pick (it starts on field 1) and takes it.
-void pickField(DataFixture& f, int n) {
-  for (int i = 1; i < n; ++i) f.keys().press(key::Down);
-  f.keys().press(key::Enter);
-}
-
-// Esc from the field pick, then "Accept".
-void acceptChanges(DataFixture& f) { f.keys().press(key::Esc).type("A"); }
 
 TEST(SoftwareFormTest, DrawsTheFormWithLabelsValuesAndFieldMarkers) {
   DataFixture f;
