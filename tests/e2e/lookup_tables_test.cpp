@@ -23,6 +23,14 @@ void openVendorTable(VtermSession& s) {
   s.sendKeys("v");
 }
 
+// Ends the vendor form from any field: PgDn, "Accept" at Re-Try, and the form closes.
+void saveVendorForm(VtermSession& s) {
+  s.sendKey(key::PgDn);
+  WAIT_FOR(s, "Re-Try");
+  s.sendKeys("A");
+  ASSERT_TRUE(gone(s, "Vendor Table Maintenance")) << s.screenText();
+}
+
 // From the vendor browse out of the program: the browse, the Tables pull-down, the menu bar.
 void leaveProgram(VtermSession& s) {
   s.sendKey(key::Esc);
@@ -53,10 +61,7 @@ TEST(VendorTable, AddFindScrollChangeAndDelete) {
   WAIT_FOR(s, "Enter a Vendor code or press enter for a list");
   typeField(s, "IBM");
   typeField(s, "Big Blue");
-  s.sendKey(key::PgDn);
-  WAIT_FOR(s, "Re-Try");
-  s.sendKeys("A");
-  ASSERT_TRUE(gone(s, "Vendor Table Maintenance")) << s.screenText();
+  ASSERT_NO_FATAL_FAILURE(saveVendorForm(s));
   WAIT_FOR(s, "Vendor Table");
   WAIT_FOR(s, "Big Blue");
 
@@ -103,10 +108,7 @@ TEST(VendorTable, AddFindScrollChangeAndDelete) {
   WAIT_FOR(s, "Big Blue");
   s.sendKey(key::Enter);  // the code stays
   typeField(s, "International Business Machines");
-  s.sendKey(key::PgDn);
-  WAIT_FOR(s, "Re-Try");
-  s.sendKeys("A");
-  ASSERT_TRUE(gone(s, "Vendor Table Maintenance")) << s.screenText();
+  ASSERT_NO_FATAL_FAILURE(saveVendorForm(s));
 
   // Back to the first column and delete the first vendor, ACME.
   s.sendKey(key::CtrlLeft);
@@ -154,10 +156,7 @@ TEST(VendorTable, ASecondStationWaitsForTheVendorTheFirstIsChanging) {
 
   a.sendKey(key::Enter);
   typeField(a, "Acme Corporation");
-  a.sendKey(key::PgDn);
-  WAIT_FOR(a, "Re-Try");
-  a.sendKeys("A");
-  ASSERT_TRUE(gone(a, "Vendor Table Maintenance")) << a.screenText();
+  ASSERT_NO_FATAL_FAILURE(saveVendorForm(a));
   WAIT_FOR(a, "Acme Corporation");
 
   b.sendKey(key::Home);  // the browse reads the record again as it repaints
@@ -167,10 +166,7 @@ TEST(VendorTable, ASecondStationWaitsForTheVendorTheFirstIsChanging) {
   WAIT_FOR(b, "Enter a Vendor code or press enter for a list");
   b.sendKey(key::Enter);
   typeField(b, "Acme Corp.");
-  b.sendKey(key::PgDn);
-  WAIT_FOR(b, "Re-Try");
-  b.sendKeys("A");
-  ASSERT_TRUE(gone(b, "Vendor Table Maintenance")) << b.screenText();
+  ASSERT_NO_FATAL_FAILURE(saveVendorForm(b));
   WAIT_FOR(b, "Acme Corp.");
 
   for (VtermSession* s : {&a, &b}) leaveProgram(*s);
