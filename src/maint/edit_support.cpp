@@ -1,7 +1,9 @@
 #include "maint/edit_support.h"
 
 #include "screen/dialog.h"
+#include "screen/draw.h"
 #include "screen/runtime.h"
+#include "screen/settings.h"
 #include "store/file_access.h"
 #include "table/field.h"
 
@@ -78,6 +80,10 @@ char askAction() { return askAction({"Accept", "Re-Try", "Cancel"}); }
 char endOfFields(const table::WorkArea* area, bool insert, const screen::EditCopies& edit) {
   if (!insert && (!area || !screen::ZCHANGED(edit, recordView(*area)))) return 'C';
   return askAction();
+}
+
+bool escaped() {
+  return screen::console().lastKey() == screen::rt().settings.number(screen::slot::CancelKey);
 }
 
 std::string activeIndexKey(const table::WorkArea& area) {

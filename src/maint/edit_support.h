@@ -1,6 +1,7 @@
 // What every maintenance screen shares: loading the edit copies (M + field) and the copies as
 // read (O + field) from a record, the view of a record that the change test compares, writing a
-// record back from its edit copies, the "Action" question, the key-bar state kept for the
+// record back from its edit copies, the "Action" questions and the end of the field loop,
+// Accept's append-or-relock write, whether Esc ended a field, the key-bar state kept for the
 // screen's lifetime and the browse order restored after an action.
 #pragma once
 
@@ -47,6 +48,9 @@ char askAction();
 // when its edit copies still match the record (area, on the record being edited) or when its
 // table is not open (area nullptr); otherwise the "Action" question's answer 'A', 'R' or 'C'.
 char endOfFields(const table::WorkArea* area, bool insert, const screen::EditCopies& edit);
+
+// Whether the cancel key (Esc) ended the field or list just left.
+bool escaped();
 
 // The controlling index's key expression of the area in capitals, "" in natural order.
 std::string activeIndexKey(const table::WorkArea& area);

@@ -78,9 +78,6 @@ std::vector<const FormField*> numbered(const EntryForm& form) {
   return out;
 }
 
-bool lastKeyWas(int code) { return screen::console().lastKey() == code; }
-int cancelKey() { return rt().settings.number(screen::slot::CancelKey); }
-
 // --- the steps of one edit screen ------------------------------------------------------------
 
 class EntryEditor {
@@ -131,7 +128,7 @@ class EntryEditor {
     get.picture = f.picture;
     get.helpId = f.help;
     s_.edit.set(f.field, screen::ZGET(get));
-    if (n == 1 && s_.insert && lastKeyWas(cancelKey())) return false;
+    if (n == 1 && s_.insert && escaped()) return false;
     if (f.lookup >= 0 && (!s_.insert || screen::fieldNumber() > n))
       lookUp(n, f, form_.lookups[static_cast<std::size_t>(f.lookup)]);
     return true;
@@ -153,7 +150,7 @@ class EntryEditor {
     const Value letter = screen::ZPOP(args);
     // Esc leaves the letter as it was: the list would otherwise give its preselected item,
     // which for an empty letter is one the user never chose.
-    if (!lastKeyWas(cancelKey()) && letter.isText()) s_.edit.set(f.field, letter);
+    if (!escaped() && letter.isText()) s_.edit.set(f.field, letter);
     showField(f, copyOf(s_.edit, f.field));
   }
 
@@ -185,7 +182,7 @@ class EntryEditor {
     int level = 0;
     browse::ZBROWSE(level, lk.title, "BA", 8, 6, 3, "", code, lk.help);
     const bool exact = screen::ZWINSTATIC(ExactMatch).logical();
-    const bool escaped = lastKeyWas(cancelKey());
+    const bool cancelled = escaped();
     table::WorkArea* codes = store::area(lk.table);
     const bool atEnd = !codes || codes->eof();
     std::optional<Value> chosen;
@@ -193,7 +190,7 @@ class EntryEditor {
     (void)selectMain(form_);
 
     const std::string typed = code.isText() ? code.text() : std::string();
-    if (s_.insert && escaped && (exact || screen::trim(typed).empty())) {
+    if (s_.insert && cancelled && (exact || screen::trim(typed).empty())) {
       screen::setFieldNumber(n);
       return;
     }

@@ -3,8 +3,6 @@
 #include "browse/browse.h"
 #include "maint/edit_support.h"
 #include "screen/draw.h"
-#include "screen/runtime.h"
-#include "screen/settings.h"
 #include "store/file_access.h"
 
 namespace kv::maint::lookup {
@@ -43,10 +41,6 @@ Value startingCode(const table::WorkArea& area, std::string_view field, const st
   const std::size_t width = i >= 0 ? static_cast<std::size_t>(area.fields()[static_cast<std::size_t>(i)].width)
                                    : code->size();
   return Value(screen::padRight(*code, width));
-}
-
-bool escaped() {
-  return screen::console().lastKey() == screen::rt().settings.number(screen::slot::CancelKey);
 }
 
 void finishEdit(table::WorkArea& area, bool insert, char action, std::uint32_t& rec,

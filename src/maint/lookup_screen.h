@@ -35,9 +35,6 @@ void runBrowse(const CodeTableBrowse& codeTable);
 values::Value startingCode(const table::WorkArea& area, std::string_view field,
                            const std::optional<std::string>& code, const values::Value& blank);
 
-// Whether Esc ended the field just edited.
-bool escaped();
-
 // The end of an edit screen. 'A': an add appends a record, a change goes back to rec and locks
 // it; the fields are written in order from the edit copies, the lock is released and rec
 // becomes the record written. Otherwise: back to rec, its lock released.

@@ -84,7 +84,7 @@ bool editType(const TypeTable& t, int chosen, const std::optional<std::string>& 
     const int n = screen::fieldNumber();
     if (n == 1) {
       edit.set(t.code, edited(kCodeRow, *edit.find(t.code), "Enter type of hardware or software", t.codeHelp));
-      if (insert && lookup::escaped()) action = 'C';
+      if (insert && escaped()) action = 'C';
       continue;
     }
     if (n == 2) {

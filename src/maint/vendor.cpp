@@ -120,7 +120,7 @@ bool EVENDOR(int chosen, const std::optional<std::string>& code) {
       const Value value = edited(f, *edit.find(f.name), n == 1);
       edit.set(f.name, value);
       if (n != 1) continue;
-      if (lookup::escaped()) {
+      if (escaped()) {
         action = 'C';
       } else if (screen::fieldNumber() > 1 && takenByAnother(*area, value, insert, rec)) {
         ZERRMESS(3, screen::trim(value.text()));
