@@ -55,10 +55,12 @@ bool writeCopies(table::WorkArea& area, const std::vector<std::string>& order, c
 bool storeRecord(table::WorkArea& area, bool insert, std::uint32_t& rec, const std::vector<std::string>& order,
                  const screen::EditCopies& edit) {
   const bool ready = insert ? store::ZAPPEND() : area.goTo(rec).isOk() && store::ZRL();
-  if (ready) (void)writeCopies(area, order, edit);
+  const bool written = ready && writeCopies(area, order, edit);
+  // A new record that could not be filled is not left behind as a blank one.
+  if (ready && !written && insert) (void)area.markDeleted();
   (void)area.unlockRecord();
-  if (ready) rec = area.recno();
-  return ready;
+  if (written) rec = area.recno();
+  return written;
 }
 
 char askAction(std::vector<screen::PickItem> items) {

@@ -31,9 +31,9 @@ bool writeCopies(table::WorkArea& area, const std::vector<std::string>& order,
                  const screen::EditCopies& edit);
 
 // Accept's write: appends a record (insert) or goes back to rec and locks it, gives it the edit
-// copies in order (a failed write is shown) and releases the lock; rec becomes the record
-// written. false, rec kept, when the append or the lock failed. The caller selected the table
-// and chose its index files.
+// copies in order and releases the lock; rec becomes the record written. false, rec kept, when
+// the append, the lock or the write failed (shown to the user; a new record that could not be
+// written is marked deleted). The caller selected the table and chose its index files.
 bool storeRecord(table::WorkArea& area, bool insert, std::uint32_t& rec, const std::vector<std::string>& order,
                  const screen::EditCopies& edit);
 

@@ -51,17 +51,7 @@ void finishEdit(table::WorkArea& area, bool insert, char action, std::uint32_t& 
     (void)area.unlockRecord();
     return;
   }
-  if (insert) {
-    if (!store::ZAPPEND()) return;  // reported; nothing was added
-  } else {
-    (void)area.goTo(rec);
-    if (!store::ZRL()) return;
-  }
-  const bool written = writeCopies(area, order, edit);
-  // A new record that could not be filled is not left behind as a blank one.
-  if (!written && insert) (void)area.markDeleted();
-  (void)area.unlockRecord();
-  rec = area.recno();
+  (void)storeRecord(area, insert, rec, order, edit);
 }
 
 }  // namespace kv::maint::lookup

@@ -519,8 +519,16 @@ Status WorkArea::appendBlank() {
   if (Status l = load(recno); !l) return l;
   for (auto& ix : indexes_) {
     std::string key;
-    if (Status k = keyOf(ix, buffer_, &key); !k) return k;
-    if (Status i = ix.file->insert(key, recno); !i) return i;
+    Status k = keyOf(ix, buffer_, &key);
+    if (k) k = ix.file->insert(key, recno);
+    if (!k) {
+      // The record is in the table but not in every index. Marked deleted, it is hidden
+      // everywhere, instead of standing as a blank record that no order finds, and the next
+      // reorganisation removes it.
+      buffer_[0] = '*';
+      (void)dbf_->writeRecord(recno, buffer_);
+      return k;
+    }
   }
   bof_ = false;
   return afterMove();

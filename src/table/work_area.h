@@ -116,6 +116,8 @@ class WorkArea {
   Status write();
 
   // Appends a blank record and makes it current (shared: under the append lock, see above).
+  // When an open index cannot take the new key, the record is marked deleted and the failure
+  // returned.
   Status appendBlank();
   // Sets / clears the deletion mark of the current record and stores it at once.
   Status markDeleted();

@@ -3,7 +3,7 @@
 // old or the new content, also after everything not yet synced was lost.
 #include <filesystem>
 
-#include "fault_fs.h"
+#include "support/fault_fs.h"
 #include "table_test_util.h"
 
 namespace kv::table {
@@ -76,8 +76,11 @@ TEST(Faults, EveryFailingStepLeavesOldOrNewTable) {
   changed[2] = "keep2 =other";
   const std::vector<std::string> packed = {"keep1 =keep1", "keep2 =keep2", "keep3 =keep3"};
   const Case cases[] = {
-      {"append", Op::Append, false, false, {before, plus(before, "      ="), plus(before, "new   =new")}},
-      {"append, disk full", Op::Append, true, false, {before, plus(before, "      ="), plus(before, "new   =new")}},
+      // A blank record whose index entry could not be made is marked deleted, hidden everywhere.
+      {"append", Op::Append, false, false,
+       {before, plus(before, "      ="), plus(before, "*      ="), plus(before, "new   =new")}},
+      {"append, disk full", Op::Append, true, false,
+       {before, plus(before, "      ="), plus(before, "*      ="), plus(before, "new   =new")}},
       {"change", Op::Change, false, false, {before, changed}},
       {"change, disk full", Op::Change, true, false, {before, changed}},
       {"pack", Op::Pack, false, false, {before, packed}},

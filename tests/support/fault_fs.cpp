@@ -1,4 +1,4 @@
-#include "fault_fs.h"
+#include "support/fault_fs.h"
 
 namespace kv::test {
 
