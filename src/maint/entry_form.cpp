@@ -244,7 +244,13 @@ class EntryEditor {
 void writeRecord(FormSession& s) {
   table::WorkArea* a = selectMain(s.form);
   if (!a) return;
-  if (!store::ZSETINDEX(s.form.indexes)) return;
+  if (!store::ZSETINDEX(s.form.indexes)) {
+    // Written without every index the record would be missing from an order; nothing is
+    // written (the failure was shown) and the record's lock is given up.
+    (void)a->goTo(s.rec);
+    (void)a->unlockRecord();
+    return;
+  }
   (void)storeRecord(*a, s.insert, s.rec, s.form.writeOrder, s.edit);
   (void)store::ZSETINDEX({});
 }

@@ -175,7 +175,7 @@ bool ESYSTEM(int mode) {
       args.picture = p.picture;
       args.helpId = p.help;
       edit.set(p.field, screen::ZGET(args));
-      if (insert && n == 1 && screen::console().lastKey() == key::Esc) {
+      if (insert && n == 1 && escaped()) {
         action = 'C';
         break;
       }
@@ -221,8 +221,15 @@ bool ESYSTEM(int mode) {
       }
     }
     if ((sys = selectSystem())) {
-      store::ZSETINDEX(kAllSystemIndexes);
-      const bool ready = storeRecord(*sys, insert, rec, systemFieldOrder(), edit);
+      // Written without every index the record would be missing from an order: nothing is
+      // written when they cannot be opened (the failure was shown), and the lock is given up.
+      bool ready = false;
+      if (store::ZSETINDEX(kAllSystemIndexes)) {
+        ready = storeRecord(*sys, insert, rec, systemFieldOrder(), edit);
+      } else {
+        (void)sys->goTo(rec);
+        (void)sys->unlockRecord();
+      }
       store::ZSETINDEX({});
       if (insert && ready) {
         // The user goes on with the new system's software, then its hardware.
