@@ -1,7 +1,8 @@
 #include "maint/messages.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <system_error>
 
 #include "screen/dialog.h"
 
@@ -9,15 +10,13 @@ namespace kv::maint {
 
 namespace {
 
-// Numbers appear in their plain decimal form, without leading blanks or a needless fraction.
+// Numbers appear in their plain decimal form, without leading blanks, a needless fraction or an
+// exponent: the shortest fixed-point text that reads back as the same number.
 std::string plain(std::optional<double> n) {
-  if (!n) return "";
-  char buf[64];
-  if (std::nearbyint(*n) == *n && std::fabs(*n) < 1e15)
-    std::snprintf(buf, sizeof buf, "%.0f", *n);
-  else
-    std::snprintf(buf, sizeof buf, "%g", *n);
-  return buf;
+  if (!n || !std::isfinite(*n)) return "";
+  char buf[400];  // the widest double in fixed form has 309 digits before the point
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, *n, std::chars_format::fixed);
+  return ec == std::errc() ? std::string(buf, end) : std::string();
 }
 
 }  // namespace

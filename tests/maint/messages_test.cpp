@@ -23,6 +23,11 @@ TEST(MessagesTest, TextsAreFilledInWithoutBlanksAroundNumbers) {
       {10, "Count", 5, {}, "Count must be at least 5"},
       {12, "Width", 1, 255, "Width must be at least 1 and cannot exceed 255"},
       {14, "Cost", 2.5, {}, "Cost must equal 2.5"},
+      // Written out in full: no exponent, no digits rounded away.
+      {11, "Cost", 1234567.5, {}, "Cost cannot exceed 1234567.5"},
+      {11, "Total", 1e15, {}, "Total cannot exceed 1000000000000000"},
+      {10, "Rate", 0.00001, {}, "Rate must be at least 0.00001"},
+      {10, "Level", -3, {}, "Level must be at least -3"},
       {15, "Code", {}, {}, "Code cannot have spaces between characters"},
       {99, "x", {}, {}, ""},
       {0, "x", {}, {}, ""},
