@@ -2,6 +2,7 @@
 
 #include "browse/browse.h"
 #include "maint/edit_support.h"
+#include "screen/dialog.h"
 #include "screen/draw.h"
 #include "store/file_access.h"
 
@@ -41,6 +42,18 @@ Value startingCode(const table::WorkArea& area, std::string_view field, const st
   const std::size_t width = i >= 0 ? static_cast<std::size_t>(area.fields()[static_cast<std::size_t>(i)].width)
                                    : code->size();
   return Value(screen::padRight(*code, width));
+}
+
+bool lockForEdit(table::WorkArea& area) {
+  if (area.eof() || !store::ZRL(10)) return false;
+  // The lock read the record again: the browse may still show one deleted since. Edited and
+  // written back it would stay deleted, and the user's changes would be lost unnoticed.
+  if (area.deleted()) {
+    screen::ZDIALOGBOX("Already deleted by another workstation");
+    (void)area.unlockRecord();
+    return false;
+  }
+  return true;
 }
 
 void finishEdit(table::WorkArea& area, bool insert, char action, std::uint32_t& rec,

@@ -192,7 +192,7 @@ TEST(TypeScreens, EditPicksFieldsAndEndsWithoutQuestionWhenUnchanged) {
   EXPECT_EQ(rowsOf(f, "types", {"mtype", "tdesc"}), (std::vector<std::string>{"WP|Word processing"}));
 }
 
-TEST(LookupScreens, RecordLockedByAnotherStationEndsTheEditWithTheMessage) {
+TEST(LookupScreens, RecordLockedOrDeletedByAnotherStationEndsTheEditWithTheMessage) {
   struct Case {
     const char* table;
     const char* index;
@@ -204,19 +204,29 @@ TEST(LookupScreens, RecordLockedByAnotherStationEndsTheEditWithTheMessage) {
       {"htype", "htype01", {{"htype", Value("WP")}}, [] { return maint::EHTYPE(2); }},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.table);
-    DataFixture f;
-    f.networkMode();
-    f.add(c.table, {c.record});
-    OtherStation other(f);
-    table::WorkArea* theirs = other.open(c.table);
-    ASSERT_TRUE(theirs && theirs->goTop() && theirs->lockRecord());
-    ASSERT_TRUE(openAt(c.table, c.index, c.table == std::string("vendor") ? "ACME" : "WP"));
-    bool ran = true;
-    ASSERT_TRUE(f.runScreen([&] { ran = c.screen(); }));
-    EXPECT_FALSE(ran);
-    EXPECT_TRUE(f.saw("This record is locked by another workstation. Please try again later"));
-    EXPECT_FALSE(f.saw("Maintenance")) << "no form is shown";
+    for (bool deleteIt : {false, true}) {
+      SCOPED_TRACE(c.table + std::string(deleteIt ? " deleted" : " locked"));
+      DataFixture f;
+      f.networkMode();
+      f.add(c.table, {c.record});
+      ASSERT_TRUE(openAt(c.table, c.index, c.table == std::string("vendor") ? "ACME" : "WP"));
+      OtherStation other(f);
+      table::WorkArea* theirs = other.open(c.table);
+      ASSERT_TRUE(theirs && theirs->goTop() && theirs->lockRecord());
+      if (deleteIt) {
+        ASSERT_TRUE(theirs->markDeleted() && theirs->unlockRecord());
+      }
+      f.keys().type("x");  // would change the record if the form opened
+      bool ran = true;
+      ASSERT_TRUE(f.runScreen([&] { ran = c.screen(); }));
+      EXPECT_FALSE(ran);
+      EXPECT_TRUE(f.saw(deleteIt ? "Already deleted by another workstation"
+                                 : "This record is locked by another workstation. Please try again later"));
+      EXPECT_FALSE(f.saw("Maintenance")) << "no form is shown";
+      if (deleteIt) {
+        EXPECT_TRUE(theirs->lockRecord()) << "the lock is given up";
+      }
+    }
   }
 }
 
