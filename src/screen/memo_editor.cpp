@@ -177,9 +177,10 @@ void writeToFile(const std::string& text) {
 
 // ---- the character grid ----
 
-// Runs the grid; inside the memo editor the pick is typed as a character whatever its code.
-void pickGraphChar() {
-  const int c = ZGETGRAPH();
+// Runs the grid (or, with show false, types the last pick again); inside the memo editor the
+// pick is typed as a character whatever its code.
+void pickGraphChar(bool show) {
+  const int c = ZGETGRAPH(show);
   MemoState& m = rt().memo;
   if (m.active && !isCancel(console().lastKey())) m.pendingPick = c;
 }
@@ -188,7 +189,8 @@ void bindGraphKey() {
   MemoState& m = rt().memo;
   if (m.graphKeyBound) return;
   m.graphKeyBound = true;
-  SETKEY(key::F7, [](const std::string&, int, const std::string&) { pickGraphChar(); });
+  // F7 repeats the last pick without the grid, for drawing a run of the same line character.
+  SETKEY(key::F7, [](const std::string&, int, const std::string&) { pickGraphChar(false); });
 }
 
 void showRowColumn(int line, int column) {
@@ -297,7 +299,7 @@ void ZCONTROLK() {
     } else if (m.lastOption == 'W') {
       SETSIZE(2);
     } else if (m.lastOption == 'G') {
-      pickGraphChar();
+      pickGraphChar(true);
       bindGraphKey();
     }
   }

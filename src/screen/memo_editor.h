@@ -6,8 +6,8 @@
 // The editing area (keys, word wrap, scrolling) is text_area.h; the state kept for the whole run
 // (last Ctrl-K choice, line limit, insert mode, a file being read) is MemoState in memo_state.h.
 // Ins or Alt-I switches insert mode (block cursor), Alt-W word wrap; Esc or Alt-X leaves, asking
-// "Memo Action" when the text changed; Ctrl-W does nothing; F7 runs the character grid once
-// "Graphics Characters" has been chosen.
+// "Memo Action" when the text changed; Ctrl-W does nothing; once "Graphics Characters" has been
+// chosen, F7 types the character last picked in the grid again without showing the grid.
 #pragma once
 
 #include <string>

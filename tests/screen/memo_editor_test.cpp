@@ -267,14 +267,19 @@ TEST(MemoEditor, AFileToReadThatIsMissingOrNoPlainFileIsReported) {
   }
 }
 
-TEST(MemoEditor, GraphicsCharactersAreTypedAsCharactersAndF7StaysBound) {
+TEST(MemoEditor, GraphicsCharactersAreTypedAsCharactersAndF7RepeatsThePick) {
   MemoRuntime h;
-  h.screen.dialog.graphChar = 13;  // as a key it would be Enter
-  h.terminal.press(key::ctrl('k')).press('G').press(key::Enter);
-  h.terminal.press(key::F7).press(key::Right).press(key::Enter).press(key::Esc).press('A');
-  EXPECT_EQ(edit(""), "\r\x0E");
+  h.screen.dialog.graphChar = 12;
+  // Right moves the grid to 13, which as a key would be Enter; F7 types it again without the grid.
+  h.terminal.press(key::ctrl('k')).press('G').press(key::Right).press(key::Enter);
+  h.terminal.press(key::F7).press(key::Esc).press('A');
+  EXPECT_EQ(edit(""), "\r\r");
   EXPECT_TRUE(hasHotKey(key::F7));
   EXPECT_EQ(h.screen.memo.lastOption, 'G');
+  EXPECT_EQ(h.terminal.keysLeft(), 0u);  // no grid waited for a key after F7
+  // The binding stays for later edits.
+  h.terminal.press(key::F7).press(key::Esc).press('A');
+  EXPECT_EQ(edit("xy"), "\ry");  // overwrite mode: the pick replaces the x
 }
 
 TEST(MemoEditor, TheCursorIsKeptAboveTheLineLimit) {
