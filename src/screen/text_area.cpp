@@ -286,7 +286,9 @@ void TextArea::type(std::string_view text) {
       breakLine();
       ++i;
     } else if (text[i] == '\t') {
-      apply(key::Tab);
+      // Blanks to the next stop in either mode: in overwrite mode the Tab key only moves the
+      // cursor, which at a line's end would drop the tab from text that is read in.
+      for (int n = kTabSize - column() % kTabSize; n > 0; --n) typeChar(' ');
     } else {
       typeChar(text[i]);
     }
@@ -361,7 +363,7 @@ bool TextArea::apply(int key) {
       else if (key == key::Del) deleteAt();
       else if (key == key::ctrl('t')) deleteWordRight();
       else if (key == key::ctrl('y')) deleteRow();
-      else if (insert_) type(std::string(static_cast<std::size_t>(kTabSize - column() % kTabSize), ' '));
+      else if (insert_) type("\t");
       else pos_ = std::min(pos_ + kTabSize - column() % kTabSize, lineSize());
       break;
     default:

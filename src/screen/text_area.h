@@ -46,7 +46,7 @@ struct TextAreaHooks {
   // Waits for the next key.
   std::function<int()> readKey;
   // Text to type in at the cursor before the next key is read ("" when none): a CR LF in it is a
-  // line break, a tab the Tab key, every other byte a character.
+  // line break, a tab blanks to the next stop, every other byte a character.
   std::function<std::string()> takeTyped;
 };
 
@@ -79,8 +79,8 @@ class TextArea {
 
   // Applies a key the area handles; false (nothing done) for a key it leaves to the handler.
   bool apply(int key);
-  // Types text at the cursor as typed keys would (a CR LF is Enter, a tab Tab); nothing when
-  // read-only.
+  // Types text at the cursor as typed keys would (a CR LF is Enter, a tab blanks to the next
+  // stop, also in overwrite mode); nothing when read-only.
   void type(std::string_view text);
 
   // Draws the visible rows in attr and puts the cursor at its place.

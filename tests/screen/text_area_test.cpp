@@ -230,15 +230,27 @@ TEST(TextArea, AbandonGivesBackTheTextTheRunStartedWith) {
 }
 
 TEST(TextArea, TypedTextComesInAtTheCursorBeforeTheNextKey) {
-  test::HeadlessRuntime h;
-  Recorder r;
-  r.typed = "one\r\ntwo\tx\x1B";
-  r.keys = {key::ctrl('w')};
-  r.answers = {area::Save};
-  TextArea a("", geometry(40), true);
-  a.setInsert(true);
-  EXPECT_EQ(a.run(r.hooks(), 7), area::Save);
-  EXPECT_EQ(a.text(), "one\r\ntwo x\x1B");
+  struct Case {
+    bool insert;
+    std::string text, typed, expected;
+  };
+  const Case cases[] = {
+      {true, "", "one\r\ntwo\tx\x1B", "one\r\ntwo x\x1B"},
+      {false, "", "one\r\ntwo\tx\x1B", "one\r\ntwo x\x1B"},  // a tab at the line's end stays
+      {false, "abcdefgh", "a\tb", "a   bfgh"},               // overwrite types over the text
+      {true, "abc", "a\tb", "a   babc"},
+  };
+  for (const Case& c : cases) {
+    test::HeadlessRuntime h;
+    Recorder r;
+    r.typed = c.typed;
+    r.keys = {key::ctrl('w')};
+    r.answers = {area::Save};
+    TextArea a(c.text, geometry(40), true);
+    a.setInsert(c.insert);
+    EXPECT_EQ(a.run(r.hooks(), 7), area::Save);
+    EXPECT_EQ(a.text(), c.expected) << c.insert << " " << c.typed;
+  }
 }
 
 }  // namespace
