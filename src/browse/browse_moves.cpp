@@ -72,7 +72,10 @@ void ZBLINEDOWN() {
       continue;
     }
     if (next == key::PgDn) {
-      // The PgDn is replaced by the Down keys it stands for; this pass is its own move.
+      // The PgDn is replaced by the Down keys it stands for from the highlighted row (not by a
+      // full page of Downs on top of this pass's own move), so that a PgDn typed ahead moves as
+      // far as one read by the main loop: the highlight reaches the last row or, standing there,
+      // moves exactly one page on, however fast the keys came.
       clearTypeAhead();
       putKeys(key::Down, pageDownKeys());
       continue;
@@ -110,6 +113,7 @@ void ZBLINEUP() {
       continue;
     }
     if (next == key::PgUp) {
+      // As for PgDn: the Up keys a PgUp stands for from the highlighted row.
       clearTypeAhead();
       putKeys(key::Up, pageUpKeys());
       continue;
