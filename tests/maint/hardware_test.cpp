@@ -3,6 +3,7 @@
 #include "maint/form_steps.h"
 #include "maint/inventory.h"
 #include "platform/keys.h"
+#include "screen/runtime.h"
 #include "store/file_access.h"
 #include "support/data_fixture.h"
 
@@ -132,6 +133,27 @@ TEST(HardwareAddTest, ADeviceAddedFromASystemsListCarriesTheSystem) {
   store::closeAllTables();
   EXPECT_EQ(f.rows("hardwre", {"sys_no", "ser_no", "prodname", "dtype", "vendor", "mfgr"}),
             std::vector<std::string>{"SYS2|S-1|Tower|PC|ACME|Makers"});
+}
+
+TEST(HardwareAddTest, TheBrowseResumesOnTheNewDevice) {
+  DataFixture f;
+  f.add("htype", {{{"htype", T("PC")}}});
+  f.add("vendor", {{{"vendor", T("ACME")}}});
+  f.add("hardwre", {{{"sys_no", T("SYS2")}, {"ser_no", T("S-A")}, {"prodname", T("Alpha")}},
+                    {{"sys_no", T("SYS2")}, {"ser_no", T("S-G")}, {"prodname", T("Gamma")}}});
+  f.keys().press(key::Ins);
+  f.keys().type("S-B").press(key::Enter).press(key::Enter).type("Beta").press(key::Enter).press(key::Enter);
+  f.keys().type("pc").press(key::Enter).press(key::Enter);
+  for (int i = 0; i < 4; ++i) f.keys().press(key::Enter);
+  f.keys().type("acme").press(key::Enter).press(key::Enter);
+  f.keys().press(key::Enter).press(key::Esc).type("A");
+  EXPECT_FALSE(f.runScreen([] { maint::HARDWRE("SYS2           "); }));  // waits in the browse again
+  int row = -1;
+  std::size_t col = std::string::npos;
+  for (int r = 5; r < 19 && col == std::string::npos; ++r)
+    if ((col = f.row(r).find("S-B")) != std::string::npos) row = r;
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(f.attr(row, static_cast<int>(col)), f.sh.screen.settings.number(screen::slot::HighlightAttr));
 }
 
 }  // namespace

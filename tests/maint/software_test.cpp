@@ -341,6 +341,18 @@ TEST(SoftwareAddTest, AnEmptyListOfASystemStartsTheAddAndTheRecordCarriesTheSyst
   EXPECT_EQ(f.rows("softwre", {"sys_no", "reg_no"}), std::vector<std::string>{"SYS1|R-1"});
 }
 
+TEST(SoftwareAddTest, CancellingTheAddOfAnEmptySystemListLeavesTheList) {
+  // Another system's software does not count: the list of SYS1 is empty and starts the Add.
+  DataFixture f;
+  f.add("softwre", {{{"sys_no", T("SYS2")}, {"prodname", T("Other")}}});
+  f.keys().type("R-1").press(key::Esc);  // Esc on the registration number
+  ASSERT_TRUE(f.runScreen([] { maint::SOFTWRE("SYS1           "); }));
+  EXPECT_TRUE(f.saw("Software Information"));
+  EXPECT_EQ(store::ZPROCDEPTH(), 0);
+  store::closeAllTables();
+  EXPECT_EQ(f.rows("softwre", {"sys_no"}), std::vector<std::string>{"SYS2"});
+}
+
 TEST(SoftwareCommentsTest, EditingOnlyTheCommentsIsAChange) {
   DataFixture f;
   FieldValues record = wordProcessor();
