@@ -241,19 +241,33 @@ FieldValues type(const char* code) { return {{"mtype", T(code)}}; }
 FieldValues vendor(const char* code) { return {{"vendor", T(code)}}; }
 
 TEST(SoftwareLookupTest, ATypedProgramTypeIsTakenInCapitalsFromTheList) {
-  DataFixture f;
-  f.add("types", {type("DOS"), type("WP")});
-  f.add("softwre", {wordProcessor()});
-  onFirstRecord();
-  pickField(f, 4);
-  f.keys().type("dos");         // the third letter fills the field and ends it
-  f.keys().press(key::Enter);  // the list stands on DOS
-  acceptChanges(f);
-  ASSERT_TRUE(f.runScreen([] { maint::ESOFTWRE(2, ""); }));
-  EXPECT_TRUE(f.saw("Software Type File"));
-  EXPECT_FALSE(f.saw("Not on file. Add it?"));
-  store::closeAllTables();
-  EXPECT_EQ(f.rows("softwre", {"ptype"}), std::vector<std::string>{"DOS"});
+  struct Case {
+    const char* stored;
+    bool typeDos;  // else the field is left empty with Enter
+  } cases[] = {
+      {"WP", true},  // the third letter fills the field and ends it; the list stands on DOS
+      {"", false},   // an empty type opens the list at its first record, DOS
+  };
+  for (const Case& c : cases) {
+    DataFixture f;
+    f.add("types", {type("DOS"), type("WP")});
+    FieldValues record = wordProcessor();
+    record.push_back({"ptype", T(c.stored)});
+    f.add("softwre", {record});
+    onFirstRecord();
+    pickField(f, 4);
+    if (c.typeDos)
+      f.keys().type("dos");
+    else
+      f.keys().press(key::Enter);
+    f.keys().press(key::Enter);  // takes the record the list stands on
+    acceptChanges(f);
+    ASSERT_TRUE(f.runScreen([] { maint::ESOFTWRE(2, ""); })) << c.stored;
+    EXPECT_TRUE(f.saw("Software Type File"));
+    EXPECT_FALSE(f.saw("Not on file. Add it?")) << c.stored;
+    store::closeAllTables();
+    EXPECT_EQ(f.rows("softwre", {"ptype"}), std::vector<std::string>{"DOS"}) << c.stored;
+  }
 }
 
 TEST(SoftwareLookupTest, AChosenVendorIsTakenAsStored) {
