@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,87 @@ TEST(TextArea, ScrollsToKeepTheCursorInsideTheArea) {
   wide.draw(7);
   EXPECT_EQ(h.row(0).substr(0, 5), "9abc ");
   EXPECT_EQ(h.screen.console.screen().cursorCol(), 4);
+}
+
+// The hard lines of a text with CR LF line ends.
+std::vector<std::string> hardLines(const std::string& text) {
+  std::vector<std::string> lines(1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      lines.emplace_back();
+      ++i;
+    } else {
+      lines.back() += text[i];
+    }
+  }
+  return lines;
+}
+
+// Random typing, moving, deleting across line ends and wrap switches in areas smaller than the
+// text, with line lengths below, at and above the area's width: after every key the cursor is
+// inside the area on the character it stands on, and typing and deleting change the text exactly
+// as they would a plain list of lines.
+TEST(TextArea, RandomEditingKeepsTheCursorInsideAndLosesNothing) {
+  test::HeadlessRuntime h;
+  const TextAreaGeometry geometries[] = {
+      {1, 0, 21, 79, 80}, {2, 3, 4, 12, 9}, {2, 3, 4, 12, 10}, {0, 0, 2, 9, 3}, {0, 0, 2, 9, 20},
+      {5, 5, 5, 20, 5}};
+  const int keys[] = {'a', 'b', ' ', ' ', key::Enter, key::Backspace, key::Del, key::Tab,
+                      key::Left, key::Right, key::Up, key::Down, key::Home, key::End, key::PgUp,
+                      key::PgDn, key::CtrlHome, key::CtrlPgDn, key::CtrlLeft, key::CtrlRight,
+                      key::ctrl('t'), key::ctrl('y')};
+  std::mt19937 random(7);
+  for (const TextAreaGeometry& g : geometries) {
+    for (const bool insert : {true, false}) {
+      TextArea a("", g, true);
+      a.setInsert(insert);
+      for (int step = 0; step < 1500; ++step) {
+        const int k = random() % 3 == 0 ? "abcdefgh "[random() % 9] : keys[random() % std::size(keys)];
+        std::vector<std::string> lines = hardLines(a.text());
+        const int para = a.hardLine(), pos = a.offset();
+        std::string& s = lines[static_cast<std::size_t>(para)];
+        bool known = true;
+        if (k >= 32) {
+          if (insert || pos >= static_cast<int>(s.size())) s.insert(s.begin() + pos, static_cast<char>(k));
+          else s[static_cast<std::size_t>(pos)] = static_cast<char>(k);
+        } else if (k == key::Enter) {
+          lines.insert(lines.begin() + para + 1, s.substr(static_cast<std::size_t>(pos)));
+          lines[static_cast<std::size_t>(para)].resize(static_cast<std::size_t>(pos));
+        } else if (k == key::Del && pos < static_cast<int>(s.size())) {
+          s.erase(static_cast<std::size_t>(pos), 1);
+        } else if (k == key::Del && para + 1 < static_cast<int>(lines.size())) {
+          s += lines[static_cast<std::size_t>(para) + 1];
+          lines.erase(lines.begin() + para + 1);
+        } else if (k == key::Backspace && pos > 0) {
+          s.erase(static_cast<std::size_t>(pos) - 1, 1);
+        } else if (k == key::Backspace && para > 0) {
+          lines[static_cast<std::size_t>(para) - 1] += s;
+          lines.erase(lines.begin() + para);
+        } else {
+          known = k == key::Del || k == key::Backspace;  // at the text's edges nothing changes
+        }
+        if (random() % 50 == 0) {
+          a.setWordWrap(!a.wordWrap());
+          known = false;
+        } else {
+          a.apply(k);
+        }
+        const std::vector<std::string> now = hardLines(a.text());
+        if (known) {
+          ASSERT_EQ(now, lines) << "step " << step << " key " << k;
+        }
+        a.draw(7);
+        const platform::ScreenBuffer& screen = h.screen.console.screen();
+        const int row = screen.cursorRow(), col = screen.cursorCol();
+        ASSERT_TRUE(row >= g.top && row <= g.bottom && col >= g.left && col <= g.right)
+            << "step " << step << " cursor " << row << "," << col;
+        const std::string& line = now[static_cast<std::size_t>(a.hardLine())];
+        ASSERT_LE(a.offset(), static_cast<int>(line.size()));
+        const char under = a.offset() < static_cast<int>(line.size()) ? line[static_cast<std::size_t>(a.offset())] : ' ';
+        ASSERT_EQ(static_cast<char>(screen.at(row, col).ch), under) << "step " << step;
+      }
+    }
+  }
 }
 
 // A handler that records its calls and answers from a script.
