@@ -116,6 +116,22 @@ TEST(HardwareLookupTest, InANewDeviceNoGoesBackToTheTypeField) {
   EXPECT_EQ(f.text(9, 27, 3), "XX ");
 }
 
+TEST(HardwareLookupTest, AnEmptyVendorTableOffersToAddTheSupplier) {
+  // The lookup ends at once, before any list, with Esc as its last key: that is no exact match.
+  // No restores the supplier as loaded and the field pick takes the field again.
+  DataFixture f;
+  f.add("hardwre", {printer()});
+  onFirstRecord();
+  pickField(f, 10);
+  f.keys().type("Parts Co").press(key::Enter);
+  f.keys().type("N");
+  EXPECT_FALSE(f.runScreen([] { maint::EHARDWRE(2, ""); }));  // waits in the supplier field
+  EXPECT_TRUE(f.saw("Not on file. Add it?"));
+  EXPECT_FALSE(f.saw("Vendor Table"));
+  EXPECT_EQ(f.text(14, 27, 8), "ACME    ");
+  EXPECT_NE(f.row(23).find("Enter the name of the Software vendor"), std::string::npos);
+}
+
 TEST(HardwareAddTest, ADeviceAddedFromASystemsListCarriesTheSystem) {
   DataFixture f;
   f.add("htype", {{{"htype", T("PC")}}});
