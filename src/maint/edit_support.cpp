@@ -52,6 +52,18 @@ bool writeCopies(table::WorkArea& area, const std::vector<std::string>& order, c
   return true;
 }
 
+bool lockForEdit(table::WorkArea& area) {
+  if (area.eof() || !store::ZRL(10)) return false;
+  // The lock read the record again: the browse may still show one deleted since. Edited and
+  // written back it would stay deleted, and the user's changes would be lost unnoticed.
+  if (area.deleted()) {
+    screen::ZDIALOGBOX("Already deleted by another workstation");
+    (void)area.unlockRecord();
+    return false;
+  }
+  return true;
+}
+
 bool storeRecord(table::WorkArea& area, bool insert, std::uint32_t& rec, const std::vector<std::string>& order,
                  const screen::EditCopies& edit) {
   const bool ready = insert ? store::ZAPPEND() : area.goTo(rec).isOk() && store::ZRL();

@@ -301,16 +301,7 @@ bool runEntryEditor(const EntryForm& form, int mode, std::string_view limit) {
   for (const FormLookup& lk : form.lookups) openOrSelect(lk.table, lk.index);
   table::WorkArea* a = selectMain(form);
   if (!a) return false;
-  if (!s.insert) {
-    if (a->eof() || !store::ZRL(10)) return false;
-    (void)a->reread();  // what another station wrote before the lock
-    // The browse may still show a record that another station has deleted since.
-    if (a->deleted()) {
-      screen::ZDIALOGBOX("Already deleted by another workstation");
-      (void)a->unlockRecord();
-      return false;
-    }
-  }
+  if (!s.insert && !lockForEdit(*a)) return false;
 
   s.rec = a->recno();
   KeyBarScope keyBar(s.insert);

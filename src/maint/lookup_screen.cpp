@@ -44,18 +44,6 @@ Value startingCode(const table::WorkArea& area, std::string_view field, const st
   return Value(screen::padRight(*code, width));
 }
 
-bool lockForEdit(table::WorkArea& area) {
-  if (area.eof() || !store::ZRL(10)) return false;
-  // The lock read the record again: the browse may still show one deleted since. Edited and
-  // written back it would stay deleted, and the user's changes would be lost unnoticed.
-  if (area.deleted()) {
-    screen::ZDIALOGBOX("Already deleted by another workstation");
-    (void)area.unlockRecord();
-    return false;
-  }
-  return true;
-}
-
 void finishEdit(table::WorkArea& area, bool insert, char action, std::uint32_t& rec,
                 const std::vector<std::string>& order, const screen::EditCopies& edit) {
   store::ZOF(area.alias());  // the lock and append calls work on the selected table

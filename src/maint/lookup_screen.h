@@ -35,11 +35,6 @@ void runBrowse(const CodeTableBrowse& codeTable);
 values::Value startingCode(const table::WorkArea& area, std::string_view field,
                            const std::optional<std::string>& code, const values::Value& blank);
 
-// The start of a change: locks the current record (ZRL(10)) and refuses a record that another
-// station deleted since the browse showed it ("Already deleted by another workstation"). false,
-// with the lock given up, when the record cannot be edited.
-bool lockForEdit(table::WorkArea& area);
-
 // The end of an edit screen. 'A': an add appends a record, a change goes back to rec and locks
 // it; the fields are written in order from the edit copies, the lock is released and rec
 // becomes the record written. Otherwise: back to rec, its lock released.

@@ -133,15 +133,7 @@ bool ESYSTEM(int mode) {
   store::ZOF("system", {"system01"});
   table::WorkArea* sys = store::area("SYSTEM");
   if (!sys) return false;
-  if (!insert) {
-    if (sys->eof() || !store::ZRL(10)) return false;
-    // The browse may still show a record that another station has deleted since.
-    if (sys->deleted()) {
-      screen::ZDIALOGBOX("Already deleted by another workstation");
-      (void)sys->unlockRecord();
-      return false;
-    }
-  }
+  if (!insert && !lockForEdit(*sys)) return false;
   std::uint32_t rec = sys->recno();
   KeyBarScope keyBar(insert);  // adding walks every field, changing picks them
 

@@ -68,7 +68,7 @@ bool editType(const TypeTable& t, int chosen, const std::optional<std::string>& 
   store::ZOF(t.table, {t.index});
   table::WorkArea* area = store::area(t.table);
   if (!area) return false;
-  if (!insert && !lookup::lockForEdit(*area)) return false;
+  if (!insert && !lockForEdit(*area)) return false;
 
   std::uint32_t rec = area->recno();
   FieldNumberScope fieldNo(1);

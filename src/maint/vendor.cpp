@@ -102,7 +102,7 @@ bool EVENDOR(int chosen, const std::optional<std::string>& code) {
   store::ZOF(kTable, {std::string(kIndex)});
   table::WorkArea* area = store::area(kTable);
   if (!area) return false;
-  if (!insert && !lookup::lockForEdit(*area)) return false;
+  if (!insert && !lockForEdit(*area)) return false;
 
   std::uint32_t rec = area->recno();
   FieldNumberScope fieldNo(1);
