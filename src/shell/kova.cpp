@@ -45,17 +45,7 @@ void shutdown() {
   screen::console().show();
 }
 
-bool exitConfirmed() {
-  screen::PopArgs ask;
-  ask.top = 15;
-  ask.left = 5;
-  ask.title = "Exit?";
-  ask.items = {"Yes", "No"};
-  ask.current = true;
-  ask.escapable = false;
-  ask.keepForm = true;
-  return screen::ZPOP(std::move(ask)).logical();
-}
+bool exitConfirmed() { return screen::askYesNo("Exit?"); }
 
 }  // namespace
 
