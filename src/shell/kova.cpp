@@ -27,6 +27,7 @@
 #include "store/file_access.h"
 #include "store/file_creation.h"
 #include "store/store_runtime.h"
+#include "store/work_files.h"
 
 namespace kv::shell {
 
@@ -67,9 +68,9 @@ void closeAllTables() {
 void ZERASEF() {
   closeAllTables();
   const ShellState& s = sh();
-  if (s.temp[0].empty() || !store::dataFileExists(s.temp[0] + ".DBF")) return;
-  for (const std::string& name : s.temp)
-    for (const char* ext : {".DBF", ".DBT"}) (void)store::eraseDataFile(name + ext);
+  if (s.temp[0].empty() || !store::workTableExists(s.temp[0])) return;
+  // Another program of this station that is using them keeps them.
+  (void)store::eraseWorkFiles(s.temp[0]);
 }
 
 void KOVA(std::string_view word1, std::string_view word2) {
@@ -89,6 +90,9 @@ void KOVA(std::string_view word1, std::string_view word2) {
   s.temp[0] = ZUSER(kAppId, Value(""), kVersion);
   // File creation, upgrade and reorganising build their work tables under the station's names.
   store::setWorkFileNames(s.temp[0]);
+  // What a killed run of this station left behind goes now; files another running program of
+  // the station holds stay.
+  (void)store::eraseWorkFiles(s.temp[0]);
 
   screen::ZMSGLINE(23);
   screen::console().setTypeAhead(15);

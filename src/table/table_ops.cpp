@@ -116,6 +116,18 @@ Status Engine::writeCopy(WorkArea& area, const std::string& destPath,
   if (base == area.base_) return Status::invalid("cannot copy table " + area.dbfPath() + " onto itself");
   if (isOpen(aliasOf(base)) && find(aliasOf(base))->base_ == base)
     return Status::invalid("table " + base + ".dbf is open: close it first");
+  // A copy that fails half-way (a full disk) is removed, with the space it took; its files are
+  // closed before this runs, as they are declared after it.
+  struct RemoveUnlessDone {
+    platform::FileSystem& fs;
+    const std::string& base;
+    bool done = false;
+    ~RemoveUnlessDone() {
+      if (done) return;
+      (void)fs.remove(base + ".dbf");
+      (void)fs.remove(base + ".dbt");
+    }
+  } cleanup{fs_, base};
   if (Status s = DbfFile::create(fs_, base + ".dbf", area.fields(), today()); !s) return s;
   std::unique_ptr<MemoFile> memo;
   if (area.dbf_->hasMemo()) {
@@ -148,7 +160,9 @@ Status Engine::writeCopy(WorkArea& area, const std::string& destPath,
   if (memo) {
     if (Status s = memo->sync(); !s) return s;
   }
-  return dbf->sync();
+  Status synced = dbf->sync();
+  cleanup.done = synced.isOk();
+  return synced;
 }
 
 Status Engine::copyStructure(WorkArea& area, const std::string& destPath, const std::vector<std::string>& only) {

@@ -11,6 +11,7 @@
 #include "store/catalogue.h"
 #include "store/file_access.h"
 #include "store/file_creation.h"
+#include "store/work_files.h"
 #include "store/reorganise.h"
 #include "store_fixture.h"
 
@@ -85,7 +86,7 @@ TEST(FsortTest, RemovesDeletedRecordsKeepsOrderAndRebuildsIndexes) {
   EXPECT_EQ(f.row(23), std::string(80, ' '));
   EXPECT_EQ(f.visibleCount("options"), 1u);
   EXPECT_FALSE(f.exists("options.kvx"));
-  EXPECT_TRUE(f.exists("STAT0.DBF"));
+  EXPECT_TRUE(f.exists("stat0.dbf"));
   EXPECT_TRUE(engine().aliases().empty());
 }
 
@@ -211,7 +212,7 @@ TEST(UpgradeCrashTest, KilledAtAnyMomentLeavesTheWholeTable) {
         StoreRuntime fresh(platform::posixFileSystem(), nullptr);
         StoreScope scope(fresh);
         table::FieldList fields = findTable("softwre")->fields;
-        ASSERT_TRUE(createTable(workFile(0) + ".DBF", structureFields()));
+        ASSERT_TRUE(createTable(workFile(0), structureFields()));
         OwnerScope owner("TEST");
         ZOFE(workFile(0));
         appendDescription(fields);
