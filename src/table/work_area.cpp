@@ -669,7 +669,10 @@ Status WorkArea::buildFresh(const std::string& path, const std::string& exprText
     return b;
   }
   ix->file.reset();
-  if (auto r = fs.rename(temp, path); !r) return Status::ioError(r.message);
+  if (auto r = fs.rename(temp, path); !r) {
+    (void)fs.remove(temp);
+    return Status::ioError(r.message);
+  }
   return IndexFile::open(fs, path, &ix->file);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <random>
@@ -163,6 +164,18 @@ void crashRepeatedly(const std::function<void()>& prepare, const std::function<v
   EXPECT_GT(killed, rounds / 2);
 }
 
+// The next start after a kill: every file in one spelling, the work files the killed program
+// left erased (a cut-off replacement completed first), and no work file left.
+void nextStartErasesTheWorkFiles(StoreFixture& f) {
+  for (const auto& e : std::filesystem::directory_iterator(f.sh.folder.path())) {
+    const std::string name = e.path().filename().string();
+    EXPECT_FALSE(std::any_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) << name;
+  }
+  EXPECT_TRUE(eraseWorkFiles("STAT0"));
+  for (const char* name : {"stat0", "stat0a", "stat0b", "stat0c", "stat0d"})
+    for (const char* ext : {".dbf", ".dbt"}) EXPECT_FALSE(f.exists(std::string(name) + ext)) << name << ext;
+}
+
 // The product names of the visible software records, each checked to keep its own memo text.
 std::multiset<std::string> softwareNames(StoreFixture& f) {
   std::multiset<std::string> names;
@@ -197,7 +210,10 @@ TEST(FsortTest, KilledAtAnyMomentLeavesTheWholeTable) {
         StoreScope scope(fresh);
         FSORT();
       },
-      [&](StoreFixture& f) { EXPECT_EQ(softwareNames(f), expected); },
+      [&](StoreFixture& f) {
+        nextStartErasesTheWorkFiles(f);
+        EXPECT_EQ(softwareNames(f), expected);
+      },
       40);
 }
 
@@ -219,7 +235,10 @@ TEST(UpgradeCrashTest, KilledAtAnyMomentLeavesTheWholeTable) {
         ZCSFILES();
         ZUPSTRUC("softwre", workFile(0));
       },
-      [&](StoreFixture& f) { EXPECT_EQ(softwareNames(f), softwareNamesUpTo(kRecords)); },
+      [&](StoreFixture& f) {
+        nextStartErasesTheWorkFiles(f);
+        EXPECT_EQ(softwareNames(f), softwareNamesUpTo(kRecords));
+      },
       40);
 }
 
