@@ -169,28 +169,30 @@ int runImport(CliContext& cx, const std::string& tableName, const std::string& f
     return kExitOk;
   }
 
+  // An index build that fails after its table took the new records is reported at the end: the
+  // records are in and the program builds the missing index on its next open.
+  std::vector<std::string> unbuilt;
   std::string addedNote;
   for (const auto& [c, area] : codeAreas) {
     const std::vector<std::string>& codes = plan.codes.*(c->added);
     if (codes.empty() || area == target) continue;
     bool appended = false;
-    if (Status s = appendAllOrNothing(engine, *area, codeRecords(*area, c->field, codes), indexesOf(c->table), &appended);
-        !s && !appended)
-      return cannot(s);
+    Status s = appendAllOrNothing(engine, *area, codeRecords(*area, c->field, codes), indexesOf(c->table), &appended);
+    if (!s && !appended) return cannot(s);
+    if (!s) unbuilt.push_back(s.message());
     addedNote += (addedNote.empty() ? ", added " : " and ") + std::to_string(codes.size()) + " " + c->plural;
   }
 
   bool appended = false;
   Status s = appendAllOrNothing(engine, *target, plan.records, indexesOf(t->name), &appended);
   if (!s && !appended) return cannot(s);
+  if (!s) unbuilt.push_back(s.message());
   out << "kovasto: imported " << plan.records.size() << " row" << (plan.records.size() == 1 ? "" : "s") << " into "
       << t->name << addedNote << "\n";
-  if (!s) {
-    cx.messages << "kovasto: the rows are in, but the index files could not be rebuilt (" << s.message()
-                << "); the program rebuilds them on its next start\n";
-    return kExitCannotRun;
-  }
-  return kExitOk;
+  for (const std::string& why : unbuilt)
+    cx.messages << "kovasto: an index file could not be rebuilt (" << why
+                << "); the program builds it on its next start\n";
+  return unbuilt.empty() ? kExitOk : kExitCannotRun;
 }
 
 }  // namespace kv::cli
