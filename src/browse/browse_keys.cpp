@@ -18,17 +18,13 @@ using values::Value;
 
 namespace {
 
-values::DateSettings dateSettings() {
-  return {screen::rt().dateFormat, screen::rt().os.clock->today().year};
-}
-
 std::string keyOf(const values::FieldSource& record) {
   const BrowseState& s = br().state;
   if (!s.keyExpr) return {};
-  Value v = s.keyExpr->eval({&record, dateSettings()});
+  Value v = s.keyExpr->eval({&record, screen::dateSettings()});
   if (v.isText()) return v.releaseText();
   if (v.isDate()) return values::dateToStorage(v.date());
-  if (v.isNumber()) return values::formatValue(v, "", dateSettings());
+  if (v.isNumber()) return values::formatValue(v, "", screen::dateSettings());
   return {};
 }
 
@@ -78,7 +74,7 @@ std::string transPicture(std::string_view key) {
 
 std::string searchKeyText(const Value& value) {
   if (value.isText()) return value.text();
-  if (value.isNumber()) return values::formatValue(value, br().state.searchPicture, dateSettings());
+  if (value.isNumber()) return values::formatValue(value, br().state.searchPicture, screen::dateSettings());
   if (value.isDate()) return values::dateToStorage(value.date());
   if (value.isLogical()) return value.logical() ? "T" : "F";
   return {};

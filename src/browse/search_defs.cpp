@@ -41,7 +41,6 @@ std::string fitRight(std::string text, std::size_t width) {
   return std::string(width - text.size(), ' ') + text;
 }
 
-values::DateSettings dateSettings() { return {screen::rt().dateFormat}; }
 
 std::string columnText(const Value& v, const ColumnRow& row) {
   const auto width = static_cast<std::size_t>(row.width);
@@ -49,9 +48,9 @@ std::string columnText(const Value& v, const ColumnRow& row) {
     case Kind::Text:
       return screen::padRight(v.text(), width);
     case Kind::Number:
-      return fitRight(v.isNil() ? std::string() : values::formatValue(v, row.picture, dateSettings()), width);
+      return fitRight(v.isNil() ? std::string() : values::formatValue(v, row.picture, screen::dateSettings()), width);
     case Kind::Date:
-      return screen::padRight(v.isNil() ? std::string() : values::formatValue(v, "@D", dateSettings()), width);
+      return screen::padRight(v.isNil() ? std::string() : values::formatValue(v, "@D", screen::dateSettings()), width);
     case Kind::Logical:
       return screen::padRight(v.isNil() ? "" : (v.logical() ? "T" : "F"), width);
   }

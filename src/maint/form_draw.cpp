@@ -15,7 +15,7 @@ const std::string& settingText(int slotNo) { return screen::rt().settings.text(s
 
 }  // namespace
 
-values::DateSettings formDates() { return {screen::rt().dateFormat, screen::rt().os.clock->today().year}; }
+values::DateSettings formDates() { return screen::dateSettings(); }
 
 void separator(int row, int left, int right, char leftEnd, char rightEnd) {
   std::string line(static_cast<std::size_t>(right - left + 1), '\xC4');

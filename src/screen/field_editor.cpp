@@ -24,10 +24,6 @@ using values::Value;
 
 namespace {
 
-values::DateSettings dateSettings() {
-  return {rt().dateFormat, rt().os.clock->today().year};
-}
-
 // A text is always edited with K: the first typed key replaces it.
 std::string editPicture(const Value& value, const std::string& picture) {
   if (!value.isText()) return picture;

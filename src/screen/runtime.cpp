@@ -15,6 +15,8 @@ Runtime& rt() {
 
 bool hasRuntime() { return current != nullptr; }
 
+values::DateSettings dateSettings() { return {rt().dateFormat, rt().os.clock->today().year}; }
+
 RuntimeScope::RuntimeScope(Runtime& runtime) : previous_(current) { current = &runtime; }
 RuntimeScope::~RuntimeScope() { current = previous_; }
 

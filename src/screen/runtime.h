@@ -13,6 +13,7 @@
 #include "screen/memo_state.h"
 #include "screen/settings.h"
 #include "screen/window_state.h"
+#include "values/picture.h"
 
 namespace kv::screen {
 
@@ -37,6 +38,11 @@ struct Runtime {
 
 // The installed runtime; using the library with none installed is a programming error.
 Runtime& rt();
+
+// How dates are shown and typed everywhere: the start-up date format, and two-digit years
+// resolved around the clock's current year. The one place both are read, so that no screen
+// formats with one setting and parses with another.
+values::DateSettings dateSettings();
 bool hasRuntime();
 
 // Installs a runtime for its lifetime and puts back the one that was installed before.
