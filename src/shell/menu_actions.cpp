@@ -2,6 +2,7 @@
 // own subsystem builds; replace the body with the call when that screen exists.
 #include "shell/menu_actions.h"
 
+#include "help/help.h"
 #include "maint/inventory.h"
 #include "maint/lookup_tables.h"
 #include "screen/dialog.h"
@@ -41,8 +42,7 @@ void ZCOLOR() { notAvailable(); }
 void MAN() { notAvailable(); }
 
 void OPTION() { notAvailable(); }
-// The help tables are not delivered yet, so the topics are never offered.
-bool AD_TOPFILE() { return false; }
-void AD_HTOP() { notAvailable(); }
+bool AD_TOPFILE() { return help::AD_TOPFILE(); }
+void AD_HTOP() { help::AD_HTOP(); }
 
 }  // namespace kv::shell
