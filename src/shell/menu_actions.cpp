@@ -5,6 +5,7 @@
 #include "help/help.h"
 #include "maint/inventory.h"
 #include "maint/lookup_tables.h"
+#include "output/manual.h"
 #include "screen/dialog.h"
 #include "store/reorganise.h"
 
@@ -39,7 +40,7 @@ int M01() { return reportNotAvailable(); }
 void ZFREE() { notAvailable(); }
 void FSORT() { store::FSORT(); }
 void ZCOLOR() { notAvailable(); }
-void MAN() { notAvailable(); }
+void MAN() { output::MAN(); }
 
 void OPTION() { notAvailable(); }
 bool AD_TOPFILE() { return help::AD_TOPFILE(); }
