@@ -7,6 +7,7 @@
 #include "maint/lookup_tables.h"
 #include "output/manual.h"
 #include "screen/dialog.h"
+#include "shell/zcolor.h"
 #include "store/reorganise.h"
 
 namespace kv::shell {
@@ -39,7 +40,7 @@ int M01() { return reportNotAvailable(); }
 
 void ZFREE() { notAvailable(); }
 void FSORT() { store::FSORT(); }
-void ZCOLOR() { notAvailable(); }
+void ZCOLOR() { colourUtility(); }
 void MAN() { output::MAN(); }
 
 void OPTION() { notAvailable(); }
