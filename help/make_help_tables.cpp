@@ -145,7 +145,9 @@ std::vector<std::map<std::string, std::string>> topics(const std::string& path) 
       scr.push_back(value);
     } else if (fieldOf.count(key)) {
       // The page shows the title without its last character: keep one blank behind it.
-      if (key == "title" && static_cast<int>(value.size()) >= kTitleWidth) throw Failure{path + ": title too long: " + value};
+      const std::map<std::string, int> widths = {{"proc", 10}, {"title", kTitleWidth - 1}, {"hot", 6},
+                                                 {"file", kIdWidth}, {"line", 78}};
+      if (static_cast<int>(value.size()) > widths.at(key)) throw Failure{path + ": too long for its field: " + line};
       topic[fieldOf.at(key)] = value;
     } else {
       throw Failure{path + ": unknown topic line: " + line};
