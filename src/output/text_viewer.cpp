@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <new>
@@ -77,7 +78,9 @@ int DisplayEngine::init(const ViewerSetup& setup) {
   if (setup.bufferSize < 2 || setup.maxLineLength < 1) return viewer::NoMemory;
   try {
     buf_.assign(static_cast<std::size_t>(setup.bufferSize), '\0');
-    lineBuffer_.assign(static_cast<std::size_t>(setup.maxLineLength) + 1, ' ');
+    // One line, plus a window's width of blanks so that every row is a slice of it.
+    const int shown = std::max(setup.left, setup.right) - setup.left + 1;
+    lineBuffer_.assign(static_cast<std::size_t>(setup.maxLineLength) + 1 + static_cast<std::size_t>(shown), ' ');
   } catch (const std::bad_alloc&) {
     buf_.clear();
     return viewer::NoMemory;
@@ -131,9 +134,9 @@ bool DisplayEngine::load(std::uint64_t offset) {
 
 int DisplayEngine::lineEnd(int s) const {
   const int limit = std::min(len_, s + piece());
-  for (int i = s; i < limit; ++i)
-    if (buf_[static_cast<std::size_t>(i)] == '\r') return i;
-  return limit;
+  if (limit <= s) return limit;
+  const void* cr = std::memchr(buf_.data() + s, '\r', static_cast<std::size_t>(limit - s));
+  return cr ? static_cast<int>(static_cast<const char*>(cr) - buf_.data()) : limit;
 }
 
 int DisplayEngine::nextStart(int s) const {
@@ -156,13 +159,12 @@ int DisplayEngine::prevStart(int s) const {
   else if (j > first_ && buf_[static_cast<std::size_t>(j - 1)] == '\r')
     j -= 1;
   const int limit = std::max(first_, j - piece());
-  for (int i = j - 1; i >= limit; --i)
-    if (buf_[static_cast<std::size_t>(i)] == '\r') {
-      int n = i + 1;
-      if (n < len_ && buf_[static_cast<std::size_t>(n)] == '\n') ++n;
-      return n;
-    }
-  return limit;
+  if (j <= limit) return limit;
+  const void* cr = memrchr(buf_.data() + limit, '\r', static_cast<std::size_t>(j - limit));
+  if (!cr) return limit;
+  int n = static_cast<int>(static_cast<const char*>(cr) - buf_.data()) + 1;
+  if (n < len_ && buf_[static_cast<std::size_t>(n)] == '\n') ++n;
+  return n;
 }
 
 // From line s, n lines on: Ok with *out the line reached, End when the file has fewer lines,
@@ -295,22 +297,20 @@ void DisplayEngine::draw() {
   platform::ScreenBuffer& b = screen::buffer();
   const std::uint8_t normal = static_cast<std::uint8_t>(setup_.normalAttr);
   const std::size_t shown = static_cast<std::size_t>(width()) + 1;
+  const std::size_t held = static_cast<std::size_t>(setup_.maxLineLength) + 1;
   int s = top_;
   for (int r = 0; r < height(); ++r) {
     std::fill(lineBuffer_.begin(), lineBuffer_.end(), ' ');
-    const bool line = s >= 0 && s < len_ && (holdsEnd() || nextStart(s) >= 0);
-    if (line) {
-      const int e = std::min(lineEnd(s), s + static_cast<int>(lineBuffer_.size()));
-      if (e > s) std::copy(buf_.begin() + s, buf_.begin() + e, lineBuffer_.begin());
-      s = nextStart(s);
+    const int next = s >= 0 && s < len_ ? nextStart(s) : -1;
+    if (s >= 0 && s < len_ && (next >= 0 || holdsEnd())) {
+      const int e = std::min(lineEnd(s), s + static_cast<int>(held));
+      if (e > s) std::replace_copy(buf_.begin() + s, buf_.begin() + e, lineBuffer_.begin(), '\0', ' ');
+      s = next;
     } else {
       s = -1;
     }
-    std::string cells = lineBuffer_.substr(std::min(lineBuffer_.size(), static_cast<std::size_t>(hOffset_)), shown);
-    cells.resize(shown, ' ');
-    for (char& c : cells)
-      if (c == '\0') c = ' ';
-    b.write(setup_.top + r, setup_.left, cells, normal);
+    const std::size_t from = std::min(held, static_cast<std::size_t>(hOffset_));
+    b.write(setup_.top + r, setup_.left, std::string_view(lineBuffer_).substr(from, shown), normal);
   }
 }
 
