@@ -36,8 +36,8 @@ class PrintServer {
   bool anythingArrived(int waitMs);
   // Enables the stopped queue (as an administrator would), so its waiting jobs print.
   bool resume(const std::string& queue);
-  // The ids of the jobs waiting in a queue.
-  int jobsWaiting(const std::string& queue);
+  // The number of jobs a queue has had, waiting or done.
+  int jobsIn(const std::string& queue);
 
  private:
   void listen();
