@@ -4,6 +4,7 @@
 
 #include "maint/inventory.h"
 #include "maint/lookup_tables.h"
+#include "output/printer_setup.h"
 #include "screen/dialog.h"
 #include "store/reorganise.h"
 
@@ -24,7 +25,7 @@ void HARDWRE() { maint::HARDWRE(); }
 void VENDOR() { maint::VENDOR(); }
 void TYPES() { maint::TYPES(); }
 void HTYPE() { maint::HTYPE(); }
-void SETPRN() { notAvailable(); }
+void SETPRN() { output::SETPRN(); }
 
 int FULLRPT() { return reportNotAvailable(); }
 int SWPROD() { return reportNotAvailable(); }
@@ -40,7 +41,7 @@ void FSORT() { store::FSORT(); }
 void ZCOLOR() { notAvailable(); }
 void MAN() { notAvailable(); }
 
-void OPTION() { notAvailable(); }
+void OPTION() { (void)output::OPTION(); }
 // The help tables are not delivered yet, so the topics are never offered.
 bool AD_TOPFILE() { return false; }
 void AD_HTOP() { notAvailable(); }
