@@ -9,6 +9,7 @@
 #include "screen/runtime.h"
 #include "screen/settings.h"
 #include "screen/window.h"
+#include "output/print_file.h"
 #include "output/text_viewer.h"
 
 namespace kv::output {
@@ -37,12 +38,9 @@ std::string manualFile() {
   return {};
 }
 
-// The local printer destination belongs to the printing routines; until they are wired in here
-// the manual is not printed and the user is told so.
-bool printManual(const std::string&) {
-  screen::ZALERT("Printing is not available yet");  // on the message line for two seconds
-  return false;
-}
+// The manual goes to the local printer exactly as it is stored: it is already laid out in pages
+// of plain lines, and the message line says where it went.
+bool printManual(const std::string& path) { return printFileUnchanged(path); }
 
 int MAN() {
   auto& settings = screen::rt().settings;

@@ -1,6 +1,7 @@
 // Everything outside the program that it talks to, in one bundle: the terminal, the clock, the
-// sound, the environment and facts about the running program. The real program wires the
-// system's; tests wire a headless terminal, a manual clock and a fixed environment.
+// sound, the printers, the environment and facts about the running program. The real program
+// wires the system's; tests wire a headless terminal, a manual clock, a recording printer and a
+// fixed environment.
 #pragma once
 
 #include <functional>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/printer.h"
 #include "platform/sound.h"
 #include "platform/terminal.h"
 
@@ -18,6 +20,8 @@ struct Platform {
   Terminal* terminal = nullptr;
   Clock* clock = nullptr;
   Sound* sound = nullptr;
+  // Printers and print queues; nullptr: there is none and every job fails with a message.
+  PrintService* printer = nullptr;
   // Environment lookup; an unset variable reads as "".
   std::function<std::string(const std::string&)> getenv;
   // Full path of the running program as recorded at start, "" when unknown.

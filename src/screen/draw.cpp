@@ -19,8 +19,6 @@ void sayIn(int row, int col, std::string_view text, std::string_view colour) {
   sayAttr(row, col, text, attrOf(colour));
 }
 
-void ZPUTOUT(int row, int col, std::string_view text) { say(row, col, text); }
-
 void clearScreen() {
   buffer().clear(standardAttr());
   buffer().setCursor(0, 0);

@@ -19,8 +19,6 @@ void say(int row, int col, std::string_view text);
 // The same in the standard half of the given colour string (the current colour is unchanged).
 void sayIn(int row, int col, std::string_view text, std::string_view colour);
 void sayAttr(int row, int col, std::string_view text, std::uint8_t attr);
-// ZPUTOUT: writes a string at a position in the current colour.
-void ZPUTOUT(int row, int col, std::string_view text);
 
 void clearScreen();                                     // standard attribute, cursor to 0,0
 void clearRect(int top, int left, int bottom, int right);  // standard attribute

@@ -1,7 +1,8 @@
 // The screen library's process-wide state, in one object: the console, the settings store, the
-// colours, the key wait, the window stack, the dialog, field-editor and memo-editor state. The
-// program and every test make one and install it with RuntimeScope; rt() reaches the installed
-// one, so no routine keeps state in statics and nothing leaks from one test into the next.
+// colours, the key wait, the window stack, the dialog, field-editor and memo-editor state, and
+// the output state (screen or printer). The program and every test make one and install it with
+// RuntimeScope; rt() reaches the installed one, so no routine keeps state in statics and nothing
+// leaks from one test into the next.
 #pragma once
 
 #include "platform/console.h"
@@ -11,6 +12,7 @@
 #include "screen/editor_state.h"
 #include "screen/key_wait.h"
 #include "screen/memo_state.h"
+#include "screen/output_state.h"
 #include "screen/settings.h"
 #include "screen/window_state.h"
 #include "values/picture.h"
@@ -32,6 +34,7 @@ struct Runtime {
   DialogState dialog;
   EditorState editor;
   MemoState memo;
+  OutputState output;
   int messageRow = 23;
   std::string dateFormat = "mm/dd/yy";
 };

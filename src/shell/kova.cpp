@@ -1,6 +1,7 @@
 #include "shell/kova.h"
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <unistd.h>
@@ -156,6 +157,11 @@ int runProgram(const std::string& word1, const std::string& word2) {
   os.getenv = platform::systemEnv;
   os.programPath = platform::runningProgramPath();
   os.station = 0;  // no workstation numbering here
+  // The data folder is the one the program was started in; the default printout folder is there.
+  std::error_code cwdError;
+  std::unique_ptr<platform::PrintService> printers =
+      platform::systemPrintService(platform::systemEnv, std::filesystem::current_path(cwdError).string() + "/");
+  os.printer = printers.get();
 
   int status = 0;
   {

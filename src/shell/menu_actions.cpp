@@ -6,6 +6,7 @@
 #include "maint/inventory.h"
 #include "maint/lookup_tables.h"
 #include "output/manual.h"
+#include "output/printer_setup.h"
 #include "screen/dialog.h"
 #include "shell/zcolor.h"
 #include "store/reorganise.h"
@@ -27,7 +28,7 @@ void HARDWRE() { maint::HARDWRE(); }
 void VENDOR() { maint::VENDOR(); }
 void TYPES() { maint::TYPES(); }
 void HTYPE() { maint::HTYPE(); }
-void SETPRN() { notAvailable(); }
+void SETPRN() { output::SETPRN(); }
 
 int FULLRPT() { return reportNotAvailable(); }
 int SWPROD() { return reportNotAvailable(); }
@@ -43,7 +44,7 @@ void FSORT() { store::FSORT(); }
 void ZCOLOR() { colourUtility(); }
 void MAN() { output::MAN(); }
 
-void OPTION() { notAvailable(); }
+void OPTION() { (void)output::OPTION(); }
 bool AD_TOPFILE() { return help::AD_TOPFILE(); }
 void AD_HTOP() { help::AD_HTOP(); }
 

@@ -6,6 +6,7 @@
 #include "screen/colour_string.h"
 #include "screen/dialog.h"
 #include "screen/draw.h"
+#include "screen/output_state.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
 #include "store/catalogue.h"
@@ -67,9 +68,9 @@ void pause(std::string_view message, int ms) {
 // the message shown, attempt retried after each pause until it succeeds or the retries are used
 // up, the message line and the output device put back. True when an attempt succeeded.
 bool waitFor(std::string_view message, int pauseMs, std::optional<int> retries, const std::function<bool()>& attempt) {
-  auto& settings = rt().settings;
-  const bool printing = settings.flag(slot::Printing);
-  if (printing) settings.set(slot::Printing, false);
+  // While a routed report prints, the message goes to the screen and output back to the printer.
+  const bool printing = rt().settings.flag(slot::Printing);
+  if (printing) screen::setDevice(screen::Device::Screen);
   const std::string saved = ZAPISMLINE();
   FLASH(message);
   bool done = false;
@@ -82,7 +83,7 @@ bool waitFor(std::string_view message, int pauseMs, std::optional<int> retries, 
     }
   }
   ZAPIRMLINE(saved);
-  if (printing) settings.set(slot::Printing, true);
+  if (printing) screen::setDevice(screen::Device::Printer);
   return done;
 }
 

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "e2e/kovasto_steps.h"
 #include "e2e/vterm_session.h"
@@ -51,8 +52,18 @@ TEST(Help, F2InABrowseOpensOnThatScreensTopic) {
   WAIT_FOR(s, "Help Topics File");
 }
 
-TEST(Help, ViewManualShowsItAndScrollsToItsEnd) {
-  VtermSession s(configured());
+// The manual the build put beside the binary.
+std::filesystem::path manualSource() {
+  return std::filesystem::path(KOVASTO_BINARY).parent_path() / "MANUAL.TXT";
+}
+
+TEST(Help, ViewManualShowsItAndScrollsToItsEndAndPrintsItUnchanged) {
+  TempFolder kept;
+  const std::filesystem::path printout = kept.path() / "printed";
+  std::filesystem::create_directory(printout);
+  SessionOptions o = configured(kept.path());
+  o.env["KOVASTO_PRINTER"] = printout.string() + "/";
+  VtermSession s(o);
   ASSERT_TRUE(atMainMenu(s)) << s.screenText();
   for (int i = 0; i < 4; ++i) s.sendKey(key::Right);  // to the Manual menu
   WAIT_FOR(s, "View or Print KOVA User Manual");
@@ -67,7 +78,16 @@ TEST(Help, ViewManualShowsItAndScrollsToItsEnd) {
   s.sendKey(key::Esc);
   WAIT_FOR(s, "Print User Manual");
   s.sendKey(key::Enter);
-  WAIT_FOR(s, "Printing is not available yet");
+  WAIT_FOR(s, "Output went to ");
+  // The local printer here is a folder: the job in it is the manual, byte for byte.
+  std::vector<std::filesystem::path> jobs;
+  for (const auto& entry : std::filesystem::directory_iterator(printout)) jobs.push_back(entry.path());
+  ASSERT_EQ(jobs.size(), 1u);
+  std::ifstream printed(jobs[0], std::ios::binary), shipped(manualSource(), std::ios::binary);
+  const std::string got{std::istreambuf_iterator<char>(printed), {}};
+  const std::string want{std::istreambuf_iterator<char>(shipped), {}};
+  EXPECT_FALSE(want.empty());
+  EXPECT_TRUE(got == want) << "the printed job differs from the manual";
 }
 
 TEST(Help, AColourChosenIsShownAtTheNextStart) {

@@ -8,6 +8,7 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
+#include "support/recording_printer.h"
 #include "screen/runtime.h"
 
 namespace kv::test {
@@ -19,6 +20,7 @@ struct HeadlessRuntime {
   platform::HeadlessTerminal terminal;
   platform::RecordingSound sound;
   std::map<std::string, std::string> env;
+  RecordingPrintService printer;
   platform::Platform os;
   screen::Runtime screen;
   screen::RuntimeScope scope;

@@ -51,6 +51,7 @@ platform::Platform makePlatform(ShellFixture& f) {
   p.terminal = &f.terminal;
   p.clock = &f.clock;
   p.sound = &f.sound;
+  p.printer = &f.printer;
   p.getenv = [&f](const std::string& name) {
     auto it = f.env.find(name);
     return it == f.env.end() ? std::string() : it->second;

@@ -19,6 +19,7 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
+#include "support/recording_printer.h"
 #include "screen/runtime.h"
 #include "shell/shell_state.h"
 #include "store/store_runtime.h"
@@ -71,6 +72,7 @@ struct ShellFixture {
   WatchingTerminal terminal;
   platform::RecordingSound sound;
   std::map<std::string, std::string> env;
+  RecordingPrintService printer;
   platform::Platform os;
   screen::Runtime screen;
   screen::RuntimeScope scope;

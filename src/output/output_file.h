@@ -1,0 +1,28 @@
+// Output files: a printer configuration with an output file sends every job routed through it
+// to that file instead of its printer. A name ending in ".pdf" (any case) gives a PDF of the
+// printed pages; any other name a plain text file in UTF-8 with the form feeds kept.
+//
+// The job is collected in memory and written when it ends, beside the target under a hidden
+// temporary name, synced and renamed over it, so the file is either the whole new output or
+// what it was before; a failed job leaves no partial file.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/printer.h"
+#include "screen/output_state.h"
+
+namespace kv::output {
+
+// "" when the file can be written: its folder exists and takes new files, and the name is no
+// folder; otherwise why not.
+std::string outputFileProblem(const std::string& path);
+
+// A job that ends as the file; lineWidth sizes the PDF's font.
+std::unique_ptr<platform::PrintJob> openOutputFile(const std::string& path, int lineWidth);
+
+// The route that sends every job to the file (screen/output_state.h).
+screen::OutputRoute outputFileRoute(const std::string& path, int lineWidth);
+
+}  // namespace kv::output

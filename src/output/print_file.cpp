@@ -1,0 +1,56 @@
+#include "output/print_file.h"
+
+#include <memory>
+
+#include "platform/file.h"
+#include "screen/dialog.h"
+#include "screen/output_state.h"
+#include "screen/runtime.h"
+
+namespace kv::output {
+
+namespace {
+
+platform::IoResult readWhole(const std::string& path, std::string* bytes) {
+  std::unique_ptr<platform::File> file;
+  platform::IoResult r = platform::posixFileSystem().open(path, platform::OpenMode::ReadOnly, &file);
+  std::uint64_t size = 0;
+  if (r) r = file->size(&size);
+  if (!r) return r;
+  bytes->resize(static_cast<std::size_t>(size));
+  std::size_t got = 0;
+  r = file->read(0, bytes->size(), bytes->data(), &got);
+  bytes->resize(got);
+  return r;
+}
+
+}  // namespace
+
+bool printFileUnchanged(const std::string& path) {
+  std::string bytes;
+  if (const platform::IoResult r = readWhole(path, &bytes); !r) {
+    screen::ZDIALOGBOX("Cannot print " + path + ": " + r.message);
+    return false;
+  }
+  platform::PrintService* printers = screen::rt().os.printer;
+  if (!printers) {
+    screen::ZDIALOGBOX("Cannot print " + path + ": no printer is set up on this station");
+    return false;
+  }
+  const platform::Destination where = printers->destination(0);
+  platform::JobOptions options;
+  options.title = path;
+  platform::IoResult r;
+  std::unique_ptr<platform::PrintJob> job = printers->open(where, options, &r);
+  std::string went;
+  if (job) r = job->write(bytes);
+  if (job && r) r = job->finish(&went);
+  if (!job || !r) {
+    screen::ZDIALOGBOX("Printing stopped: " + r.message);
+    return false;
+  }
+  screen::outputMessage("Output went to " + went);
+  return true;
+}
+
+}  // namespace kv::output

@@ -1,0 +1,136 @@
+// Print server queues, reached through the server's client library (the server named by the
+// usual client settings: CUPS_SERVER, the client configuration, the local socket).
+//
+// A job is kept in memory while the report prints and handed to the server in finish() as one
+// job, so an aborted report sends nothing and the server sees a job only once it is complete.
+// A job with printer control strings goes raw; a plain text job goes as UTF-8 text with a
+// character pitch and line spacing that fit its line width and page length on the paper, so
+// that 132- and 136-column lists stay legible on a printer that takes no control strings.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include <cups/cups.h>
+
+#include "platform/cp437.h"
+#include "platform/printer.h"
+
+namespace kv::platform {
+
+namespace {
+
+std::string serverError() {
+  const char* text = cupsLastErrorString();
+  return text && *text ? std::string(text) : std::string("no answer");
+}
+
+// A connection to the server, nullptr when it does not answer within a few seconds. The lookups
+// of the client library do not tell a missing queue from a missing server; this does.
+http_t* connectServer() {
+  return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+}
+
+std::string decimal(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", v);
+  return buf;
+}
+
+// The printable area of any common paper, in inches, with quarter-inch margins.
+constexpr double kPrintableWidth = 8.0, kPrintableHeight = 10.5;
+
+class QueueJob final : public PrintJob {
+ public:
+  QueueJob(std::string queue, JobOptions options) : queue_(std::move(queue)), options_(std::move(options)) {}
+
+  IoResult write(std::string_view bytes) override {
+    data_.append(bytes);
+    return IoResult::success();
+  }
+
+  IoResult finish(std::string* where) override {
+    cups_option_t* opts = nullptr;
+    int n = 0;
+    n = cupsAddOption("copies", std::to_string(options_.copies < 1 ? 1 : options_.copies).c_str(), n, &opts);
+    n = cupsAddOption("job-sheets", options_.banner ? "standard,none" : "none,none", n, &opts);
+    std::string body = data_;
+    const char* format = CUPS_FORMAT_RAW;
+    if (options_.plainText) {
+      format = CUPS_FORMAT_TEXT;
+      body = cp437ToUtf8(data_);
+      const double cpi = std::max(10.0, std::ceil(options_.lineWidth * 10.0 / kPrintableWidth) / 10.0);
+      const double lpi = std::max(6.0, std::ceil(options_.pageLength * 10.0 / kPrintableHeight) / 10.0);
+      n = cupsAddOption("cpi", decimal(cpi).c_str(), n, &opts);
+      n = cupsAddOption("lpi", decimal(lpi).c_str(), n, &opts);
+      for (const char* margin : {"page-left", "page-right", "page-top", "page-bottom"})
+        n = cupsAddOption(margin, "18", n, &opts);
+    }
+    const int id = cupsCreateJob(CUPS_HTTP_DEFAULT, queue_.c_str(), options_.title.c_str(), n, opts);
+    cupsFreeOptions(n, opts);
+    if (id <= 0) return IoResult::failure("queue " + queue_ + ": " + serverError());
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue_.c_str(), id, options_.title.c_str(), format, 1) !=
+        HTTP_STATUS_CONTINUE) {
+      cupsCancelJob2(CUPS_HTTP_DEFAULT, queue_.c_str(), id, 0);
+      return IoResult::failure("queue " + queue_ + ": " + serverError());
+    }
+    bool sent = true;
+    for (std::size_t at = 0; sent && at < body.size(); at += 65536) {
+      const std::size_t len = std::min<std::size_t>(65536, body.size() - at);
+      sent = cupsWriteRequestData(CUPS_HTTP_DEFAULT, body.data() + at, len) == HTTP_STATUS_CONTINUE;
+    }
+    const ipp_status_t done = cupsFinishDocument(CUPS_HTTP_DEFAULT, queue_.c_str());
+    if (!sent || done > IPP_STATUS_OK_EVENTS_COMPLETE) {
+      const std::string why = serverError();
+      cupsCancelJob2(CUPS_HTTP_DEFAULT, queue_.c_str(), id, 0);
+      return IoResult::failure("queue " + queue_ + ": " + why);
+    }
+    if (where) *where = "queue " + queue_ + ", job " + std::to_string(id);
+    return IoResult::success();
+  }
+
+ private:
+  std::string queue_;
+  JobOptions options_;
+  std::string data_;
+};
+
+}  // namespace
+
+std::string queueProblem(const std::string& queue) {
+  http_t* http = connectServer();
+  if (!http) return std::string("the print server ") + cupsServer() + " does not answer";
+  cups_dest_t* dest = cupsGetNamedDest(http, queue.c_str(), nullptr);
+  httpClose(http);
+  if (!dest) return "queue " + queue + " does not exist";
+  std::string problem;
+  const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
+  const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+  if (accepting && std::string_view(accepting) == "false") {
+    problem = "queue " + queue + " does not accept jobs";
+  } else if (state && std::string_view(state) == "5") {
+    problem = "queue " + queue + " is stopped";
+  }
+  cupsFreeDests(1, dest);
+  return problem;
+}
+
+std::unique_ptr<PrintJob> openQueueJob(const std::string& queue, const JobOptions& options, IoResult* error) {
+  if (queue.empty()) {
+    *error = IoResult::failure("no queue named");
+    return nullptr;
+  }
+  return std::make_unique<QueueJob>(queue, options);
+}
+
+std::string defaultQueue() {
+  http_t* http = connectServer();
+  if (!http) return {};
+  cups_dest_t* dest = cupsGetNamedDest(http, nullptr, nullptr);
+  httpClose(http);
+  if (!dest) return {};
+  std::string name = dest->name ? dest->name : "";
+  cupsFreeDests(1, dest);
+  return name;
+}
+
+}  // namespace kv::platform

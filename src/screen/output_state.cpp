@@ -1,0 +1,183 @@
+#include "screen/output_state.h"
+
+#include "screen/colour_string.h"
+#include "screen/dialog.h"
+#include "screen/draw.h"
+#include "screen/runtime.h"
+#include "screen/settings.h"
+
+namespace kv::screen {
+
+namespace {
+
+// Ends the current job after a failure: what it held is abandoned, the user told why.
+void failJob(const std::string& why) {
+  OutputState& o = output();
+  o.job.reset();
+  o.failed = true;
+  o.failure = why;
+  ZDIALOGBOX("Printing stopped: " + why);
+}
+
+constexpr std::string_view kNoPrinter = "no printer is set up on this station";
+
+// A capture sends the job to the network printer of the job flags; otherwise it goes to the
+// local printer.
+int jobPrinter() {
+  const OutputState& o = output();
+  return o.capturing ? o.jobFlags[jobflag::ServerPrinter] + 1 : 0;
+}
+
+platform::PrintJob* openJob() {
+  OutputState& o = output();
+  if (o.job) return o.job.get();
+  if (o.failed) return nullptr;
+  platform::JobOptions options = o.jobOptions;
+  platform::IoResult error = platform::IoResult::failure(std::string(kNoPrinter));
+  if (o.route) {
+    o.jobTarget = o.route->name;
+    o.job = o.route->open(options, &error);
+  } else if (platform::PrintService* printers = rt().os.printer) {
+    // A captured job carries the copies, banner and banner text of the job flags.
+    const int printer = jobPrinter();
+    if (o.capturing) {
+      const JobFlags& f = o.jobFlags;
+      options.copies = f[jobflag::Copies];
+      options.banner = (f[jobflag::PrintFlags] & jobflag::BannerBit) != 0;
+      std::string banner;
+      for (int i = jobflag::Banner; i < jobflag::Banner + 13 && f[static_cast<std::size_t>(i)]; ++i)
+        banner += static_cast<char>(f[static_cast<std::size_t>(i)]);
+      if (options.banner && !banner.empty()) options.title = banner;
+    }
+    const platform::Destination where = printers->destination(printer);
+    o.jobTarget = where.describe();
+    o.job = printers->open(where, options, &error);
+  }
+  if (!o.job) failJob(error.message);
+  return o.job.get();
+}
+
+// The screen's share of line output: a new line scrolls the screen at its last row.
+void consoleNewLine() {
+  platform::ScreenBuffer& b = buffer();
+  int row = b.cursorRow() + 1;
+  if (row > platform::kRows - 1) {
+    b.scroll(0, 0, platform::kRows - 1, platform::kCols - 1, 1, standardAttr());
+    row = platform::kRows - 1;
+  }
+  b.setCursor(row, 0);
+}
+
+void consoleText(std::string_view text) {
+  platform::ScreenBuffer& b = buffer();
+  say(b.cursorRow(), b.cursorCol(), text);
+}
+
+}  // namespace
+
+OutputState& output() { return rt().output; }
+
+Device outputDevice() { return output().device; }
+
+void setDevice(Device device) {
+  OutputState& o = output();
+  const Device before = o.device;
+  o.device = device;
+  // Direct printing ends when the device goes back to the screen. Routed printing keeps its
+  // job through such switches (a wait message on the screen) until ZSPOOLOFF.
+  const bool routed = rt().settings.flag(slot::Printing) || o.capture || o.capturing;
+  if (before == Device::Printer && device == Device::Screen && !routed) (void)endPrintJob();
+}
+
+void setPrinterEcho(bool on) { output().printerEcho = on; }
+void setConsoleEcho(bool on) { output().consoleEcho = on; }
+
+bool printerWrite(std::string_view bytes) {
+  if (bytes.empty()) return !output().failed;
+  platform::PrintJob* job = openJob();
+  if (!job) return false;
+  const platform::IoResult r = job->write(bytes);
+  if (!r) {
+    failJob(r.message);
+    return false;
+  }
+  return true;
+}
+
+void devPos(int row, int col) {
+  OutputState& o = output();
+  if (o.device == Device::Screen) {
+    setCursor(row, col);
+    return;
+  }
+  (void)printerWrite(o.head.moveTo(row, col));
+}
+
+void devOut(std::string_view text) {
+  OutputState& o = output();
+  if (o.device == Device::Screen) {
+    consoleText(text);
+    return;
+  }
+  (void)printerWrite(text);
+  o.head.advance(text);
+}
+
+void pageEject() { (void)printerWrite(output().head.eject()); }
+
+void printLine(std::string_view text) {
+  OutputState& o = output();
+  if (o.consoleEcho) {
+    consoleNewLine();
+    consoleText(text);
+  }
+  if (o.printerEcho) {
+    (void)printerWrite(std::string("\r\n") + std::string(text));
+    ++o.head.row;
+    o.head.col = static_cast<int>(text.size());
+  }
+}
+
+void printText(std::string_view text) {
+  OutputState& o = output();
+  if (o.consoleEcho) consoleText(text);
+  if (o.printerEcho) {
+    (void)printerWrite(text);
+    o.head.advance(text);
+  }
+}
+
+std::string printerProblem() {
+  const OutputState& o = output();
+  if (o.route) return o.route->problem ? o.route->problem() : std::string();
+  platform::PrintService* printers = rt().os.printer;
+  if (!printers) return std::string(kNoPrinter);
+  return printers->problem(printers->destination(jobPrinter()));
+}
+
+bool printerFailed() { return output().failed; }
+
+bool endPrintJob() {
+  OutputState& o = output();
+  const bool failedBefore = o.failed;
+  o.failed = false;
+  if (!o.job) return !failedBefore;
+  std::unique_ptr<platform::PrintJob> job = std::move(o.job);
+  std::string where;
+  const platform::IoResult r = job->finish(&where);
+  if (!r) {
+    o.failure = r.message;
+    ZDIALOGBOX("Printing stopped: " + r.message);
+    return false;
+  }
+  o.lastWhere = where;
+  outputMessage("Output went to " + where);
+  return true;
+}
+
+void outputMessage(std::string_view text) {
+  say(ZMSGLINE(), 2, padRight(text, 77));
+  console().show();
+}
+
+}  // namespace kv::screen

@@ -1,0 +1,154 @@
+#include "screen/spooling.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "screen/colour_string.h"
+#include "screen/draw.h"
+#include "screen/key_wait.h"
+#include "screen/output_state.h"
+#include "screen/runtime.h"
+#include "screen/settings.h"
+
+namespace kv::screen {
+
+namespace {
+
+int number(const values::Value& v) { return v.isNumber() ? static_cast<int>(v.number()) : 0; }
+
+// Asks until the printer is ready: false after "A", true when ready or after "I". The reason
+// the printer gives stands on the row under the question, so a wrong queue name or an
+// unplugged cable can be told apart; the row is put back afterwards.
+bool readinessLoop(int printer) {
+  std::string problem = printerProblem();
+  if (problem.empty()) return true;
+  platform::ScreenBuffer& b = buffer();
+  const int reasonRow = std::min(ZMSGLINE() + 1, platform::kRows - 1);
+  const std::string under = b.save(reasonRow, 0, reasonRow, 79);
+  const std::string who = printer == 0 ? "Local printer" : "Network printer number" + std::to_string(printer);
+  bool go = true;
+  while (!problem.empty()) {
+    outputMessage(who + " is not ready. A=Abort, I=Ignore, any other key to try again");
+    sayIn(reasonRow, 2, padRight(problem, 77), rt().settings.text(slot::MessageColour));
+    const int key = ZWAIT();
+    const int answer = key > 0 && key < 256 ? std::toupper(key) : 0;
+    if (answer == 'A') {
+      go = false;
+      break;
+    }
+    if (answer == 'I') break;
+    problem = printerProblem();
+  }
+  b.restore(reasonRow, 0, reasonRow, 79, under);
+  console().show();
+  return go;
+}
+
+}  // namespace
+
+bool ZREPORTS(int printer) {
+  OutputState& o = output();
+  if (printer == 9) {
+    o.savedScreen = buffer().save(0, 0, platform::kRows - 1, platform::kCols - 1);
+    clearScreen();
+    return true;
+  }
+  if (!ZSPOOLON(printer)) return false;
+  setDevice(Device::Screen);
+  outputMessage("Press any key to abort report");
+  setDevice(Device::Printer);
+  return true;
+}
+
+bool ZREPORTS() {
+  OutputState& o = output();
+  if (o.savedScreen) {
+    buffer().restore(0, 0, platform::kRows - 1, platform::kCols - 1, *o.savedScreen);
+    o.savedScreen.reset();
+    console().show();
+    return true;
+  }
+  (void)ZSPOOLOFF();
+  return true;
+}
+
+bool ZSPOOLON(int printer) {
+  OutputState& o = output();
+  setDevice(Device::Screen);
+  o.head = {};
+  o.failed = false;
+  o.failure.clear();
+  if (printer > 0) {
+    // Their results are not examined: without a print service the job goes to the local
+    // printer, as a station without network printers would print it.
+    (void)_SETSPOOL({0, printer - 1, 0, ""});
+    (void)_SPOOL(0);
+    o.capture = true;
+  }
+  if (!readinessLoop(printer)) return false;
+  setPrinterEcho(true);
+  outputMessage("Printing report. Please wait...");
+  setDevice(Device::Printer);
+  setConsoleEcho(false);
+  rt().settings.set(slot::Printing, true);
+  return true;
+}
+
+int ZSPOOLOFF() {
+  OutputState& o = output();
+  rt().settings.set(slot::Printing, false);
+  if (o.capture) {
+    (void)_SPOOL(1);
+    o.capture = false;
+  }
+  o.head = {};
+  setConsoleEcho(true);
+  setPrinterEcho(false);
+  setDevice(Device::Screen);
+  (void)endPrintJob();  // the local printer's job, when the device was already on the screen
+  o.jobOptions = {};
+  return 0;
+}
+
+bool _SETSPOOL(const std::vector<values::Value>& args) {
+  if (args.size() < 2) return false;
+  JobFlags& f = output().jobFlags;
+  f[jobflag::LocalPort] = static_cast<std::uint8_t>(number(args[0]));
+  f[jobflag::ServerPrinter] = static_cast<std::uint8_t>(number(args[1]));
+  if (args.size() >= 3) {
+    const int ticks = number(args[2]);
+    f[jobflag::Timeout] = static_cast<std::uint8_t>(ticks & 0xFF);
+    f[jobflag::Timeout + 1] = static_cast<std::uint8_t>((ticks >> 8) & 0xFF);
+    if (args.size() == 3) f[jobflag::PrintFlags] &= static_cast<std::uint8_t>(~jobflag::BannerBit);
+  }
+  if (args.size() >= 4) {
+    const std::string banner = args[3].isText() ? args[3].text() : std::string();
+    f[jobflag::PrintFlags] |= jobflag::BannerBit;
+    if (banner.empty()) {
+      f[jobflag::PrintFlags] &= static_cast<std::uint8_t>(~jobflag::BannerBit);
+    } else {
+      std::fill(f.begin() + jobflag::Banner, f.begin() + jobflag::BannerEnd + 1, 0);
+      std::copy_n(banner.begin(), std::min<std::size_t>(13, banner.size()), f.begin() + jobflag::Banner);
+    }
+  }
+  return rt().os.printer != nullptr;
+}
+
+bool _SPOOL(const values::Value& function) {
+  OutputState& o = output();
+  switch (number(function)) {
+    case 0:
+      o.capturing = true;
+      return rt().os.printer != nullptr;
+    case 1: {
+      const bool handed = endPrintJob();
+      o.capturing = false;
+      return handed;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace kv::screen

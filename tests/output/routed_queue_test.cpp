@@ -1,0 +1,107 @@
+// Routed printing to a real print server (a private one, see support/print_server.h): a job
+// reaches the printer byte for byte; a stopped queue brings the "not ready" question, where
+// "A" prints nothing and "I" prints anyway (the job waits in the queue until it is enabled).
+// Also the whole-file printing of the manual, and plain text jobs arriving as UTF-8.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "output/print_file.h"
+#include "output_fixture.h"
+#include "screen/output_state.h"
+#include "screen/output_text.h"
+#include "support/print_server.h"
+
+namespace kv::test {
+namespace {
+
+struct QueueFixture : OutputFixture {
+  QueueFixture() {
+    env["KOVASTO_PRINTER1"] = "ready";
+    env["KOVASTO_PRINTER2"] = "stopped";
+    systemPrinters();
+  }
+  PrintServer server;
+};
+
+TEST(RoutedQueue, JobArrivesByteForByteWithItsControlStrings) {
+  QueueFixture h;
+  ASSERT_TRUE(h.server.started()) << h.server.why();
+  {
+    output::ReportOutput report(config(1, "\\027E\\027(s16.66H", "\\027E"), 1, "Software list");
+    ASSERT_TRUE(report.ok());
+    screen::ZPUTOUT(0, 2, "SYS-001");
+    screen::ZPUTOUT(1, 0, "Line \xB3 two");
+    screen::pageEject();
+  }
+  EXPECT_EQ(h.server.nextJob(), "\x1b" "E\x1b(s16.66H  SYS-001\r\nLine \xB3 two\f\x1b" "E");
+  EXPECT_EQ(screen::output().lastWhere.rfind("queue ready, job ", 0), 0u) << screen::output().lastWhere;
+  EXPECT_NE(h.rowTrimmed(23).find("Output went to queue ready, job "), std::string::npos);
+}
+
+TEST(RoutedQueue, PlainTextJobArrivesAsUtf8) {
+  QueueFixture h;
+  ASSERT_TRUE(h.server.started()) << h.server.why();
+  {
+    output::ReportOutput report(config(1), 2);
+    ASSERT_TRUE(report.ok());
+    screen::ZPUTOUT(0, 0, "Total \xC4 5");
+  }
+  EXPECT_EQ(h.server.nextJob(), "Total \u2500 5");
+}
+
+TEST(RoutedQueue, StoppedQueueAbortPrintsNothingIgnorePrintsAnyway) {
+  QueueFixture h;
+  ASSERT_TRUE(h.server.started()) << h.server.why();
+  h.terminal.type("xA");  // try again, then abort
+  {
+    output::ReportOutput report(config(2), 1);
+    EXPECT_FALSE(report.ok());
+  }
+  EXPECT_EQ(h.seen.size(), 2u);
+  // The message line has room for 77 characters of it.
+  EXPECT_TRUE(h.sawAtWait(std::string("Network printer number2 is not ready. A=Abort, I=Ignore, any other key to try again").substr(0, 77)));
+  EXPECT_TRUE(h.sawAtWait("queue stopped is stopped"));
+  EXPECT_EQ(h.server.jobsIn("stopped"), 0);
+  EXPECT_FALSE(screen::output().capture);
+
+  h.terminal.type("I");
+  {
+    output::ReportOutput report(config(2), 1);
+    ASSERT_TRUE(report.ok());
+    screen::ZPUTOUT(0, 0, "printed anyway");
+  }
+  EXPECT_EQ(h.server.jobsIn("stopped"), 1);
+  ASSERT_TRUE(h.server.resume("stopped"));
+  EXPECT_EQ(h.server.nextJob(), "printed anyway");
+}
+
+TEST(RoutedQueue, UnknownQueueSaysWhyAndTheHandOverFailureIsShown) {
+  QueueFixture h;
+  ASSERT_TRUE(h.server.started()) << h.server.why();
+  h.env["KOVASTO_PRINTER3"] = "nosuch";
+  h.terminal.type("I");
+  {
+    output::ReportOutput report(config(3), 1);
+    ASSERT_TRUE(report.ok());
+    screen::ZPUTOUT(0, 0, "lost");
+  }
+  EXPECT_TRUE(h.sawAtWait("queue nosuch does not exist"));
+  EXPECT_TRUE(screen::output().lastWhere.empty());
+  EXPECT_NE(screen::output().failure.find("queue nosuch"), std::string::npos) << screen::output().failure;
+}
+
+TEST(PrintFile, WholeFileGoesUnchangedToTheLocalPrinter) {
+  QueueFixture h;
+  ASSERT_TRUE(h.server.started()) << h.server.why();
+  h.env["KOVASTO_PRINTER"] = "ready";
+  const std::string manual = "KOVASTO MANUAL\r\n\x1b" "E\xC9\xCD\xBB\r\n\f";
+  std::ofstream("MANUAL.TXT", std::ios::binary) << manual;
+  EXPECT_TRUE(output::printFileUnchanged("MANUAL.TXT"));
+  EXPECT_EQ(h.server.nextJob(), manual);
+  EXPECT_FALSE(output::printFileUnchanged("MISSING.TXT"));
+}
+
+}  // namespace
+}  // namespace kv::test

@@ -1,0 +1,209 @@
+// Routed printing: the screen report, starting a job on the local and a network printer, the
+// readiness question and its keys, the job flags block, and jobs that end well or fail.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dialog_fixture.h"
+#include "screen/output_state.h"
+#include "screen/output_text.h"
+#include "screen/runtime.h"
+#include "screen/settings.h"
+#include "screen/spooling.h"
+
+namespace kv::screen {
+namespace {
+
+using values::Value;
+
+std::string messageAt(const platform::ScreenBuffer& b) { return b.rowText(23).substr(2, 77); }
+
+TEST(ScreenReport, PutsBackTheScreenCellForCellAndLeavesThePrinterAlone) {
+  test::DialogRuntime h;
+  for (int r = 0; r < 25; ++r) sayAttr(r, 0, std::string(80, static_cast<char>('A' + r)), static_cast<std::uint8_t>(r + 1));
+  const platform::ScreenBuffer before = h.screen.console.screen();
+  EXPECT_TRUE(ZREPORTS(9));
+  EXPECT_EQ(h.rowTrimmed(3), "");
+  EXPECT_EQ(buffer().cursorRow(), 0);
+  printLine("report line");
+  ZPUTOUT(5, 5, "positioned");
+  EXPECT_TRUE(ZREPORTS());
+  for (int r = 0; r < 25; ++r)
+    for (int c = 0; c < 80; ++c) ASSERT_EQ(h.screen.console.screen().at(r, c), before.at(r, c)) << r << "," << c;
+  EXPECT_TRUE(h.printer.log.empty());
+  // A second end is ZSPOOLOFF in the idle state: nothing changes.
+  EXPECT_TRUE(ZREPORTS());
+  EXPECT_EQ(h.row(23), before.rowText(23));
+  EXPECT_TRUE(h.printer.jobs.empty());
+}
+
+TEST(RoutedPrinting, NetworkPrinterGetsItsServerPrinterBeforeTheReadyTest) {
+  test::DialogRuntime h;
+  EXPECT_TRUE(ZSPOOLON(3));
+  EXPECT_EQ(output().jobFlags[jobflag::ServerPrinter], 2);
+  EXPECT_EQ(h.printer.log, (std::vector<std::string>{"ready queue3"}));
+  EXPECT_EQ(messageAt(h.screen.console.screen()), padRight("Printing report. Please wait...", 77));
+  EXPECT_TRUE(h.seen.empty());  // no question was asked
+  EXPECT_EQ(outputDevice(), Device::Printer);
+  EXPECT_TRUE(ZWINSTATIC(slot::Printing).logical());
+  EXPECT_TRUE(output().printerEcho);
+  EXPECT_FALSE(output().consoleEcho);
+  printLine("a line");
+  ZSPOOLOFF();
+  ASSERT_EQ(h.printer.jobs.size(), 1u);
+  EXPECT_EQ(h.printer.jobs[0].where.name, "queue3");
+  EXPECT_EQ(h.printer.jobs[0].bytes, "\r\na line");
+  EXPECT_TRUE(h.printer.jobs[0].finished);
+  EXPECT_EQ(h.printer.jobs[0].options.copies, 1);
+  EXPECT_FALSE(h.printer.jobs[0].options.banner);
+  EXPECT_FALSE(ZWINSTATIC(slot::Printing).logical());
+  EXPECT_EQ(outputDevice(), Device::Screen);
+  EXPECT_FALSE(output().capture);
+  EXPECT_EQ(messageAt(h.screen.console.screen()), padRight("Output went to queue queue3, job 1", 77));
+}
+
+TEST(RoutedPrinting, LocalPrinterCallsNoNetworkService) {
+  test::DialogRuntime h;
+  const JobFlags before = output().jobFlags;
+  EXPECT_TRUE(ZREPORTS(0));
+  EXPECT_EQ(output().jobFlags, before);
+  EXPECT_FALSE(output().capture);
+  EXPECT_EQ(messageAt(h.screen.console.screen()), padRight("Press any key to abort report", 77));
+  EXPECT_EQ(outputDevice(), Device::Printer);
+  ZPUTOUT(0, 3, "x");
+  EXPECT_TRUE(ZREPORTS());
+  EXPECT_EQ(h.printer.lastPrinted(), "   x");
+  EXPECT_EQ(h.printer.jobs[0].where.name, "local");
+}
+
+TEST(ReadinessLoop, MessagesAndKeys) {
+  struct Case {
+    int printer;
+    std::string keys;
+    bool started;
+    int questions;
+  };
+  const std::vector<Case> cases = {
+      {0, "A", false, 1}, {0, "a", false, 1}, {2, "xI", true, 2}, {2, "i", true, 1}, {0, "\rI", true, 2},
+  };
+  for (const Case& c : cases) {
+    test::DialogRuntime h;
+    h.printer.problems = {"queue local is stopped", "queue local is stopped"};
+    h.terminal.type(c.keys);
+    EXPECT_EQ(ZSPOOLON(c.printer), c.started) << c.keys;
+    ASSERT_EQ(static_cast<int>(h.seen.size()), c.questions) << c.keys;
+    const std::string who = c.printer == 0 ? "Local printer" : "Network printer number" + std::to_string(c.printer);
+    for (const auto& shown : h.seen) {
+      EXPECT_EQ(messageAt(shown), padRight(who + " is not ready. A=Abort, I=Ignore, any other key to try again", 77));
+      EXPECT_EQ(shown.rowText(24).substr(2, 22), "queue local is stopped");
+    }
+    EXPECT_EQ(h.rowTrimmed(24), "");  // the reason's row is put back
+    EXPECT_EQ(ZWINSTATIC(slot::Printing).logical(), c.started);
+    // An aborted network start keeps its capture for the next ZSPOOLOFF to end.
+    EXPECT_EQ(output().capture, c.printer > 0);
+    ZSPOOLOFF();
+    EXPECT_FALSE(output().capture);
+    EXPECT_TRUE(h.printer.jobs.empty());  // nothing was printed
+  }
+}
+
+TEST(JobFlags, BlockAfterEachSetSpoolCall) {
+  test::DialogRuntime h;
+  using B = JobFlags;
+  auto withBanner = [](B b, std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) b[7 + i] = static_cast<std::uint8_t>(text[i]);
+    return b;
+  };
+  EXPECT_EQ(output().jobFlags, (B{0x00, 0x60, 0, 0, 1, 0, 0}));
+  struct Call {
+    std::vector<Value> args;
+    bool result;
+    B after;
+  };
+  B two = kInitialJobFlags;
+  two[21] = 1;
+  two[3] = 4;
+  B three = two;
+  three[3] = 2;
+  three[21] = 0;
+  three[22] = 0x2C;
+  three[23] = 0x01;  // 300 ticks
+  B banner = withBanner(three, "MONTHLY REPOR");
+  banner[1] = 0x60 | 0x80;
+  banner[22] = 0;
+  banner[23] = 0;
+  B shorter = withBanner(banner, std::string("ABC\0\0\0\0\0\0\0\0\0\0", 13));
+  B noBanner = shorter;
+  noBanner[1] = 0x60;
+  noBanner[3] = 0;
+  B threeAgain = noBanner;
+  const std::vector<Call> calls = {
+      {{}, false, kInitialJobFlags},
+      {{Value(1)}, false, kInitialJobFlags},
+      {{Value(1), Value(4)}, true, two},
+      {{Value(0), Value(2), Value(300)}, true, three},
+      {{Value(0), Value(2), Value(0), Value("MONTHLY REPORT")}, true, banner},
+      {{Value(0), Value(2), Value(0), Value("ABC")}, true, shorter},  // the rest of the banner cleared
+      {{Value("x"), Value(), Value(0), Value("")}, true, noBanner},  // not numbers: 0; empty: no banner
+      {{Value(0), Value(0), Value(0), Value(5)}, true, threeAgain},  // a banner that is no text: empty
+  };
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(_SETSPOOL(calls[i].args), calls[i].result) << i;
+    EXPECT_EQ(output().jobFlags, calls[i].after) << i;
+  }
+  // The last values stay for the run; ZSPOOLON sets a network printer's without a banner.
+  EXPECT_TRUE(ZSPOOLON(5));
+  EXPECT_EQ(output().jobFlags[3], 4);
+  EXPECT_EQ(output().jobFlags[1], 0x60);
+  ZSPOOLOFF();
+}
+
+TEST(JobFlags, CopiesAndBannerReachTheJob) {
+  test::DialogRuntime h;
+  output().jobFlags[jobflag::Copies] = 3;
+  EXPECT_TRUE(_SETSPOOL({Value(0), Value(1), Value(0), Value("Inventory")}));
+  EXPECT_TRUE(_SPOOL(Value(0)));
+  setDevice(Device::Printer);
+  devOut("x");
+  setDevice(Device::Screen);  // a capture keeps its job through device switches
+  EXPECT_FALSE(h.printer.jobs.at(0).finished);
+  EXPECT_TRUE(_SPOOL(Value(1)));
+  const test::RecordedJob& job = h.printer.jobs.at(0);
+  EXPECT_TRUE(job.finished);
+  EXPECT_EQ(job.where.name, "queue2");
+  EXPECT_EQ(job.options.copies, 3);
+  EXPECT_TRUE(job.options.banner);
+  EXPECT_EQ(job.options.title, "Inventory");
+}
+
+TEST(PrintFailures, AFailedWriteEndsTheJobAndSaysWhereAndWhy) {
+  test::DialogRuntime h;
+  h.printer.failWritesFrom = 2;
+  ASSERT_TRUE(ZREPORTS(0));
+  ZPUTOUT(0, 0, "first");
+  EXPECT_FALSE(printerFailed());
+  ZPUTOUT(1, 0, "second");
+  EXPECT_TRUE(printerFailed());
+  EXPECT_FALSE(h.sound.played.empty());  // the message box beeped
+  ZPUTOUT(2, 0, "third");  // dropped: the job is over
+  EXPECT_EQ(h.printer.writes, 2);
+  ZREPORTS();
+  EXPECT_FALSE(h.printer.jobs[0].finished);
+  EXPECT_EQ(h.rowTrimmed(23).find("Output went"), std::string::npos);
+  EXPECT_EQ(output().failure, "queue local: Input/output error");
+}
+
+TEST(PrintFailures, NoPrintServiceIsAMessageNotACrash) {
+  test::DialogRuntime h;
+  h.os.printer = nullptr;
+  h.terminal.type("I\r");
+  ASSERT_TRUE(ZSPOOLON(0));
+  ZPUTOUT(0, 0, "x");
+  EXPECT_TRUE(printerFailed());
+  EXPECT_EQ(output().failure, "no printer is set up on this station");
+  ZSPOOLOFF();
+}
+
+}  // namespace
+}  // namespace kv::screen
