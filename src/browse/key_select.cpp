@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "browse/search_defs.h"
-#include "screen/dialog.h"
-#include "screen/field_editor.h"
+#include "screen/editor_settings.h"
+#include "screen/form_keys.h"
+#include "screen/pick_list.h"
 #include "store/catalogue.h"
 #include "store/file_access.h"
 #include "table/field.h"

@@ -8,7 +8,7 @@
 #include "help/help_viewer.h"
 #include "screen/colour_string.h"
 #include "screen/draw.h"
-#include "screen/field_editor.h"
+#include "screen/form_keys.h"
 #include "screen/key_wait.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <vector>
 
+#include "help/help_files.h"
 #include "platform/keys.h"
 #include "screen/colour_string.h"
-#include "screen/dialog.h"
 #include "screen/draw.h"
 #include "screen/key_wait.h"
+#include "screen/pick_list.h"
 #include "screen/runtime.h"
 #include "screen/text_area.h"
 #include "screen/word_wrap.h"
-#include "help/help_files.h"
 
 namespace kv::help {
 

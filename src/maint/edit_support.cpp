@@ -1,7 +1,11 @@
 #include "maint/edit_support.h"
 
-#include "screen/dialog.h"
 #include "screen/draw.h"
+#include "screen/edit_copies.h"
+#include "screen/field_number.h"
+#include "screen/form_keys.h"
+#include "screen/message_box.h"
+#include "screen/pick_list.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
 #include "store/file_access.h"

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/dialog.h"
-#include "screen/field_editor.h"
+#include "screen/edit_copies.h"
+#include "screen/pick_list.h"
 
 namespace kv::maint {
 

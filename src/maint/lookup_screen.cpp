@@ -2,8 +2,8 @@
 
 #include "browse/browse.h"
 #include "maint/edit_support.h"
-#include "screen/dialog.h"
 #include "screen/draw.h"
+#include "screen/edit_copies.h"
 #include "store/file_access.h"
 
 namespace kv::maint::lookup {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/field_editor.h"
+#include "screen/edit_copies.h"
 #include "table/work_area.h"
 #include "values/value.h"
 

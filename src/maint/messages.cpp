@@ -4,7 +4,7 @@
 #include <cmath>
 #include <system_error>
 
-#include "screen/dialog.h"
+#include "screen/message_box.h"
 
 namespace kv::maint {
 

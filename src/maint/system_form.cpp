@@ -2,6 +2,7 @@
 
 #include "maint/edit_support.h"
 #include "maint/form_draw.h"
+#include "screen/edit_copies.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
 #include "screen/window.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/field_editor.h"
+#include "screen/edit_copies.h"
 #include "table/work_area.h"
 
 namespace kv::maint {

@@ -3,14 +3,15 @@
 #include <filesystem>
 
 #include "help/help_files.h"
+#include "output/print_file.h"
+#include "output/text_viewer.h"
 #include "screen/colour_string.h"
-#include "screen/dialog.h"
 #include "screen/draw.h"
+#include "screen/message_box.h"
+#include "screen/pick_list.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
 #include "screen/window.h"
-#include "output/print_file.h"
-#include "output/text_viewer.h"
 
 namespace kv::output {
 

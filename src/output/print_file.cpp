@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "platform/file.h"
-#include "screen/dialog.h"
+#include "screen/message_box.h"
 #include "screen/output_state.h"
 #include "screen/runtime.h"
 

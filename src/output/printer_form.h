@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/field_editor.h"
+#include "screen/edit_copies.h"
 
 namespace kv::output {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "screen/field_editor.h"
+#include "screen/edit_copies.h"
 
 namespace kv::output {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "output/output_file.h"
-#include "screen/dialog.h"
 #include "screen/draw.h"
+#include "screen/message_box.h"
 #include "screen/output_state.h"
 #include "screen/output_text.h"
 #include "screen/spooling.h"

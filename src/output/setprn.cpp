@@ -2,6 +2,7 @@
 #include "maint/lookup_screen.h"
 #include "output/printer_form.h"
 #include "output/printer_setup.h"
+#include "screen/edit_copies.h"
 
 namespace kv::output {
 

@@ -10,8 +10,9 @@
 #include "platform/keys.h"
 #include "screen/colour_string.h"
 #include "screen/colours.h"
-#include "screen/dialog.h"
 #include "screen/draw.h"
+#include "screen/message_box.h"
+#include "screen/pick_list.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
 

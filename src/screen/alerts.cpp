@@ -3,8 +3,8 @@
 #include <array>
 
 #include "platform/sound.h"
+#include "screen/alerts.h"
 #include "screen/colour_string.h"
-#include "screen/dialog.h"
 #include "screen/draw.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"

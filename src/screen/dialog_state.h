@@ -1,4 +1,5 @@
-// State kept between calls by the message boxes, pick lists and progress bar (see dialog.h).
+// State kept between calls by the message box, the alert tones, the progress bar and the
+// character grid.
 #pragma once
 
 namespace kv::screen {

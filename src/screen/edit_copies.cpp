@@ -1,5 +1,5 @@
 // Edit copies of a record and the test whether they differ from it (ZCHANGED).
-#include "screen/field_editor.h"
+#include "screen/edit_copies.h"
 #include "screen/runtime.h"
 #include "screen/text_case.h"
 

@@ -3,8 +3,8 @@
 // into the keyboard buffer.
 #include "platform/keys.h"
 #include "screen/colour_string.h"
-#include "screen/dialog.h"
 #include "screen/draw.h"
+#include "screen/graph_picker.h"
 #include "screen/key_wait.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <string>
 
-#include "screen/field_editor.h"
+#include "screen/key_names.h"
 
 namespace kv::screen {
 

@@ -1,8 +1,8 @@
 #include "screen/output_state.h"
 
 #include "screen/colour_string.h"
-#include "screen/dialog.h"
 #include "screen/draw.h"
+#include "screen/message_box.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
 

@@ -1,5 +1,6 @@
 // The Yes/No question that every confirmation of the program asks.
-#include "screen/dialog.h"
+#include "screen/pick_list.h"
+#include "screen/yes_no.h"
 
 namespace kv::screen {
 

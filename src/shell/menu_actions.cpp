@@ -7,7 +7,7 @@
 #include "maint/lookup_tables.h"
 #include "output/manual.h"
 #include "output/printer_setup.h"
-#include "screen/dialog.h"
+#include "screen/message_box.h"
 #include "shell/zcolor.h"
 #include "store/reorganise.h"
 

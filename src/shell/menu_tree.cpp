@@ -4,9 +4,9 @@
 
 #include "platform/keys.h"
 #include "screen/colour_string.h"
-#include "screen/dialog.h"
 #include "screen/draw.h"
 #include "screen/key_wait.h"
+#include "screen/message_box.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
 #include "shell/menu_actions.h"

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "screen/alerts.h"
 #include "screen/colour_string.h"
-#include "screen/dialog.h"
 #include "screen/draw.h"
+#include "screen/message_box.h"
 #include "screen/output_state.h"
+#include "screen/progress_bar.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
+#include "screen/yes_no.h"
 #include "store/catalogue.h"
 #include "store/data_path.h"
 #include "store/store_runtime.h"

@@ -15,7 +15,6 @@
 #include "platform/keys.h"
 #include "screen/colours.h"
 #include "screen/draw.h"
-#include "screen/field_editor.h"
 #include "screen/key_wait.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"

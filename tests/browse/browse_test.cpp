@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "browse_fixture.h"
+#include "screen/editor_settings.h"
 #include "screen/window.h"
 
 namespace kv::browse::test {

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "platform/keys.h"
-#include "screen/dialog.h"
 #include "screen/draw.h"
-#include "screen/field_editor.h"
-#include "store/file_access.h"
+#include "screen/editor_settings.h"
+#include "screen/form_keys.h"
 #include "store/catalogue.h"
+#include "store/file_access.h"
 #include "support/data_fixture.h"
 #include "table/engine.h"
 

@@ -9,7 +9,8 @@
 
 #include "maint/lookup_tables.h"
 #include "platform/keys.h"
-#include "screen/field_editor.h"
+#include "screen/field_number.h"
+#include "screen/form_keys.h"
 #include "screen/settings.h"
 #include "store/file_access.h"
 #include "support/data_fixture.h"

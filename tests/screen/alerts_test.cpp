@@ -5,8 +5,8 @@
 
 #include "dialog_fixture.h"
 #include "platform/sound.h"
+#include "screen/alerts.h"
 #include "screen/colour_string.h"
-#include "screen/dialog.h"
 #include "screen/runtime.h"
 
 namespace kv::screen {

@@ -5,7 +5,7 @@
 
 #include "dialog_fixture.h"
 #include "platform/sound.h"
-#include "screen/dialog.h"
+#include "screen/message_box.h"
 #include "screen/runtime.h"
 #include "screen/window.h"
 #include "screen/word_wrap.h"

@@ -1,4 +1,9 @@
+#include "screen/edit_copies.h"
+#include "screen/editor_settings.h"
 #include "screen/field_editor.h"
+#include "screen/field_number.h"
+#include "screen/form_keys.h"
+#include "screen/key_names.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "dialog_fixture.h"
 #include "platform/keys.h"
-#include "screen/dialog.h"
+#include "screen/graph_picker.h"
 #include "screen/runtime.h"
 
 namespace kv::screen {

@@ -13,7 +13,7 @@
 #include "dialog_fixture.h"
 #include "platform/keys.h"
 #include "screen/colour_string.h"
-#include "screen/field_editor.h"
+#include "screen/form_keys.h"
 #include "screen/key_wait.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"

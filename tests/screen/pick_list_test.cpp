@@ -6,8 +6,9 @@
 #include "dialog_fixture.h"
 #include "platform/keys.h"
 #include "screen/colours.h"
-#include "screen/dialog.h"
+#include "screen/pick_list.h"
 #include "screen/runtime.h"
+#include "screen/yes_no.h"
 
 namespace kv::screen {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "dialog_fixture.h"
-#include "screen/dialog.h"
+#include "screen/progress_bar.h"
 #include "screen/runtime.h"
 
 namespace kv::screen {

@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "screen/alerts.h"
 #include "screen/colour_string.h"
 #include "screen/colours.h"
-#include "screen/dialog.h"
 #include "screen/draw.h"
+#include "screen/message_box.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
 #include "screen/window.h"
