@@ -2,7 +2,7 @@
 // go to the command-line companions, which start the screens themselves when no command is named.
 #include "cli/cli_main.h"
 #include "cli/cli_options.h"
-#include "shell/kova.h"
+#include "shell/program_entry.h"
 
 int main(int argc, char** argv) {
   if (kv::cli::hasOptions(argc, argv)) return kv::cli::runCommandLine(argc, argv);

@@ -12,8 +12,8 @@
 #include "cli/cli_options.h"
 #include "cli/export_csv.h"
 #include "cli/import_csv.h"
-#include "shell/kova.h"
-#include "shell/zuser.h"
+#include "shell/program_entry.h"
+#include "shell/start_up.h"
 
 namespace kv::cli {
 

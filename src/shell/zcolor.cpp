@@ -16,7 +16,7 @@
 #include "screen/settings.h"
 #include "screen/window.h"
 #include "shell/menu_engine.h"
-#include "shell/zuser.h"
+#include "shell/start_up.h"
 #include "store/data_path.h"
 
 namespace kv::shell {

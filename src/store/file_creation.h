@@ -1,5 +1,5 @@
 // Bringing a data directory to the catalogue's structures: KOVAC creates what is missing,
-// upgrades what exists (ZUPSTRUC), rewrites the report generator's description of this
+// upgrades what exists (ZUPSTRUC, upgrade.h), rewrites the report generator's description of this
 // program, seeds a new printer table and a new options table, and ends with the full
 // reorganisation (FSORT), which rebuilds every index file.
 //
@@ -28,10 +28,6 @@ void appendDescription(const table::FieldList& fields);
 void ZRWRITE(std::string_view program, std::string_view filename, std::string_view fieldName,
              std::string_view fieldType, int fieldLen, int fieldDec, std::string_view phrase,
              std::string_view title, std::string_view fieldmask, std::string_view fieldexp, int phrasel);
-
-// Upgrades table (a name in the data directory, without extension) to the structure held in
-// the structure description table named description.
-void ZUPSTRUC(std::string_view table, std::string_view description);
 
 // The fields a structure description table describes; false (reported) when it cannot be read.
 bool readDescription(std::string_view description, table::FieldList* out);

@@ -3,6 +3,8 @@
 // description of the carried fields, TEMP2 the carried values of every record. The old table is
 // never emptied: TEMP3 is filled beside it and then moved into place by the engine's journalled
 // replacement, so a crash or a failed write at any moment leaves the old table or the new one.
+#include "store/upgrade.h"
+
 #include <string>
 
 #include "store/catalogue.h"

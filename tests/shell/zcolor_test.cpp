@@ -8,8 +8,8 @@
 #include "screen/draw.h"
 #include "screen/settings.h"
 #include "screen/window.h"
+#include "shell/start_up.h"
 #include "shell/zcolor.h"
-#include "shell/zuser.h"
 #include "support/shell_fixture.h"
 
 namespace kv::shell {

@@ -3,6 +3,7 @@
 #include "store/catalogue.h"
 #include "store/file_access.h"
 #include "store/file_creation.h"
+#include "store/upgrade.h"
 #include "store/work_files.h"
 #include "store_fixture.h"
 

@@ -13,6 +13,7 @@
 #include "store/file_access.h"
 #include "store/file_creation.h"
 #include "store/reorganise.h"
+#include "store/upgrade.h"
 #include "store/work_files.h"
 #include "store_fixture.h"
 #include "support/fault_fs.h"

@@ -7,8 +7,8 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "shell/kova.h"
-#include "shell/zuser.h"
+#include "shell/program_entry.h"
+#include "shell/start_up.h"
 
 namespace kv::test {
 

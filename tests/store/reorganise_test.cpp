@@ -12,8 +12,9 @@
 #include "store/catalogue.h"
 #include "store/file_access.h"
 #include "store/file_creation.h"
-#include "store/work_files.h"
 #include "store/reorganise.h"
+#include "store/upgrade.h"
+#include "store/work_files.h"
 #include "store_fixture.h"
 
 namespace kv::test {

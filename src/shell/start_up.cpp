@@ -1,4 +1,4 @@
-#include "shell/zuser.h"
+#include "shell/start_up.h"
 
 #include <cctype>
 #include <memory>

@@ -10,6 +10,7 @@
 #include "store/file_creation.h"
 #include "store/reorganise.h"
 #include "store/store_runtime.h"
+#include "store/upgrade.h"
 #include "store/work_files.h"
 
 namespace kv::store {

@@ -1,4 +1,4 @@
-#include "shell/kova.h"
+#include "shell/program_entry.h"
 
 #include <exception>
 #include <filesystem>
@@ -24,7 +24,7 @@
 #include "shell/menu_engine.h"
 #include "shell/menu_tree.h"
 #include "shell/shell_state.h"
-#include "shell/zuser.h"
+#include "shell/start_up.h"
 #include "store/data_path.h"
 #include "store/file_access.h"
 #include "store/file_creation.h"
