@@ -63,7 +63,7 @@ class DisplayEngine {
   int horizontalOffset() const { return hOffset_; }
 
  private:
-  enum class Walk { Ok, End, Short };
+  enum class [[nodiscard]] Walk { Ok, End, Short };
   bool load(std::uint64_t offset);
   bool holdsEnd() const { return bufOffset_ + len_ >= size_; }
   int piece() const { return std::max(1, setup_.bufferSize / 2); }

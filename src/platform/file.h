@@ -12,7 +12,7 @@
 namespace kv::platform {
 
 // The outcome of a file operation; message names the file and the OS error.
-struct IoResult {
+struct [[nodiscard]] IoResult {
   bool ok = true;
   std::string message;
   explicit operator bool() const { return ok; }
@@ -20,7 +20,7 @@ struct IoResult {
   static IoResult failure(std::string msg) { return {false, std::move(msg)}; }
 };
 
-enum class LockResult { Granted, Busy, Error };
+enum class [[nodiscard]] LockResult { Granted, Busy, Error };
 
 class File {
  public:
