@@ -17,7 +17,7 @@ namespace kv::help {
 namespace {
 
 const std::filesystem::path kBuilt = std::filesystem::path(KOVASTO_BINARY).parent_path();
-const std::filesystem::path kSources = std::filesystem::path(KOVASTO_TEST_DATA).parent_path().parent_path() / "src";
+const std::filesystem::path kSources = std::filesystem::path(KOVASTO_SOURCE_DIR) / "src";
 
 std::string readAll(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
