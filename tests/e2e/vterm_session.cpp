@@ -19,6 +19,7 @@
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
+#include "support/temp_folder.h"
 
 namespace kv::test {
 
@@ -101,9 +102,7 @@ VtermSession::~VtermSession() {
 void VtermSession::start(const std::function<void()>& inChild) {
   folder_ = options_.folder;
   if (folder_.empty()) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kovasto-e2e-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::system_error(errno, std::generic_category(), "mkdtemp");
-    folder_ = tmpl;
+    folder_ = test::makeTempFolder("kovasto-e2e");
     ownFolder_ = true;
   }
   for (const auto& [name, content] : options_.files) {

@@ -1,7 +1,6 @@
 #include "screen/memo_editor.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "screen/key_wait.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
+#include "support/temp_folder.h"
 
 namespace kv::screen {
 namespace {
@@ -32,19 +32,14 @@ struct ScreenAtTone : platform::Sound {
 
 // A runtime as the program starts it, with a folder for the files the editor writes and reads.
 struct MemoRuntime : test::DialogRuntime {
-  MemoRuntime() {
-    std::string pattern = (fs::temp_directory_path() / "kv_memo_XXXXXX").string();
-    dir = mkdtemp(pattern.data());
-    os.sound = &tones;
-  }
-  ~MemoRuntime() { fs::remove_all(dir); }
-  std::string path(const std::string& name) const { return (fs::path(dir) / name).string(); }
+  MemoRuntime() { os.sound = &tones; }
+  std::string path(const std::string& name) const { return dir.file(name); }
   // Whether any screen seen at a key wait held text on row r.
   bool sawOnRow(int r, const std::string& text) const {
     return std::any_of(seen.begin(), seen.end(),
                        [&](const platform::ScreenBuffer& s) { return s.rowText(r).find(text) != std::string::npos; });
   }
-  std::string dir;
+  test::TempDir dir{"kovasto-memo"};
   ScreenAtTone tones{seen};
 };
 

@@ -1,25 +1,11 @@
 #include "support/headless_runtime.h"
 
+#include "support/headless_platform.h"
+
 namespace kv::test {
 
-namespace {
-platform::Platform makePlatform(HeadlessRuntime& h) {
-  platform::Platform p;
-  p.terminal = &h.terminal;
-  p.clock = &h.clock;
-  p.sound = &h.sound;
-  p.printer = &h.printer;
-  p.getenv = [&h](const std::string& name) {
-    auto it = h.env.find(name);
-    return it == h.env.end() ? std::string() : it->second;
-  };
-  p.programPath = "/opt/kovasto/bin/kovasto";
-  return p;
-}
-}  // namespace
-
 HeadlessRuntime::HeadlessRuntime(bool colour)
-    : terminal(clock, colour), os(makePlatform(*this)), screen(os), scope(screen) {}
+    : terminal(clock, colour), os(headlessPlatform(terminal, clock, sound, printer, env)), screen(os), scope(screen) {}
 
 std::string HeadlessRuntime::rowTrimmed(int r) const {
   std::string s = row(r);

@@ -16,6 +16,8 @@
 
 #include <cups/cups.h>
 
+#include "support/temp_folder.h"
+
 namespace kv::test {
 
 namespace {
@@ -56,9 +58,11 @@ std::string PrintServer::start() {
   if (!lp) return "there is no user lp for the print server's jobs";
   if (::geteuid() != 0) return "the private print server must be started as root (it runs its jobs as lp)";
 
-  std::string pattern = (std::filesystem::temp_directory_path() / "kovasto-cups-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) return "cannot make a folder for the print server";
-  folder_ = pattern;
+  try {
+    folder_ = makeTempFolder("kovasto-cups");
+  } catch (const std::exception&) {
+    return "cannot make a folder for the print server";
+  }
   std::filesystem::permissions(folder_, std::filesystem::perms(0755));
   for (const char* sub : {"spool", "cache", "state", "tmp", "log"}) {
     const auto dir = folder_ / sub;

@@ -1,14 +1,11 @@
 #include "support/shell_fixture.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
-#include <system_error>
-#include <unistd.h>
 
 #include "shell/program_entry.h"
 #include "shell/start_up.h"
+#include "support/headless_platform.h"
 
 namespace kv::test {
 
@@ -32,39 +29,10 @@ bool WatchingTerminal::saw(std::string_view text) const {
   return false;
 }
 
-TempFolder::TempFolder() : previous_(std::filesystem::current_path()) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kovasto-shell-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-  path_ = pattern;
-  std::filesystem::current_path(path_);
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ec;
-  std::filesystem::current_path(previous_, ec);
-  std::filesystem::remove_all(path_, ec);
-}
-
-namespace {
-platform::Platform makePlatform(ShellFixture& f) {
-  platform::Platform p;
-  p.terminal = &f.terminal;
-  p.clock = &f.clock;
-  p.sound = &f.sound;
-  p.printer = &f.printer;
-  p.getenv = [&f](const std::string& name) {
-    auto it = f.env.find(name);
-    return it == f.env.end() ? std::string() : it->second;
-  };
-  p.programPath = "/opt/kovasto/bin/kovasto";
-  return p;
-}
-}  // namespace
-
 ShellFixture::ShellFixture(bool colour)
     : keys(clock, colour),
       terminal(keys),
-      os(makePlatform(*this)),
+      os(headlessPlatform(terminal, clock, sound, printer, env)),
       screen(os),
       scope(screen),
       shellScope(shell),

@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "platform/sound.h"
 #include "support/recording_printer.h"
+#include "support/temp_folder.h"
 #include "screen/runtime.h"
 #include "shell/shell_state.h"
 #include "store/store_runtime.h"
@@ -47,20 +48,6 @@ class WatchingTerminal final : public platform::Terminal {
  private:
   platform::HeadlessTerminal& inner_;
   std::int64_t idleMs_ = 0;
-};
-
-// A fresh temporary folder that is the current directory while the object lives.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path path_;
 };
 
 struct ShellFixture {

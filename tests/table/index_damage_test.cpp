@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "support/temp_folder.h"
 #include "table/index_file.h"
 #include "table/index_test_fs.h"
 
@@ -227,9 +228,8 @@ TEST(IndexDamageTest, DeathAtAnyWriteNeverLeavesWrongContent) {
 // Real processes on the real file system: a child's change is seen by the parent's open, and a
 // child that dies without syncing leaves a file the next opener reports Corrupt.
 TEST(IndexDamageTest, ChildProcessesShareTheFile) {
-  char tmpl[] = "/tmp/kvx_test_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string path = std::string(tmpl) + "/shared.kvx";
+  test::TempDir dir;
+  const std::string path = dir.file("shared.kvx");
   platform::FileSystem& fs = platform::posixFileSystem();
   std::unique_ptr<IndexFile> ix;
   ASSERT_TRUE(IndexFile::create(fs, path, "K", 10, &ix).isOk());
@@ -258,7 +258,6 @@ TEST(IndexDamageTest, ChildProcessesShareTheFile) {
   ix.reset();
   ASSERT_TRUE(child(false));
   EXPECT_EQ(IndexFile::open(fs, path, &ix).code(), Status::Code::Corrupt);
-  std::filesystem::remove_all(tmpl);
 }
 
 }  // namespace
