@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "browse_fixture.h"
+#include "platform/cp437.h"
 #include "platform/keys.h"
 #include "screen/draw.h"
 #include "screen/editor_settings.h"
@@ -19,62 +23,9 @@ namespace kv::browse {
 namespace {
 
 using values::Value;
-
-struct Heading {
-  std::string text;
-  int width;
-};
-
-struct TableCase {
-  std::string table;
-  std::vector<Heading> columns;
-  std::vector<std::string> prompts;
-};
-
-const std::vector<TableCase>& tableCases() {
-  static const std::vector<TableCase> cases = {
-      {"system",
-       {{"System Number", 15}, {"Serial Number", 15}, {"Description", 40}, {"Name", 30},
-        {"Address Line 1", 40}, {"Address Line 2", 40}, {"City", 30}, {"State", 5}, {"ZIP Code", 10},
-        {"Primary Phone", 14}, {"Primary Extension", 17}, {"Secondary Phone", 15},
-        {"Secondary Extension", 19}},
-       {"Search for System Number", "Search for Serial Number", "Search for Name"}},
-      {"softwre",
-       {{"System Number", 15}, {"Registration Number", 19}, {"Product Name", 25},
-        {"Product Decscription", 40}, {"Program Type", 12}, {"Software Type", 13},
-        {"Program Version", 15}, {"Date Purchased", 14}, {"Warranty Exparation Date", 24},
-        {"Vendor Support", 15}, {"Registration Flag", 17}, {"Purchased Price", 15}, {"Disk Size", 9},
-        {"Software Vendor", 15}},
-       {"Search for Product Name", "Search for Program Type"}},
-      {"hardwre",
-       {{"System Number", 15}, {"Serial Number", 15}, {"Registration Number", 19}, {"Product Name", 25},
-        {"Device Description", 40}, {"Device Type", 11}, {"Date Purchased", 14},
-        {"Warranty Exparation Date", 24}, {"Vendor Support", 15}, {"Purchased Price", 15},
-        {"Hardware Supplier", 17}, {"Manufacture", 15}},
-       {"Search for Product Name", "Search for Device Type"}},
-      {"vendor",
-       {{"Vendor Name", 15}, {"Full name of Vendor", 35}, {"Address Line 1", 30}, {"Address line 2", 30},
-        {"City", 25}, {"State", 5}, {"ZIP Code", 10}, {"Phone Number", 14}},
-       {"Search for Vendor Name"}},
-      {"types", {{"Software Type", 13}, {"Software Type Description", 40}}, {"Search for Software Type"}},
-      {"htype", {{"Hardware Type", 13}, {"Hardware Type Description", 40}}, {"Search for Hardware Type"}},
-      {"prnlist",
-       {{"Printer ID", 10}, {"Printer Name", 30}, {"Network Printer Number", 22},
-        {"Printer Reset Sequence", 40}, {"Printer Level 1", 40}, {"Printer Width", 13},
-        {"Printer Page Length", 19}, {"Printer Level 2", 40}, {"Printer Width", 13},
-        {"Printer Page Length", 19}, {"Printer Level 3", 40}, {"Printer Width", 13},
-        {"Printer Page Length", 19}, {"Output file name", 40}, {"Browse", 6}},
-       {"Search for Printer ID"}},
-      {"kovaht", {{"Help Title", 34}, {"Hotkey", 6}}, {"Search for Help Title"}},
-      {"filelist", {{"File Title", 25}}, {"Search for File Title"}},
-      {"filespec", {{"Field Title", 30}, {"Type", 4}, {"Length", 6}}, {"Search for Field Title"}},
-      {"apireps", {{"Report Title", 40}, {"Printer", 7}}, {"Search for Report Title"}},
-      {"repspec",
-       {{"Title", 30}, {"Fld Order", 9}, {"Lower Limit", 40}, {"Upper Limit", 40}, {"Total?", 6}},
-       {"Search for Fld Order"}},
-  };
-  return cases;
-}
+using test::kSnapKey;
+using test::Outcome;
+using test::Snapshot;
 
 // The help topics table ships with the program and is not in the catalogue; these widths are
 // this test's own.
@@ -103,26 +54,8 @@ Value fullValue(const table::FieldDef& f) {
 }
 
 struct SearchDefsTest : ::testing::Test {
-  test::DataFixture data;
+  kv::test::DataFixture data;
   table::Engine engine{*data.sh.shell.dataPath.files};
-
-  // Opens the table (made here when the catalogue has none) holding a blank and a full record.
-  table::WorkArea* blankAndFull(const std::string& name) {
-    const store::TableDef* def = store::findTable(name);
-    const table::FieldList fields = def ? def->fields : kHelpTopicFields;
-    if (!def) {
-      EXPECT_TRUE(engine.create(name, fields));
-    }
-    table::WorkArea* a = nullptr;
-    EXPECT_TRUE(engine.open(name, {}, &a));
-    if (!a) return nullptr;
-    EXPECT_TRUE(a->appendBlank());
-    EXPECT_TRUE(a->write());
-    EXPECT_TRUE(a->appendBlank());
-    for (const table::FieldDef& f : fields) EXPECT_TRUE(a->put(f.name, fullValue(f))) << f.name;
-    EXPECT_TRUE(a->write());
-    return a;
-  }
 
   // The record with these field values (the others blank).
   table::WorkArea* record(const std::string& name, const std::vector<std::pair<std::string, Value>>& fields) {
@@ -136,30 +69,127 @@ struct SearchDefsTest : ::testing::Test {
   }
 };
 
-TEST_F(SearchDefsTest, EveryTableHasItsHeadingsPromptsAndValuesOfTheHeadingsWidths) {
-  for (const TableCase& c : tableCases()) {
-    SCOPED_TRACE(c.table);
-    table::WorkArea* a = blankAndFull(c.table);
+// The drawn browse of every table that has a search definition, one page of columns after the
+// other, over a blank and a full record, with the search prompt on the message line:
+// search_columns.txt holds what the screen shows. Setting KOVASTO_UPDATE_GOLDENS=1 writes
+// the file anew from the screen instead of comparing.
+struct SearchScreenTest : test::BrowseTest {
+  static constexpr int kPageKey = key::F8;
+
+  table::Engine engine{*f.sh.shell.dataPath.files};
+
+  // The table's index files, as file creation made them.
+  static std::vector<std::string> indexFiles(const std::string& name) {
+    std::vector<std::string> files;
+    if (const store::TableDef* def = store::findTable(name))
+      for (const store::IndexDef& ix : def->indexes) files.push_back(ix.file);
+    return files;
+  }
+
+  // Empties the table (made here when the catalogue has none), puts a blank and a full record
+  // into it and leaves it open on this station with its index files; nullptr when that failed.
+  table::WorkArea* blankAndFull(const std::string& name) {
+    const store::TableDef* def = store::findTable(name);
+    const table::FieldList fields = def ? def->fields : kHelpTopicFields;
+    if (!def) {
+      EXPECT_TRUE(engine.create(name, fields));
+    }
+    table::OpenOptions options;
+    options.indexes = store::indexSpecs(indexFiles(name));
+    table::WorkArea* a = nullptr;
+    EXPECT_TRUE(engine.open(name, options, &a));
+    if (!a) return nullptr;
+    EXPECT_TRUE(engine.zap(*a));  // without the records file creation seeds
+    EXPECT_TRUE(a->appendBlank());
+    EXPECT_TRUE(a->write());
+    EXPECT_TRUE(a->appendBlank());
+    for (const table::FieldDef& fd : fields) EXPECT_TRUE(a->put(fd.name, fullValue(fd))) << fd.name;
+    EXPECT_TRUE(a->write());
+    return a;
+  }
+
+  // Screen row r of a snapshot from the browse window's left edge, as UTF-8 without trailing blanks.
+  static std::string shown(const Snapshot& s, int r, int from) {
+    return screen::trimRight(platform::cp437ToUtf8(s.row(r).substr(static_cast<std::size_t>(from)), true));
+  }
+};
+
+std::vector<std::string> browsedTables() {
+  std::vector<std::string> names;
+  for (const store::TableDef& t : store::catalogue())
+    if (SARRAYS(t.name)) names.push_back(t.name);
+  names.push_back("kovaht");
+  return names;
+}
+
+TEST_F(SearchScreenTest, EveryDefinitionDrawsItsColumnsAndPromptAsTheGoldenShows) {
+  std::string drawn;
+  for (const std::string& name : browsedTables()) {
+    SCOPED_TRACE(name);
+    table::WorkArea* a = blankAndFull(name);
     ASSERT_TRUE(a);
-    const SearchDefinition* def = SARRAYS(table::upperAscii(c.table));
+    const std::string firstField = a->fields().front().name;
+    const SearchDefinition* def = SARRAYS(name);
     ASSERT_TRUE(def);
-    ASSERT_EQ(def->columns.size(), c.columns.size());
-    for (std::size_t i = 0; i < c.columns.size(); ++i) {
-      const Column& col = def->columns[i];
-      const Heading& want = c.columns[i];
-      SCOPED_TRACE(want.text);
-      // Centred with the odd blank on the right.
-      const std::size_t left = (static_cast<std::size_t>(want.width) - want.text.size()) / 2;
-      EXPECT_EQ(col.heading, std::string(left, ' ') + screen::padRight(want.text, want.width - left));
+
+    // What the golden cannot show by itself: each heading centred with the odd blank on the
+    // right, each value of the blank and the full record exactly as wide as its heading, each
+    // search prompt naming a column.
+    std::vector<std::string> headings;
+    for (const Column& col : def->columns) {
+      const std::string text = screen::trim(col.heading);
+      headings.push_back(text);
+      const std::size_t left = (col.heading.size() - text.size()) / 2;
+      EXPECT_EQ(col.heading, std::string(left, ' ') + screen::padRight(text, static_cast<int>(col.heading.size() - left)));
       for (std::uint32_t recno : {1u, 2u}) {
         ASSERT_TRUE(a->goTo(recno));
-        EXPECT_EQ(col.value(*a).size(), col.heading.size()) << "record " << recno;
+        EXPECT_EQ(col.value(*a).size(), col.heading.size()) << text << ", record " << recno;
       }
     }
-    std::vector<std::string> prompts;
-    for (const SearchKey& k : def->keys) prompts.push_back(k.prompt);
-    EXPECT_EQ(prompts, c.prompts);
+    engine.closeAll();
+    for (const SearchKey& k : def->keys) {
+      ASSERT_EQ(k.prompt.rfind("Search for ", 0), 0u) << k.prompt;
+      EXPECT_NE(std::find(headings.begin(), headings.end(), k.prompt.substr(11)), headings.end()) << k.prompt;
+    }
+
+    // Each snapshot scrolls on to the page that starts after its last column, until the last.
+    snaps.clear();
+    const int columns = static_cast<int>(def->columns.size());
+    screen::SETKEY(kPageKey, [&](const std::string&, int, const std::string&) {
+      takeSnapshot();
+      const BrowseState& st = snaps.back().state;
+      if (st.lastColumn >= columns) {
+        keys().press(key::Esc);
+        return;
+      }
+      for (int c = st.firstColumn; c <= st.lastColumn; ++c) keys().press(key::Right).after(1);
+      keys().press(kPageKey);
+    });
+    keys().press(kPageKey);
+    int level = 0;
+    const Outcome out = run(name, indexFiles(name), firstField,
+                            [&] { return ZBROWSE(level, name, "AED", 8, 6, 3, "", Value(""), "H"); });
+    ASSERT_TRUE(out.returned);
+    ASSERT_FALSE(snaps.empty());
+
+    drawn += "[" + name + "]\n";
+    drawn += shown(snaps.front(), 23, 0) + "\n";
+    for (std::size_t i = 1; i < def->keys.size(); ++i) drawn += "    " + def->keys[i].prompt + "\n";
+    // The headings, the blank record and the full one; a value as wide as its heading keeps
+    // the column lines straight.
+    for (const Snapshot& s : snaps)
+      for (int r : {8, 10, 11}) drawn += shown(s, r, 5) + "\n";
+    EXPECT_EQ(snaps.back().state.lastColumn, columns);
   }
+
+  const std::string golden = std::string(KOVASTO_SOURCE_DIR) + "/tests/browse/search_columns.txt";
+  if (std::getenv("KOVASTO_UPDATE_GOLDENS")) {
+    std::ofstream(golden, std::ios::binary) << drawn;
+    return;
+  }
+  std::ifstream in(golden, std::ios::binary);
+  ASSERT_TRUE(in) << golden;
+  EXPECT_EQ(drawn, std::string(std::istreambuf_iterator<char>(in), {}));
 }
 
 TEST_F(SearchDefsTest, PicturesOfTheSearchKeys) {
@@ -284,7 +314,7 @@ struct KeySelectionTest : ::testing::Test {
     return a.order() > 0 ? a.index(static_cast<std::size_t>(a.order() - 1)).expression() : "";
   }
 
-  test::DataFixture data;
+  kv::test::DataFixture data;
   int listRow = -1;  // the row where the list's title showed, -1 while none did
 };
 
