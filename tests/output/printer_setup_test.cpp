@@ -143,10 +143,8 @@ TEST(SystemParameters, PutsBackTheScreenAndCursorItInterrupted) {
 }
 
 TEST(SystemParameters, LockedRecordShowsNoScreen) {
-  DataFixture f;
-  f.networkMode();
-  OtherStation other(f);
-  table::WorkArea* theirs = other.open("options");
+  TwoStations f;
+  table::WorkArea* theirs = f.other.open("options");
   ASSERT_TRUE(theirs && theirs->goTop() && theirs->lockRecord());
   f.keys().type("x");
   ASSERT_TRUE(f.runScreen([] { output::OPTION(); }));

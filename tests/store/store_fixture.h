@@ -21,10 +21,7 @@ struct StoreFixture {
   StoreFixture() : store(*sh.shell.dataPath.files, &sh.clock), storeScope(store) {}
 
   // Network mode: tables opened shared, records locked.
-  void networkMode() {
-    sh.screen.settings.set(screen::slot::Network, true);
-    store::setSharedOpening(true);
-  }
+  void networkMode() { useNetworkMode(sh); }
 
   bool exists(const std::string& name) const { return std::filesystem::exists(sh.folder.path() / name); }
   std::string row(int r) const { return sh.row(r); }

@@ -63,10 +63,12 @@ DataFixture::DataFixture() {
   store::closeAllTables();
 }
 
-void DataFixture::networkMode() {
+void useNetworkMode(ShellFixture& sh) {
   sh.screen.settings.set(screen::slot::Network, true);
   store::setSharedOpening(true);
 }
+
+void DataFixture::networkMode() { useNetworkMode(sh); }
 
 void DataFixture::add(const std::string& table, const std::vector<FieldValues>& records) {
   OtherStation other(*this);

@@ -31,6 +31,9 @@ std::string shownValue(const values::Value& v, DateText dates = DateText::Stored
 std::vector<std::string> shownRows(table::WorkArea& area, const std::vector<std::string>& fields,
                                    DateText dates = DateText::Stored);
 
+// Network mode for the fixture's station: tables opened shared, records locked.
+void useNetworkMode(ShellFixture& sh);
+
 struct DataFixture {
   DataFixture();  // creates the tables; single-user mode
 
@@ -70,6 +73,14 @@ struct OtherStation {
   // The same, standing on one record (shared).
   table::WorkArea* openAt(const std::string& table, std::uint32_t recno);
   table::Engine engine;
+};
+
+// Two stations on one inventory folder in network mode: the fixture's own, whose screens the test
+// runs, and another one with its own engine on the same files, which holds locks or changes
+// records in between.
+struct TwoStations : DataFixture {
+  TwoStations() { networkMode(); }
+  OtherStation other{*this};
 };
 
 }  // namespace kv::test
