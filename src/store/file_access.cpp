@@ -41,8 +41,6 @@ bool sameRegistryName(std::string_view a, std::string_view b) {
 
 std::string aliasOf(std::string_view table) { return table::Engine::aliasOf(tablePath(table)); }
 
-bool networkMode() { return rt().settings.flag(slot::Network); }
-
 OwnerEntry& entryFor(const std::string& key) {
   int i = ZCALCDEPTH(key);
   if (i >= 0) return st().registry[static_cast<std::size_t>(i)];
@@ -247,7 +245,8 @@ bool ZRL() { return ZRL(-1); }
 bool ZRL(int retries) {
   WorkArea* a = currentArea();
   if (!a) return false;
-  if (!networkMode() || !a->shared()) return true;
+  // A table opened shared (network mode) takes record locks; one opened exclusively needs none.
+  if (!a->shared()) return true;
   Status s = a->lockRecord();
   if (s) return true;
   if (s.code() != Status::Code::Busy) return reportFailure(s);
@@ -267,7 +266,7 @@ bool ZRL(int retries) {
 
 void ZFL() {
   WorkArea* a = currentArea();
-  if (!a || !networkMode() || !a->shared()) return;
+  if (!a || !a->shared()) return;
   Status s = a->lockFile();
   if (s.code() == Status::Code::Busy)
     waitFor("Waiting to lock file. Please wait...", 500, std::nullopt, [&] {
@@ -281,7 +280,7 @@ bool ZAPPEND() {
   WorkArea* a = currentArea();
   if (!a) return false;
   Status s = a->appendBlank();
-  if (s.code() == Status::Code::Busy && networkMode())
+  if (s.code() == Status::Code::Busy)
     waitFor("Waiting to add record to file. Please wait...", 500, std::nullopt, [&] {
       s = a->appendBlank();
       return s.code() != Status::Code::Busy;

@@ -104,7 +104,7 @@ Value fullValue(const table::FieldDef& f) {
 
 struct SearchDefsTest : ::testing::Test {
   test::DataFixture data;
-  table::Engine engine{*data.sh.shell.dataPath.files};
+  table::Engine engine{*data.sh.os.files};
 
   // Opens the table (made here when the catalogue has none) holding a blank and a full record.
   table::WorkArea* blankAndFull(const std::string& name) {

@@ -39,7 +39,7 @@ std::vector<std::string> shownRows(table::WorkArea& area, const std::vector<std:
   return out;
 }
 
-OtherStation::OtherStation(DataFixture& f) : engine(*f.sh.shell.dataPath.files) {}
+OtherStation::OtherStation(DataFixture& f) : engine(*f.sh.os.files) {}
 
 table::WorkArea* OtherStation::open(const std::string& table, bool shared, const std::vector<std::string>& indexFiles) {
   table::OpenOptions options;
@@ -65,7 +65,6 @@ DataFixture::DataFixture() {
 
 void DataFixture::networkMode() {
   sh.screen.settings.set(screen::slot::Network, true);
-  store::setSharedOpening(true);
 }
 
 void DataFixture::add(const std::string& table, const std::vector<FieldValues>& records) {

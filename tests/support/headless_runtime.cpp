@@ -8,6 +8,7 @@ platform::Platform makePlatform(HeadlessRuntime& h) {
   p.terminal = &h.terminal;
   p.clock = &h.clock;
   p.sound = &h.sound;
+  p.files = &platform::posixFileSystem();
   p.printer = &h.printer;
   p.getenv = [&h](const std::string& name) {
     auto it = h.env.find(name);

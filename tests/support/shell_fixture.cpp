@@ -46,11 +46,12 @@ TempFolder::~TempFolder() {
 }
 
 namespace {
-platform::Platform makePlatform(ShellFixture& f) {
+platform::Platform makePlatform(StationFixture& f) {
   platform::Platform p;
   p.terminal = &f.terminal;
   p.clock = &f.clock;
   p.sound = &f.sound;
+  p.files = &platform::posixFileSystem();
   p.printer = &f.printer;
   p.getenv = [&f](const std::string& name) {
     auto it = f.env.find(name);
@@ -61,14 +62,13 @@ platform::Platform makePlatform(ShellFixture& f) {
 }
 }  // namespace
 
-ShellFixture::ShellFixture(bool colour)
+StationFixture::StationFixture(bool colour)
     : keys(clock, colour),
       terminal(keys),
       os(makePlatform(*this)),
       screen(os),
       scope(screen),
-      shellScope(shell),
-      store(*shell.dataPath.files, &clock),
+      store(*os.files, &clock),
       storeScope(store),
       browseScope(browse) {}
 
@@ -81,25 +81,25 @@ bool ShellFixture::run(std::string_view word1, std::string_view word2) {
   }
 }
 
-void ShellFixture::writeConfig(std::string_view bytes) { writeFile("KOVA.CNF", bytes); }
+void StationFixture::writeConfig(std::string_view bytes) { writeFile("KOVA.CNF", bytes); }
 
-void ShellFixture::writeConfigFor(std::string_view owner) {
+void StationFixture::writeConfigFor(std::string_view owner) {
   writeConfig(shell::configurationRecord(owner, "3;0>1<Y"));
 }
 
-void ShellFixture::writeFile(const std::string& name, std::string_view bytes) {
+void StationFixture::writeFile(const std::string& name, std::string_view bytes) {
   std::ofstream out(folder.path() / name, std::ios::binary);
   out << bytes;
 }
 
-std::string ShellFixture::readFile(const std::string& name) const {
+std::string StationFixture::readFile(const std::string& name) const {
   std::ifstream in(folder.path() / name, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
-bool ShellFixture::exists(const std::string& name) const {
+bool StationFixture::exists(const std::string& name) const {
   return std::filesystem::exists(folder.path() / name);
 }
 
