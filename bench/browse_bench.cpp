@@ -259,14 +259,13 @@ void Browse_Keys_Kovasto(benchmark::State& state) {
     os.terminal = &terminal;
     os.clock = &clock;
     os.sound = &sound;
+    os.files = &kv::platform::posixFileSystem();
     os.getenv = [](const std::string&) { return std::string(); };
     kv::screen::Runtime screen(os);
     kv::screen::RuntimeScope screenScope(screen);
-    kv::store::DataPathState dataPath;
-    dataPath.prefix = d.dir + "/";
-    kv::store::DataPathScope dataPathScope(dataPath);
-    kv::store::StoreRuntime store(*dataPath.files, &clock);
+    kv::store::StoreRuntime store(*os.files, &clock);
     kv::store::StoreScope storeScope(store);
+    kv::store::ZDOSPATH(d.dir + "/");
     kv::browse::BrowseRuntime browse;
     kv::browse::BrowseScope browseScope(browse);
     kv::screen::ZCOLORS(kv::screen::kDefaultColourCode);

@@ -43,6 +43,7 @@ struct ViewerWorld {
   kv::platform::Platform& makePlatform() {
     os.terminal = &terminal;
     os.clock = &clock;
+    os.files = &kv::platform::posixFileSystem();
     return os;
   }
   kv::output::ViewerSetup setup() const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "browse/search_defs.h"
+#include "platform/installed.h"
 #include "table/work_area.h"
 #include "values/expression.h"
 #include "values/value.h"
@@ -66,18 +67,8 @@ struct BrowseRuntime {
   bool scrollReset = true;  // ZSETSCROLL
 };
 
-BrowseRuntime& br();
-bool hasBrowseRuntime();
-
-class BrowseScope {
- public:
-  explicit BrowseScope(BrowseRuntime& runtime);
-  ~BrowseScope();
-  BrowseScope(const BrowseScope&) = delete;
-  BrowseScope& operator=(const BrowseScope&) = delete;
-
- private:
-  BrowseRuntime* previous_;
-};
+using BrowseScope = platform::Installed<BrowseRuntime>::Scope;
+inline BrowseRuntime& br() { return platform::Installed<BrowseRuntime>::current(); }
+inline bool hasBrowseRuntime() { return platform::Installed<BrowseRuntime>::has(); }
 
 }  // namespace kv::browse

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
-#include <sys/stat.h>
 
 #include "cli/check_files.h"
 #include "cli/cli_context.h"
@@ -16,15 +15,6 @@
 #include "shell/start_up.h"
 
 namespace kv::cli {
-
-namespace {
-
-bool isFolder(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-}  // namespace
 
 int runCommandLine(int argc, char** argv) {
   CliOptions o;
@@ -38,7 +28,7 @@ int runCommandLine(int argc, char** argv) {
     case Command::Version: std::cout << "kovasto " << shell::kVersion << "\n"; return kExitOk;
     default: break;
   }
-  if (!o.dataFolder.empty() && !isFolder(o.dataFolder)) {
+  if (!o.dataFolder.empty() && platform::posixFileSystem().kind(o.dataFolder) != platform::FileKind::Directory) {
     std::cerr << "kovasto: the data folder " << o.dataFolder << " does not exist\n";
     return kExitCannotRun;
   }

@@ -5,6 +5,8 @@
 // and installs it with HelpScope; hs() reaches it.
 #pragma once
 
+#include "platform/installed.h"
+
 namespace kv::help {
 
 struct TopicPage;
@@ -15,18 +17,8 @@ struct HelpState {
   TopicPage* page = nullptr;  // the topic page showing, for its key handler AD_HTMEM
 };
 
-HelpState& hs();
-bool hasHelpState();
-
-class HelpScope {
- public:
-  explicit HelpScope(HelpState& state);
-  ~HelpScope();
-  HelpScope(const HelpScope&) = delete;
-  HelpScope& operator=(const HelpScope&) = delete;
-
- private:
-  HelpState* previous_;
-};
+using HelpScope = platform::Installed<HelpState>::Scope;
+inline HelpState& hs() { return platform::Installed<HelpState>::current(); }
+inline bool hasHelpState() { return platform::Installed<HelpState>::has(); }
 
 }  // namespace kv::help

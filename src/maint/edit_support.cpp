@@ -72,7 +72,7 @@ bool writeCopies(table::WorkArea& area, const std::vector<std::string>& order, c
 }
 
 bool lockForEdit(table::WorkArea& area) {
-  if (area.eof() || !store::ZRL(10)) return false;
+  if (area.eof() || !store::ZRL(area, 10)) return false;
   // The lock read the record again: the browse may still show one deleted since. Edited and
   // written back it would stay deleted, and the user's changes would be lost unnoticed.
   if (area.deleted()) {
@@ -85,7 +85,7 @@ bool lockForEdit(table::WorkArea& area) {
 
 bool storeRecord(table::WorkArea& area, bool insert, std::uint32_t& rec, const std::vector<std::string>& order,
                  const screen::EditCopies& edit) {
-  const bool ready = insert ? store::ZAPPEND() : area.goTo(rec).isOk() && store::ZRL();
+  const bool ready = insert ? store::ZAPPEND(area) : area.goTo(rec).isOk() && store::ZRL(area);
   const bool written = ready && writeCopies(area, order, edit);
   // A new record that could not be filled is not left behind as a blank one.
   if (ready && !written && insert) (void)area.markDeleted();
@@ -130,7 +130,7 @@ void restoreOrder(std::string_view table, const std::vector<std::string>& indexe
   if (!a) return;
   const std::uint32_t rec = a->recno();
   const bool atEnd = a->eof();
-  store::ZSETINDEX(indexes);
+  store::ZSETINDEX(*a, indexes);
   if (atEnd) {
     (void)a->goTo(0);  // stays beyond the last record
   } else {

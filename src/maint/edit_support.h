@@ -33,7 +33,7 @@ screen::RecordView recordView(const table::WorkArea& area);
 bool writeCopies(table::WorkArea& area, const std::vector<std::string>& order,
                  const screen::EditCopies& edit);
 
-// The start of a change: locks the current record (ZRL(10)) and refuses a record that another
+// The start of a change: locks the area's current record (ZRL(area, 10)) and refuses a record that another
 // station deleted since the browse showed it ("Already deleted by another workstation"). false,
 // with the lock given up, when the record cannot be edited.
 bool lockForEdit(table::WorkArea& area);
@@ -41,7 +41,7 @@ bool lockForEdit(table::WorkArea& area);
 // Accept's write: appends a record (insert) or goes back to rec and locks it, gives it the edit
 // copies in order and releases the lock; rec becomes the record written. false, rec kept, when
 // the append, the lock or the write failed (shown to the user; a new record that could not be
-// written is marked deleted). The caller selected the table and chose its index files.
+// written is marked deleted). The caller chose the table's index files.
 bool storeRecord(table::WorkArea& area, bool insert, std::uint32_t& rec, const std::vector<std::string>& order,
                  const screen::EditCopies& edit);
 

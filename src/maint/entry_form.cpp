@@ -244,7 +244,7 @@ class EntryEditor {
 void writeRecord(FormSession& s) {
   table::WorkArea* a = selectMain(s.form);
   if (!a) return;
-  if (!store::ZSETINDEX(s.form.indexes)) {
+  if (!store::ZSETINDEX(*a, s.form.indexes)) {
     // Written without every index the record would be missing from an order; nothing is
     // written (the failure was shown) and the record's lock is given up.
     (void)a->goTo(s.rec);
@@ -252,7 +252,7 @@ void writeRecord(FormSession& s) {
     return;
   }
   (void)storeRecord(*a, s.insert, s.rec, s.form.writeOrder, s.edit);
-  (void)store::ZSETINDEX({});
+  (void)store::ZSETINDEX(*a, {});
 }
 
 }  // namespace

@@ -46,7 +46,6 @@ Value startingCode(const table::WorkArea& area, std::string_view field, const st
 
 void finishEdit(table::WorkArea& area, bool insert, char action, std::uint32_t& rec,
                 const std::vector<std::string>& order, const screen::EditCopies& edit) {
-  store::ZOF(area.alias());  // the lock and append calls work on the selected table
   if (action != 'A') {
     (void)area.goTo(rec);
     (void)area.unlockRecord();

@@ -73,18 +73,22 @@ bool hasDependents(const char* tableName, const char* index, const std::string& 
 void renameIn(const char* tableName, const std::vector<std::string>& indexes, const std::string& oldKey,
               const Value& newNumber) {
   store::ZOF(tableName, indexes);
-  if (store::area(table::upperAscii(tableName))) store::ZGLOBAL(oldKey, {{"sys_no", newNumber}});
+  if (table::WorkArea* a = store::area(table::upperAscii(tableName))) store::ZGLOBAL(*a, oldKey, {{"sys_no", newNumber}});
   store::ZCSFILES(tableName);
 }
 
-// Selects the system table (opened by the screen) and returns it; nullptr when it is not open.
+// The system table (opened by the screen); nullptr when it is not open. Every call below names
+// it, so the tables the nested screens select in between do not matter.
+table::WorkArea* systemTable() { return store::area("SYSTEM"); }
+
+// Selects the system table for the browse, which works on the selected one, and returns it.
 table::WorkArea* selectSystem() {
   store::ZOF("system");
-  return store::area("SYSTEM");
+  return systemTable();
 }
 
 void deleteSystem() {
-  table::WorkArea* sys = selectSystem();
+  table::WorkArea* sys = systemTable();
   if (!sys || sys->eof()) return;
   // Another station may have renamed the system since the browse read it.
   if (!sys->dirty()) (void)sys->reread();
@@ -97,7 +101,7 @@ void deleteSystem() {
     ZERRMESS(6, "Hardware");
     return;
   }
-  if (selectSystem()) store::ZDELETE();
+  (void)store::ZDELETE(*sys);
 }
 
 }  // namespace
@@ -111,7 +115,7 @@ void SYSTEM() {
     table::WorkArea* sys = selectSystem();
     if (!sys) break;
     const int code = browse::ZBROWSE(level, "System File", "AED", 8, 6, 3, "", Value(std::string()), "SYSTEM.HLP");
-    sys = selectSystem();
+    sys = systemTable();
     if (!sys) break;
     const std::string key = activeIndexKey(*sys);
     if (code == browse::code::Leave) break;
@@ -152,7 +156,7 @@ bool ESYSTEM(int mode) {
     markCols.push_back(p.markCol);
   }
   auto changed = [&] {
-    sys = selectSystem();
+    sys = systemTable();
     return sys && screen::ZCHANGED(edit, recordView(*sys));
   };
 
@@ -187,7 +191,7 @@ bool ESYSTEM(int mode) {
           } else {
             HARDWRE(limit);
           }
-          if ((sys = selectSystem())) {
+          if ((sys = systemTable())) {
             (void)sys->goTo(rec);
             VSYSTEM(false, *sys, edit, asRead);
           }
@@ -197,7 +201,7 @@ bool ESYSTEM(int mode) {
       screen::ZSETGET();
       continue;
     }
-    if (!insert) sys = selectSystem();
+    if (!insert) sys = systemTable();
     action = endOfFields(sys, insert, edit);
     if (action == 'A' || action == 'C') break;
     if (insert) screen::setFieldNumber(1);
@@ -214,28 +218,28 @@ bool ESYSTEM(int mode) {
         renameIn("softwre", {"softwre0", "softwre1"}, oldKey, newNumber);
       }
     }
-    if ((sys = selectSystem())) {
+    if ((sys = systemTable())) {
       // Written without every index the record would be missing from an order: nothing is
       // written when they cannot be opened (the failure was shown), and the lock is given up.
       bool ready = false;
-      if (store::ZSETINDEX(kAllSystemIndexes)) {
+      if (store::ZSETINDEX(*sys, kAllSystemIndexes)) {
         ready = storeRecord(*sys, insert, rec, systemFieldOrder(), edit);
       } else {
         (void)sys->goTo(rec);
         (void)sys->unlockRecord();
       }
-      store::ZSETINDEX({});
+      store::ZSETINDEX(*sys, {});
       if (insert && ready) {
         // The user goes on with the new system's software, then its hardware.
         const std::string limit = upperNumber(edit);
         screen::ZFIXCOLOR(window);
         SOFTWRE(limit);
         HARDWRE(limit);
-        if ((sys = selectSystem())) (void)sys->goTo(rec);
+        if ((sys = systemTable())) (void)sys->goTo(rec);
         SSYSTEM(true, window, edit);
       }
     }
-  } else if ((sys = selectSystem())) {
+  } else if ((sys = systemTable())) {
     (void)sys->goTo(rec);
     (void)sys->unlockRecord();
   }

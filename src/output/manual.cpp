@@ -1,6 +1,5 @@
 #include "output/manual.h"
 
-#include <filesystem>
 
 #include "help/help_files.h"
 #include "output/print_file.h"
@@ -32,10 +31,10 @@ bool ask(std::string title) {
 }  // namespace
 
 std::string manualFile() {
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(kManual, ec)) return kManual;
+  platform::FileSystem& fs = screen::files();
+  if (fs.kind(kManual) == platform::FileKind::Regular) return kManual;
   const std::string beside = help::helpHome() + kManual;
-  if (std::filesystem::is_regular_file(beside, ec)) return beside;
+  if (fs.kind(beside) == platform::FileKind::Regular) return beside;
   return {};
 }
 

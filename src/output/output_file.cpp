@@ -5,6 +5,7 @@
 #include "output/pdf_pages.h"
 #include "platform/cp437.h"
 #include "platform/file.h"
+#include "screen/runtime.h"
 
 namespace kv::output {
 
@@ -29,7 +30,7 @@ std::string nameOf(const std::string& path) {
 
 // Writes bytes to path through a temporary file beside it and a rename.
 platform::IoResult replaceFile(const std::string& path, const std::string& bytes) {
-  platform::FileSystem& fs = platform::posixFileSystem();
+  platform::FileSystem& fs = screen::files();
   const std::string temp = folderOf(path) + "." + nameOf(path) + ".part";
   std::unique_ptr<platform::File> file;
   platform::IoResult r = fs.open(temp, platform::OpenMode::Create, &file);

@@ -13,7 +13,7 @@ namespace {
 
 platform::IoResult readWhole(const std::string& path, std::string* bytes) {
   std::unique_ptr<platform::File> file;
-  platform::IoResult r = platform::posixFileSystem().open(path, platform::OpenMode::ReadOnly, &file);
+  platform::IoResult r = screen::files().open(path, platform::OpenMode::ReadOnly, &file);
   std::uint64_t size = 0;
   if (r) r = file->size(&size);
   if (!r) return r;

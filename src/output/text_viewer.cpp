@@ -4,7 +4,6 @@
 #include <cassert>
 #include <cstring>
 #include <deque>
-#include <filesystem>
 #include <new>
 
 #include "platform/keys.h"
@@ -19,8 +18,6 @@
 namespace kv::output {
 
 namespace {
-
-DisplayEngine* installed = nullptr;
 
 // The viewer's own key codes.
 namespace vk {
@@ -71,11 +68,12 @@ int viewerKey(int k) {
 
 int DisplayEngine::init(const ViewerSetup& setup) {
   close();
-  std::error_code ec;
-  if (!std::filesystem::exists(setup.file, ec)) return viewer::NoFile;
-  if (!std::filesystem::is_regular_file(setup.file, ec)) return viewer::AccessDenied;
+  platform::FileSystem& fs = screen::files();
+  const platform::FileKind kind = fs.kind(setup.file);
+  if (kind == platform::FileKind::Missing) return viewer::NoFile;
+  if (kind != platform::FileKind::Regular) return viewer::AccessDenied;
   std::unique_ptr<platform::File> f;
-  if (!platform::posixFileSystem().open(setup.file, platform::OpenMode::ReadOnly, &f)) return viewer::AccessDenied;
+  if (!fs.open(setup.file, platform::OpenMode::ReadOnly, &f)) return viewer::AccessDenied;
   if (setup.bufferSize < 2 || setup.maxLineLength < 1) return viewer::NoMemory;
   try {
     buf_.assign(static_cast<std::size_t>(setup.bufferSize), '\0');
@@ -342,31 +340,28 @@ int DisplayEngine::display() {
 
 // --- the routines -------------------------------------------------------------------------------
 
-EngineScope::EngineScope(DisplayEngine& engine) : previous_(installed) { installed = &engine; }
-EngineScope::~EngineScope() { installed = previous_; }
-
 int _FT_DFINIT(const ViewerSetup& setup) {
-  assert(installed && "no viewer engine installed");
-  return installed->init(setup);
+  return platform::Installed<DisplayEngine>::current().init(setup);
 }
 
 void _FT_DFCLOS() {
-  if (installed) installed->close();
+  if (platform::Installed<DisplayEngine>::has()) platform::Installed<DisplayEngine>::current().close();
 }
 
 int FT_DFSETUP(const ViewerSetup& setup) { return _FT_DFINIT(setup); }
 
 std::string FT_DISPFIL() {
-  assert(installed && installed->open());
-  return std::string(1, static_cast<char>(installed->display()));
+  DisplayEngine& engine = platform::Installed<DisplayEngine>::current();
+  assert(engine.open());
+  return std::string(1, static_cast<char>(engine.display()));
 }
 
 void FT_DFCLOSE() { _FT_DFCLOS(); }
 
 int AD_BROWSEF(std::string_view file, bool offerDelete, int lineWidth) {
   const std::string f = screen::trimRight(file);
-  std::error_code ec;
-  if (f.empty() || !std::filesystem::exists(f, ec)) return 1;
+  platform::FileSystem& fs = screen::files();
+  if (f.empty() || !fs.exists(f)) return 1;
   const int n = std::max(lineWidth, 80);
   const int step = std::clamp(static_cast<int>((n - 80) / 10.0 + 0.99), 0, 15);
 
@@ -403,7 +398,7 @@ int AD_BROWSEF(std::string_view file, bool offerDelete, int lineWidth) {
   b.restore(0, 0, 24, 79, image);
   if (ready != viewer::Ready) {
     screen::ZDIALOGBOX(f + (ready == viewer::NoMemory ? " cannot be shown: not enough memory"
-                            : std::filesystem::is_directory(f, ec) ? " is a folder, not a file"
+                            : fs.kind(f) == platform::FileKind::Directory ? " is a folder, not a file"
                                                                    : " cannot be opened for reading"));
     return 1;
   }
@@ -416,8 +411,7 @@ int AD_BROWSEF(std::string_view file, bool offerDelete, int lineWidth) {
     ask.current = false;
     ask.escapable = false;
     if (screen::ZPOP(std::move(ask)).logical()) {
-      std::filesystem::remove(f, ec);
-      if (ec) screen::ZDIALOGBOX(f + " could not be deleted: " + ec.message());
+      if (platform::IoResult r = fs.remove(f); !r) screen::ZDIALOGBOX(r.message);
     }
   }
   return 1;

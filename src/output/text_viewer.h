@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/installed.h"
 
 namespace kv::output {
 
@@ -99,16 +100,7 @@ class DisplayEngine {
 int viewerKey(int programKey);
 
 // The engine of the running viewer, installed for its lifetime (one file at a time).
-class EngineScope {
- public:
-  explicit EngineScope(DisplayEngine& engine);
-  ~EngineScope();
-  EngineScope(const EngineScope&) = delete;
-  EngineScope& operator=(const EngineScope&) = delete;
-
- private:
-  DisplayEngine* previous_;
-};
+using EngineScope = platform::Installed<DisplayEngine>::Scope;
 
 // The engine's routines; they work on the installed engine.
 int FT_DFSETUP(const ViewerSetup& setup);

@@ -1,7 +1,8 @@
-// Files as the table engine uses them: positioned reads and writes, size, sync, and byte-range
-// locks that conflict between any two opens of the file, also two opens in one process (Linux
-// open-file-description locks), so one process can play several stations in tests. The engine
-// reaches files only through FileSystem, so tests can put a fault layer underneath.
+// Files as the program uses them: positioned reads and writes, size, sync, and byte-range locks
+// that conflict between any two opens of the file, also two opens in one process (Linux
+// open-file-description locks), so one process can play several stations in tests. The table
+// engine and every screen reach files only through FileSystem (the platform bundle's), so tests
+// can put a fault layer underneath.
 #pragma once
 
 #include <cstdint>
@@ -39,11 +40,16 @@ class File {
 
 enum class OpenMode { ReadWrite, ReadOnly, Create /* create or truncate, read-write */ };
 
+// What a name stands for, following links.
+enum class FileKind { Missing, Regular, Directory, Other };
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
   virtual IoResult open(const std::string& path, OpenMode mode, std::unique_ptr<File>* out) = 0;
   virtual bool exists(const std::string& path) = 0;
+  // A file system without folders (a test's in-memory one) has only regular files.
+  virtual FileKind kind(const std::string& path) { return exists(path) ? FileKind::Regular : FileKind::Missing; }
   virtual IoResult remove(const std::string& path) = 0;  // a missing file is no error
   // Atomically replaces to with from; then syncs the directory so the rename survives a crash.
   virtual IoResult rename(const std::string& from, const std::string& to) = 0;

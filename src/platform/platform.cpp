@@ -17,4 +17,10 @@ std::string runningProgramPath() {
   return ec ? std::string() : p.string();
 }
 
+std::string currentDirectory() {
+  std::error_code ec;
+  auto p = std::filesystem::current_path(ec);
+  return ec ? std::string() : p.string() + "/";
+}
+
 }  // namespace kv::platform

@@ -1,7 +1,8 @@
 // Everything outside the program that it talks to, in one bundle: the terminal, the clock, the
-// sound, the printers, the environment and facts about the running program. The real program
-// wires the system's; tests wire a headless terminal, a manual clock, a recording printer and a
-// fixed environment.
+// sound, the file system, the printers, the environment and facts about the running program.
+// The real program wires the system's; tests wire a headless terminal, a manual clock, a
+// recording printer, a fixed environment and the real file system in a temporary folder (or a
+// fault layer over it).
 #pragma once
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/file.h"
 #include "platform/printer.h"
 #include "platform/sound.h"
 #include "platform/terminal.h"
@@ -20,6 +22,8 @@ struct Platform {
   Terminal* terminal = nullptr;
   Clock* clock = nullptr;
   Sound* sound = nullptr;
+  // Every file the program reads or writes, data tables and text files alike.
+  FileSystem* files = nullptr;
   // Printers and print queues; nullptr: there is none and every job fails with a message.
   PrintService* printer = nullptr;
   // Environment lookup; an unset variable reads as "".
@@ -34,5 +38,7 @@ struct Platform {
 std::string systemEnv(const std::string& name);
 // The running binary's full path (from /proc/self/exe), "" when it cannot be read.
 std::string runningProgramPath();
+// The current directory with a final "/", "" when it cannot be read.
+std::string currentDirectory();
 
 }  // namespace kv::platform

@@ -14,7 +14,6 @@
 #include "screen/memo_editor.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -134,14 +133,14 @@ std::string askName(const std::string& prompt, const std::string& start) {
 
 bool writeNew(const std::string& name, const std::string& data) {
   std::unique_ptr<platform::File> file;
-  if (!platform::posixFileSystem().open(name, platform::OpenMode::Create, &file)) return false;
+  if (!files().open(name, platform::OpenMode::Create, &file)) return false;
   return static_cast<bool>(file->write(0, data));
 }
 
 // Appends after the last real character: end-of-file marks at the file's end are written over.
 bool appendTo(const std::string& name, const std::string& data) {
   std::unique_ptr<platform::File> file;
-  if (!platform::posixFileSystem().open(name, platform::OpenMode::ReadWrite, &file)) return false;
+  if (!files().open(name, platform::OpenMode::ReadWrite, &file)) return false;
   std::uint64_t end = 0;
   if (!file->size(&end)) return false;
   while (end > 0) {
@@ -162,7 +161,7 @@ void writeToFile(const std::string& text) {
   m.lastWriteName = name;
   const std::string data = platform::cp437ToUtf8(text);
   bool ok = true;
-  if (!platform::posixFileSystem().exists(name)) {
+  if (!files().exists(name)) {
     ok = writeNew(name, data);
   } else {
     PopArgs pop;
@@ -289,10 +288,9 @@ void ZCONTROLK() {
       if (!name.empty()) {
         // Only a plain file: a device or a pipe could type in without end, and while a file is
         // read the keys only feed it.
-        std::error_code error;
         std::unique_ptr<platform::File> file;
-        if (std::filesystem::is_regular_file(name, error) &&
-            platform::posixFileSystem().open(name, platform::OpenMode::ReadOnly, &file)) {
+        if (files().kind(name) == platform::FileKind::Regular &&
+            files().open(name, platform::OpenMode::ReadOnly, &file)) {
           m.read = MemoRead{};
           m.read.file = std::move(file);
         } else {

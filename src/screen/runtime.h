@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/console.h"
+#include "platform/installed.h"
 #include "platform/platform.h"
 #include "screen/colour_string.h"
 #include "screen/dialog_state.h"
@@ -39,25 +40,19 @@ struct Runtime {
   std::string dateFormat = "mm/dd/yy";
 };
 
+// Installs a runtime for its lifetime and puts back the one that was installed before.
+using RuntimeScope = platform::Installed<Runtime>::Scope;
+
 // The installed runtime; using the library with none installed is a programming error.
-Runtime& rt();
+inline Runtime& rt() { return platform::Installed<Runtime>::current(); }
+inline bool hasRuntime() { return platform::Installed<Runtime>::has(); }
 
 // How dates are shown and typed everywhere: the start-up date format, and two-digit years
 // resolved around the clock's current year. The one place both are read, so that no screen
 // formats with one setting and parses with another.
 values::DateSettings dateSettings();
-bool hasRuntime();
 
-// Installs a runtime for its lifetime and puts back the one that was installed before.
-class RuntimeScope {
- public:
-  explicit RuntimeScope(Runtime& runtime);
-  ~RuntimeScope();
-  RuntimeScope(const RuntimeScope&) = delete;
-  RuntimeScope& operator=(const RuntimeScope&) = delete;
-
- private:
-  Runtime* previous_;
-};
+// The file system of the platform bundle: every file a screen reads or writes goes through it.
+inline platform::FileSystem& files() { return *rt().os.files; }
 
 }  // namespace kv::screen

@@ -12,6 +12,7 @@
 #include "shell/menu_actions.h"
 #include "shell/menu_engine.h"
 #include "shell/shell_state.h"
+#include "shell/store_calls.h"
 #include "store/file_access.h"
 
 namespace kv::shell {
@@ -134,8 +135,8 @@ void bindHotKeys() {
 
 bool GOHOT(int key) {
   ShellState& s = sh();
-  // Hook of the table layer: the screen that was waiting continues on its own table.
-  const int area = s.selectedArea ? s.selectedArea() : store::selectedArea();
+  // The screen that was waiting continues on its own table.
+  const int area = storeCalls().selectedArea();
   bool ran = false;
   if (key == key::F6) {
     Unbound unbound(key::F6);
@@ -147,8 +148,7 @@ bool GOHOT(int key) {
     ran = true;
   }
   if (!ran) screen::ZDIALOGBOX("Not available right now");
-  if (s.selectArea) s.selectArea(area);
-  else store::selectArea(area);
+  storeCalls().selectArea(area);
   return false;
 }
 

@@ -1,7 +1,6 @@
 #include "shell/program_entry.h"
 
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <unistd.h>
@@ -25,6 +24,7 @@
 #include "shell/menu_tree.h"
 #include "shell/shell_state.h"
 #include "shell/start_up.h"
+#include "shell/store_calls.h"
 #include "store/data_path.h"
 #include "store/file_access.h"
 #include "store/file_creation.h"
@@ -52,27 +52,16 @@ bool exitConfirmed() { return screen::askYesNo("Exit?"); }
 
 }  // namespace
 
-void runFileCreation() {
-  // Tests may put a stand-in here; the program runs the data store's creation and upgrade.
-  if (sh().createFiles) {
-    sh().createFiles();
-    return;
-  }
-  store::KOVAC();
-}
+void runFileCreation() { storeCalls().createFiles(); }
 
-void closeAllTables() {
-  // Tests may put a stand-in here; the program closes the data store's tables.
-  if (sh().closeAllTables) sh().closeAllTables();
-  else store::closeAllTables();
-}
+void closeAllTables() { storeCalls().closeAllTables(); }
 
 void ZERASEF() {
   closeAllTables();
-  const ShellState& s = sh();
-  if (s.temp[0].empty() || !store::workTableExists(s.temp[0])) return;
+  const std::string& station = store::stationName();
+  if (!store::workTableExists(station)) return;
   // Another program of this station that is using them keeps them.
-  (void)store::eraseWorkFiles(s.temp[0]);
+  (void)store::eraseWorkFiles(station);
 }
 
 void KOVA(std::string_view word1, std::string_view word2) {
@@ -90,12 +79,12 @@ void KOVA(std::string_view word1, std::string_view word2) {
   screen::ZWAIT(screen::KeyReader(screen::plainKeyRead));
   help::installHelp();  // F1 in every key wait
 
-  s.temp[0] = ZUSER(kAppId, Value(""), kVersion);
-  // File creation, upgrade and reorganising build their work tables under the station's names.
-  store::setWorkFileNames(s.temp[0]);
+  // Names the station (file creation, upgrade and reorganising build their work tables under
+  // its names) and decides network mode.
+  const std::string station = ZUSER(kAppId, Value(""), kVersion);
   // What a killed run of this station left behind goes now; files another running program of
   // the station holds stay.
-  (void)store::eraseWorkFiles(s.temp[0]);
+  (void)store::eraseWorkFiles(station);
 
   screen::ZMSGLINE(23);
   screen::console().setTypeAhead(15);
@@ -112,15 +101,10 @@ void KOVA(std::string_view word1, std::string_view word2) {
 
   ZSCREEN("Kovasto", kNoticeYear, kNoticeOwner, true);
 
-  const bool network = STATION() != 0 || !rt().os.getenv("USERNAME").empty() ||
-                       !rt().os.getenv("USER").empty();
-  settings.set(slot::Network, network);
-  store::setSharedOpening(network);
-
   bindHotKeys();
   MENULOAD();
 
-  if (!store::dataPathState().files->exists("system.dbf") || isUpgradeWord(s.word1) ||
+  if (!store::dataFileExists("system.dbf") || isUpgradeWord(s.word1) ||
       isUpgradeWord(s.word2))
     runFileCreation();
 
@@ -157,10 +141,10 @@ int runProgram(const std::string& word1, const std::string& word2) {
   os.getenv = platform::systemEnv;
   os.programPath = platform::runningProgramPath();
   os.station = 0;  // no workstation numbering here
+  os.files = &platform::posixFileSystem();
   // The data folder is the one the program was started in; the default printout folder is there.
-  std::error_code cwdError;
   std::unique_ptr<platform::PrintService> printers =
-      platform::systemPrintService(platform::systemEnv, std::filesystem::current_path(cwdError).string() + "/");
+      platform::systemPrintService(platform::systemEnv, platform::currentDirectory());
   os.printer = printers.get();
 
   int status = 0;
@@ -169,7 +153,7 @@ int runProgram(const std::string& word1, const std::string& word2) {
     screen::RuntimeScope runtimeScope(runtime);
     ShellState shell;
     ShellScope shellScope(shell);
-    store::StoreRuntime storeRuntime(*shell.dataPath.files, &clock);
+    store::StoreRuntime storeRuntime(*os.files, &clock);
     store::StoreScope storeScope(storeRuntime);
     browse::BrowseRuntime browseRuntime;
     browse::BrowseScope browseScope(browseRuntime);

@@ -1,5 +1,6 @@
 // The program's entry procedure KOVA and its shutdown, and runProgram, which wires the real
-// terminal, clock and sound around KOVA and restores the terminal on every way out.
+// terminal, clock, sound, file system and printers around KOVA and restores the terminal on every
+// way out.
 #pragma once
 
 #include <string>
@@ -11,13 +12,13 @@ namespace kv::shell {
 inline constexpr std::string_view kNoticeYear = "2026";
 inline constexpr std::string_view kNoticeOwner = "Kovasto Software";
 
-// KOVA: start-up, the main menu until "Exit?" is answered Yes, shutdown. Needs a screen runtime
-// and a shell state installed.
+// KOVA: start-up, the main menu until "Exit?" is answered Yes, shutdown. Needs a screen runtime,
+// a store runtime and a shell state installed.
 void KOVA(std::string_view word1, std::string_view word2);
 
 // The data files' creation and upgrade, run when system.dbf is missing or "U" was given.
 void runFileCreation();
-// Closes every open table (through the table layer's hook, when it has filled one in).
+// Closes every open table (through the installed stand-in, when a test installed one).
 void closeAllTables();
 // End-of-run clean-up: closes all tables and, when the station's work file exists, erases the
 // station's ten work files (.dbf and .dbt of TEMP and TEMP1-TEMP4) unless another running

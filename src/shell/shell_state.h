@@ -1,16 +1,15 @@
-// The application shell's process-wide state in one object: the command-line words, the
-// station name and the work-file names (the memory variables TEMP, TEMP1-TEMP4), the menus and
-// their run state, and the hooks through which the layers built later plug in. The program and
-// every test make one and install it with ShellScope; sh() reaches the installed one.
+// The application shell's process-wide state in one object: the command-line words, the menus
+// and their run state, the help state, and the hot keys' screens. The program and every test
+// make one and install it with ShellScope; sh() reaches the installed one. The station name and
+// the work-file names are the store's (store/work_files.h).
 #pragma once
 
-#include <array>
 #include <functional>
 #include <string>
 
 #include "help/help_state.h"
+#include "platform/installed.h"
 #include "shell/menu_engine.h"
-#include "store/data_path.h"
 
 namespace kv::shell {
 
@@ -27,18 +26,8 @@ struct ShellState {
 
   std::string word1, word2;  // the command-line words, "" when missing
 
-  // TEMP is temp[0] (the station name); TEMP1 ... TEMP4 are temp[1] ... temp[4].
-  std::array<std::string, 5> temp;
-
   MenuState menus;
-  store::DataPathState dataPath;
   help::HelpState help;
-
-  // Stand-ins for the data store's routines; empty in the program, which calls the store itself.
-  std::function<void()> closeAllTables;   // closes every open table (shutdown, ZERASEF)
-  std::function<void()> createFiles;      // the data files' creation and upgrade (KOVAC)
-  std::function<int()> selectedArea;      // the currently selected work area
-  std::function<void(int)> selectArea;    // reselects a work area
 
   // The screens the hot keys open. They start as the shell's own routines (OPTION, the help
   // topics); tests may put stand-ins here.
@@ -47,20 +36,16 @@ struct ShellState {
   std::function<bool()> helpTopicFilesPresent;
 };
 
-ShellState& sh();
-bool hasShell();
+inline ShellState& sh() { return platform::Installed<ShellState>::current(); }
+inline bool hasShell() { return platform::Installed<ShellState>::has(); }
 
-// Installs a shell state (and its data path and help state) for its lifetime and puts back the previous one.
+// Installs a shell state and its help state for its lifetime and puts back the previous ones.
 class ShellScope {
  public:
-  explicit ShellScope(ShellState& state);
-  ~ShellScope();
-  ShellScope(const ShellScope&) = delete;
-  ShellScope& operator=(const ShellScope&) = delete;
+  explicit ShellScope(ShellState& state) : shell_(state), help_(state.help) {}
 
  private:
-  ShellState* previous_;
-  store::DataPathScope dataPath_;
+  platform::Installed<ShellState>::Scope shell_;
   help::HelpScope help_;
 };
 

@@ -18,6 +18,7 @@
 #include "screen/window.h"
 #include "shell/shell_state.h"
 #include "store/data_path.h"
+#include "store/work_files.h"
 
 namespace kv::shell {
 
@@ -109,7 +110,7 @@ std::string configurationRecord(std::string_view owner, std::string_view colourC
 }
 
 std::optional<std::string> readConfiguration(const std::string& path) {
-  platform::FileSystem& fs = *store::dataPathState().files;
+  platform::FileSystem& fs = *rt().os.files;
   std::unique_ptr<platform::File> file;
   if (!fs.open(path, platform::OpenMode::ReadOnly, &file)) return std::nullopt;
   std::uint64_t size = 0;
@@ -123,7 +124,7 @@ std::optional<std::string> readConfiguration(const std::string& path) {
 }
 
 void writeConfiguration(const std::string& path, std::string_view bytes) {
-  platform::FileSystem& fs = *store::dataPathState().files;
+  platform::FileSystem& fs = *rt().os.files;
   std::unique_ptr<platform::File> file;
   if (!fs.open(path, platform::OpenMode::Create, &file)) return;
   if (file->write(0, bytes)) (void)file->sync();
@@ -151,7 +152,6 @@ std::string ZUSER(std::string_view appId, const Value& dataPath, std::string_vie
   // Deleted records are hidden by the table layer everywhere, and there is no status indicator
   // on the top line to switch off.
 
-  s.temp = {};
   store::ZDOSPATH(dataPath.isText() ? dataPath.text() : std::string());
 
   const bool mono = isMonochromeWord(s.word1) || isMonochromeWord(s.word2);
@@ -186,12 +186,10 @@ std::string ZUSER(std::string_view appId, const Value& dataPath, std::string_vie
 
   StationChoice choice =
       chooseStation(station, rt().os.getenv("USERNAME"), rt().os.getenv("USER"));
-  if (choice.network) {
-    settings.set(slot::Network, true);
-    store::setSharedOpening(true);
-  }
-  s.temp[0] = choice.name;
-  for (int i = 1; i <= 4; ++i) s.temp[i] = choice.name + static_cast<char>('A' + i - 1);
+  // Network mode is decided here, once, for the whole run: the settings store's network flag is
+  // what the file layer reads when it opens a table.
+  settings.set(slot::Network, choice.network);
+  store::setWorkFileNames(choice.name);
   screen::clearScreen();
   return choice.name;
 }

@@ -221,7 +221,7 @@ void ZGETPOS(int item, ColourChoice& choice, const std::string& noted, const std
 }
 
 bool replaceInConfiguration(int position, std::string_view text) {
-  platform::FileSystem& fs = *store::dataPathState().files;
+  platform::FileSystem& fs = screen::files();
   const std::string name = std::string(screen::trimRight(rt().settings.text(slot::AppId))) + ".CNF";
   const std::string path = store::dataFile(name);
   std::string cnf = readConfiguration(path).value_or(std::string());

@@ -44,8 +44,6 @@ bool sameRegistryName(std::string_view a, std::string_view b) {
 
 std::string aliasOf(std::string_view table) { return table::Engine::aliasOf(tablePath(table)); }
 
-bool networkMode() { return rt().settings.flag(slot::Network); }
-
 OwnerEntry& entryFor(const std::string& key) {
   int i = ZCALCDEPTH(key);
   if (i >= 0) return st().registry[static_cast<std::size_t>(i)];
@@ -237,10 +235,11 @@ void ZCSFILES(std::string_view table) {
   list.erase(list.begin() + (pos - 1));
 }
 
+bool ZSETINDEX(WorkArea& area, const std::vector<std::string>& indexes) { return openIndexes(area, indexes); }
+
 bool ZSETINDEX(const std::vector<std::string>& indexes) {
   WorkArea* a = currentArea();
-  if (!a) return false;
-  return openIndexes(*a, indexes);
+  return a && ZSETINDEX(*a, indexes);
 }
 
 // --- locks and appends -----------------------------------------------------------------------
@@ -249,15 +248,19 @@ bool ZRL() { return ZRL(-1); }
 
 bool ZRL(int retries) {
   WorkArea* a = currentArea();
-  if (!a) return false;
-  if (!networkMode() || !a->shared()) return true;
-  Status s = a->lockRecord();
+  return a && ZRL(*a, retries);
+}
+
+bool ZRL(WorkArea& a, int retries) {
+  // A table opened shared (network mode) takes record locks; one opened exclusively needs none.
+  if (!a.shared()) return true;
+  Status s = a.lockRecord();
   if (s) return true;
   if (s.code() != Status::Code::Busy) return reportFailure(s);
   std::optional<int> count;
   if (retries >= 0) count = retries;
   const bool locked = waitFor("Waiting to lock record in file. Please wait...", 1000, count, [&] {
-    s = a->lockRecord();
+    s = a.lockRecord();
     return s || s.code() != Status::Code::Busy;
   });
   if (locked && !s) return reportFailure(s);
@@ -269,12 +272,15 @@ bool ZRL(int retries) {
 }
 
 void ZFL() {
-  WorkArea* a = currentArea();
-  if (!a || !networkMode() || !a->shared()) return;
-  Status s = a->lockFile();
+  if (WorkArea* a = currentArea()) ZFL(*a);
+}
+
+void ZFL(WorkArea& a) {
+  if (!a.shared()) return;
+  Status s = a.lockFile();
   if (s.code() == Status::Code::Busy)
     waitFor("Waiting to lock file. Please wait...", 500, std::nullopt, [&] {
-      s = a->lockFile();
+      s = a.lockFile();
       return s.code() != Status::Code::Busy;
     });
   if (!s) reportFailure(s);
@@ -282,11 +288,14 @@ void ZFL() {
 
 bool ZAPPEND() {
   WorkArea* a = currentArea();
-  if (!a) return false;
-  Status s = a->appendBlank();
-  if (s.code() == Status::Code::Busy && networkMode())
+  return a && ZAPPEND(*a);
+}
+
+bool ZAPPEND(WorkArea& a) {
+  Status s = a.appendBlank();
+  if (s.code() == Status::Code::Busy)
     waitFor("Waiting to add record to file. Please wait...", 500, std::nullopt, [&] {
-      s = a->appendBlank();
+      s = a.appendBlank();
       return s.code() != Status::Code::Busy;
     });
   return s ? true : reportFailure(s);
@@ -295,31 +304,36 @@ bool ZAPPEND() {
 // --- deletion and global update --------------------------------------------------------------
 
 bool ZDELETE(const Value& noQuestion, std::string_view question) {
+  if (WorkArea* a = currentArea()) return ZDELETE(*a, noQuestion, question);
   screen::clearMessageLine();
-  WorkArea* a = currentArea();
-  if (!a || a->eof()) return false;
-  if (!ZRL(10)) return false;
-  if (Status s = a->reread(); !s) {
-    (void)a->unlockRecord();
+  return false;
+}
+
+bool ZDELETE(WorkArea& a, const Value& noQuestion, std::string_view question) {
+  screen::clearMessageLine();
+  if (a.eof()) return false;
+  if (!ZRL(a, 10)) return false;
+  if (Status s = a.reread(); !s) {
+    (void)a.unlockRecord();
     return reportFailure(s);
   }
-  if (a->deleted()) {
+  if (a.deleted()) {
     screen::ZDIALOGBOX("Already deleted by another workstation");
-    (void)a->unlockRecord();
-    moveToPrevious(*a);
+    (void)a.unlockRecord();
+    moveToPrevious(a);
     return false;
   }
   if (!noQuestion.isLogical()) {
     // Esc must not delete: the question waits for Yes or No.
     if (!screen::askYesNo(question.empty() ? std::string_view("O.K. to delete?") : question)) {
-      (void)a->unlockRecord();
+      (void)a.unlockRecord();
       return false;
     }
   }
-  Status s = a->markDeleted();
-  (void)a->unlockRecord();
+  Status s = a.markDeleted();
+  (void)a.unlockRecord();
   if (!s) return reportFailure(s);
-  moveToPrevious(*a);
+  moveToPrevious(a);
   return true;
 }
 
@@ -331,59 +345,64 @@ struct GlobalMessage {
 }  // namespace
 
 void ZGLOBAL(const std::function<bool(const WorkArea&)>& condition, const FieldUpdates& updates) {
-  WorkArea* a = currentArea();
-  if (!a) return;
-  GlobalMessage message(*a);
-  if (Status s = a->setOrder(0); !s) return (void)reportFailure(s);
-  if (Status s = a->goTop(); !s) return (void)reportFailure(s);
-  while (!a->eof()) {
-    if (condition(*a)) {
-      if (!ZRL()) return;
-      bool ok = applyUpdates(*a, updates);
-      (void)a->unlockRecord();
+  if (WorkArea* a = currentArea()) ZGLOBAL(*a, condition, updates);
+}
+
+void ZGLOBAL(WorkArea& a, const std::function<bool(const WorkArea&)>& condition, const FieldUpdates& updates) {
+  GlobalMessage message(a);
+  if (Status s = a.setOrder(0); !s) return (void)reportFailure(s);
+  if (Status s = a.goTop(); !s) return (void)reportFailure(s);
+  while (!a.eof()) {
+    if (condition(a)) {
+      if (!ZRL(a)) return;
+      bool ok = applyUpdates(a, updates);
+      (void)a.unlockRecord();
       if (!ok) return;
     }
-    if (Status s = a->skip(1); !s) return (void)reportFailure(s);
+    if (Status s = a.skip(1); !s) return (void)reportFailure(s);
   }
 }
 
 void ZGLOBAL(std::string_view key, const FieldUpdates& updates) {
-  WorkArea* a = currentArea();
-  if (!a || updates.empty()) return;
-  GlobalMessage message(*a);
-  if (a->indexCount() == 0) return;
-  const int savedOrder = a->order();
+  if (WorkArea* a = currentArea()) ZGLOBAL(*a, key, updates);
+}
+
+void ZGLOBAL(WorkArea& a, std::string_view key, const FieldUpdates& updates) {
+  if (updates.empty()) return;
+  GlobalMessage message(a);
+  if (a.indexCount() == 0) return;
+  const int savedOrder = a.order();
   const std::string field = lower(updates.front().first);
   int best = 0;
   std::size_t bestPos = 99;
-  for (std::size_t i = 1; i <= a->indexCount(); ++i) {
-    if (Status s = a->setOrder(static_cast<int>(i)); !s) return (void)reportFailure(s);
-    if (Status s = a->seek(key); !s) return (void)reportFailure(s);
-    std::size_t pos = lower(a->index(i - 1).expression()).find(field);
+  for (std::size_t i = 1; i <= a.indexCount(); ++i) {
+    if (Status s = a.setOrder(static_cast<int>(i)); !s) return (void)reportFailure(s);
+    if (Status s = a.seek(key); !s) return (void)reportFailure(s);
+    std::size_t pos = lower(a.index(i - 1).expression()).find(field);
     pos = pos == std::string::npos ? 0 : pos + 1;
-    if (a->found() && pos > 0 && pos < bestPos) {
+    if (a.found() && pos > 0 && pos < bestPos) {
       best = static_cast<int>(i);
       bestPos = pos;
     }
   }
   if (best == 0) {
-    (void)a->setOrder(savedOrder);
+    (void)a.setOrder(savedOrder);
     return;
   }
-  (void)a->setOrder(best);
+  (void)a.setOrder(best);
   std::uint32_t last = 0;
   for (;;) {
-    if (Status s = a->seek(key); !s) return (void)reportFailure(s);
-    if (!a->found()) break;
+    if (Status s = a.seek(key); !s) return (void)reportFailure(s);
+    if (!a.found()) break;
     // A new value that still falls under the key would be found again for ever.
-    if (a->recno() == last) break;
-    last = a->recno();
-    if (!ZRL()) break;
-    bool ok = applyUpdates(*a, updates);
-    (void)a->unlockRecord();
+    if (a.recno() == last) break;
+    last = a.recno();
+    if (!ZRL(a)) break;
+    bool ok = applyUpdates(a, updates);
+    (void)a.unlockRecord();
     if (!ok) break;
   }
-  (void)a->setOrder(savedOrder);
+  (void)a.setOrder(savedOrder);
 }
 
 // --- paths and the message line --------------------------------------------------------------

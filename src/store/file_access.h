@@ -16,6 +16,10 @@
 // Failures other than waiting for another station (a damaged or missing file, an I/O error)
 // are shown in a message box naming the file; the operation is abandoned and the data left as
 // it is; st().lastError keeps the text.
+//
+// Addressing: the lock, append, delete, order and global-update calls take the work area they
+// act on. The forms without one act on the current work area, as the screens that mirror the
+// system's routines call them; with no table selected they do nothing and answer false.
 #pragma once
 
 #include <functional>
@@ -57,23 +61,33 @@ bool ZOFE(std::string_view table, const std::vector<std::string>& indexes = {});
 // Closes the innermost owner's tables (all, or the one named).
 void ZCSFILES();
 void ZCSFILES(std::string_view table);
-// Replaces the current table's index files, staying on the same record; false when reported.
+// Replaces the table's index files, staying on the same record; false when reported.
+bool ZSETINDEX(table::WorkArea& area, const std::vector<std::string>& indexes);
 bool ZSETINDEX(const std::vector<std::string>& indexes);
 
-// Locks the current record (network mode); without a count it waits as long as needed.
+// Locks the table's current record (network mode); without a count it waits as long as needed,
+// with one it gives up after that many further attempts and says so. False when not locked.
+bool ZRL(table::WorkArea& area, int retries = -1);
 bool ZRL();
 bool ZRL(int retries);
-// Locks the whole current table (network mode), waiting as long as needed.
+// Locks the whole table (network mode), waiting as long as needed.
+void ZFL(table::WorkArea& area);
 void ZFL();
-// Appends a blank record and leaves it current (locked in network mode); false when reported.
+// Appends a blank record to the table and leaves it current there (locked in network mode);
+// false when reported.
+bool ZAPPEND(table::WorkArea& area);
 bool ZAPPEND();
-// Deletes the current record after the question (noQuestion: any logical value skips it).
+// Deletes the table's current record after the question (noQuestion: any logical value skips it).
+bool ZDELETE(table::WorkArea& area, const values::Value& noQuestion = {}, std::string_view question = {});
 bool ZDELETE(const values::Value& noQuestion = {}, std::string_view question = {});
 
 using FieldUpdates = std::vector<std::pair<std::string, values::Value>>;
-// Gives the new values to every record of the current table meeting the condition.
+// Gives the new values to every record of the table meeting the condition.
+void ZGLOBAL(table::WorkArea& area, const std::function<bool(const table::WorkArea&)>& condition,
+             const FieldUpdates& updates);
 void ZGLOBAL(const std::function<bool(const table::WorkArea&)>& condition, const FieldUpdates& updates);
-// Gives the new values to every record found under the key in the best open order.
+// Gives the new values to every record of the table found under the key in its best open order.
+void ZGLOBAL(table::WorkArea& area, std::string_view key, const FieldUpdates& updates);
 void ZGLOBAL(std::string_view key, const FieldUpdates& updates);
 
 std::string ZSTRIPPATH(std::string_view path);

@@ -27,7 +27,7 @@ void closeAll() { closeAllTables(); }
 // Creates TEMP afresh with one record per field of the table.
 void describe(const TableDef& t) {
   closeAll();
-  const std::string& temp = workFile(0);
+  const std::string temp = workFile(0);
   if (!createTable(temp, structureFields())) return;
   if (!ZOFE(temp)) return;
   appendDescription(t.fields);

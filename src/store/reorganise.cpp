@@ -44,7 +44,7 @@ void reorganise(const ReorganisedTable& t) {
   OwnerScope scope("FSORT");
   if (!ZOFE(t.name)) return;
   WorkArea* a = currentArea();
-  const std::string& temp = workFile(0);
+  const std::string temp = workFile(0);
   eraseWorkTable(temp);
   Status s = engine().copyTo(*a, tablePath(temp), progressBar("Copying file " + a->alias()));
   if (s) s = engine().replaceTable(*a, tablePath(temp));

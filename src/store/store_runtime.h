@@ -1,4 +1,5 @@
-// The data store's process-wide state in one object: the table engine of this station, the
+// The data store's process-wide state in one object: the table engine of this station (and
+// through it the file system), where the data files live, the station's work files, the
 // registry of which procedure activation opened which table, the work-area numbers the hot keys
 // remember, and a hook tests use to act while the store pauses for another station.
 //
@@ -6,7 +7,6 @@
 // sees the tables of the one before.
 #pragma once
 
-#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,6 +16,7 @@
 
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "platform/installed.h"
 #include "table/engine.h"
 
 namespace kv::store {
@@ -37,8 +38,12 @@ struct StoreRuntime {
   std::vector<OwnerEntry> registry;
   std::vector<std::string> owners;        // the procedure names of the open OwnerScopes
   std::map<std::string, int> areaNumber;  // alias -> work-area number (1, 2, ...)
-  // The station's work-file names on disk (work_files.h) and the lock on them while in use.
-  std::array<std::string, 5> workFiles{"stat0", "stat0a", "stat0b", "stat0c", "stat0d"};
+  // The data-directory prefix put in front of the names of the tables, the configuration file
+  // and the work files (data_path.h); "" at start-up: the current directory.
+  std::string dataPrefix;
+  // The station name start-up chose (the memory variable TEMP); the work-file names derive from
+  // it (work_files.h). The lock on the work files while in use.
+  std::string station = "STAT0";
   std::unique_ptr<platform::File> workFileLock;
   int workFileUses = 0;
 
@@ -49,18 +54,8 @@ struct StoreRuntime {
   std::string lastError;
 };
 
-class StoreScope {
- public:
-  explicit StoreScope(StoreRuntime& runtime);
-  ~StoreScope();
-  StoreScope(const StoreScope&) = delete;
-  StoreScope& operator=(const StoreScope&) = delete;
-
- private:
-  StoreRuntime* previous_;
-};
-
-StoreRuntime& st();
+using StoreScope = platform::Installed<StoreRuntime>::Scope;
+inline StoreRuntime& st() { return platform::Installed<StoreRuntime>::current(); }
 
 // The engine of this station.
 inline table::Engine& engine() { return st().engine; }

@@ -55,9 +55,9 @@ bool appendInto(std::string_view dest, std::string_view source) {
 void ZUPSTRUC(std::string_view tableName, std::string_view description) {
   WorkFileUse workFiles;
   const std::string table(tableName);
-  const std::string& temp1 = workFile(1);
-  const std::string& temp2 = workFile(2);
-  const std::string& temp3 = workFile(3);
+  const std::string temp1 = workFile(1);
+  const std::string temp2 = workFile(2);
+  const std::string temp3 = workFile(3);
   showMessage("Updating file structure and record contents of file " + table);
 
   struct Cleanup {

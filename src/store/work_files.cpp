@@ -49,9 +49,11 @@ std::array<std::string, 5> workFileNames(std::string_view station) {
   return {base, base + "a", base + "b", base + "c", base + "d"};
 }
 
-void setWorkFileNames(std::string_view station) { st().workFiles = workFileNames(station); }
+void setWorkFileNames(std::string_view station) { st().station = std::string(station); }
 
-const std::string& workFile(int n) { return st().workFiles[static_cast<std::size_t>(n)]; }
+const std::string& stationName() { return st().station; }
+
+std::string workFile(int n) { return workFileNames(st().station)[static_cast<std::size_t>(n)]; }
 
 void eraseWorkTable(std::string_view name) {
   for (const char* ext : {".dbf", ".dbt"}) (void)files().remove(dataFile(std::string(name) + ext));
@@ -63,14 +65,15 @@ void eraseWorkTableUnlessPending(std::string_view table, std::string_view work) 
 
 WorkFileUse::WorkFileUse() : runtime_(&st()) {
   if (runtime_->workFileUses++ > 0) return;
-  std::unique_ptr<platform::File> f = openLockFile(runtime_->workFiles[0]);
+  const std::string temp = workFileNames(runtime_->station)[0];
+  std::unique_ptr<platform::File> f = openLockFile(temp);
   // Without a lock file (a folder that takes no new file) the work files cannot be made either;
   // the operation goes on and reports that failure itself.
   if (!f) return;
   platform::LockResult r = f->lock(0, 1, true);
   if (r == platform::LockResult::Busy) {
     const std::string message =
-        "Waiting for exclusive use of file " + runtime_->workFiles[0] + ". Please wait...";
+        "Waiting for exclusive use of file " + temp + ". Please wait...";
     const std::string saved = ZAPISMLINE();
     FLASH(message);
     while (r == platform::LockResult::Busy) {

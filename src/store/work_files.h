@@ -32,10 +32,12 @@ struct StoreRuntime;
 // The on-disk names of TEMP and TEMP1 ... TEMP4 for a station name (without extension).
 std::array<std::string, 5> workFileNames(std::string_view station);
 
-// The station's work-file names for the store (TEMP = 0 ... TEMP4 = 4); start-up sets the station
-// name, "STAT0" until then.
+// The station name (the memory variable TEMP), kept once for the run in the store's runtime:
+// start-up sets it, "STAT0" until then. The work-file names derive from it.
 void setWorkFileNames(std::string_view station);
-const std::string& workFile(int n);
+const std::string& stationName();
+// The on-disk name of the station's work file TEMP (n = 0) ... TEMP4 (n = 4).
+std::string workFile(int n);
 
 // Erases a work table's files (.dbf and .dbt); a missing file is no error.
 void eraseWorkTable(std::string_view name);

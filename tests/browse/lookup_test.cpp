@@ -146,7 +146,7 @@ TEST(EmptyInMes, EmptyValuesSelectOthersSearch) {
 
 TEST_F(BrowseTest, TableWithoutIndexSearchesSequentiallyByTheKeyExpression) {
   {
-    table::Engine e(*f.sh.shell.dataPath.files);
+    table::Engine e(*f.sh.os.files);
     ASSERT_TRUE(e.create("kovaht", {{"HELPTITLE", 'C', 50, 0}, {"HELPHOT", 'C', 3, 0}}));
   }
   std::vector<kv::test::FieldValues> rows;

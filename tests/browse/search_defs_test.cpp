@@ -55,7 +55,7 @@ Value fullValue(const table::FieldDef& f) {
 
 struct SearchDefsTest : ::testing::Test {
   kv::test::DataFixture data;
-  table::Engine engine{*data.sh.shell.dataPath.files};
+  table::Engine engine{*data.sh.os.files};
 
   // The record with these field values (the others blank).
   table::WorkArea* record(const std::string& name, const std::vector<std::pair<std::string, Value>>& fields) {
@@ -76,7 +76,7 @@ struct SearchDefsTest : ::testing::Test {
 struct SearchScreenTest : test::BrowseTest {
   static constexpr int kPageKey = key::F8;
 
-  table::Engine engine{*f.sh.shell.dataPath.files};
+  table::Engine engine{*f.sh.os.files};
 
   // The table's index files, as file creation made them.
   static std::vector<std::string> indexFiles(const std::string& name) {

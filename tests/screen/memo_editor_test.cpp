@@ -11,6 +11,7 @@
 
 #include "dialog_fixture.h"
 #include "platform/keys.h"
+#include "support/fault_fs.h"
 #include "screen/colour_string.h"
 #include "screen/form_keys.h"
 #include "screen/key_wait.h"
@@ -181,14 +182,24 @@ TEST(MemoEditor, TheNameGivenLastIsOfferedAgain) {
   EXPECT_EQ(readFile(name), "second\x1A");
 }
 
+// The file goes through the platform's file system: a refusal there is reported like a folder
+// that does not exist.
 TEST(MemoEditor, AFileThatCannotBeWrittenIsReportedAndEditingGoesOn) {
-  MemoRuntime h;
-  const std::string name = h.path("missing/f.txt");
-  h.terminal.press(key::ctrl('k')).press('W').type(name).press(key::Enter);
-  h.terminal.after(5000).press('Z').press(key::Esc).press('A');
-  EXPECT_EQ(edit("text"), "Zext");
-  EXPECT_TRUE(h.sawOnRow(11, "Error writing to file " + name));
-  EXPECT_FALSE(fs::exists(name));
+  for (bool refusedByFileSystem : {false, true}) {
+    SCOPED_TRACE(refusedByFileSystem);
+    MemoRuntime h;
+    test::FaultFileSystem faults(*h.os.files);
+    if (refusedByFileSystem) {
+      faults.failAt(1, true);
+      h.os.files = &faults;
+    }
+    const std::string name = h.path(refusedByFileSystem ? "f.txt" : "missing/f.txt");
+    h.terminal.press(key::ctrl('k')).press('W').type(name).press(key::Enter);
+    h.terminal.after(5000).press('Z').press(key::Esc).press('A');
+    EXPECT_EQ(edit("text"), "Zext");
+    EXPECT_TRUE(h.sawOnRow(11, "Error writing to file " + name));
+    EXPECT_EQ(readFile(name), "");
+  }
 }
 
 TEST(MemoEditor, MessageLineShowsWordWrapAndTheRowFromZero) {

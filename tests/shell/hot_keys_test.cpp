@@ -77,8 +77,8 @@ TEST(HotKeys, ReselectTheWorkAreaAfterwards) {
   Started f;
   int area = 3;
   std::vector<int> reselected;
-  f.shell.selectedArea = [&] { return area; };
-  f.shell.selectArea = [&](int a) { reselected.push_back(a); };
+  f.storeCalls.selectedArea = [&] { return area; };
+  f.storeCalls.selectArea = [&](int a) { reselected.push_back(a); };
   f.shell.optionScreen = [&] { area = 9; };  // a screen that selects another table
   f.keys.after(100).press(key::F6).after(100).press(key::F2);
   EXPECT_FALSE(f.run());

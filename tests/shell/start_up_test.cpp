@@ -125,9 +125,9 @@ TEST(Station, SetsWorkFileNamesAndNetworkMode) {
     f.env["USER"] = "x";
     f.writeConfigFor("ACME");
     EXPECT_FALSE(f.run());
-    const std::array<std::string, 5> names{"xAAAAAA", "xAAAAAAA", "xAAAAAAB", "xAAAAAAC",
-                                           "xAAAAAAD"};
-    EXPECT_EQ(f.shell.temp, names);
+    EXPECT_EQ(store::stationName(), "xAAAAAA");
+    const std::array<std::string, 5> names{"xaaaaaa", "xaaaaaaa", "xaaaaaab", "xaaaaaac", "xaaaaaad"};
+    for (int n = 0; n < 5; ++n) EXPECT_EQ(store::workFile(n), names[n]) << n;
     EXPECT_TRUE(screen::ZWINSTATIC(slot::Network).logical());
     EXPECT_TRUE(store::sharedOpening());
   }
@@ -135,8 +135,9 @@ TEST(Station, SetsWorkFileNamesAndNetworkMode) {
     ShellFixture f;
     f.writeConfigFor("ACME");
     EXPECT_FALSE(f.run());
-    const std::array<std::string, 5> names{"STAT0", "STAT0A", "STAT0B", "STAT0C", "STAT0D"};
-    EXPECT_EQ(f.shell.temp, names);
+    EXPECT_EQ(store::stationName(), "STAT0");
+    const std::array<std::string, 5> names{"stat0", "stat0a", "stat0b", "stat0c", "stat0d"};
+    for (int n = 0; n < 5; ++n) EXPECT_EQ(store::workFile(n), names[n]) << n;
     EXPECT_FALSE(screen::ZWINSTATIC(slot::Network).logical());
     EXPECT_FALSE(store::sharedOpening());
   }
@@ -158,7 +159,7 @@ TEST(CommandLine, UpgradeWordAndMissingSystemTable) {
     f.writeConfigFor("ACME");
     if (c.systemTable) f.writeFile("system.dbf");
     int runs = 0;
-    f.shell.createFiles = [&runs] { ++runs; };
+    f.storeCalls.createFiles = [&runs] { ++runs; };
     EXPECT_FALSE(f.run(c.word1, c.word2));
     EXPECT_EQ(runs, c.creationRuns ? 1 : 0) << c.word1 << "," << c.word2;
   }
@@ -258,12 +259,12 @@ TEST(Exit, NoRunsTheMenuAgainYesShutsDown) {
   // The run makes the station's work files (after the start-up clean-up); earlier versions
   // spelt them in capitals.
   const std::vector<std::string> made{"xaaaaaa.dbf", "xaaaaaa.dbt", "xaaaaaab.dbf", "xAAAAAAD.DBT"};
-  f.shell.createFiles = [&] {
+  f.storeCalls.createFiles = [&] {
     for (const std::string& name : made) f.writeFile(name);
     f.writeFile("other.DBF");
   };
   int closes = 0;
-  f.shell.closeAllTables = [&closes] { ++closes; };
+  f.storeCalls.closeAllTables = [&closes] { ++closes; };
   // The bar opens the first pull-down; Esc closes it, Esc leaves the bar.
   f.keys.after(100).press(key::Esc).press(key::Esc).type("N");
   f.keys.after(100).press(key::Esc).press(key::Esc).press(key::Esc).type("Y");  // Esc ignored
@@ -292,7 +293,7 @@ TEST(Exit, NoRunsTheMenuAgainYesShutsDown) {
 TEST(Exit, WorkFilesStayWithoutTheStationTable) {
   ShellFixture f;
   f.writeConfigFor("ACME");
-  f.shell.createFiles = [&f] { f.writeFile("stat0a.dbf"); };
+  f.storeCalls.createFiles = [&f] { f.writeFile("stat0a.dbf"); };
   f.keys.after(100).press(key::Esc).press(key::Esc).type("Y");
   EXPECT_TRUE(f.run());
   EXPECT_TRUE(f.exists("stat0a.dbf"));
@@ -321,7 +322,7 @@ TEST(Start, ErasesTheWorkFilesAKilledRunLeftUnlessAnotherProgramHoldsThem) {
       if (held) use.emplace();
     }
     std::vector<std::string> presentAtStart;
-    f.shell.createFiles = [&] {
+    f.storeCalls.createFiles = [&] {
       for (const std::string& name : left)
         if (f.exists(name)) presentAtStart.push_back(name);
     };

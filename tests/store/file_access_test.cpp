@@ -234,5 +234,70 @@ TEST(FileAccessTest, GlobalUpdateRenamesASystemNumber) {
   EXPECT_EQ(f.row(23), std::string(80, ' '));
 }
 
+// The forms that name their table act on it whatever table is selected, and leave the selection
+// as it was: a screen need not reselect its table after a nested screen selected another.
+TEST(FileAccessTest, NamedTableFormsActOnTheirTableNotTheSelectedOne) {
+  struct Case {
+    const char* name;
+    std::function<bool(table::WorkArea&)> call;
+    std::function<void(StoreFixture&, table::WorkArea&)> check;
+  };
+  const Case cases[] = {
+      {"append", [](table::WorkArea& a) { return ZAPPEND(a); },
+       [](StoreFixture& f, table::WorkArea& a) {
+         EXPECT_EQ(f.visibleCount("system"), 3u);
+         EXPECT_EQ(f.visibleCount("vendor"), 1u);
+         EXPECT_TRUE(a.recordLocked(3));
+       }},
+      {"record lock", [](table::WorkArea& a) { return ZRL(a, 10); },
+       [](StoreFixture&, table::WorkArea& a) {
+         OtherStation other;
+         table::WorkArea* theirs = other.open("system");
+         ASSERT_TRUE(theirs->goTo(2));
+         EXPECT_EQ(theirs->lockRecord().code(), table::Status::Code::Busy);
+         EXPECT_TRUE(a.recordLocked(2));
+       }},
+      {"file lock", [](table::WorkArea& a) { ZFL(a); return true; },
+       [](StoreFixture&, table::WorkArea&) {
+         OtherStation other;
+         EXPECT_EQ(other.open("system")->lockRecord().code(), table::Status::Code::Busy);
+       }},
+      {"delete", [](table::WorkArea& a) { return ZDELETE(a, Value(true)); },
+       [](StoreFixture& f, table::WorkArea&) {
+         EXPECT_EQ(f.rows("system", {"sys_no"}), std::vector<std::string>{"A"});
+         EXPECT_EQ(f.visibleCount("vendor"), 1u);
+       }},
+      {"index files", [](table::WorkArea& a) { return ZSETINDEX(a, {"system02"}); },
+       [](StoreFixture&, table::WorkArea& a) {
+         EXPECT_EQ(a.indexCount(), 1u);
+         EXPECT_EQ(a.recno(), 2u);  // on the same record
+         EXPECT_EQ(area("VENDOR")->indexCount(), 0u);
+       }},
+      {"global update", [](table::WorkArea& a) {
+         ZGLOBAL(a, [](const table::WorkArea&) { return true; }, {{"city", Value("HQ")}});
+         return true;
+       },
+       [](StoreFixture& f, table::WorkArea&) {
+         EXPECT_EQ(f.rows("system", {"city"}), (std::vector<std::string>{"HQ", "HQ"}));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoreFixture f;
+    makeTable("system", {"A", "B"});
+    ASSERT_TRUE(createTable("vendor", findTable("vendor")->fields));
+    appendRecords("vendor", "vendor", {Value("V")});
+    f.networkMode();
+    OwnerScope scope("TEST");
+    ZOF("system");
+    table::WorkArea* sys = currentArea();
+    ASSERT_TRUE(sys->goTo(2));
+    ZOF("vendor");  // a nested screen's table is the selected one
+    EXPECT_TRUE(c.call(*sys));
+    EXPECT_EQ(currentArea()->alias(), "VENDOR");
+    c.check(f, *sys);
+  }
+}
+
 }  // namespace
 }  // namespace kv::test

@@ -5,7 +5,7 @@
 namespace kv::test {
 
 std::vector<std::string> StoreFixture::rows(const std::string& table, const std::vector<std::string>& fields) {
-  OtherStation reader(*sh.shell.dataPath.files);
+  OtherStation reader(*sh.os.files);
   table::WorkArea* a = reader.open(table);
   return a ? shownRows(*a, fields, DateText::DayNumber) : std::vector<std::string>{};
 }

@@ -1,5 +1,5 @@
-// A data store on a headless screen in a fresh temporary folder: the screen runtime with its
-// manual clock, the data path, the store runtime, and helpers to read tables back.
+// A data store on a headless screen in a fresh temporary folder, without a shell: the screen
+// runtime with its manual clock, the store runtime, and helpers to read tables back.
 #pragma once
 
 #include <memory>
@@ -18,8 +18,6 @@
 namespace kv::test {
 
 struct StoreFixture {
-  StoreFixture() : store(*sh.shell.dataPath.files, &sh.clock), storeScope(store) {}
-
   // Network mode: tables opened shared, records locked.
   void networkMode() { useNetworkMode(sh); }
 
@@ -33,9 +31,7 @@ struct StoreFixture {
   std::vector<std::string> rows(const std::string& table, const std::vector<std::string>& fields);
   std::uint32_t visibleCount(const std::string& table);
 
-  ShellFixture sh;  // a temporary folder, a headless screen with a manual clock, the data path
-  store::StoreRuntime store;
-  store::StoreScope storeScope;
+  StationFixture sh;  // a temporary folder, a headless screen with a manual clock, the store
 };
 
 // Appends one record per value, each giving that value to field, through another station.

@@ -39,7 +39,7 @@ std::vector<std::string> shownRows(table::WorkArea& area, const std::vector<std:
   return out;
 }
 
-OtherStation::OtherStation(DataFixture& f) : engine(*f.sh.shell.dataPath.files) {}
+OtherStation::OtherStation(DataFixture& f) : engine(*f.sh.os.files) {}
 
 table::WorkArea* OtherStation::open(const std::string& table, bool shared, const std::vector<std::string>& indexFiles) {
   table::OpenOptions options;
@@ -63,9 +63,8 @@ DataFixture::DataFixture() {
   store::closeAllTables();
 }
 
-void useNetworkMode(ShellFixture& sh) {
+void useNetworkMode(StationFixture& sh) {
   sh.screen.settings.set(screen::slot::Network, true);
-  store::setSharedOpening(true);
 }
 
 void DataFixture::networkMode() { useNetworkMode(sh); }

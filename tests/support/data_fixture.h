@@ -32,7 +32,7 @@ std::vector<std::string> shownRows(table::WorkArea& area, const std::vector<std:
                                    DateText dates = DateText::Stored);
 
 // Network mode for the fixture's station: tables opened shared, records locked.
-void useNetworkMode(ShellFixture& sh);
+void useNetworkMode(StationFixture& sh);
 
 struct DataFixture {
   DataFixture();  // creates the tables; single-user mode

@@ -39,6 +39,7 @@ class FaultFileSystem final : public platform::FileSystem {
   platform::IoResult open(const std::string& path, platform::OpenMode mode,
                           std::unique_ptr<platform::File>* out) override;
   bool exists(const std::string& path) override { return base_.exists(path); }
+  platform::FileKind kind(const std::string& path) override { return base_.kind(path); }
   platform::IoResult remove(const std::string& path) override;
   platform::IoResult rename(const std::string& from, const std::string& to) override;
 

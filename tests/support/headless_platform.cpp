@@ -8,6 +8,7 @@ platform::Platform headlessPlatform(platform::Terminal& terminal, platform::Cloc
   p.terminal = &terminal;
   p.clock = &clock;
   p.sound = &sound;
+  p.files = &platform::posixFileSystem();
   p.printer = &printer;
   p.getenv = [&env](const std::string& name) {
     auto it = env.find(name);

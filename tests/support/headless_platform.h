@@ -1,6 +1,7 @@
 // The platform bundle of every headless fixture, wired in one place: the fixture's terminal,
-// clock, sound and printers, an environment read from the fixture's own map (a test sets a
-// variable by writing env[name], also after the bundle is made) and a fixed program path.
+// clock, sound and printers, the real file system, an environment read from the fixture's own
+// map (a test sets a variable by writing env[name], also after the bundle is made) and a fixed
+// program path.
 #pragma once
 
 #include <map>

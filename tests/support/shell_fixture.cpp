@@ -29,14 +29,13 @@ bool WatchingTerminal::saw(std::string_view text) const {
   return false;
 }
 
-ShellFixture::ShellFixture(bool colour)
+StationFixture::StationFixture(bool colour)
     : keys(clock, colour),
       terminal(keys),
       os(headlessPlatform(terminal, clock, sound, printer, env)),
       screen(os),
       scope(screen),
-      shellScope(shell),
-      store(*shell.dataPath.files, &clock),
+      store(*os.files, &clock),
       storeScope(store),
       browseScope(browse) {}
 
@@ -49,25 +48,25 @@ bool ShellFixture::run(std::string_view word1, std::string_view word2) {
   }
 }
 
-void ShellFixture::writeConfig(std::string_view bytes) { writeFile("KOVA.CNF", bytes); }
+void StationFixture::writeConfig(std::string_view bytes) { writeFile("KOVA.CNF", bytes); }
 
-void ShellFixture::writeConfigFor(std::string_view owner) {
+void StationFixture::writeConfigFor(std::string_view owner) {
   writeConfig(shell::configurationRecord(owner, "3;0>1<Y"));
 }
 
-void ShellFixture::writeFile(const std::string& name, std::string_view bytes) {
+void StationFixture::writeFile(const std::string& name, std::string_view bytes) {
   std::ofstream out(folder.path() / name, std::ios::binary);
   out << bytes;
 }
 
-std::string ShellFixture::readFile(const std::string& name) const {
+std::string StationFixture::readFile(const std::string& name) const {
   std::ifstream in(folder.path() / name, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
-bool ShellFixture::exists(const std::string& name) const {
+bool StationFixture::exists(const std::string& name) const {
   return std::filesystem::exists(folder.path() / name);
 }
 

@@ -1,6 +1,7 @@
-// A whole shell on a headless terminal, in a fresh temporary folder that is the current
-// directory for the fixture's lifetime: a manual clock, scripted keys, a tone recorder, a fixed
-// environment, the screen runtime and the shell state. run() plays KOVA until the script ends.
+// A station on a headless terminal, in a fresh temporary folder that is the current directory
+// for the fixture's lifetime: a manual clock, scripted keys, a tone recorder, a fixed
+// environment, the real file system, the screen, store and browse runtimes (StationFixture);
+// and a whole shell on top of it (ShellFixture), whose run() plays KOVA until the script ends.
 //
 // The terminal also remembers every row it was ever shown, so a test can ask whether a message
 // appeared after its box has closed again, and it ends a script that has run dry after a minute
@@ -23,6 +24,7 @@
 #include "support/temp_folder.h"
 #include "screen/runtime.h"
 #include "shell/shell_state.h"
+#include "shell/store_calls.h"
 #include "store/store_runtime.h"
 
 namespace kv::test {
@@ -50,8 +52,9 @@ class WatchingTerminal final : public platform::Terminal {
   std::int64_t idleMs_ = 0;
 };
 
-struct ShellFixture {
-  explicit ShellFixture(bool colour = true);
+// Everything below the shell: the data store runs on it without a shell state.
+struct StationFixture {
+  explicit StationFixture(bool colour = true);
 
   TempFolder folder;
   platform::ManualClock clock;
@@ -63,16 +66,10 @@ struct ShellFixture {
   platform::Platform os;
   screen::Runtime screen;
   screen::RuntimeScope scope;
-  shell::ShellState shell;
-  shell::ShellScope shellScope;
   store::StoreRuntime store;
   store::StoreScope storeScope;
   browse::BrowseRuntime browse;
   browse::BrowseScope browseScope;
-
-  // Runs KOVA with the words: true when it ended (Exit? answered Yes), false when the key
-  // script ran out first.
-  bool run(std::string_view word1 = "", std::string_view word2 = "");
 
   // Writes a configuration file (bytes as given) so that start-up skips the first-start dialog.
   void writeConfig(std::string_view bytes);
@@ -87,6 +84,20 @@ struct ShellFixture {
   std::uint8_t ch(int r, int c) const { return screen.console.screen().at(r, c).ch; }
   // The text of row r from column col, count characters long.
   std::string text(int r, int col, std::size_t count) const { return row(r).substr(col, count); }
+};
+
+struct ShellFixture : StationFixture {
+  explicit ShellFixture(bool colour = true) : StationFixture(colour), shellScope(shell), storeCallsScope(storeCalls) {}
+
+  shell::ShellState shell;
+  shell::ShellScope shellScope;
+  // The shell's calls on the store; a test replaces the ones it watches.
+  shell::StoreCalls storeCalls;
+  shell::StoreCallsScope storeCallsScope;
+
+  // Runs KOVA with the words: true when it ended (Exit? answered Yes), false when the key
+  // script ran out first.
+  bool run(std::string_view word1 = "", std::string_view word2 = "");
 };
 
 }  // namespace kv::test
