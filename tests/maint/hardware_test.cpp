@@ -29,7 +29,7 @@ TEST(HardwareFormTest, DrawsTheDeviceFormWithTheSupplierAndTheMaker) {
   DataFixture f;
   f.add("hardwre", {printer()});
   onFirstRecord();
-  EXPECT_FALSE(f.runScreen([] { maint::EHARDWRE(2, ""); }));
+  EXPECT_FALSE(f.runScreen([] { maint::EHARDWRE(maint::EditMode::Change, ""); }));
   EXPECT_EQ(f.text(2, 29, 20), "Hardware Information");
   struct Row {
     int row;
@@ -64,7 +64,7 @@ TEST(HardwareEditTest, ChangesOneFieldAndWritesItOnAccept) {
     pickField(f, c.field);
     f.keys().type(c.typed).press(key::Enter);
     acceptChanges(f);
-    ASSERT_TRUE(f.runScreen([] { maint::EHARDWRE(2, ""); })) << c.column;
+    ASSERT_TRUE(f.runScreen([] { maint::EHARDWRE(maint::EditMode::Change, ""); })) << c.column;
     EXPECT_FALSE(f.saw("Vendor Table")) << c.column;
     store::closeAllTables();
     EXPECT_EQ(f.rows("hardwre", {c.column}), std::vector<std::string>{c.expected}) << c.column;
@@ -74,7 +74,7 @@ TEST(HardwareEditTest, ChangesOneFieldAndWritesItOnAccept) {
 TEST(HardwareEditTest, EscOnTheSerialNumberOfANewDeviceWritesNothing) {
   DataFixture f;
   f.keys().type("S-1").press(key::Esc);
-  ASSERT_TRUE(f.runScreen([] { maint::EHARDWRE(1, ""); }));
+  ASSERT_TRUE(f.runScreen([] { maint::EHARDWRE(maint::EditMode::Add, ""); }));
   EXPECT_TRUE(f.rows("hardwre", {"ser_no"}).empty());
 }
 
@@ -89,7 +89,7 @@ TEST(HardwareLookupTest, ADeviceTypeTypedInSmallLettersIsStoredInCapitals) {
     f.keys().type("pc").press(key::Enter);
     f.keys().press(listKey);
     acceptChanges(f);
-    ASSERT_TRUE(f.runScreen([] { maint::EHARDWRE(2, ""); })) << listKey;
+    ASSERT_TRUE(f.runScreen([] { maint::EHARDWRE(maint::EditMode::Change, ""); })) << listKey;
     EXPECT_TRUE(f.saw("Hardware Type File"));
     EXPECT_FALSE(f.saw("Not on file. Add it?"));
     store::closeAllTables();
@@ -108,7 +108,7 @@ TEST(HardwareLookupTest, InANewDeviceNoGoesBackToTheTypeField) {
     if (f.row(15).find("Not on file. Add it?") != std::string::npos)
       keyBarDuringQuestion = f.row(24).find_first_not_of(' ') != std::string::npos;
   };
-  EXPECT_FALSE(f.runScreen([] { maint::EHARDWRE(1, ""); }));  // waits in the type field
+  EXPECT_FALSE(f.runScreen([] { maint::EHARDWRE(maint::EditMode::Add, ""); }));  // waits in the type field
   EXPECT_TRUE(f.saw("Not on file. Add it?"));
   EXPECT_FALSE(f.sh.sound.played.empty());
   EXPECT_FALSE(keyBarDuringQuestion);
@@ -125,7 +125,7 @@ TEST(HardwareLookupTest, AnEmptyVendorTableOffersToAddTheSupplier) {
   pickField(f, 10);
   f.keys().type("Parts Co").press(key::Enter);
   f.keys().type("N");
-  EXPECT_FALSE(f.runScreen([] { maint::EHARDWRE(2, ""); }));  // waits in the supplier field
+  EXPECT_FALSE(f.runScreen([] { maint::EHARDWRE(maint::EditMode::Change, ""); }));  // waits in the supplier field
   EXPECT_TRUE(f.saw("Not on file. Add it?"));
   EXPECT_FALSE(f.saw("Vendor Table"));
   EXPECT_EQ(f.text(14, 27, 8), "ACME    ");

@@ -45,32 +45,32 @@ std::vector<std::string> rowsOf(DataFixture& f, const std::string& table, const 
 TEST(VendorScreen, CodeMustBeGivenAndNotOnFileInAnyLetterCase) {
   struct Case {
     const char* what;
-    int chosen;
+    maint::EditMode mode;
     std::function<void(platform::HeadlessTerminal&)> keys;
     std::vector<std::string> rows;
     std::string message;  // "" when none
     bool asked;           // whether the "Action" question came
   } cases[] = {
-      {"a code differing only in case is refused", 1,
+      {"a code differing only in case is refused", maint::EditMode::Add,
        [](auto& k) { k.type("acme").press(key::Enter).press(key::Esc); },
        {"ACME|Acme Inc", "IBM|Big Blue"}, "acme is already on file. Please Re-enter", false},
-      {"a code already on file left with PgDn is refused", 1,
+      {"a code already on file left with PgDn is refused", maint::EditMode::Add,
        [](auto& k) { k.type("ibm").press(key::PgDn).press(key::Esc); },
        {"ACME|Acme Inc", "IBM|Big Blue"}, "ibm is already on file. Please Re-enter", false},
-      {"an empty code is refused", 1, [](auto& k) { k.press(key::Enter).press(key::Esc); },
+      {"an empty code is refused", maint::EditMode::Add, [](auto& k) { k.press(key::Enter).press(key::Esc); },
        {"ACME|Acme Inc", "IBM|Big Blue"}, "Must enter something for Vendor Name", false},
-      {"a new code is added", 1,
+      {"a new code is added", maint::EditMode::Add,
        [](auto& k) { k.type("Dell").press(key::Enter).type("Dell Inc").press(key::PgDn).press('A'); },
        {"ACME|Acme Inc", "IBM|Big Blue", "Dell|Dell Inc"}, "", true},
-      {"an edit keeping its code is accepted", 2,
+      {"an edit keeping its code is accepted", maint::EditMode::Change,
        [](auto& k) { k.press(key::Enter).type("Acme Corp").press(key::PgDn).press('A'); },
        {"ACME|Acme Corp", "IBM|Big Blue"}, "", true},
-      {"an edit taking another vendor's code is refused and the code restored", 2,
+      {"an edit taking another vendor's code is refused and the code restored", maint::EditMode::Change,
        [](auto& k) { k.type("ibm").press(key::Enter).press(key::Enter).type("Other").press(key::PgDn).press('A'); },
        {"ACME|Other", "IBM|Big Blue"}, "ibm is already on file. Please Re-enter", true},
-      {"Esc on the code cancels an add", 1, [](auto& k) { k.type("Dell").press(key::Esc); },
+      {"Esc on the code cancels an add", maint::EditMode::Add, [](auto& k) { k.type("Dell").press(key::Esc); },
        {"ACME|Acme Inc", "IBM|Big Blue"}, "", false},
-      {"Esc on the code cancels an edit", 2,
+      {"Esc on the code cancels an edit", maint::EditMode::Change,
        [](auto& k) { k.press(key::Down).type("Changed").press(key::Up).press(key::Esc); },
        {"ACME|Acme Inc", "IBM|Big Blue"}, "", false},
   };
@@ -81,7 +81,7 @@ TEST(VendorScreen, CodeMustBeGivenAndNotOnFileInAnyLetterCase) {
     ASSERT_TRUE(openAt("vendor", "vendor01", "ACME"));
     c.keys(f.keys());
     bool ran = false;
-    ASSERT_TRUE(f.runScreen([&] { ran = maint::EVENDOR(c.chosen); })) << f.row(23);
+    ASSERT_TRUE(f.runScreen([&] { ran = maint::EVENDOR(c.mode); })) << f.row(23);
     EXPECT_TRUE(ran);
     EXPECT_EQ(rowsOf(f, "vendor", {"vendor", "vendname"}), c.rows);
     if (!c.message.empty()) {
@@ -95,7 +95,7 @@ TEST(VendorScreen, FormShowsFramesLabelsAndThePhoneThroughItsPicture) {
   DataFixture f;
   f.add("vendor", {vendor("ACME", "Acme Inc", 5551234567)});
   ASSERT_TRUE(openAt("vendor", "vendor01", "ACME"));
-  EXPECT_FALSE(f.runScreen([] { maint::EVENDOR(2); }));  // waits in the code field
+  EXPECT_FALSE(f.runScreen([] { maint::EVENDOR(maint::EditMode::Change); }));  // waits in the code field
   EXPECT_EQ(f.text(4, 10, 1), "\xC9");
   EXPECT_EQ(f.text(15, 70, 1), "\xBC");
   for (int r : {6, 9, 13}) {
@@ -137,7 +137,7 @@ TEST(TypeScreens, AddWithAGivenCodeLeavesTheCallersFormAlone) {
     screen::setFieldNumber(4);  // the entry form's own type field
     c.keys(f.keys());
     bool ran = false;
-    ASSERT_TRUE(f.runScreen([&] { ran = maint::ETYPES(1, std::string("WP")); })) << f.row(23);
+    ASSERT_TRUE(f.runScreen([&] { ran = maint::ETYPES(maint::EditMode::Add, std::string("WP")); })) << f.row(23);
     EXPECT_TRUE(ran);
     EXPECT_EQ(rowsOf(f, "types", {"mtype", "tdesc"}), c.rows);
     EXPECT_EQ(screen::fieldNumber(), 4);
@@ -151,9 +151,9 @@ TEST(TypeScreens, FormsAndTheFieldPickOnTheBorder) {
     std::function<bool()> screen;
     const char* title;
   } cases[] = {
-      {1, [] { return maint::ETYPES(1, std::string("WP")); }, "Software Type Code Table Maintenance"},
-      {2, [] { return maint::ETYPES(2); }, "Software Type Code Table Maintenance"},
-      {2, [] { return maint::EHTYPE(2); }, "Hardware Type Code Table Maintenance"},
+      {1, [] { return maint::ETYPES(maint::EditMode::Add, std::string("WP")); }, "Software Type Code Table Maintenance"},
+      {2, [] { return maint::ETYPES(maint::EditMode::Change); }, "Software Type Code Table Maintenance"},
+      {2, [] { return maint::EHTYPE(maint::EditMode::Change); }, "Hardware Type Code Table Maintenance"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title + std::string(c.chosen == 1 ? " add" : " edit"));
@@ -185,10 +185,10 @@ TEST(TypeScreens, EditPicksFieldsAndEndsWithoutQuestionWhenUnchanged) {
   ASSERT_TRUE(openAt("types", "types01", "WP"));
   // Unchanged: Esc in the pick leaves without the question. Changed: the question comes.
   f.keys().press(key::Esc);
-  ASSERT_TRUE(f.runScreen([] { maint::ETYPES(2); }));
+  ASSERT_TRUE(f.runScreen([] { maint::ETYPES(maint::EditMode::Change); }));
   EXPECT_FALSE(f.saw("Accept"));
   f.keys().press(key::Down).press(key::Enter).type("Word processing").press(key::Enter).press(key::Esc).press('A');
-  ASSERT_TRUE(f.runScreen([] { maint::ETYPES(2); }));
+  ASSERT_TRUE(f.runScreen([] { maint::ETYPES(maint::EditMode::Change); }));
   EXPECT_EQ(rowsOf(f, "types", {"mtype", "tdesc"}), (std::vector<std::string>{"WP|Word processing"}));
 }
 
@@ -199,9 +199,9 @@ TEST(LookupScreens, RecordLockedOrDeletedByAnotherStationEndsTheEditWithTheMessa
     FieldValues record;
     std::function<bool()> screen;
   } cases[] = {
-      {"vendor", "vendor01", vendor("ACME", "Acme Inc"), [] { return maint::EVENDOR(2); }},
-      {"types", "types01", {{"mtype", Value("WP")}}, [] { return maint::ETYPES(2); }},
-      {"htype", "htype01", {{"htype", Value("WP")}}, [] { return maint::EHTYPE(2); }},
+      {"vendor", "vendor01", vendor("ACME", "Acme Inc"), [] { return maint::EVENDOR(maint::EditMode::Change); }},
+      {"types", "types01", {{"mtype", Value("WP")}}, [] { return maint::ETYPES(maint::EditMode::Change); }},
+      {"htype", "htype01", {{"htype", Value("WP")}}, [] { return maint::EHTYPE(maint::EditMode::Change); }},
   };
   for (const Case& c : cases) {
     for (bool deleteIt : {false, true}) {

@@ -51,7 +51,7 @@ const char kRefused[] = "Cannot access this option until your changes have been 
 TEST(SystemScreen, EscOnTheFirstFieldOfANewSystemWritesNothing) {
   DataFixture f;
   f.keys().type("new").press(key::Esc);
-  ASSERT_TRUE(f.runScreen([] { EXPECT_TRUE(maint::ESYSTEM(1)); }));
+  ASSERT_TRUE(f.runScreen([] { EXPECT_TRUE(maint::ESYSTEM(maint::EditMode::Add)); }));
   EXPECT_TRUE(f.rows("system", {"sys_no"}).empty());
   EXPECT_FALSE(f.saw("Action"));
   EXPECT_EQ(f.row(2).find("System Information"), std::string::npos);  // the window closed
@@ -69,7 +69,7 @@ TEST(SystemScreen, AddingWritesTheSystemThenOpensItsSoftwareThenItsHardware) {
   // Cancels the first record of the new system's empty software and then hardware list; typed
   // later, as the hardware list would end at once on an Esc typed ahead.
   f.keys().press(key::Esc).after(1000).press(key::Esc);
-  ASSERT_TRUE(f.runScreen([] { EXPECT_TRUE(maint::ESYSTEM(1)); }));
+  ASSERT_TRUE(f.runScreen([] { EXPECT_TRUE(maint::ESYSTEM(maint::EditMode::Add)); }));
   EXPECT_EQ(f.rows("system", {"sys_no", "sys_ser"}), std::vector<std::string>{"NEW1|S-1"});
   EXPECT_EQ(forms, (std::vector<std::string>{"Software Information", "Hardware Information"}));
 }
@@ -80,7 +80,7 @@ TEST(SystemScreen, EscInTheFieldPickOfAnUnchangedSystemClosesWithoutAskingAndUnl
   f.add("system", {systemRecord("abc")});
   onSystem("abc");
   f.keys().press(key::Down).press(key::Enter).press(key::Enter).press(key::Esc);  // a field left unchanged
-  ASSERT_TRUE(f.runScreen([] { EXPECT_TRUE(maint::ESYSTEM(2)); }));
+  ASSERT_TRUE(f.runScreen([] { EXPECT_TRUE(maint::ESYSTEM(maint::EditMode::Change)); }));
   EXPECT_FALSE(f.saw("Action"));
   EXPECT_TRUE(otherStationCanLock(f, 1));
 }
@@ -101,7 +101,7 @@ TEST(SystemScreen, TheRecordStaysLockedThroughTheChangeAndTheSoftwareAndHardware
     f.add("system", {systemRecord("other"), systemRecord("abc")});
     onSystem("abc");
     for (int k : c.keys) f.keys().press(k);
-    EXPECT_FALSE(f.runScreen([] { maint::ESYSTEM(2); })) << c.what;  // the user is still there
+    EXPECT_FALSE(f.runScreen([] { maint::ESYSTEM(maint::EditMode::Change); })) << c.what;  // the user is still there
     EXPECT_NE(f.row(2).find(c.form), std::string::npos) << c.what;
     EXPECT_FALSE(otherStationCanLock(f, 2)) << c.what;
     EXPECT_TRUE(otherStationCanLock(f, 1)) << c.what;
@@ -131,7 +131,7 @@ TEST(SystemScreen, ASystemLockedOrDeletedByAnotherStationIsNotChanged) {
       ASSERT_TRUE(a->unlockRecord());
     }
     f.keys().type("x");  // would change the system if the screen opened
-    ASSERT_TRUE(f.runScreen([] { EXPECT_FALSE(maint::ESYSTEM(2)); })) << c.message;
+    ASSERT_TRUE(f.runScreen([] { EXPECT_FALSE(maint::ESYSTEM(maint::EditMode::Change)); })) << c.message;
     EXPECT_TRUE(f.saw(c.message));
     EXPECT_FALSE(f.saw("System Information")) << c.message;
     EXPECT_EQ(store::ZPROCDEPTH(), 0);
@@ -152,7 +152,7 @@ TEST(SystemScreen, PickingSoftwareOrHardwareWithPendingChangesIsRefusedAndTheCha
     for (int i = 0; i < c.upKeys; ++i) f.keys().press(key::Up);
     f.keys().press(key::Enter);  // refused; the box goes after its time
     f.keys().press(key::Esc).type("A");
-    ASSERT_TRUE(f.runScreen([] { EXPECT_TRUE(maint::ESYSTEM(2)); })) << c.form;
+    ASSERT_TRUE(f.runScreen([] { EXPECT_TRUE(maint::ESYSTEM(maint::EditMode::Change)); })) << c.form;
     EXPECT_TRUE(f.saw(kRefused)) << c.form;
     EXPECT_FALSE(f.saw(c.form));
     store::closeAllTables();
@@ -187,7 +187,7 @@ TEST(SystemScreen, RenamingASystemCarriesItsSoftwareAndHardwareAlong) {
     f.add("hardwre", {owned("abc", "PC"), owned("abcd", "Mouse")});
     onSystem(c.from);
     f.keys().press(key::Enter).type(c.to).press(key::Enter).press(key::Esc).type("A");
-    ASSERT_TRUE(f.runScreen([] { EXPECT_TRUE(maint::ESYSTEM(2)); })) << c.to;
+    ASSERT_TRUE(f.runScreen([] { EXPECT_TRUE(maint::ESYSTEM(maint::EditMode::Change)); })) << c.to;
     EXPECT_EQ(store::ZPROCDEPTH(), 0);
     store::closeAllTables();
     EXPECT_EQ(f.rows("system", {"sys_no"}), c.systems) << c.to;
@@ -248,7 +248,7 @@ TEST(SystemScreen, FormShowsLinesLabelsAndValuesInTheirColours) {
                     {"priphone", Value(5551234567.0)},
                     {"priext", Value(12)}}});
   onSystem("abc");
-  EXPECT_FALSE(f.runScreen([] { maint::ESYSTEM(2); }));  // stops in the field pick
+  EXPECT_FALSE(f.runScreen([] { maint::ESYSTEM(maint::EditMode::Change); }));  // stops in the field pick
   const screen::Settings& s = f.sh.screen.settings;
   const auto frame = screen::attrOf(s.text(screen::slot::FrameColour));
   const auto message = screen::attrOf(s.text(screen::slot::MessageColour));
