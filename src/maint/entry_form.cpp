@@ -43,6 +43,7 @@ Form entryForm(std::string title) {
   form.top = kTop, form.left = kLeft, form.bottom = kBottom, form.right = kRight;
   form.lineRows = {kSeparatorRow};
   form.labels = {{kTitleRow, kTitleCol, std::move(title)}};
+  addEntryField(form, 4, "System ID........", "sys_no").kind = FormField::Kind::Shown;
   return form;
 }
 

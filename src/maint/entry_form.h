@@ -27,7 +27,8 @@ struct EntryForm {
   Form form;
 };
 
-// An entry form's window, line and title, without fields.
+// An entry form's window, line and title, with the system number shown at row 4 (the browse
+// gives it; it is not edited).
 Form entryForm(std::string title);
 
 // Adds a field at row with its label; its value, field-pick marker and label stand in the

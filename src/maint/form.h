@@ -14,11 +14,12 @@
 //   - whether a change picks its fields (the field pick, key bar hidden) or walks them in order
 //     like an add (key bar shown), and a check that runs before the "Action" question.
 //
-// A FormSession is one run of an edit screen over a Form: the mode, the table being edited, the
-// edit copies (M + field) and copies as read (O + field), the record and the window. The editor
-// procedure opens and locks its record, loads the session (loadSession), draws it (drawForm,
-// form_draw.h), runs runFields and then writes the record on 'A' (storeRecord, edit_support.h)
-// or releases it. The field editor's arguments of a field come from getArgs only.
+// A FormSession is one run of an edit screen over a Form: the mode (EditMode, edit_mode.h), the
+// table being edited, the edit copies (M + field) and copies as read (O + field), the record and
+// the window. The editor procedure opens and locks its record (lockForEdit, edit_support.h),
+// loads the session (loadSession), draws it (drawForm, form_draw.h), runs runFields and then
+// writes the record on 'A' (writeRecord) or releases it (releaseRecord). The field editor's
+// arguments of a field come from getArgs only.
 //
 // Field numbers move as the field editor leaves them (ZGET); the loop ends with 'A' (write) or
 // 'C' (cancel). Walking, Esc on field 1 cancels; "Re-Try" starts again at field 1 when walking
@@ -88,14 +89,14 @@ struct FormLabel {
 struct Form {
   int style = 2;  // the window's border style
   int top = 0, left = 0, bottom = 0, right = 0;
-  std::vector<int> lineRows;   // lines across the window from left to right
+  std::vector<int> lineRows{};  // lines across the window from left to right
   char lineLeft = '\xC7', lineRight = '\xB6';  // where the lines meet the frame
-  std::vector<FormLabel> labels;
-  std::vector<FormField> fields;
+  std::vector<FormLabel> labels{};
+  std::vector<FormField> fields{};
   bool picksInChange = true;  // false: a change walks the fields as an add does
   // Before the "Action" question: 0 asks it, 'C' cancels, 'R' goes on with the loop (the check
   // sets the field number).
-  std::function<char(FormSession&)> beforeAction;
+  std::function<char(FormSession&)> beforeAction{};
 };
 
 // One run of an edit screen. The table is selected again by name after every other screen (a

@@ -14,15 +14,9 @@ namespace {
 using Kind = FormField::Kind;
 
 EntryForm buildHardwareForm() {
-  EntryForm e;
-  e.browse = "HARDWRE";
-  e.editor = "EHARDWRE";
-  e.table = "hardwre";
-  e.indexes = {"hardwre0", "hardwre1"};
-  e.browseTitle = "Hardware Records File";
-  e.browseHelp = "HARDWARE.HLP";
-  Form& f = e.form = entryForm("Hardware Information");
-  addEntryField(f, 4, "System ID........", "sys_no").kind = Kind::Shown;
+  EntryForm e{.browse = "HARDWRE", .editor = "EHARDWRE", .table = "hardwre", .indexes = {"hardwre0", "hardwre1"},
+              .browseTitle = "Hardware Records File", .browseHelp = "HARDWARE.HLP", .form = entryForm("Hardware Information")};
+  Form& f = e.form;
   addEntryField(f, 5, "Serial Number....", "ser_no", "", "Enter the Serial number for the device", "SERNO.HLP");
   addEntryField(f, 6, "Reg Number.......", "reg_no", "", "Enter your Registration for this device", "HREGNO.HLP");
   addEntryField(f, 7, "Device ..........", "prodname", "", "Enter the name of the device", "PRDNAME.HLP");

@@ -12,15 +12,9 @@ namespace {
 using Kind = FormField::Kind;
 
 EntryForm buildSoftwareForm() {
-  EntryForm e;
-  e.browse = "SOFTWRE";
-  e.editor = "ESOFTWRE";
-  e.table = "softwre";
-  e.indexes = {"softwre0", "softwre1"};
-  e.browseTitle = "Software Records File";
-  e.browseHelp = "SOFTWARE.HLP";
-  Form& f = e.form = entryForm("Software Information");
-  addEntryField(f, 4, "System ID........", "sys_no").kind = Kind::Shown;
+  EntryForm e{.browse = "SOFTWRE", .editor = "ESOFTWRE", .table = "softwre", .indexes = {"softwre0", "softwre1"},
+              .browseTitle = "Software Records File", .browseHelp = "SOFTWARE.HLP", .form = entryForm("Software Information")};
+  Form& f = e.form;
   addEntryField(f, 5, "Serial Number....", "reg_no", "", "Enter the Software Registration Number", "REGNO.HLP");
   addEntryField(f, 6, "Program Name.....", "prodname", "", "Enter the Product Code", "PRDNAME.HLP");
   addEntryField(f, 7, "Program Desc.....", "desc", "", "Enter a Brief description of the product", "DESC.HLP");

@@ -28,11 +28,9 @@ FormField screenPosition(int row, std::function<void(const screen::EditCopies&)>
 }
 
 Form buildSystemForm() {
-  Form form;
-  form.style = 2;
-  form.top = 1, form.left = 4, form.bottom = 19, form.right = 74;
-  form.lineRows = {3, 7, 15};
-  form.labels = {
+  return {
+    .style = 2, .top = 1, .left = 4, .bottom = 19, .right = 74, .lineRows = {3, 7, 15},
+    .labels = {
       {2, 30, "System Information"},
       {4, 6, "System Id......"},
       {5, 6, "Serial Number.."},
@@ -45,8 +43,8 @@ Form buildSystemForm() {
       {14, 6, "Alt Phone......                    Ext...."},
       {16, 6, "Software......."},
       {18, 6, "Hardware......."},
-  };
-  form.fields = {
+    },
+    .fields = {
       dataField("sys_no", 4, 24, "@!", "Enter the System Identification", "SYSNO.HLP"),
       dataField("sys_ser", 5, 24, "", "Enter the primary serial number for the complete system", "SYSSER.HLP"),
       dataField("desc", 6, 24, "", "Enter a Brief description of the system", "DESC.HLP"),
@@ -62,8 +60,8 @@ Form buildSystemForm() {
       markedAt(38, dataField("secext", 14, 50, "9999", "Enter the Extersion for the secondary Phone", "SECEXT.HLP")),
       screenPosition(16, [](const screen::EditCopies& edit) { SOFTWRE(systemKey(edit)); }),
       screenPosition(18, [](const screen::EditCopies& edit) { HARDWRE(systemKey(edit)); }),
+    },
   };
-  return form;
 }
 
 }  // namespace

@@ -31,15 +31,12 @@ const TypeTable kHardwareTypes = {
 
 // The two fields; the field pick marks them on the window's left border.
 Form buildTypeForm(const TypeTable& t) {
-  Form form;
-  form.style = 1;
-  form.top = 6, form.left = 10, form.bottom = 13, form.right = 70;
-  form.lineRows = {8};
-  form.lineLeft = '\xC3', form.lineRight = '\xB4';
-  form.labels = {{7, 22, t.formTitle}, {9, 12, "Type Code......"}, {11, 12, "Description...."}};
-  form.fields = {
-      dataField(t.codes.codeField, 9, 29, "", "Enter type of hardware or software", t.codeHelp),
-      dataField("TDESC", 11, 29, "", "Enter brief description for type", "TDESC.HLP"),
+  Form form{
+      .style = 1, .top = 6, .left = 10, .bottom = 13, .right = 70, .lineRows = {8},
+      .lineLeft = '\xC3', .lineRight = '\xB4',
+      .labels = {{7, 22, t.formTitle}, {9, 12, "Type Code......"}, {11, 12, "Description...."}},
+      .fields = {dataField(t.codes.codeField, 9, 29, "", "Enter type of hardware or software", t.codeHelp),
+                 dataField("TDESC", 11, 29, "", "Enter brief description for type", "TDESC.HLP")},
   };
   for (FormField& f : form.fields) f.markCol = 9;
   return form;

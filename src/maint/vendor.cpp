@@ -45,28 +45,23 @@ char requireCode(FormSession& s) {
 }
 
 Form buildVendorForm() {
-  Form form;
-  form.style = 2;
-  form.top = 4, form.left = 10, form.bottom = 15, form.right = 70;
-  form.lineRows = {6, 9, 13};
-  form.labels = {
-      {5, 28, "Vendor Table Maintenance"}, {7, 12, "Vendor Code..."}, {8, 12, "Full Name....."},
-      {10, 12, "Address......."},         {12, 12, "City/ST/ZIP..."}, {14, 12, "Phone........."},
-  };
-  form.fields = {
-      dataField("VENDOR", 7, 27, "", "Enter a Vendor code or press enter for a list", "VENDOR.HLP"),
-      dataField("VENDNAME", 8, 27, "", "Enter the Full name of the Manufacture", "VENDNAME.HLP"),
-      dataField("VADDR1", 10, 27, "", "Enter first line of address", "VADDR1.HLP"),
-      dataField("VADDR2", 11, 27, "", "Enter Second line of address", "VADDR2.HLP"),
-      dataField("VCITY", 12, 27, "", "Enter City", "VCITY.HLP"),
-      dataField("VSTATE", 12, 54, "@!", "Enter State", "VSTATE.HLP"),
-      dataField("VZIP", 12, 58, "", "Enter ZIP Code", "VZIP.HLP"),
-      dataField("VPHONE", 14, 27, "(###) ###-####", "Enter Phone Number", "VPHONE.HLP"),
+  Form form{
+      .style = 2, .top = 4, .left = 10, .bottom = 15, .right = 70, .lineRows = {6, 9, 13},
+      .labels = {{5, 28, "Vendor Table Maintenance"}, {7, 12, "Vendor Code..."}, {8, 12, "Full Name....."},
+                 {10, 12, "Address......."}, {12, 12, "City/ST/ZIP..."}, {14, 12, "Phone........."}},
+      .fields = {dataField("VENDOR", 7, 27, "", "Enter a Vendor code or press enter for a list", "VENDOR.HLP"),
+                 dataField("VENDNAME", 8, 27, "", "Enter the Full name of the Manufacture", "VENDNAME.HLP"),
+                 dataField("VADDR1", 10, 27, "", "Enter first line of address", "VADDR1.HLP"),
+                 dataField("VADDR2", 11, 27, "", "Enter Second line of address", "VADDR2.HLP"),
+                 dataField("VCITY", 12, 27, "", "Enter City", "VCITY.HLP"),
+                 dataField("VSTATE", 12, 54, "@!", "Enter State", "VSTATE.HLP"),
+                 dataField("VZIP", 12, 58, "", "Enter ZIP Code", "VZIP.HLP"),
+                 dataField("VPHONE", 14, 27, "(###) ###-####", "Enter Phone Number", "VPHONE.HLP")},
+      .picksInChange = false,  // no field pick: a change walks the fields too
+      .beforeAction = requireCode,
   };
   form.fields[0].validation = notEmpty;
   form.fields[0].check = checkDuplicate;
-  form.picksInChange = false;
-  form.beforeAction = requireCode;
   return form;
 }
 

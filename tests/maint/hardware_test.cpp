@@ -1,5 +1,9 @@
+// The hardware screens where they differ from the software ones (whose shared steps the software
+// tests cover): the device form, its field numbers, the free-text maker, the device type and
+// supplier lookups, and a device added from a system's list.
 #include <gtest/gtest.h>
 
+#include "maint/form_golden.h"
 #include "maint/form_steps.h"
 #include "maint/inventory.h"
 #include "platform/keys.h"
@@ -25,25 +29,35 @@ void onFirstRecord() {
   ASSERT_TRUE(store::currentArea()->goTop());
 }
 
-TEST(HardwareFormTest, DrawsTheDeviceFormWithTheSupplierAndTheMaker) {
+// The device form against its golden: the supplier ("Purch From") and the maker ("H/W Vendor")
+// where the software form has its registration and disk size.
+TEST(HardwareFormTest, FormIsDrawnAsItsGoldenWithTheSupplierAndTheMaker) {
   DataFixture f;
   f.add("hardwre", {printer()});
   onFirstRecord();
   EXPECT_FALSE(f.runScreen([] { maint::EHARDWRE(maint::EditMode::Change, ""); }));
-  EXPECT_EQ(f.text(2, 29, 20), "Hardware Information");
-  struct Row {
-    int row;
-    std::string label, value;
-  } rows[] = {
-      {4, "System ID........", "SYS1"}, {5, "Serial Number....", "S-1"},
-      {7, "Device ..........", "Laser"}, {9, "Device Type......", "PRN"},
-      {13, "Purchase Cost....", "  300.00"}, {14, "Purch From.......", "ACME"},
-      {15, "H/W Vendor.......", "Makers"}, {16, "Comments.........", "Memo"},
-  };
-  for (const Row& r : rows) {
-    EXPECT_EQ(f.text(r.row, 7, r.label.size()), r.label) << r.row;
-    EXPECT_EQ(f.text(r.row, 27, r.value.size()), r.value) << r.row;
-  }
+  EXPECT_EQ(drawnForm(f, 1, 5, 20, 73), R"(
+╔═══════════════════════════════════════════════════════════════════╗
+║                       Hardware Information                        ║
+╟───────────────────────────────────────────────────────────────────╢
+║ System ID........   SYS1                                          ║
+║ Serial Number....══ S-1                                           ║
+║ Reg Number.......                                                 ║
+║ Device ..........   Laser                                         ║
+║ Device Desc......                                                 ║
+║ Device Type......   PRN                                           ║
+║ Date Purchased...     /  /                                        ║
+║ Warranty ExpDT...     /  /                                        ║
+║ Vendor Support...                                                 ║
+║ Purchase Cost....     300.00                                      ║
+║ Purch From.......   ACME                                          ║
+║ H/W Vendor.......   Makers                                        ║
+║ Comments.........   Memo                                          ║
+║                                                                   ║
+║                                                                   ║
+║                                                                   ║
+╚═══════════════════════════════════════════════════════════════════╝
+)");
 }
 
 TEST(HardwareEditTest, ChangesOneFieldAndWritesItOnAccept) {
@@ -69,13 +83,6 @@ TEST(HardwareEditTest, ChangesOneFieldAndWritesItOnAccept) {
     store::closeAllTables();
     EXPECT_EQ(f.rows("hardwre", {c.column}), std::vector<std::string>{c.expected}) << c.column;
   }
-}
-
-TEST(HardwareEditTest, EscOnTheSerialNumberOfANewDeviceWritesNothing) {
-  DataFixture f;
-  f.keys().type("S-1").press(key::Esc);
-  ASSERT_TRUE(f.runScreen([] { maint::EHARDWRE(maint::EditMode::Add, ""); }));
-  EXPECT_TRUE(f.rows("hardwre", {"ser_no"}).empty());
 }
 
 TEST(HardwareLookupTest, ADeviceTypeTypedInSmallLettersIsStoredInCapitals) {

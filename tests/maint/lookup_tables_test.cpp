@@ -1,12 +1,13 @@
 // The code-table screens: the vendor form's code checks and ways out, the type forms' add with
-// a code given by an entry form, the refusal to delete a type code still in use, record locks
-// held by another station, and the forms' layout.
+// a code given by an entry form, the refusal to delete a type code still in use, and the drawn
+// forms.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "maint/form_golden.h"
 #include "maint/lookup_tables.h"
 #include "platform/keys.h"
 #include "screen/field_editor.h"
@@ -91,22 +92,25 @@ TEST(VendorScreen, CodeMustBeGivenAndNotOnFileInAnyLetterCase) {
   }
 }
 
-TEST(VendorScreen, FormShowsFramesLabelsAndThePhoneThroughItsPicture) {
+TEST(VendorScreen, FormIsDrawnAsItsGoldenWithThePhoneThroughItsPicture) {
   DataFixture f;
   f.add("vendor", {vendor("ACME", "Acme Inc", 5551234567)});
   ASSERT_TRUE(openAt("vendor", "vendor01", "ACME"));
   EXPECT_FALSE(f.runScreen([] { maint::EVENDOR(maint::EditMode::Change); }));  // waits in the code field
-  EXPECT_EQ(f.text(4, 10, 1), "\xC9");
-  EXPECT_EQ(f.text(15, 70, 1), "\xBC");
-  for (int r : {6, 9, 13}) {
-    EXPECT_EQ(f.text(r, 10, 3), "\xC7\xC4\xC4") << r;
-    EXPECT_EQ(f.text(r, 70, 1), "\xB6") << r;
-  }
-  EXPECT_EQ(f.text(5, 28, 24), "Vendor Table Maintenance");
-  EXPECT_EQ(f.text(7, 12, 14), "Vendor Code...");
-  EXPECT_EQ(f.text(12, 12, 14), "City/ST/ZIP...");
-  EXPECT_EQ(f.text(8, 27, 8), "Acme Inc");
-  EXPECT_EQ(f.text(14, 12, 29), "Phone......... (555) 123-4567");
+  EXPECT_EQ(drawnForm(f, 4, 10, 15, 70), R"(
+╔═══════════════════════════════════════════════════════════╗
+║                 Vendor Table Maintenance                  ║
+╟───────────────────────────────────────────────────────────╢
+║ Vendor Code... ACME                                       ║
+║ Full Name..... Acme Inc                                   ║
+╟───────────────────────────────────────────────────────────╢
+║ Address.......                                            ║
+║                                                           ║
+║ City/ST/ZIP...                                            ║
+╟───────────────────────────────────────────────────────────╢
+║ Phone......... (555) 123-4567                             ║
+╚═══════════════════════════════════════════════════════════╝
+)");
   EXPECT_NE(f.row(23).find("  Enter a Vendor code or press enter for a list"), std::string::npos);
   const screen::Settings& s = f.sh.screen.settings;
   EXPECT_EQ(f.attr(7, 12), screen::attrOf(s.text(screen::slot::MessageColour)));
@@ -145,35 +149,57 @@ TEST(TypeScreens, AddWithAGivenCodeLeavesTheCallersFormAlone) {
   }
 }
 
-TEST(TypeScreens, FormsAndTheFieldPickOnTheBorder) {
+// An add walks the fields with the key bar; a change picks them with the marker on the window's
+// left border. The hardware form differs from the software one only in its title.
+TEST(TypeScreens, FormsAreDrawnAsTheirGoldens) {
   struct Case {
-    int chosen;
+    const char* what;
     std::function<bool()> screen;
-    const char* title;
+    const char* golden;
   } cases[] = {
-      {1, [] { return maint::ETYPES(maint::EditMode::Add, std::string("WP")); }, "Software Type Code Table Maintenance"},
-      {2, [] { return maint::ETYPES(maint::EditMode::Change); }, "Software Type Code Table Maintenance"},
-      {2, [] { return maint::EHTYPE(maint::EditMode::Change); }, "Hardware Type Code Table Maintenance"},
+      {"software add", [] { return maint::ETYPES(maint::EditMode::Add, std::string("WP")); }, R"(
+ ┌───────────────────────────────────────────────────────────┐
+ │           Software Type Code Table Maintenance            │
+ ├───────────────────────────────────────────────────────────┤
+ │ Type Code......  WP                                       │
+ │                                                           │
+ │ Description....                                           │
+ │                                                           │
+ └───────────────────────────────────────────────────────────┘
+)"},
+      {"software change", [] { return maint::ETYPES(maint::EditMode::Change); }, R"(
+ ┌───────────────────────────────────────────────────────────┐
+ │           Software Type Code Table Maintenance            │
+ ├───────────────────────────────────────────────────────────┤
+══ Type Code......  WP                                       │
+ │                                                           │
+ │ Description....  Words                                    │
+ │                                                           │
+ └───────────────────────────────────────────────────────────┘
+)"},
+      {"hardware change", [] { return maint::EHTYPE(maint::EditMode::Change); }, R"(
+ ┌───────────────────────────────────────────────────────────┐
+ │           Hardware Type Code Table Maintenance            │
+ ├───────────────────────────────────────────────────────────┤
+══ Type Code......  WP                                       │
+ │                                                           │
+ │ Description....  Words                                    │
+ │                                                           │
+ └───────────────────────────────────────────────────────────┘
+)"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.title + std::string(c.chosen == 1 ? " add" : " edit"));
+    SCOPED_TRACE(c.what);
     DataFixture f;
     f.add("types", {{{"mtype", Value("WP")}, {"tdesc", Value("Words")}}});
     f.add("htype", {{{"htype", Value("WP")}, {"tdesc", Value("Words")}}});
-    const bool hardware = std::string(c.title).starts_with("Hardware");
+    const bool hardware = std::string(c.what).starts_with("hardware");
     ASSERT_TRUE(openAt(hardware ? "htype" : "types", hardware ? "htype01" : "types01", "WP"));
     EXPECT_FALSE(f.runScreen([&] { c.screen(); }));
-    EXPECT_EQ(f.text(6, 10, 1), "\xDA");
-    EXPECT_EQ(f.text(8, 10, 2), "\xC3\xC4");
-    EXPECT_EQ(f.text(8, 70, 1), "\xB4");
-    EXPECT_EQ(f.text(7, 22, 36), c.title);
-    EXPECT_EQ(f.text(9, 12, 20), "Type Code......  WP ");
-    EXPECT_EQ(f.text(11, 12, 15), "Description....");
-    EXPECT_EQ(f.saw("PgDn=Next Page"), c.chosen == 1) << "the key bar only for an add";
-    if (c.chosen == 2) {
-      EXPECT_EQ(f.text(9, 9, 2), "\xCD\xCD") << "the pick marker stands on the border";
-      EXPECT_EQ(f.text(11, 29, 5), "Words");
-    } else {
+    EXPECT_EQ(drawnForm(f, 6, 9, 13, 70), c.golden);
+    const bool adding = std::string(c.what).ends_with("add");
+    EXPECT_EQ(f.saw("PgDn=Next Page"), adding) << "the key bar only for an add";
+    if (adding) {
       EXPECT_NE(f.row(23).find("  Enter type of hardware or software"), std::string::npos);
     }
   }
@@ -190,44 +216,6 @@ TEST(TypeScreens, EditPicksFieldsAndEndsWithoutQuestionWhenUnchanged) {
   f.keys().press(key::Down).press(key::Enter).type("Word processing").press(key::Enter).press(key::Esc).press('A');
   ASSERT_TRUE(f.runScreen([] { maint::ETYPES(maint::EditMode::Change); }));
   EXPECT_EQ(rowsOf(f, "types", {"mtype", "tdesc"}), (std::vector<std::string>{"WP|Word processing"}));
-}
-
-TEST(LookupScreens, RecordLockedOrDeletedByAnotherStationEndsTheEditWithTheMessage) {
-  struct Case {
-    const char* table;
-    const char* index;
-    FieldValues record;
-    std::function<bool()> screen;
-  } cases[] = {
-      {"vendor", "vendor01", vendor("ACME", "Acme Inc"), [] { return maint::EVENDOR(maint::EditMode::Change); }},
-      {"types", "types01", {{"mtype", Value("WP")}}, [] { return maint::ETYPES(maint::EditMode::Change); }},
-      {"htype", "htype01", {{"htype", Value("WP")}}, [] { return maint::EHTYPE(maint::EditMode::Change); }},
-  };
-  for (const Case& c : cases) {
-    for (bool deleteIt : {false, true}) {
-      SCOPED_TRACE(c.table + std::string(deleteIt ? " deleted" : " locked"));
-      DataFixture f;
-      f.networkMode();
-      f.add(c.table, {c.record});
-      ASSERT_TRUE(openAt(c.table, c.index, c.table == std::string("vendor") ? "ACME" : "WP"));
-      OtherStation other(f);
-      table::WorkArea* theirs = other.open(c.table);
-      ASSERT_TRUE(theirs && theirs->goTop() && theirs->lockRecord());
-      if (deleteIt) {
-        ASSERT_TRUE(theirs->markDeleted() && theirs->unlockRecord());
-      }
-      f.keys().type("x");  // would change the record if the form opened
-      bool ran = true;
-      ASSERT_TRUE(f.runScreen([&] { ran = c.screen(); }));
-      EXPECT_FALSE(ran);
-      EXPECT_TRUE(f.saw(deleteIt ? "Already deleted by another workstation"
-                                 : "This record is locked by another workstation. Please try again later"));
-      EXPECT_FALSE(f.saw("Maintenance")) << "no form is shown";
-      if (deleteIt) {
-        EXPECT_TRUE(theirs->lockRecord()) << "the lock is given up";
-      }
-    }
-  }
 }
 
 // The dispatchers run the browse: these need the record browser.

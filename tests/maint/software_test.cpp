@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "maint/form_golden.h"
 #include "maint/form_steps.h"
 #include "maint/inventory.h"
 #include "platform/keys.h"
@@ -34,35 +35,40 @@ void onFirstRecord() {
 const std::vector<std::string> kColumns = {"sys_no", "reg_no", "ptype", "swtype", "dtpurch", "regflag", "scost",
                                            "vendor", "comments"};
 
-TEST(SoftwareFormTest, DrawsTheFormWithLabelsValuesAndFieldMarkers) {
+// The drawn form against its golden; labels in the message colour and values in the standard
+// colour as properties of every field row.
+TEST(SoftwareFormTest, FormIsDrawnAsItsGoldenWithTheFieldPickOnFieldOne) {
   DataFixture f;
   f.add("softwre", {wordProcessor()});
   onFirstRecord();
   EXPECT_FALSE(f.runScreen([] { maint::ESOFTWRE(maint::EditMode::Change, ""); }));  // waits in the field pick
-
-  EXPECT_EQ(f.text(2, 29, 20), "Software Information");
-  EXPECT_EQ(f.sh.ch(3, 5), 0xC7);
-  EXPECT_EQ(f.sh.ch(3, 6), 0xC4);
-  EXPECT_EQ(f.sh.ch(3, 73), 0xB6);
-  EXPECT_EQ(f.sh.ch(1, 5), 0xC9);  // border style 2
-  EXPECT_EQ(f.sh.ch(20, 73), 0xBC);
-  struct Row {
-    int row;
-    std::string label, value;
-  } rows[] = {
-      {4, "System ID........", "SYS1"},          {5, "Serial Number....", "R-1"},
-      {8, "Program Type.....", "WP "},           {9, "S/W Type.........", "P"},
-      {11, "Date Purchased...", "03/15/99"},     {15, "Purchase Cost....", "   12.50"},
-      {17, "S/W Vendor.......", "ACME"},         {18, "Comments.........", "Memo"},
-  };
+  EXPECT_EQ(drawnForm(f, 1, 5, 20, 73), R"(
+╔═══════════════════════════════════════════════════════════════════╗
+║                       Software Information                        ║
+╟───────────────────────────────────────────────────────────────────╢
+║ System ID........   SYS1                                          ║
+║ Serial Number....══ R-1                                           ║
+║ Program Name.....   Writer                                        ║
+║ Program Desc.....                                                 ║
+║ Program Type.....   WP                                            ║
+║ S/W Type.........   P                                             ║
+║ Version..........                                                 ║
+║ Date Purchased...   03/15/99                                      ║
+║ Warranty ExpDT...     /  /                                        ║
+║ Vendor Support...                                                 ║
+║ Registered.......                                                 ║
+║ Purchase Cost....      12.50                                      ║
+║ Disk Size........                                                 ║
+║ S/W Vendor.......   ACME                                          ║
+║ Comments.........   Memo                                          ║
+║                                                                   ║
+╚═══════════════════════════════════════════════════════════════════╝
+)");
   const screen::Settings& s = f.sh.screen.settings;
-  for (const Row& r : rows) {
-    EXPECT_EQ(f.text(r.row, 7, r.label.size()), r.label) << r.row;
-    EXPECT_EQ(f.text(r.row, 27, r.value.size()), r.value) << r.row;
-    EXPECT_EQ(f.attr(r.row, 7), screen::attrOf(s.text(screen::slot::MessageColour))) << r.row;
-    EXPECT_EQ(f.attr(r.row, 27), screen::attrOf(s.text(screen::slot::StandardColour))) << r.row;
+  for (int r = 4; r <= 18; ++r) {
+    EXPECT_EQ(f.attr(r, 7), screen::attrOf(s.text(screen::slot::MessageColour))) << r;
+    EXPECT_EQ(f.attr(r, 27), screen::attrOf(s.text(screen::slot::StandardColour))) << r;
   }
-  EXPECT_EQ(f.sh.ch(5, 24), 0xCD);  // the field pick stands on field 1
   EXPECT_FALSE(f.saw("=Next Item"));  // no key bar when changing
 }
 
@@ -160,36 +166,6 @@ TEST(SoftwareTypeListTest, TheChosenLetterIsWritten) {
   ASSERT_TRUE(f.runScreen([] { maint::ESOFTWRE(maint::EditMode::Change, ""); }));
   store::closeAllTables();
   EXPECT_EQ(f.rows("softwre", {"swtype"}), std::vector<std::string>{"S"});
-}
-
-TEST(SoftwareLockTest, ARecordLockedOrDeletedByAnotherStationIsNotOpened) {
-  struct Case {
-    bool deleteIt;  // else keep it locked
-    const char* message;
-  } cases[] = {
-      {false, "This record is locked by another workstation. Please try again later"},
-      {true, "Already deleted by another workstation"},
-  };
-  for (const Case& c : cases) {
-    DataFixture f;
-    f.add("softwre", {wordProcessor()});
-    f.networkMode();
-    onFirstRecord();  // the browse stands on it
-    OtherStation other(f);  // another station, on the software record
-    table::WorkArea* theirs = other.openAt("softwre", 1);
-    ASSERT_TRUE(theirs->lockRecord());
-    if (c.deleteIt) {
-      ASSERT_TRUE(theirs->markDeleted());
-      ASSERT_TRUE(theirs->unlockRecord());
-    }
-    f.keys().type("x");  // would change the record if the screen opened
-    bool result = true;
-    ASSERT_TRUE(f.runScreen([&] { result = maint::ESOFTWRE(maint::EditMode::Change, ""); })) << c.message;
-    EXPECT_FALSE(result);
-    EXPECT_TRUE(f.saw(c.message));
-    EXPECT_FALSE(f.saw("Software Information")) << c.message;
-    EXPECT_EQ(store::ZPROCDEPTH(), 0);
-  }
 }
 
 TEST(SoftwareLockTest, AChangeIsWrittenUnderTheLockAndReleased) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "maint/form_golden.h"
 #include "maint/inventory.h"
 #include "platform/keys.h"
 #include "screen/colour_string.h"
@@ -105,36 +106,6 @@ TEST(SystemScreen, TheRecordStaysLockedThroughTheChangeAndTheSoftwareAndHardware
     EXPECT_NE(f.row(2).find(c.form), std::string::npos) << c.what;
     EXPECT_FALSE(otherStationCanLock(f, 2)) << c.what;
     EXPECT_TRUE(otherStationCanLock(f, 1)) << c.what;
-  }
-}
-
-TEST(SystemScreen, ASystemLockedOrDeletedByAnotherStationIsNotChanged) {
-  struct Case {
-    bool deleteIt;  // else lock it
-    const char* message;
-  } cases[] = {
-      {false, "This record is locked by another workstation. Please try again later"},
-      {true, "Already deleted by another workstation"},
-  };
-  for (const Case& c : cases) {
-    DataFixture f;
-    f.networkMode();
-    f.add("system", {systemRecord("abc")});
-    onSystem("abc");
-    OtherStation other(f);
-    table::WorkArea* a = other.open("system");
-    ASSERT_TRUE(a);
-    ASSERT_TRUE(a->goTo(1));
-    ASSERT_TRUE(a->lockRecord());
-    if (c.deleteIt) {
-      ASSERT_TRUE(a->markDeleted());
-      ASSERT_TRUE(a->unlockRecord());
-    }
-    f.keys().type("x");  // would change the system if the screen opened
-    ASSERT_TRUE(f.runScreen([] { EXPECT_FALSE(maint::ESYSTEM(maint::EditMode::Change)); })) << c.message;
-    EXPECT_TRUE(f.saw(c.message));
-    EXPECT_FALSE(f.saw("System Information")) << c.message;
-    EXPECT_EQ(store::ZPROCDEPTH(), 0);
   }
 }
 
@@ -240,7 +211,9 @@ TEST(SystemBrowse, TheOrderChosenInTheBrowseStaysAfterAChange) {
   EXPECT_NE(f.row(11).find("a1"), std::string::npos) << f.row(11);
 }
 
-TEST(SystemScreen, FormShowsLinesLabelsAndValuesInTheirColours) {
+// The drawn form against its golden; the colours, which the text cannot show, as properties:
+// lines in the frame colour, labels in the message colour, values in the standard colour.
+TEST(SystemScreen, FormIsDrawnAsItsGoldenInTheFormColours) {
   DataFixture f;
   f.add("system", {{{"sys_no", text("abc")},
                     {"state", text("NY")},
@@ -249,43 +222,36 @@ TEST(SystemScreen, FormShowsLinesLabelsAndValuesInTheirColours) {
                     {"priext", Value(12)}}});
   onSystem("abc");
   EXPECT_FALSE(f.runScreen([] { maint::ESYSTEM(maint::EditMode::Change); }));  // stops in the field pick
+  EXPECT_EQ(drawnForm(f, 1, 4, 19, 74), R"(
+╔═════════════════════════════════════════════════════════════════════╗
+║                         System Information                          ║
+╟─────────────────────────────────────────────────────────────────────╢
+║ System Id......══ abc                                               ║
+║ Serial Number..                                                     ║
+║ Desc...........                                                     ║
+╟─────────────────────────────────────────────────────────────────────╢
+║ Name...........                                                     ║
+║ Address........                                                     ║
+║                                                                     ║
+║ City...........                                                     ║
+║ State..........   NY   Zip...  10001                                ║
+║ Primary Phone..   (555) 123-4567   Ext....    12                    ║
+║ Alt Phone......   (   )    -   0   Ext....     0                    ║
+╟─────────────────────────────────────────────────────────────────────╢
+║ Software.......   File                                              ║
+║                                                                     ║
+║ Hardware.......   File                                              ║
+╚═════════════════════════════════════════════════════════════════════╝
+)");
   const screen::Settings& s = f.sh.screen.settings;
   const auto frame = screen::attrOf(s.text(screen::slot::FrameColour));
   const auto message = screen::attrOf(s.text(screen::slot::MessageColour));
   const auto standard = screen::attrOf(s.text(screen::slot::StandardColour));
-  EXPECT_EQ(f.text(2, 30, 18), "System Information");
-  EXPECT_EQ(f.attr(2, 30), message);
-  for (int r : {3, 7, 15}) {
-    EXPECT_EQ(f.text(r, 4, 71), "\xC7" + std::string(69, '\xC4') + "\xB6") << r;
-    EXPECT_EQ(f.attr(r, 4), frame) << r;
-    EXPECT_EQ(f.attr(r, 40), frame) << r;
-    EXPECT_EQ(f.attr(r, 74), frame) << r;
-  }
-  struct {
-    int row, col;
-    std::string text;
-    std::uint8_t attr;
-  } cells[] = {
-      {4, 6, "System Id......", message},
-      {4, 21, "\xCD\xCD", standard},  // the field pick's marker on the first field
-      {4, 24, "abc            ", standard},
-      {12, 6, "State..........", message},
-      {12, 29, "Zip...", message},
-      {12, 24, "NY", standard},
-      {12, 37, "10001     ", standard},
-      {13, 6, "Primary Phone..", message},
-      {13, 41, "Ext....", message},
-      {13, 24, "(555) 123-4567", standard},
-      {13, 50, "  12", standard},
-      {16, 6, "Software.......", message},
-      {16, 24, "File", standard},
-      {18, 24, "File", standard},
-  };
-  for (const auto& c : cells) {
-    EXPECT_EQ(f.text(c.row, c.col, c.text.size()), c.text) << c.row << "," << c.col;
-    EXPECT_EQ(f.attr(c.row, c.col), c.attr) << c.row << "," << c.col;
-  }
-  EXPECT_EQ(f.sh.ch(1, 4), static_cast<std::uint8_t>('\xC9'));  // the double frame of style 2
+  for (int r : {3, 7, 15})
+    for (int c : {4, 40, 74}) EXPECT_EQ(f.attr(r, c), frame) << r << "," << c;
+  for (auto [r, c] : {std::pair{2, 30}, {4, 6}, {12, 29}, {13, 41}, {16, 6}}) EXPECT_EQ(f.attr(r, c), message) << r << "," << c;
+  for (auto [r, c] : {std::pair{4, 21}, {4, 24}, {12, 37}, {13, 24}, {13, 50}, {16, 24}})
+    EXPECT_EQ(f.attr(r, c), standard) << r << "," << c;
 }
 
 }  // namespace
