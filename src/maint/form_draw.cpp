@@ -6,6 +6,7 @@
 #include "screen/draw.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
+#include "screen/window.h"
 
 namespace kv::maint {
 
@@ -36,6 +37,38 @@ void showText(int row, int col, std::string_view text) {
 
 void showValue(int row, int col, const values::Value& value, std::string_view picture) {
   showText(row, col, values::formatValue(value, picture, formDates()));
+}
+
+void showFormValue(const FormField& field, const values::Value& value) {
+  if (!field.shows.empty()) {
+    showText(field.row, field.col, field.shows);
+  } else if (value.isText()) {
+    showText(field.row, field.col, value.text());
+  } else if (!value.isNil()) {
+    showValue(field.row, field.col, value, field.picture);
+  }
+}
+
+int drawForm(FormSession& s, bool redraw) {
+  const Form& form = s.form;
+  screen::Settings& settings = screen::rt().settings;
+  const values::Value exploding = settings.get(screen::slot::Exploding);
+  if (redraw) settings.set(screen::slot::Exploding, false);
+  {
+    platform::DisplayBatch batch(screen::console());
+    if (redraw && s.window > 0)
+      screen::ZREFWINDOW(s.window);
+    else
+      s.window = screen::ZNEWWINDOW(form.style, form.top, form.left, form.bottom, form.right);
+    for (int row : form.lineRows) separator(row, form.left, form.right, form.lineLeft, form.lineRight);
+    for (const FormLabel& l : form.labels) label(l.row, l.col, l.text);
+    for (const FormField& f : form.fields) {
+      const values::Value* v = s.edit.find(f.name);
+      showFormValue(f, v ? *v : values::Value());
+    }
+  }
+  settings.set(screen::slot::Exploding, exploding);
+  return s.window;
 }
 
 }  // namespace kv::maint

@@ -25,7 +25,7 @@ TEST(WriteFailure, ANewRecordIsStoredWholeOrNotAtAll) {
     store::StoreScope scope(faulty);
     faults.failAt(n);
     f.keys().press(key::Enter).type("Words").press(key::Enter).press('A');
-    ASSERT_TRUE(f.runScreen([] { (void)maint::ETYPES(1, std::string("WP")); }));
+    ASSERT_TRUE(f.runScreen([] { (void)maint::ETYPES(maint::EditMode::Add, std::string("WP")); }));
     const std::vector<std::string> rows = f.rows("types", {"mtype", "tdesc"});
     if (faults.failed()) {
       ++failedRuns;
