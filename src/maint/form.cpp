@@ -157,46 +157,65 @@ class FieldLoop {
     drawForm(s_, true);
   }
 
-  // After a code field: the showing lookup in the code table, and when the code is not there the
-  // offer to add it.
+  // After a code field: the lookup in the code table, and when the code is not there the offer
+  // to add it.
   void lookUp(int n, const FormField& f, const FormLookup& lk) {
     const Value code = copyOf(s_.edit, f.name);
     store::ZOF(lk.table, {lk.index});
     int level = 0;
-    browse::ZBROWSE(level, lk.title, "BA", 8, 6, 3, "", code, lk.help);
+    browse::ZBROWSE(level, lk.title, lk.silent ? "" : "BA", 8, 6, 3, "", code, lk.help,
+                    lk.silent ? Value("N") : Value());
     const bool exact = screen::ZWINSTATIC(screen::slot::ExactMatch).logical();
     const bool cancelled = escaped();
     table::WorkArea* codes = store::area(lk.table);
     const bool atEnd = !codes || codes->eof();
     std::optional<Value> chosen;
-    if (!atEnd) chosen = codes->value(lk.codeField);
-    (void)selectTable(s_);
+    screen::EditCopies copied;
+    if (!atEnd) {
+      chosen = codes->value(lk.codeField);
+      for (const std::string& name : lk.copies) copied.set(name, codes->value(name));
+    }
+    table::WorkArea* own = selectTable(s_);
 
     const std::string typed = code.isText() ? code.text() : std::string();
-    if (s_.adding() && cancelled && (exact || screen::trim(typed).empty())) {
-      screen::setFieldNumber(n);
+    if (cancelled && (exact || screen::trim(typed).empty()) && (s_.adding() || lk.silent)) {
+      if (s_.adding()) screen::setFieldNumber(n);
       return;
     }
     if (atEnd && !exact) {
-      if (askToAdd()) {
-        screen::ZFIXCOLOR(s_.window);
-        if (lk.addCode) lk.addCode(EditMode::Add, typed);
-        (void)selectTable(s_);
-        drawForm(s_, true);
-      } else if (!s_.adding()) {
-        s_.edit.set(f.name, copyOf(s_.asRead, f.name));
-        showField(f);
-      }
-      if (s_.adding())
-        screen::setFieldNumber(n);
-      else
-        (void)screen::console().putKey(key::Enter);  // the field pick takes the same field again
+      offerToAdd(n, f, lk, typed);
       return;
     }
     if (chosen && chosen->isText()) {
-      s_.edit.set(f.name, lk.capitals ? Value(table::upperAscii(chosen->text())) : *chosen);
+      const std::string text = lk.capitals ? table::upperAscii(chosen->text()) : chosen->text();
+      s_.edit.set(f.name, own ? fittedText(*own, f.name, text) : Value(text));
+      showField(f);
+      for (const std::string& name : lk.copies) {
+        s_.edit.set(name, copyOf(copied, name));
+        for (const FormField& other : s_.form.fields)
+          if (&other != &f && table::upperAscii(other.name) == table::upperAscii(name)) showField(other);
+      }
+    }
+  }
+
+  // A code not on file: added through the code table's edit screen when the user agrees; a
+  // change that does not add it gets its code as read back.
+  void offerToAdd(int n, const FormField& f, const FormLookup& lk, const std::string& typed) {
+    if (askToAdd()) {
+      if (!lk.silent) screen::ZFIXCOLOR(s_.window);
+      if (lk.addCode) lk.addCode(EditMode::Add, typed);
+      (void)selectTable(s_);
+      drawForm(s_, true);
+    } else if (!s_.adding()) {
+      s_.edit.set(f.name, copyOf(s_.asRead, f.name));
       showField(f);
     }
+    if (s_.adding())
+      screen::setFieldNumber(n);
+    else if (lk.silent)
+      screen::console().clearKeys();
+    else
+      (void)screen::console().putKey(key::Enter);  // the field pick takes the same field again
   }
 
   // Alert tones, then Yes/No with the key bar off; the field number is left as it is.
@@ -234,8 +253,16 @@ std::vector<const FormField*> numberedFields(const Form& form) {
 
 std::vector<std::string> writeOrder(const Form& form) {
   std::vector<std::string> order;
+  const auto add = [&order](const std::string& name) {
+    for (const std::string& had : order)
+      if (table::upperAscii(had) == table::upperAscii(name)) return;
+    order.push_back(name);
+  };
   for (const FormField& f : form.fields)
-    if (!f.name.empty()) order.push_back(f.name);
+    if (!f.name.empty()) add(f.name);
+  for (const FormField& f : form.fields)
+    if (f.lookup)
+      for (const std::string& name : f.lookup->copies) add(name);
   return order;
 }
 
@@ -254,6 +281,22 @@ screen::GetArgs getArgs(const FormField& f, const screen::EditCopies& edit) {
 table::WorkArea* selectTable(const FormSession& s) {
   store::ZOF(s.table);
   return store::area(s.table);
+}
+
+values::Value fittedText(const table::WorkArea& area, std::string_view field, std::string_view text) {
+  const int i = area.fieldIndex(field);
+  if (i < 0) return Value(std::string(text));
+  return Value(screen::padRight(text, static_cast<std::size_t>(area.fields()[static_cast<std::size_t>(i)].width)));
+}
+
+bool codeTaken(const FormSession& s, std::string_view field) {
+  const Value* code = s.edit.find(field);
+  table::WorkArea* area = selectTable(s);
+  if (!code || !code->isText() || !area) return false;
+  const bool found = area->seek(table::upperAscii(code->text())) && area->found();
+  const bool taken = found && (s.adding() || area->recno() != s.rec);
+  (void)area->goTo(s.rec);
+  return taken;
 }
 
 void loadSession(FormSession& s, const table::WorkArea& area) {
@@ -284,6 +327,29 @@ bool writeRecord(FormSession& s, const std::vector<std::string>& indexes) {
   }
   (void)store::ZSETINDEX({});
   return written;
+}
+
+EditOutcome editRecord(const Form& form, EditMode mode, const std::string& table,
+                       const std::function<void(FormSession&, const table::WorkArea&)>& start) {
+  if (!store::area(table)) return EditOutcome::NotShown;  // the caller's open failed and was reported
+  FormSession s(form, mode, table);
+  table::WorkArea* area = selectTable(s);
+  if (!s.adding() && !lockForEdit(*area)) return EditOutcome::NotShown;
+
+  FieldNumberScope fieldNo(1);
+  KeyBarScope keyBar(s.walks());
+  loadSession(s, *area);
+  if (start) start(s, *area);
+  drawForm(s, false);
+
+  EditOutcome outcome = EditOutcome::NotWritten;
+  if (runFields(s) == 'A') {
+    if (writeRecord(s, {})) outcome = EditOutcome::Written;
+  } else {
+    releaseRecord(s);
+  }
+  screen::ZREVWINDOW(s.window);
+  return outcome;
 }
 
 }  // namespace kv::maint

@@ -10,7 +10,9 @@
 //     help id for F1 and an optional validation for the field editor. A field may instead pick
 //     its letter from a list (Kind::Pick), edit a memo in a text window (Kind::Memo) or lead to
 //     another screen (Kind::Screen). After an edit a field may look its code up in a code table
-//     (FormField::lookup) and run a check of its own (FormField::check).
+//     (FormField::lookup) and run a check of its own (FormField::check), such as the refusal of
+//     a code another record has (codeTaken). A text under a scrolling picture ("@S<n>") shows
+//     its first n characters outside the edit, as the field editor leaves it.
 //   - whether a change picks its fields (the field pick, key bar hidden) or walks them in order
 //     like an add (key bar shown), and a check that runs before the "Action" question.
 //
@@ -18,8 +20,9 @@
 // table being edited, the edit copies (M + field) and copies as read (O + field), the record and
 // the window. The editor procedure opens and locks its record (lockForEdit, edit_support.h),
 // loads the session (loadSession), draws it (drawForm, form_draw.h), runs runFields and then
-// writes the record on 'A' (writeRecord) or releases it (releaseRecord). The field editor's
-// arguments of a field come from getArgs only.
+// writes the record on 'A' (writeRecord) or releases it (releaseRecord); editRecord is that
+// whole run for a screen that needs nothing between the steps but the start of a new record.
+// The field editor's arguments of a field come from getArgs only.
 //
 // Field numbers move as the field editor leaves them (ZGET); the loop ends with 'A' (write) or
 // 'C' (cancel). Walking, Esc on field 1 cancels; "Re-Try" starts again at field 1 when walking
@@ -30,6 +33,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "maint/edit_mode.h"
@@ -43,7 +47,8 @@ namespace kv::maint {
 struct FormSession;
 
 // A code table that a field's code is looked up in after it was edited; a code that is not on
-// file may be added there on the spot through the code table's edit screen.
+// file may be added there on the spot through the code table's edit screen. The chosen code is
+// fitted to the edited field's width (the field editor edits within the value's width).
 struct FormLookup {
   std::string table, index;  // the code table and its index file
   std::string title;         // the list's title
@@ -52,6 +57,16 @@ struct FormLookup {
   bool capitals = false;     // the chosen code is stored in capitals
   // The code table's edit screen, run to add the typed code.
   bool (*addCode)(EditMode mode, const std::optional<std::string>& code) = nullptr;
+  // Fields of the chosen record copied into the edit copies of the same name (shown where the
+  // form has them, and written with the record).
+  std::vector<std::string> copies{};
+  // The lookup of a form that stays in its field pick (System Parameters) rather than one that
+  // always shows the list: a code found without doubt is taken without the list, and an empty
+  // list does not start an add. Esc in the list leaves a blank or exactly found code as it is in
+  // a change too; a code not on file is offered for adding over the form as it stands (not
+  // dimmed), and afterwards the field pick waits with the keys typed ahead dropped instead of
+  // taking the field again.
+  bool silent = false;
 };
 
 // A letter chosen from a list instead of typed.
@@ -122,7 +137,8 @@ FormField dataField(std::string name, int row, int col, std::string picture, std
 // The numbered fields (every kind but Shown), field n at [n - 1].
 std::vector<const FormField*> numberedFields(const Form& form);
 
-// The fields a record is written from, in order (every field that names one).
+// The fields a record is written from, in order: every field that names one, then the fields
+// its lookups copy that the form does not edit.
 std::vector<std::string> writeOrder(const Form& form);
 
 // The field editor's arguments for field f with its edit copy.
@@ -130,6 +146,15 @@ screen::GetArgs getArgs(const FormField& f, const screen::EditCopies& edit);
 
 // The session's table selected; nullptr when it is not open.
 table::WorkArea* selectTable(const FormSession& s);
+
+// A text for area's field fitted to the field's width (cut or padded with blanks), as the field
+// editor edits within the value's width; as it is when the area has no such field.
+values::Value fittedText(const table::WorkArea& area, std::string_view field, std::string_view text);
+
+// Whether a record of the session's table other than the one being changed has the edit copy
+// of field as its key in the table's active order (compared in capitals). The record pointer
+// goes back to the session's record.
+bool codeTaken(const FormSession& s, std::string_view field);
 
 // Remembers the current record of area and fills the copies from it: blanks when adding,
 // otherwise the record into the edit copies and the copies as read.
@@ -148,5 +173,18 @@ void releaseRecord(const FormSession& s);
 // order. Without, the index files the table has open are kept. false when nothing was written
 // (shown to the user).
 bool writeRecord(FormSession& s, const std::vector<std::string>& indexes);
+
+// How an edit screen ended.
+enum class EditOutcome { NotShown, NotWritten, Written };
+
+// An edit screen over the current record of table, which the caller opened with the index files
+// it writes with: selects the table; when changing, locks the record (lockForEdit), which stays
+// locked across every screen its fields lead to until it is written or released; loads the
+// session, lets start give a new record what it begins with, draws the form, runs the fields,
+// writes the record on 'A' (writeRecord with the open index files) or releases it, and closes
+// the window. The field number (from 1) and the key bar (shown when walking) are the caller's
+// again afterwards. NotShown when the table is not open or the record could not be locked.
+EditOutcome editRecord(const Form& form, EditMode mode, const std::string& table,
+                       const std::function<void(FormSession&, const table::WorkArea&)>& start = {});
 
 }  // namespace kv::maint

@@ -29,12 +29,20 @@ void showText(int row, int col, std::string_view text);
 void showValue(int row, int col, const values::Value& value, std::string_view picture = {});
 
 // A form field's value at its position: what the field shows instead of a value when it has
-// such a text, a text as it stands, any other value through the field's picture.
+// such a text, a text as it stands (under a scrolling picture its first n characters, as the
+// field editor leaves it), any other value through the field's picture.
 void showFormValue(const FormField& field, const values::Value& value);
 
-// Draws the session's form with the values of its edit copies: with redraw false in a new
-// window (kept in the session), with redraw true again in the session's window, without the
-// exploding animation. Returns the window handle.
+// The lines, labels and values of form (from the edit copies) where the form stands, without its
+// window: a form drawn again over itself.
+void drawFormText(const Form& form, const screen::EditCopies& edit);
+
+// Draws form with the values of the edit copies: with redraw false in a new window, with redraw
+// true again in window, the one opened before, without the exploding animation. Returns the
+// window handle.
+int drawForm(const Form& form, const screen::EditCopies& edit, bool redraw, int window = 0);
+
+// The same for a session, whose window it keeps.
 int drawForm(FormSession& session, bool redraw);
 
 }  // namespace kv::maint

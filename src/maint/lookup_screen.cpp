@@ -2,28 +2,11 @@
 
 #include "browse/browse.h"
 #include "maint/edit_support.h"
-#include "maint/form_draw.h"
-#include "screen/dialog.h"
-#include "screen/draw.h"
-#include "screen/window.h"
 #include "store/file_access.h"
 
 namespace kv::maint::lookup {
 
 using values::Value;
-
-namespace {
-
-// The code a new record starts with: the code passed by an entry form, fitted to the field's
-// width (the field editor edits within the value's width).
-Value startingCode(const table::WorkArea& area, std::string_view field, const std::string& code) {
-  const int i = area.fieldIndex(field);
-  const std::size_t width = i >= 0 ? static_cast<std::size_t>(area.fields()[static_cast<std::size_t>(i)].width)
-                                   : code.size();
-  return Value(screen::padRight(code, width));
-}
-
-}  // namespace
 
 void runBrowse(const CodeTable& codeTable, const std::function<bool(EditMode mode)>& edit,
                const std::function<bool()>& remove) {
@@ -52,27 +35,12 @@ void runBrowse(const CodeTable& codeTable, const std::function<bool(EditMode mod
   }
 }
 
-bool runEdit(const CodeTable& codeTable, const Form& form, EditMode mode, const std::optional<std::string>& code) {
+EditOutcome runEdit(const CodeTable& codeTable, const Form& form, EditMode mode, const std::optional<std::string>& code) {
   store::OwnerScope owner(codeTable.editor);
   store::ZOF(codeTable.table, {codeTable.index});
-  table::WorkArea* area = store::area(codeTable.table);
-  if (!area) return false;
-  if (mode == EditMode::Change && !lockForEdit(*area)) return false;
-
-  FieldNumberScope fieldNo(1);
-  FormSession s(form, mode, codeTable.table);
-  KeyBarScope keyBar(s.walks());
-  loadSession(s, *area);
-  if (s.adding() && code) s.edit.set(codeTable.codeField, startingCode(*area, codeTable.codeField, *code));
-  drawForm(s, false);
-
-  if (runFields(s) == 'A') {
-    (void)writeRecord(s, {});
-  } else {
-    releaseRecord(s);
-  }
-  screen::ZREVWINDOW(s.window);
-  return true;
+  return editRecord(form, mode, codeTable.table, [&](FormSession& s, const table::WorkArea& area) {
+    if (s.adding() && code) s.edit.set(codeTable.codeField, fittedText(area, codeTable.codeField, *code));
+  });
 }
 
 }  // namespace kv::maint::lookup

@@ -26,9 +26,9 @@ struct CodeTable {
 void runBrowse(const CodeTable& codeTable, const std::function<bool(EditMode mode)>& edit,
                const std::function<bool()>& remove = {});
 
-// The edit screen of a code table over its form: adds a record (starting with code when given,
-// fitted to the code field's width) or changes the current one, which it locks first. true when
-// the screen ran, false when the table is not open or the record could not be locked.
-bool runEdit(const CodeTable& codeTable, const Form& form, EditMode mode, const std::optional<std::string>& code);
+// The edit screen of a code table over its form (editRecord, with the table's index open): adds
+// a record (starting with code when given, fitted to the code field's width) or changes the
+// current one, which it locks first.
+EditOutcome runEdit(const CodeTable& codeTable, const Form& form, EditMode mode, const std::optional<std::string>& code);
 
 }  // namespace kv::maint::lookup

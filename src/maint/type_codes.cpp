@@ -48,7 +48,7 @@ const Form& typeForm(const TypeTable& t) {
 }
 
 bool editType(const TypeTable& t, EditMode mode, const std::optional<std::string>& code) {
-  return lookup::runEdit(t.codes, typeForm(t), mode, code);
+  return lookup::runEdit(t.codes, typeForm(t), mode, code) != EditOutcome::NotShown;
 }
 
 // Whether a live record of the using table carries the code (compared in capitals). Reads the

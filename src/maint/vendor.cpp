@@ -7,7 +7,6 @@
 #include "maint/lookup_tables.h"
 #include "maint/messages.h"
 #include "screen/draw.h"
-#include "table/field.h"
 
 namespace kv::maint {
 
@@ -22,14 +21,10 @@ bool codeGiven(const Value* v) { return v && v->isText() && !screen::trim(v->tex
 bool notEmpty(const Value& v) { return codeGiven(&v) || ZERRMESS(8, "Vendor Name"); }
 
 // Leaving the code forwards: another vendor must not have it (compared in capitals); finding
-// the record being changed is no duplicate. Moves the record pointer.
+// the record being changed is no duplicate.
 void checkDuplicate(FormSession& s, int) {
-  if (screen::fieldNumber() <= 1) return;
-  const Value* code = s.edit.find("VENDOR");
-  table::WorkArea* area = selectTable(s);
-  if (!code || !area || !area->seek(table::upperAscii(code->text())) || !area->found()) return;
-  if (!s.adding() && area->recno() == s.rec) return;
-  ZERRMESS(3, screen::trim(code->text()));
+  if (screen::fieldNumber() <= 1 || !codeTaken(s, "VENDOR")) return;
+  ZERRMESS(3, screen::trim(s.edit.find("VENDOR")->text()));
   screen::setFieldNumber(1);
   if (!s.adding()) s.edit.set("VENDOR", *s.asRead.find("VENDOR"));
 }
@@ -77,7 +72,7 @@ void VENDOR() {
 }
 
 bool EVENDOR(EditMode mode, const std::optional<std::string>& code) {
-  return lookup::runEdit(kVendors, vendorForm(), mode, code);
+  return lookup::runEdit(kVendors, vendorForm(), mode, code) != EditOutcome::NotShown;
 }
 
 }  // namespace kv::maint
