@@ -6,18 +6,20 @@
 #include <string>
 #include <string_view>
 
+#include "maint/edit_mode.h"
+
 namespace kv::maint {
 
-// The system browse; its edit screen (mode 1 adds, 2 changes the current record) returns false
-// when the record could not be locked.
+// The system browse; its edit screen (adds a system, or changes the current record) returns
+// false when the record could not be locked.
 void SYSTEM();
-bool ESYSTEM(int mode);
+bool ESYSTEM(EditMode mode);
 
 // The software and hardware browses: all records, or with a limit (a system number in capitals)
 // only that system's records, which new records then belong to.
 void SOFTWRE(std::string_view limit = {});
-bool ESOFTWRE(int mode, std::string_view limit);
+bool ESOFTWRE(EditMode mode, std::string_view limit);
 void HARDWRE(std::string_view limit = {});
-bool EHARDWRE(int mode, std::string_view limit);
+bool EHARDWRE(EditMode mode, std::string_view limit);
 
 }  // namespace kv::maint

@@ -2,30 +2,30 @@
 
 #include "browse/browse.h"
 #include "maint/edit_support.h"
-#include "screen/draw.h"
-#include "screen/edit_copies.h"
 #include "store/file_access.h"
 
 namespace kv::maint::lookup {
 
 using values::Value;
 
-void runBrowse(const CodeTableBrowse& codeTable) {
-  store::OwnerScope owner(codeTable.owner);
+void runBrowse(const CodeTable& codeTable, const std::function<bool(EditMode mode)>& edit,
+               const std::function<bool()>& remove) {
+  store::OwnerScope owner(codeTable.browser);
   store::ZOF(codeTable.table, {codeTable.index});
   if (!store::area(codeTable.table)) return;  // the open failed and was reported
   int level = 0;
   const Value search{std::string()};
   for (;;) {
     store::ZOF(codeTable.table);
-    const int code = browse::ZBROWSE(level, codeTable.title, "AED", 8, 6, 3, "", search, codeTable.help);
+    const int code = browse::ZBROWSE(level, codeTable.browseTitle, "AED", 8, 6, 3, "", search,
+                                     codeTable.browseHelp);
     if (code == browse::code::Leave) break;
     bool restore = true;
     if (code == browse::code::Add || code == browse::code::Change) {
-      codeTable.edit(code == browse::code::Add ? 1 : 2);
+      edit(editModeFor(code));
     } else if (code == browse::code::Delete) {
-      if (codeTable.remove) {
-        restore = codeTable.remove();
+      if (remove) {
+        restore = remove();
       } else {
         (void)store::ZDELETE();
       }
@@ -35,23 +35,12 @@ void runBrowse(const CodeTableBrowse& codeTable) {
   }
 }
 
-Value startingCode(const table::WorkArea& area, std::string_view field, const std::optional<std::string>& code,
-                   const Value& blank) {
-  if (!code) return blank;
-  const int i = area.fieldIndex(field);
-  const std::size_t width = i >= 0 ? static_cast<std::size_t>(area.fields()[static_cast<std::size_t>(i)].width)
-                                   : code->size();
-  return Value(screen::padRight(*code, width));
-}
-
-void finishEdit(table::WorkArea& area, bool insert, char action, std::uint32_t& rec,
-                const std::vector<std::string>& order, const screen::EditCopies& edit) {
-  if (action != 'A') {
-    (void)area.goTo(rec);
-    (void)area.unlockRecord();
-    return;
-  }
-  (void)storeRecord(area, insert, rec, order, edit);
+EditOutcome runEdit(const CodeTable& codeTable, const Form& form, EditMode mode, const std::optional<std::string>& code) {
+  store::OwnerScope owner(codeTable.editor);
+  store::ZOF(codeTable.table, {codeTable.index});
+  return editRecord(form, mode, codeTable.table, [&](FormSession& s, const table::WorkArea& area) {
+    if (s.adding() && code) s.edit.set(codeTable.codeField, fittedText(area, codeTable.codeField, *code));
+  });
 }
 
 }  // namespace kv::maint::lookup

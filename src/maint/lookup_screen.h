@@ -1,44 +1,34 @@
 // What the three code-table screens (vendors, software types, hardware types) share: the
-// maintenance browse loop of a one-index table, the code a new record starts with, and the end of an edit (write under the lock, or release it).
+// maintenance browse loop of a one-index table and the edit screen over a code table's form,
+// whose new record may start with a code an entry form found missing.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "screen/edit_copies.h"
-#include "table/work_area.h"
-#include "values/value.h"
+#include "maint/form.h"
 
 namespace kv::maint::lookup {
 
-// One code table's maintenance browse.
-struct CodeTableBrowse {
-  std::string owner;  // the procedure name the tables are opened for
+// One code table: its maintenance browse and the table its edit screen edits.
+struct CodeTable {
+  std::string browser, editor;  // the procedure names the tables are opened for
   std::string table, index;
-  std::string title, help;
-  std::function<bool(int chosen)> edit;  // the edit screen: 1 add, 2 change the current record
-  // Deletes the current record; false when it refused before asking, so the browse resumes as
-  // it stood (no index restore). Empty: plain deletion after the question.
-  std::function<bool()> remove;
+  std::string codeField;        // the field a new record's given code goes into
+  std::string browseTitle, browseHelp;
 };
 
-// Opens the table with its index and serves the browse's add, change and delete requests until
-// the user leaves it; then closes what it opened.
-void runBrowse(const CodeTableBrowse& codeTable);
+// Opens the table with its index and serves the browse's add and change requests through edit
+// and its delete requests until the user leaves it; then closes what it opened. remove deletes
+// the current record and returns false when it refused before asking, so the browse resumes as
+// it stood (no index restore); without it a record is deleted after the question.
+void runBrowse(const CodeTable& codeTable, const std::function<bool(EditMode mode)>& edit,
+               const std::function<bool()>& remove = {});
 
-// The code a new record starts with: the code passed by an entry form, fitted to the field's
-// width (the field editor edits within the value's width); the blank code otherwise.
-values::Value startingCode(const table::WorkArea& area, std::string_view field,
-                           const std::optional<std::string>& code, const values::Value& blank);
-
-// The end of an edit screen. 'A': an add appends a record, a change goes back to rec and locks
-// it; the fields are written in order from the edit copies, the lock is released and rec
-// becomes the record written. Otherwise: back to rec, its lock released.
-void finishEdit(table::WorkArea& area, bool insert, char action, std::uint32_t& rec,
-                const std::vector<std::string>& order, const screen::EditCopies& edit);
+// The edit screen of a code table over its form (editRecord, with the table's index open): adds
+// a record (starting with code when given, fitted to the code field's width) or changes the
+// current one, which it locks first.
+EditOutcome runEdit(const CodeTable& codeTable, const Form& form, EditMode mode, const std::optional<std::string>& code);
 
 }  // namespace kv::maint::lookup

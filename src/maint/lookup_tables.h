@@ -6,16 +6,18 @@
 #include <optional>
 #include <string>
 
+#include "maint/edit_mode.h"
+
 namespace kv::maint {
 
 void VENDOR();
 void TYPES();
 void HTYPE();
 
-// chosen 1 adds (a new record starting with code when given), 2 edits the current record.
+// Adds a record (starting with code when given) or changes the current record.
 // true when the screen ran, false when the record to edit could not be locked.
-bool EVENDOR(int chosen, const std::optional<std::string>& code = std::nullopt);
-bool ETYPES(int chosen, const std::optional<std::string>& code = std::nullopt);
-bool EHTYPE(int chosen, const std::optional<std::string>& code = std::nullopt);
+bool EVENDOR(EditMode mode, const std::optional<std::string>& code = std::nullopt);
+bool ETYPES(EditMode mode, const std::optional<std::string>& code = std::nullopt);
+bool EHTYPE(EditMode mode, const std::optional<std::string>& code = std::nullopt);
 
 }  // namespace kv::maint

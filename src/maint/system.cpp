@@ -15,14 +15,10 @@
 
 #include "browse/browse.h"
 #include "maint/edit_support.h"
+#include "maint/form_draw.h"
 #include "maint/messages.h"
 #include "maint/system_form.h"
-#include "platform/keys.h"
-#include "screen/draw.h"
-#include "screen/edit_copies.h"
-#include "screen/field_editor.h"
 #include "screen/field_number.h"
-#include "screen/form_keys.h"
 #include "screen/window.h"
 #include "store/file_access.h"
 #include "table/field.h"
@@ -31,7 +27,6 @@ namespace kv::maint {
 
 namespace {
 
-using screen::EditCopies;
 using values::Value;
 
 const std::vector<std::string> kAllSystemIndexes = {"system01", "system02", "system03"};
@@ -41,14 +36,6 @@ std::string systemIndexFor(const std::string& key) {
   if (key == "UPPER(SYS_NO)") return "system01";
   if (key == "UPPER(SYS_SER)") return "system02";
   return "system03";
-}
-
-// The system number of the edit copies (or the record) in capitals, as the software and hardware
-// records' keys hold it: the whole field width, so that a limit or a seek takes only this system
-// and not others whose number begins with it.
-std::string upperNumber(const EditCopies& copies) {
-  const Value* v = copies.find("sys_no");
-  return v && v->isText() ? table::upperAscii(v->text()) : std::string();
 }
 
 // Opens table with index, seeks key and closes it again; true when a record carries the key.
@@ -120,7 +107,7 @@ void SYSTEM() {
     const std::string key = activeIndexKey(*sys);
     if (code == browse::code::Leave) break;
     if (code == browse::code::Add || code == browse::code::Change) {
-      ESYSTEM(code);
+      ESYSTEM(editModeFor(code));
     } else if (code == browse::code::Delete) {
       deleteSystem();
     } else {
@@ -130,120 +117,45 @@ void SYSTEM() {
   }
 }
 
-bool ESYSTEM(int mode) {
-  const bool insert = mode == 1;
+bool ESYSTEM(EditMode mode) {
   store::OwnerScope owner("ESYSTEM");
   FieldNumberScope fieldNumber(1);
-  char action = 'A';
 
   store::ZOF("system", {"system01"});
   table::WorkArea* sys = store::area("SYSTEM");
   if (!sys) return false;
-  if (!insert && !lockForEdit(*sys)) return false;
-  std::uint32_t rec = sys->recno();
-  KeyBarScope keyBar(insert);  // adding walks every field, changing picks them
-
-  EditCopies edit, asRead;
-  VSYSTEM(insert, *sys, edit, asRead);
-  const int window = SSYSTEM(false, 0, edit);
+  if (mode == EditMode::Change && !lockForEdit(*sys)) return false;
+  FormSession s(systemForm(), mode, "system");
+  KeyBarScope keyBar(s.walks());  // adding walks every field, changing picks them
+  loadSession(s, *sys);
+  drawForm(s, false);
   screen::setFieldNumber(1);
 
-  const std::vector<SystemPosition>& positions = systemPositions();
-  const int count = static_cast<int>(positions.size());
-  std::vector<int> markRows, markCols;
-  for (const SystemPosition& p : positions) {
-    markRows.push_back(p.markRow);
-    markCols.push_back(p.markCol);
+  if (runFields(s) != 'A') {
+    releaseRecord(s);
+    screen::ZREVWINDOW(s.window);
+    return true;
   }
-  auto changed = [&] {
-    sys = systemTable();
-    return sys && screen::ZCHANGED(edit, recordView(*sys));
-  };
-
-  for (;;) {
-    if (!insert) screen::setFieldNumber(screen::ZEDITNO(markRows, markCols));
-    const int n = screen::fieldNumber();
-    if (n >= 1 && n <= count && !positions[n - 1].field.empty()) {
-      const SystemPosition& p = positions[n - 1];
-      screen::GetArgs args;
-      args.row = p.row;
-      args.col = p.col;
-      if (const Value* v = edit.find(p.field)) args.value = *v;
-      args.message = p.prompt;
-      args.picture = p.picture;
-      args.helpId = p.help;
-      edit.set(p.field, screen::ZGET(args));
-      if (insert && n == 1 && escaped()) {
-        action = 'C';
-        break;
-      }
-      continue;
+  if (!s.adding()) {
+    const Value* before = s.asRead.find("sys_no");
+    const std::string oldKey = before && before->isText() ? table::upperAscii(before->text()) : std::string();
+    if (oldKey != systemKey(s.edit)) {
+      // The system's hardware and software records follow its new number.
+      const Value newNumber = *s.edit.find("sys_no");
+      renameIn("hardwre", {"hardwre0", "hardwre1"}, oldKey, newNumber);
+      renameIn("softwre", {"softwre0", "softwre1"}, oldKey, newNumber);
     }
-    if (n == kSoftwarePosition || n == kHardwarePosition) {
-      if (!insert) {
-        if (changed()) {
-          ZERRMESS(2);
-        } else {
-          screen::ZFIXCOLOR(window);
-          const std::string limit = upperNumber(edit);
-          if (n == kSoftwarePosition) {
-            SOFTWRE(limit);
-          } else {
-            HARDWRE(limit);
-          }
-          if ((sys = systemTable())) {
-            (void)sys->goTo(rec);
-            VSYSTEM(false, *sys, edit, asRead);
-          }
-          SSYSTEM(true, window, edit);
-        }
-      }
-      screen::ZSETGET();
-      continue;
-    }
-    if (!insert) sys = systemTable();
-    action = endOfFields(sys, insert, edit);
-    if (action == 'A' || action == 'C') break;
-    if (insert) screen::setFieldNumber(1);
   }
-
-  if (action == 'A') {
-    if (!insert) {
-      const Value* before = asRead.find("sys_no");
-      const std::string oldKey = before && before->isText() ? table::upperAscii(before->text()) : std::string();
-      if (oldKey != upperNumber(edit)) {
-        // The system's hardware and software records follow its new number.
-        const Value newNumber = *edit.find("sys_no");
-        renameIn("hardwre", {"hardwre0", "hardwre1"}, oldKey, newNumber);
-        renameIn("softwre", {"softwre0", "softwre1"}, oldKey, newNumber);
-      }
-    }
-    if ((sys = systemTable())) {
-      // Written without every index the record would be missing from an order: nothing is
-      // written when they cannot be opened (the failure was shown), and the lock is given up.
-      bool ready = false;
-      if (store::ZSETINDEX(*sys, kAllSystemIndexes)) {
-        ready = storeRecord(*sys, insert, rec, systemFieldOrder(), edit);
-      } else {
-        (void)sys->goTo(rec);
-        (void)sys->unlockRecord();
-      }
-      store::ZSETINDEX(*sys, {});
-      if (insert && ready) {
-        // The user goes on with the new system's software, then its hardware.
-        const std::string limit = upperNumber(edit);
-        screen::ZFIXCOLOR(window);
-        SOFTWRE(limit);
-        HARDWRE(limit);
-        if ((sys = systemTable())) (void)sys->goTo(rec);
-        SSYSTEM(true, window, edit);
-      }
-    }
-  } else if ((sys = systemTable())) {
-    (void)sys->goTo(rec);
-    (void)sys->unlockRecord();
+  if (writeRecord(s, kAllSystemIndexes) && s.adding()) {
+    // The user goes on with the new system's software, then its hardware.
+    const std::string limit = systemKey(s.edit);
+    screen::ZFIXCOLOR(s.window);
+    SOFTWRE(limit);
+    HARDWRE(limit);
+    if ((sys = systemTable())) (void)sys->goTo(s.rec);
+    drawForm(s, true);
   }
-  screen::ZREVWINDOW(window);
+  screen::ZREVWINDOW(s.window);
   return true;
 }
 

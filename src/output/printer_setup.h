@@ -6,15 +6,16 @@
 #include <optional>
 #include <string>
 
+#include "maint/edit_mode.h"
 #include "screen/edit_copies.h"
 
 namespace kv::output {
 
 // "Set Printer": browse the configurations; add, change and delete them.
 void SETPRN();
-// The configuration editor: mode 1 adds (starting with code when given), 2 changes the current
-// record. 1, or false when the record to change cannot be locked.
-bool ESETPRN(int mode, const std::optional<std::string>& code = std::nullopt);
+// The configuration editor: adds a configuration (starting with code when given) or changes the
+// current one. true when the screen ran, false when the record to change cannot be locked.
+bool ESETPRN(maint::EditMode mode, const std::optional<std::string>& code = std::nullopt);
 // The report generator's editor, which refuses an identifier another configuration has. true
 // when a configuration was written; the second argument is not used.
 bool FUNPRNLIST(bool add, const values::Value& unused = {});

@@ -1,4 +1,5 @@
 // "Set Printer": the maintenance browse of the printer configurations and its two editors.
+#include "maint/form_draw.h"
 #include "maint/lookup_screen.h"
 #include "output/printer_form.h"
 #include "output/printer_setup.h"
@@ -6,21 +7,24 @@
 
 namespace kv::output {
 
+using maint::EditMode;
+using maint::EditOutcome;
+
 void SETPRN() {
-  maint::lookup::runBrowse({"SETPRN", "prnlist", "prnlist0", "Set Printer File", "SETPRN.HLP",
-                            [](int chosen) { return ESETPRN(chosen); }, {}});
+  maint::lookup::runBrowse(setPrinterTable(), [](EditMode mode) { return ESETPRN(mode); });
 }
 
-bool ESETPRN(int mode, const std::optional<std::string>& code) {
-  return editConfiguration(setPrinterForm(), mode != 2, code).has_value();
+bool ESETPRN(EditMode mode, const std::optional<std::string>& code) {
+  return maint::lookup::runEdit(setPrinterTable(), setPrinterForm(), mode, code) != EditOutcome::NotShown;
 }
 
 bool FUNPRNLIST(bool add, const values::Value&) {
-  return editConfiguration(generatorForm(), add, std::nullopt).value_or(false);
+  const EditMode mode = add ? EditMode::Add : EditMode::Change;
+  return maint::lookup::runEdit(generatorTable(), generatorForm(), mode, std::nullopt) == EditOutcome::Written;
 }
 
 int SPRNSC(const screen::EditCopies& edit) {
-  drawConfigValues(generatorForm(), edit);
+  maint::drawFormText(generatorForm(), edit);
   return 1;
 }
 

@@ -51,8 +51,8 @@ struct Screen {
 };
 
 const Screen kScreens[] = {
-    {"softwre", "reg_no", [] { maint::ESOFTWRE(2, ""); }},
-    {"hardwre", "ser_no", [] { maint::EHARDWRE(2, ""); }},
+    {"softwre", "reg_no", [] { maint::ESOFTWRE(maint::EditMode::Change, ""); }},
+    {"hardwre", "ser_no", [] { maint::EHARDWRE(maint::EditMode::Change, ""); }},
 };
 
 // One record whose 700-character comments take two memo blocks, then damaged; gives the

@@ -1,5 +1,9 @@
+// The hardware screens where they differ from the software ones (whose shared steps the software
+// tests cover): the device form, its field numbers, the free-text maker, the device type and
+// supplier lookups, and a device added from a system's list.
 #include <gtest/gtest.h>
 
+#include "maint/form_golden.h"
 #include "maint/form_steps.h"
 #include "maint/inventory.h"
 #include "platform/keys.h"
@@ -25,25 +29,35 @@ void onFirstRecord() {
   ASSERT_TRUE(store::currentArea()->goTop());
 }
 
-TEST(HardwareFormTest, DrawsTheDeviceFormWithTheSupplierAndTheMaker) {
+// The device form against its golden: the supplier ("Purch From") and the maker ("H/W Vendor")
+// where the software form has its registration and disk size.
+TEST(HardwareFormTest, FormIsDrawnAsItsGoldenWithTheSupplierAndTheMaker) {
   DataFixture f;
   f.add("hardwre", {printer()});
   onFirstRecord();
-  EXPECT_FALSE(f.runScreen([] { maint::EHARDWRE(2, ""); }));
-  EXPECT_EQ(f.text(2, 29, 20), "Hardware Information");
-  struct Row {
-    int row;
-    std::string label, value;
-  } rows[] = {
-      {4, "System ID........", "SYS1"}, {5, "Serial Number....", "S-1"},
-      {7, "Device ..........", "Laser"}, {9, "Device Type......", "PRN"},
-      {13, "Purchase Cost....", "  300.00"}, {14, "Purch From.......", "ACME"},
-      {15, "H/W Vendor.......", "Makers"}, {16, "Comments.........", "Memo"},
-  };
-  for (const Row& r : rows) {
-    EXPECT_EQ(f.text(r.row, 7, r.label.size()), r.label) << r.row;
-    EXPECT_EQ(f.text(r.row, 27, r.value.size()), r.value) << r.row;
-  }
+  EXPECT_FALSE(f.runScreen([] { maint::EHARDWRE(maint::EditMode::Change, ""); }));
+  EXPECT_EQ(drawnForm(f, 1, 5, 20, 73), R"(
+╔═══════════════════════════════════════════════════════════════════╗
+║                       Hardware Information                        ║
+╟───────────────────────────────────────────────────────────────────╢
+║ System ID........   SYS1                                          ║
+║ Serial Number....══ S-1                                           ║
+║ Reg Number.......                                                 ║
+║ Device ..........   Laser                                         ║
+║ Device Desc......                                                 ║
+║ Device Type......   PRN                                           ║
+║ Date Purchased...     /  /                                        ║
+║ Warranty ExpDT...     /  /                                        ║
+║ Vendor Support...                                                 ║
+║ Purchase Cost....     300.00                                      ║
+║ Purch From.......   ACME                                          ║
+║ H/W Vendor.......   Makers                                        ║
+║ Comments.........   Memo                                          ║
+║                                                                   ║
+║                                                                   ║
+║                                                                   ║
+╚═══════════════════════════════════════════════════════════════════╝
+)");
 }
 
 TEST(HardwareEditTest, ChangesOneFieldAndWritesItOnAccept) {
@@ -64,18 +78,11 @@ TEST(HardwareEditTest, ChangesOneFieldAndWritesItOnAccept) {
     pickField(f, c.field);
     f.keys().type(c.typed).press(key::Enter);
     acceptChanges(f);
-    ASSERT_TRUE(f.runScreen([] { maint::EHARDWRE(2, ""); })) << c.column;
+    ASSERT_TRUE(f.runScreen([] { maint::EHARDWRE(maint::EditMode::Change, ""); })) << c.column;
     EXPECT_FALSE(f.saw("Vendor Table")) << c.column;
     store::closeAllTables();
     EXPECT_EQ(f.rows("hardwre", {c.column}), std::vector<std::string>{c.expected}) << c.column;
   }
-}
-
-TEST(HardwareEditTest, EscOnTheSerialNumberOfANewDeviceWritesNothing) {
-  DataFixture f;
-  f.keys().type("S-1").press(key::Esc);
-  ASSERT_TRUE(f.runScreen([] { maint::EHARDWRE(1, ""); }));
-  EXPECT_TRUE(f.rows("hardwre", {"ser_no"}).empty());
 }
 
 TEST(HardwareLookupTest, ADeviceTypeTypedInSmallLettersIsStoredInCapitals) {
@@ -89,7 +96,7 @@ TEST(HardwareLookupTest, ADeviceTypeTypedInSmallLettersIsStoredInCapitals) {
     f.keys().type("pc").press(key::Enter);
     f.keys().press(listKey);
     acceptChanges(f);
-    ASSERT_TRUE(f.runScreen([] { maint::EHARDWRE(2, ""); })) << listKey;
+    ASSERT_TRUE(f.runScreen([] { maint::EHARDWRE(maint::EditMode::Change, ""); })) << listKey;
     EXPECT_TRUE(f.saw("Hardware Type File"));
     EXPECT_FALSE(f.saw("Not on file. Add it?"));
     store::closeAllTables();
@@ -108,7 +115,7 @@ TEST(HardwareLookupTest, InANewDeviceNoGoesBackToTheTypeField) {
     if (f.row(15).find("Not on file. Add it?") != std::string::npos)
       keyBarDuringQuestion = f.row(24).find_first_not_of(' ') != std::string::npos;
   };
-  EXPECT_FALSE(f.runScreen([] { maint::EHARDWRE(1, ""); }));  // waits in the type field
+  EXPECT_FALSE(f.runScreen([] { maint::EHARDWRE(maint::EditMode::Add, ""); }));  // waits in the type field
   EXPECT_TRUE(f.saw("Not on file. Add it?"));
   EXPECT_FALSE(f.sh.sound.played.empty());
   EXPECT_FALSE(keyBarDuringQuestion);
@@ -125,7 +132,7 @@ TEST(HardwareLookupTest, AnEmptyVendorTableOffersToAddTheSupplier) {
   pickField(f, 10);
   f.keys().type("Parts Co").press(key::Enter);
   f.keys().type("N");
-  EXPECT_FALSE(f.runScreen([] { maint::EHARDWRE(2, ""); }));  // waits in the supplier field
+  EXPECT_FALSE(f.runScreen([] { maint::EHARDWRE(maint::EditMode::Change, ""); }));  // waits in the supplier field
   EXPECT_TRUE(f.saw("Not on file. Add it?"));
   EXPECT_FALSE(f.saw("Vendor Table"));
   EXPECT_EQ(f.text(14, 27, 8), "ACME    ");

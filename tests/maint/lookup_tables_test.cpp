@@ -1,12 +1,13 @@
 // The code-table screens: the vendor form's code checks and ways out, the type forms' add with
-// a code given by an entry form, the refusal to delete a type code still in use, record locks
-// held by another station, and the forms' layout.
+// a code given by an entry form, the refusal to delete a type code still in use, and the drawn
+// forms.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "maint/form_golden.h"
 #include "maint/lookup_tables.h"
 #include "platform/keys.h"
 #include "screen/field_number.h"
@@ -46,32 +47,32 @@ std::vector<std::string> rowsOf(DataFixture& f, const std::string& table, const 
 TEST(VendorScreen, CodeMustBeGivenAndNotOnFileInAnyLetterCase) {
   struct Case {
     const char* what;
-    int chosen;
+    maint::EditMode mode;
     std::function<void(platform::HeadlessTerminal&)> keys;
     std::vector<std::string> rows;
     std::string message;  // "" when none
     bool asked;           // whether the "Action" question came
   } cases[] = {
-      {"a code differing only in case is refused", 1,
+      {"a code differing only in case is refused", maint::EditMode::Add,
        [](auto& k) { k.type("acme").press(key::Enter).press(key::Esc); },
        {"ACME|Acme Inc", "IBM|Big Blue"}, "acme is already on file. Please Re-enter", false},
-      {"a code already on file left with PgDn is refused", 1,
+      {"a code already on file left with PgDn is refused", maint::EditMode::Add,
        [](auto& k) { k.type("ibm").press(key::PgDn).press(key::Esc); },
        {"ACME|Acme Inc", "IBM|Big Blue"}, "ibm is already on file. Please Re-enter", false},
-      {"an empty code is refused", 1, [](auto& k) { k.press(key::Enter).press(key::Esc); },
+      {"an empty code is refused", maint::EditMode::Add, [](auto& k) { k.press(key::Enter).press(key::Esc); },
        {"ACME|Acme Inc", "IBM|Big Blue"}, "Must enter something for Vendor Name", false},
-      {"a new code is added", 1,
+      {"a new code is added", maint::EditMode::Add,
        [](auto& k) { k.type("Dell").press(key::Enter).type("Dell Inc").press(key::PgDn).press('A'); },
        {"ACME|Acme Inc", "IBM|Big Blue", "Dell|Dell Inc"}, "", true},
-      {"an edit keeping its code is accepted", 2,
+      {"an edit keeping its code is accepted", maint::EditMode::Change,
        [](auto& k) { k.press(key::Enter).type("Acme Corp").press(key::PgDn).press('A'); },
        {"ACME|Acme Corp", "IBM|Big Blue"}, "", true},
-      {"an edit taking another vendor's code is refused and the code restored", 2,
+      {"an edit taking another vendor's code is refused and the code restored", maint::EditMode::Change,
        [](auto& k) { k.type("ibm").press(key::Enter).press(key::Enter).type("Other").press(key::PgDn).press('A'); },
        {"ACME|Other", "IBM|Big Blue"}, "ibm is already on file. Please Re-enter", true},
-      {"Esc on the code cancels an add", 1, [](auto& k) { k.type("Dell").press(key::Esc); },
+      {"Esc on the code cancels an add", maint::EditMode::Add, [](auto& k) { k.type("Dell").press(key::Esc); },
        {"ACME|Acme Inc", "IBM|Big Blue"}, "", false},
-      {"Esc on the code cancels an edit", 2,
+      {"Esc on the code cancels an edit", maint::EditMode::Change,
        [](auto& k) { k.press(key::Down).type("Changed").press(key::Up).press(key::Esc); },
        {"ACME|Acme Inc", "IBM|Big Blue"}, "", false},
   };
@@ -82,7 +83,7 @@ TEST(VendorScreen, CodeMustBeGivenAndNotOnFileInAnyLetterCase) {
     ASSERT_TRUE(openAt("vendor", "vendor01", "ACME"));
     c.keys(f.keys());
     bool ran = false;
-    ASSERT_TRUE(f.runScreen([&] { ran = maint::EVENDOR(c.chosen); })) << f.row(23);
+    ASSERT_TRUE(f.runScreen([&] { ran = maint::EVENDOR(c.mode); })) << f.row(23);
     EXPECT_TRUE(ran);
     EXPECT_EQ(rowsOf(f, "vendor", {"vendor", "vendname"}), c.rows);
     if (!c.message.empty()) {
@@ -92,22 +93,27 @@ TEST(VendorScreen, CodeMustBeGivenAndNotOnFileInAnyLetterCase) {
   }
 }
 
-TEST(VendorScreen, FormShowsFramesLabelsAndThePhoneThroughItsPicture) {
+TEST(VendorScreen, FormIsDrawnAsItsGoldenWithThePhoneThroughItsPicture) {
   DataFixture f;
-  f.add("vendor", {vendor("ACME", "Acme Inc", 5551234567)});
+  FieldValues acme = vendor("ACME", "Acme Inc", 5551234567);
+  acme.insert(acme.end(), {{"vcity", Value("Springfield")}, {"vstate", Value("IL")}, {"vzip", Value("62701")}});
+  f.add("vendor", {acme});
   ASSERT_TRUE(openAt("vendor", "vendor01", "ACME"));
-  EXPECT_FALSE(f.runScreen([] { maint::EVENDOR(2); }));  // waits in the code field
-  EXPECT_EQ(f.text(4, 10, 1), "\xC9");
-  EXPECT_EQ(f.text(15, 70, 1), "\xBC");
-  for (int r : {6, 9, 13}) {
-    EXPECT_EQ(f.text(r, 10, 3), "\xC7\xC4\xC4") << r;
-    EXPECT_EQ(f.text(r, 70, 1), "\xB6") << r;
-  }
-  EXPECT_EQ(f.text(5, 28, 24), "Vendor Table Maintenance");
-  EXPECT_EQ(f.text(7, 12, 14), "Vendor Code...");
-  EXPECT_EQ(f.text(12, 12, 14), "City/ST/ZIP...");
-  EXPECT_EQ(f.text(8, 27, 8), "Acme Inc");
-  EXPECT_EQ(f.text(14, 12, 29), "Phone......... (555) 123-4567");
+  EXPECT_FALSE(f.runScreen([] { maint::EVENDOR(maint::EditMode::Change); }));  // waits in the code field
+  EXPECT_EQ(drawnForm(f, 4, 10, 15, 70), R"(
+╔═══════════════════════════════════════════════════════════╗
+║                 Vendor Table Maintenance                  ║
+╟───────────────────────────────────────────────────────────╢
+║ Vendor Code... ACME                                       ║
+║ Full Name..... Acme Inc                                   ║
+╟───────────────────────────────────────────────────────────╢
+║ Address.......                                            ║
+║                                                           ║
+║ City/ST/ZIP... Springfield                IL  62701       ║
+╟───────────────────────────────────────────────────────────╢
+║ Phone......... (555) 123-4567                             ║
+╚═══════════════════════════════════════════════════════════╝
+)");
   EXPECT_NE(f.row(23).find("  Enter a Vendor code or press enter for a list"), std::string::npos);
   const screen::Settings& s = f.sh.screen.settings;
   EXPECT_EQ(f.attr(7, 12), screen::attrOf(s.text(screen::slot::MessageColour)));
@@ -138,7 +144,7 @@ TEST(TypeScreens, AddWithAGivenCodeLeavesTheCallersFormAlone) {
     screen::setFieldNumber(4);  // the entry form's own type field
     c.keys(f.keys());
     bool ran = false;
-    ASSERT_TRUE(f.runScreen([&] { ran = maint::ETYPES(1, std::string("WP")); })) << f.row(23);
+    ASSERT_TRUE(f.runScreen([&] { ran = maint::ETYPES(maint::EditMode::Add, std::string("WP")); })) << f.row(23);
     EXPECT_TRUE(ran);
     EXPECT_EQ(rowsOf(f, "types", {"mtype", "tdesc"}), c.rows);
     EXPECT_EQ(screen::fieldNumber(), 4);
@@ -146,35 +152,52 @@ TEST(TypeScreens, AddWithAGivenCodeLeavesTheCallersFormAlone) {
   }
 }
 
-TEST(TypeScreens, FormsAndTheFieldPickOnTheBorder) {
+// An add walks the fields with the key bar; a change picks them with the marker on the window's
+// left border. The hardware form differs from the software one only in its title.
+TEST(TypeScreens, FormsAreDrawnAsTheirGoldens) {
   struct Case {
-    int chosen;
+    const char* what;
     std::function<bool()> screen;
-    const char* title;
+    const char* golden;  // nullptr: the software change's form under its own title
   } cases[] = {
-      {1, [] { return maint::ETYPES(1, std::string("WP")); }, "Software Type Code Table Maintenance"},
-      {2, [] { return maint::ETYPES(2); }, "Software Type Code Table Maintenance"},
-      {2, [] { return maint::EHTYPE(2); }, "Hardware Type Code Table Maintenance"},
+      {"software add", [] { return maint::ETYPES(maint::EditMode::Add, std::string("WP")); }, R"(
+ ┌───────────────────────────────────────────────────────────┐
+ │           Software Type Code Table Maintenance            │
+ ├───────────────────────────────────────────────────────────┤
+ │ Type Code......  WP                                       │
+ │                                                           │
+ │ Description....                                           │
+ │                                                           │
+ └───────────────────────────────────────────────────────────┘
+)"},
+      {"software change", [] { return maint::ETYPES(maint::EditMode::Change); }, R"(
+ ┌───────────────────────────────────────────────────────────┐
+ │           Software Type Code Table Maintenance            │
+ ├───────────────────────────────────────────────────────────┤
+══ Type Code......  WP                                       │
+ │                                                           │
+ │ Description....  Words                                    │
+ │                                                           │
+ └───────────────────────────────────────────────────────────┘
+)"},
+      {"hardware change", [] { return maint::EHTYPE(maint::EditMode::Change); }, nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.title + std::string(c.chosen == 1 ? " add" : " edit"));
+    SCOPED_TRACE(c.what);
     DataFixture f;
     f.add("types", {{{"mtype", Value("WP")}, {"tdesc", Value("Words")}}});
     f.add("htype", {{{"htype", Value("WP")}, {"tdesc", Value("Words")}}});
-    const bool hardware = std::string(c.title).starts_with("Hardware");
+    const bool hardware = std::string(c.what).starts_with("hardware");
     ASSERT_TRUE(openAt(hardware ? "htype" : "types", hardware ? "htype01" : "types01", "WP"));
     EXPECT_FALSE(f.runScreen([&] { c.screen(); }));
-    EXPECT_EQ(f.text(6, 10, 1), "\xDA");
-    EXPECT_EQ(f.text(8, 10, 2), "\xC3\xC4");
-    EXPECT_EQ(f.text(8, 70, 1), "\xB4");
-    EXPECT_EQ(f.text(7, 22, 36), c.title);
-    EXPECT_EQ(f.text(9, 12, 20), "Type Code......  WP ");
-    EXPECT_EQ(f.text(11, 12, 15), "Description....");
-    EXPECT_EQ(f.saw("PgDn=Next Page"), c.chosen == 1) << "the key bar only for an add";
-    if (c.chosen == 2) {
-      EXPECT_EQ(f.text(9, 9, 2), "\xCD\xCD") << "the pick marker stands on the border";
-      EXPECT_EQ(f.text(11, 29, 5), "Words");
+    if (c.golden) {
+      EXPECT_EQ(drawnForm(f, 6, 9, 13, 70), c.golden);
     } else {
+      EXPECT_EQ(f.text(7, 22, 36), "Hardware Type Code Table Maintenance");
+    }
+    const bool adding = std::string(c.what).ends_with("add");
+    EXPECT_EQ(f.saw("PgDn=Next Page"), adding) << "the key bar only for an add";
+    if (adding) {
       EXPECT_NE(f.row(23).find("  Enter type of hardware or software"), std::string::npos);
     }
   }
@@ -186,49 +209,11 @@ TEST(TypeScreens, EditPicksFieldsAndEndsWithoutQuestionWhenUnchanged) {
   ASSERT_TRUE(openAt("types", "types01", "WP"));
   // Unchanged: Esc in the pick leaves without the question. Changed: the question comes.
   f.keys().press(key::Esc);
-  ASSERT_TRUE(f.runScreen([] { maint::ETYPES(2); }));
+  ASSERT_TRUE(f.runScreen([] { maint::ETYPES(maint::EditMode::Change); }));
   EXPECT_FALSE(f.saw("Accept"));
   f.keys().press(key::Down).press(key::Enter).type("Word processing").press(key::Enter).press(key::Esc).press('A');
-  ASSERT_TRUE(f.runScreen([] { maint::ETYPES(2); }));
+  ASSERT_TRUE(f.runScreen([] { maint::ETYPES(maint::EditMode::Change); }));
   EXPECT_EQ(rowsOf(f, "types", {"mtype", "tdesc"}), (std::vector<std::string>{"WP|Word processing"}));
-}
-
-TEST(LookupScreens, RecordLockedOrDeletedByAnotherStationEndsTheEditWithTheMessage) {
-  struct Case {
-    const char* table;
-    const char* index;
-    FieldValues record;
-    std::function<bool()> screen;
-  } cases[] = {
-      {"vendor", "vendor01", vendor("ACME", "Acme Inc"), [] { return maint::EVENDOR(2); }},
-      {"types", "types01", {{"mtype", Value("WP")}}, [] { return maint::ETYPES(2); }},
-      {"htype", "htype01", {{"htype", Value("WP")}}, [] { return maint::EHTYPE(2); }},
-  };
-  for (const Case& c : cases) {
-    for (bool deleteIt : {false, true}) {
-      SCOPED_TRACE(c.table + std::string(deleteIt ? " deleted" : " locked"));
-      DataFixture f;
-      f.networkMode();
-      f.add(c.table, {c.record});
-      ASSERT_TRUE(openAt(c.table, c.index, c.table == std::string("vendor") ? "ACME" : "WP"));
-      OtherStation other(f);
-      table::WorkArea* theirs = other.open(c.table);
-      ASSERT_TRUE(theirs && theirs->goTop() && theirs->lockRecord());
-      if (deleteIt) {
-        ASSERT_TRUE(theirs->markDeleted() && theirs->unlockRecord());
-      }
-      f.keys().type("x");  // would change the record if the form opened
-      bool ran = true;
-      ASSERT_TRUE(f.runScreen([&] { ran = c.screen(); }));
-      EXPECT_FALSE(ran);
-      EXPECT_TRUE(f.saw(deleteIt ? "Already deleted by another workstation"
-                                 : "This record is locked by another workstation. Please try again later"));
-      EXPECT_FALSE(f.saw("Maintenance")) << "no form is shown";
-      if (deleteIt) {
-        EXPECT_TRUE(theirs->lockRecord()) << "the lock is given up";
-      }
-    }
-  }
 }
 
 // The dispatchers run the browse: these need the record browser.

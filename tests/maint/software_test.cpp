@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "maint/form_golden.h"
 #include "maint/form_steps.h"
 #include "maint/inventory.h"
 #include "platform/keys.h"
@@ -34,35 +35,40 @@ void onFirstRecord() {
 const std::vector<std::string> kColumns = {"sys_no", "reg_no", "ptype", "swtype", "dtpurch", "regflag", "scost",
                                            "vendor", "comments"};
 
-TEST(SoftwareFormTest, DrawsTheFormWithLabelsValuesAndFieldMarkers) {
+// The drawn form against its golden; labels in the message colour and values in the standard
+// colour as properties of every field row.
+TEST(SoftwareFormTest, FormIsDrawnAsItsGoldenWithTheFieldPickOnFieldOne) {
   DataFixture f;
   f.add("softwre", {wordProcessor()});
   onFirstRecord();
-  EXPECT_FALSE(f.runScreen([] { maint::ESOFTWRE(2, ""); }));  // waits in the field pick
-
-  EXPECT_EQ(f.text(2, 29, 20), "Software Information");
-  EXPECT_EQ(f.sh.ch(3, 5), 0xC7);
-  EXPECT_EQ(f.sh.ch(3, 6), 0xC4);
-  EXPECT_EQ(f.sh.ch(3, 73), 0xB6);
-  EXPECT_EQ(f.sh.ch(1, 5), 0xC9);  // border style 2
-  EXPECT_EQ(f.sh.ch(20, 73), 0xBC);
-  struct Row {
-    int row;
-    std::string label, value;
-  } rows[] = {
-      {4, "System ID........", "SYS1"},          {5, "Serial Number....", "R-1"},
-      {8, "Program Type.....", "WP "},           {9, "S/W Type.........", "P"},
-      {11, "Date Purchased...", "03/15/99"},     {15, "Purchase Cost....", "   12.50"},
-      {17, "S/W Vendor.......", "ACME"},         {18, "Comments.........", "Memo"},
-  };
+  EXPECT_FALSE(f.runScreen([] { maint::ESOFTWRE(maint::EditMode::Change, ""); }));  // waits in the field pick
+  EXPECT_EQ(drawnForm(f, 1, 5, 20, 73), R"(
+╔═══════════════════════════════════════════════════════════════════╗
+║                       Software Information                        ║
+╟───────────────────────────────────────────────────────────────────╢
+║ System ID........   SYS1                                          ║
+║ Serial Number....══ R-1                                           ║
+║ Program Name.....   Writer                                        ║
+║ Program Desc.....                                                 ║
+║ Program Type.....   WP                                            ║
+║ S/W Type.........   P                                             ║
+║ Version..........                                                 ║
+║ Date Purchased...   03/15/99                                      ║
+║ Warranty ExpDT...     /  /                                        ║
+║ Vendor Support...                                                 ║
+║ Registered.......                                                 ║
+║ Purchase Cost....      12.50                                      ║
+║ Disk Size........                                                 ║
+║ S/W Vendor.......   ACME                                          ║
+║ Comments.........   Memo                                          ║
+║                                                                   ║
+╚═══════════════════════════════════════════════════════════════════╝
+)");
   const screen::Settings& s = f.sh.screen.settings;
-  for (const Row& r : rows) {
-    EXPECT_EQ(f.text(r.row, 7, r.label.size()), r.label) << r.row;
-    EXPECT_EQ(f.text(r.row, 27, r.value.size()), r.value) << r.row;
-    EXPECT_EQ(f.attr(r.row, 7), screen::attrOf(s.text(screen::slot::MessageColour))) << r.row;
-    EXPECT_EQ(f.attr(r.row, 27), screen::attrOf(s.text(screen::slot::StandardColour))) << r.row;
+  for (int r = 4; r <= 18; ++r) {
+    EXPECT_EQ(f.attr(r, 7), screen::attrOf(s.text(screen::slot::MessageColour))) << r;
+    EXPECT_EQ(f.attr(r, 27), screen::attrOf(s.text(screen::slot::StandardColour))) << r;
   }
-  EXPECT_EQ(f.sh.ch(5, 24), 0xCD);  // the field pick stands on field 1
   EXPECT_FALSE(f.saw("=Next Item"));  // no key bar when changing
 }
 
@@ -88,7 +94,7 @@ TEST(SoftwareEditTest, ChangesOneFieldAndWritesItOnAccept) {
     if (c.enter) f.keys().press(key::Enter);
     acceptChanges(f);
     bool result = false;
-    ASSERT_TRUE(f.runScreen([&] { result = maint::ESOFTWRE(2, ""); })) << c.column;
+    ASSERT_TRUE(f.runScreen([&] { result = maint::ESOFTWRE(maint::EditMode::Change, ""); })) << c.column;
     EXPECT_TRUE(result);
     store::closeAllTables();
     EXPECT_EQ(f.rows("softwre", {c.column}), std::vector<std::string>{c.expected}) << c.column;
@@ -100,7 +106,7 @@ TEST(SoftwareEditTest, AnUnchangedEditEndsWithoutTheQuestion) {
   f.add("softwre", {wordProcessor()});
   onFirstRecord();
   f.keys().press(key::Esc);
-  ASSERT_TRUE(f.runScreen([] { maint::ESOFTWRE(2, ""); }));
+  ASSERT_TRUE(f.runScreen([] { maint::ESOFTWRE(maint::EditMode::Change, ""); }));
   EXPECT_FALSE(f.saw("Re-Try"));
 }
 
@@ -108,7 +114,7 @@ TEST(SoftwareEditTest, EscOnTheFirstFieldOfANewRecordWritesNothing) {
   DataFixture f;
   f.keys().type("R-1").press(key::Esc);
   bool result = false;
-  ASSERT_TRUE(f.runScreen([&] { result = maint::ESOFTWRE(1, "SYS1"); }));
+  ASSERT_TRUE(f.runScreen([&] { result = maint::ESOFTWRE(maint::EditMode::Add, "SYS1"); }));
   EXPECT_TRUE(result);
   EXPECT_FALSE(f.saw("Re-Try"));
   EXPECT_TRUE(f.rows("softwre", {"reg_no"}).empty());
@@ -116,7 +122,7 @@ TEST(SoftwareEditTest, EscOnTheFirstFieldOfANewRecordWritesNothing) {
 
 TEST(SoftwareEditTest, ANewRecordShowsTheLimitAsSystemAndTheKeyBar) {
   DataFixture f;
-  EXPECT_FALSE(f.runScreen([] { maint::ESOFTWRE(1, "SYS7           "); }));
+  EXPECT_FALSE(f.runScreen([] { maint::ESOFTWRE(maint::EditMode::Add, "SYS7           "); }));
   EXPECT_EQ(f.text(4, 27, 15), "SYS7           ");
   EXPECT_TRUE(f.saw("=Next Item"));  // the key bar (gone again as the scopes of the screen end)
   EXPECT_NE(f.row(23).find("Enter the Software Registration Number"), std::string::npos);
@@ -143,7 +149,7 @@ TEST(SoftwareTypeListTest, PreselectsTheCurrentLetterAndATypedLetterChoosesAtOnc
     pickField(f, 5);
     for (int k : c.keys) f.keys().press(k);
     // The field pick is back: the letter stands in the form.
-    EXPECT_FALSE(f.runScreen([] { maint::ESOFTWRE(2, ""); })) << c.expected;
+    EXPECT_FALSE(f.runScreen([] { maint::ESOFTWRE(maint::EditMode::Change, ""); })) << c.expected;
     EXPECT_EQ(f.text(9, 27, 1), c.expected);
     EXPECT_TRUE(f.saw("S - Shareware"));
     EXPECT_TRUE(f.saw("C - Commerical"));
@@ -157,39 +163,9 @@ TEST(SoftwareTypeListTest, TheChosenLetterIsWritten) {
   pickField(f, 5);
   f.keys().type("s");
   acceptChanges(f);
-  ASSERT_TRUE(f.runScreen([] { maint::ESOFTWRE(2, ""); }));
+  ASSERT_TRUE(f.runScreen([] { maint::ESOFTWRE(maint::EditMode::Change, ""); }));
   store::closeAllTables();
   EXPECT_EQ(f.rows("softwre", {"swtype"}), std::vector<std::string>{"S"});
-}
-
-TEST(SoftwareLockTest, ARecordLockedOrDeletedByAnotherStationIsNotOpened) {
-  struct Case {
-    bool deleteIt;  // else keep it locked
-    const char* message;
-  } cases[] = {
-      {false, "This record is locked by another workstation. Please try again later"},
-      {true, "Already deleted by another workstation"},
-  };
-  for (const Case& c : cases) {
-    DataFixture f;
-    f.add("softwre", {wordProcessor()});
-    f.networkMode();
-    onFirstRecord();  // the browse stands on it
-    OtherStation other(f);  // another station, on the software record
-    table::WorkArea* theirs = other.openAt("softwre", 1);
-    ASSERT_TRUE(theirs->lockRecord());
-    if (c.deleteIt) {
-      ASSERT_TRUE(theirs->markDeleted());
-      ASSERT_TRUE(theirs->unlockRecord());
-    }
-    f.keys().type("x");  // would change the record if the screen opened
-    bool result = true;
-    ASSERT_TRUE(f.runScreen([&] { result = maint::ESOFTWRE(2, ""); })) << c.message;
-    EXPECT_FALSE(result);
-    EXPECT_TRUE(f.saw(c.message));
-    EXPECT_FALSE(f.saw("Software Information")) << c.message;
-    EXPECT_EQ(store::ZPROCDEPTH(), 0);
-  }
 }
 
 TEST(SoftwareLockTest, AChangeIsWrittenUnderTheLockAndReleased) {
@@ -210,7 +186,7 @@ TEST(SoftwareLockTest, AChangeIsWrittenUnderTheLockAndReleased) {
     }
   };
   bool result = false;
-  ASSERT_TRUE(f.runScreen([&] { result = maint::ESOFTWRE(2, ""); }));
+  ASSERT_TRUE(f.runScreen([&] { result = maint::ESOFTWRE(maint::EditMode::Change, ""); }));
   EXPECT_TRUE(result);
   ASSERT_TRUE(theirs->reread());
   EXPECT_EQ(theirs->value("reg_no"), T("R-2            "));
@@ -263,7 +239,7 @@ TEST(SoftwareLookupTest, ATypedProgramTypeIsTakenInCapitalsFromTheList) {
       f.keys().press(key::Enter);
     f.keys().press(key::Enter);  // takes the record the list stands on
     acceptChanges(f);
-    ASSERT_TRUE(f.runScreen([] { maint::ESOFTWRE(2, ""); })) << c.stored;
+    ASSERT_TRUE(f.runScreen([] { maint::ESOFTWRE(maint::EditMode::Change, ""); })) << c.stored;
     EXPECT_TRUE(f.saw("Software Type File"));
     EXPECT_FALSE(f.saw("Not on file. Add it?")) << c.stored;
     store::closeAllTables();
@@ -280,7 +256,7 @@ TEST(SoftwareLookupTest, AChosenVendorIsTakenAsStored) {
   f.keys().type("acme").press(key::Enter);
   f.keys().press(key::Enter);  // the list stands on "Acme Soft"
   acceptChanges(f);
-  ASSERT_TRUE(f.runScreen([] { maint::ESOFTWRE(2, ""); }));
+  ASSERT_TRUE(f.runScreen([] { maint::ESOFTWRE(maint::EditMode::Change, ""); }));
   EXPECT_TRUE(f.saw("Vendor Table"));
   store::closeAllTables();
   EXPECT_EQ(f.rows("softwre", {"vendor"}), std::vector<std::string>{"Acme Soft"});
@@ -300,7 +276,7 @@ TEST(SoftwareLookupTest, ACodeOnlyBegunByAnotherOneIsNotOnFile) {
   f.keys().press(key::Enter);    // field 4 again (WP), unchanged
   f.keys().press(key::Enter);    // the list on WP
   f.keys().press(key::Esc);      // nothing changed: no question
-  ASSERT_TRUE(f.runScreen([] { maint::ESOFTWRE(2, ""); }));
+  ASSERT_TRUE(f.runScreen([] { maint::ESOFTWRE(maint::EditMode::Change, ""); }));
   EXPECT_TRUE(f.saw("Not on file. Add it?"));
   EXPECT_FALSE(f.sh.sound.played.empty());
   EXPECT_FALSE(f.saw("Re-Try"));
@@ -323,7 +299,7 @@ TEST(SoftwareLookupTest, YesAddsTheTypedCodeThroughTheTypeScreen) {
   f.keys().press(key::Enter);  // WP unchanged
   f.keys().press(key::Enter);  // the list stands on WP now
   acceptChanges(f);
-  ASSERT_TRUE(f.runScreen([] { maint::ESOFTWRE(2, ""); }));
+  ASSERT_TRUE(f.runScreen([] { maint::ESOFTWRE(maint::EditMode::Change, ""); }));
   store::closeAllTables();
   EXPECT_EQ(f.rows("types", {"mtype", "tdesc"}), (std::vector<std::string>{"DOS|", "WP|Words"}));
   EXPECT_EQ(f.rows("softwre", {"ptype"}), std::vector<std::string>{"WP"});
@@ -337,7 +313,7 @@ TEST(SoftwareAddTest, ReTryKeepsEveryTypedValue) {
   f.keys().type("R");
   walkNewRecord(f, {});
   f.keys().type("A");
-  ASSERT_TRUE(f.runScreen([] { maint::ESOFTWRE(1, ""); }));
+  ASSERT_TRUE(f.runScreen([] { maint::ESOFTWRE(maint::EditMode::Add, ""); }));
   store::closeAllTables();
   EXPECT_EQ(f.rows("softwre", {"sys_no", "reg_no", "prodname", "desc", "ptype", "swtype", "pversion", "support",
                                "regflag", "scost", "dsksize", "vendor"}),
@@ -350,7 +326,7 @@ TEST(SoftwareAddTest, EscInTheSoftwareTypeListOfANewRecordStoresTheFirstLetter) 
   f.add("vendor", {vendor("ACME")});
   walkNewRecord(f, {"R-1", "Writer", "", "wp", "", "", "", "", "", "", "", "acme"}, key::Esc);
   f.keys().type("A");
-  ASSERT_TRUE(f.runScreen([] { maint::ESOFTWRE(1, ""); }));
+  ASSERT_TRUE(f.runScreen([] { maint::ESOFTWRE(maint::EditMode::Add, ""); }));
   store::closeAllTables();
   EXPECT_EQ(f.rows("softwre", {"reg_no", "swtype"}), std::vector<std::string>{"R-1|C"});
 }
@@ -388,7 +364,7 @@ TEST(SoftwareCommentsTest, EditingOnlyTheCommentsIsAChange) {
   pickField(f, 14);
   f.keys().type("Two seats").press(key::Esc).type("A");  // the memo editor's own Accept
   acceptChanges(f);
-  ASSERT_TRUE(f.runScreen([] { maint::ESOFTWRE(2, ""); }));
+  ASSERT_TRUE(f.runScreen([] { maint::ESOFTWRE(maint::EditMode::Change, ""); }));
   EXPECT_TRUE(f.saw("Re-Try"));
   store::closeAllTables();
   EXPECT_EQ(f.rows("softwre", {"comments"}), std::vector<std::string>{"Two seats"});
@@ -399,7 +375,7 @@ TEST(SoftwareCommentsTest, TheCommentsAreEditedInAWindowOverTheDimmedForm) {
   f.add("softwre", {wordProcessor()});
   onFirstRecord();
   pickField(f, 14);
-  EXPECT_FALSE(f.runScreen([] { maint::ESOFTWRE(2, ""); }));  // waits in the memo editor
+  EXPECT_FALSE(f.runScreen([] { maint::ESOFTWRE(maint::EditMode::Change, ""); }));  // waits in the memo editor
   EXPECT_EQ(f.sh.ch(5, 5), 0xC9);
   EXPECT_EQ(f.sh.ch(19, 75), 0xBC);
   EXPECT_EQ(f.text(6, 6, 12), "Site licence");

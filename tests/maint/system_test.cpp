@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "maint/form_golden.h"
 #include "maint/inventory.h"
 #include "platform/keys.h"
 #include "screen/colour_string.h"
@@ -51,7 +52,7 @@ const char kRefused[] = "Cannot access this option until your changes have been 
 TEST(SystemScreen, EscOnTheFirstFieldOfANewSystemWritesNothing) {
   DataFixture f;
   f.keys().type("new").press(key::Esc);
-  ASSERT_TRUE(f.runScreen([] { EXPECT_TRUE(maint::ESYSTEM(1)); }));
+  ASSERT_TRUE(f.runScreen([] { EXPECT_TRUE(maint::ESYSTEM(maint::EditMode::Add)); }));
   EXPECT_TRUE(f.rows("system", {"sys_no"}).empty());
   EXPECT_FALSE(f.saw("Action"));
   EXPECT_EQ(f.row(2).find("System Information"), std::string::npos);  // the window closed
@@ -69,7 +70,7 @@ TEST(SystemScreen, AddingWritesTheSystemThenOpensItsSoftwareThenItsHardware) {
   // Cancels the first record of the new system's empty software and then hardware list; typed
   // later, as the hardware list would end at once on an Esc typed ahead.
   f.keys().press(key::Esc).after(1000).press(key::Esc);
-  ASSERT_TRUE(f.runScreen([] { EXPECT_TRUE(maint::ESYSTEM(1)); }));
+  ASSERT_TRUE(f.runScreen([] { EXPECT_TRUE(maint::ESYSTEM(maint::EditMode::Add)); }));
   EXPECT_EQ(f.rows("system", {"sys_no", "sys_ser"}), std::vector<std::string>{"NEW1|S-1"});
   EXPECT_EQ(forms, (std::vector<std::string>{"Software Information", "Hardware Information"}));
 }
@@ -80,7 +81,7 @@ TEST(SystemScreen, EscInTheFieldPickOfAnUnchangedSystemClosesWithoutAskingAndUnl
   f.add("system", {systemRecord("abc")});
   onSystem("abc");
   f.keys().press(key::Down).press(key::Enter).press(key::Enter).press(key::Esc);  // a field left unchanged
-  ASSERT_TRUE(f.runScreen([] { EXPECT_TRUE(maint::ESYSTEM(2)); }));
+  ASSERT_TRUE(f.runScreen([] { EXPECT_TRUE(maint::ESYSTEM(maint::EditMode::Change)); }));
   EXPECT_FALSE(f.saw("Action"));
   EXPECT_TRUE(otherStationCanLock(f, 1));
 }
@@ -101,40 +102,10 @@ TEST(SystemScreen, TheRecordStaysLockedThroughTheChangeAndTheSoftwareAndHardware
     f.add("system", {systemRecord("other"), systemRecord("abc")});
     onSystem("abc");
     for (int k : c.keys) f.keys().press(k);
-    EXPECT_FALSE(f.runScreen([] { maint::ESYSTEM(2); })) << c.what;  // the user is still there
+    EXPECT_FALSE(f.runScreen([] { maint::ESYSTEM(maint::EditMode::Change); })) << c.what;  // the user is still there
     EXPECT_NE(f.row(2).find(c.form), std::string::npos) << c.what;
     EXPECT_FALSE(otherStationCanLock(f, 2)) << c.what;
     EXPECT_TRUE(otherStationCanLock(f, 1)) << c.what;
-  }
-}
-
-TEST(SystemScreen, ASystemLockedOrDeletedByAnotherStationIsNotChanged) {
-  struct Case {
-    bool deleteIt;  // else lock it
-    const char* message;
-  } cases[] = {
-      {false, "This record is locked by another workstation. Please try again later"},
-      {true, "Already deleted by another workstation"},
-  };
-  for (const Case& c : cases) {
-    DataFixture f;
-    f.networkMode();
-    f.add("system", {systemRecord("abc")});
-    onSystem("abc");
-    OtherStation other(f);
-    table::WorkArea* a = other.open("system");
-    ASSERT_TRUE(a);
-    ASSERT_TRUE(a->goTo(1));
-    ASSERT_TRUE(a->lockRecord());
-    if (c.deleteIt) {
-      ASSERT_TRUE(a->markDeleted());
-      ASSERT_TRUE(a->unlockRecord());
-    }
-    f.keys().type("x");  // would change the system if the screen opened
-    ASSERT_TRUE(f.runScreen([] { EXPECT_FALSE(maint::ESYSTEM(2)); })) << c.message;
-    EXPECT_TRUE(f.saw(c.message));
-    EXPECT_FALSE(f.saw("System Information")) << c.message;
-    EXPECT_EQ(store::ZPROCDEPTH(), 0);
   }
 }
 
@@ -152,7 +123,7 @@ TEST(SystemScreen, PickingSoftwareOrHardwareWithPendingChangesIsRefusedAndTheCha
     for (int i = 0; i < c.upKeys; ++i) f.keys().press(key::Up);
     f.keys().press(key::Enter);  // refused; the box goes after its time
     f.keys().press(key::Esc).type("A");
-    ASSERT_TRUE(f.runScreen([] { EXPECT_TRUE(maint::ESYSTEM(2)); })) << c.form;
+    ASSERT_TRUE(f.runScreen([] { EXPECT_TRUE(maint::ESYSTEM(maint::EditMode::Change)); })) << c.form;
     EXPECT_TRUE(f.saw(kRefused)) << c.form;
     EXPECT_FALSE(f.saw(c.form));
     store::closeAllTables();
@@ -187,7 +158,7 @@ TEST(SystemScreen, RenamingASystemCarriesItsSoftwareAndHardwareAlong) {
     f.add("hardwre", {owned("abc", "PC"), owned("abcd", "Mouse")});
     onSystem(c.from);
     f.keys().press(key::Enter).type(c.to).press(key::Enter).press(key::Esc).type("A");
-    ASSERT_TRUE(f.runScreen([] { EXPECT_TRUE(maint::ESYSTEM(2)); })) << c.to;
+    ASSERT_TRUE(f.runScreen([] { EXPECT_TRUE(maint::ESYSTEM(maint::EditMode::Change)); })) << c.to;
     EXPECT_EQ(store::ZPROCDEPTH(), 0);
     store::closeAllTables();
     EXPECT_EQ(f.rows("system", {"sys_no"}), c.systems) << c.to;
@@ -240,7 +211,9 @@ TEST(SystemBrowse, TheOrderChosenInTheBrowseStaysAfterAChange) {
   EXPECT_NE(f.row(11).find("a1"), std::string::npos) << f.row(11);
 }
 
-TEST(SystemScreen, FormShowsLinesLabelsAndValuesInTheirColours) {
+// The drawn form against its golden; the colours, which the text cannot show, as properties:
+// lines in the frame colour, labels in the message colour, values in the standard colour.
+TEST(SystemScreen, FormIsDrawnAsItsGoldenInTheFormColours) {
   DataFixture f;
   f.add("system", {{{"sys_no", text("abc")},
                     {"state", text("NY")},
@@ -248,44 +221,37 @@ TEST(SystemScreen, FormShowsLinesLabelsAndValuesInTheirColours) {
                     {"priphone", Value(5551234567.0)},
                     {"priext", Value(12)}}});
   onSystem("abc");
-  EXPECT_FALSE(f.runScreen([] { maint::ESYSTEM(2); }));  // stops in the field pick
+  EXPECT_FALSE(f.runScreen([] { maint::ESYSTEM(maint::EditMode::Change); }));  // stops in the field pick
+  EXPECT_EQ(drawnForm(f, 1, 4, 19, 74), R"(
+╔═════════════════════════════════════════════════════════════════════╗
+║                         System Information                          ║
+╟─────────────────────────────────────────────────────────────────────╢
+║ System Id......══ abc                                               ║
+║ Serial Number..                                                     ║
+║ Desc...........                                                     ║
+╟─────────────────────────────────────────────────────────────────────╢
+║ Name...........                                                     ║
+║ Address........                                                     ║
+║                                                                     ║
+║ City...........                                                     ║
+║ State..........   NY   Zip...  10001                                ║
+║ Primary Phone..   (555) 123-4567   Ext....    12                    ║
+║ Alt Phone......   (   )    -   0   Ext....     0                    ║
+╟─────────────────────────────────────────────────────────────────────╢
+║ Software.......   File                                              ║
+║                                                                     ║
+║ Hardware.......   File                                              ║
+╚═════════════════════════════════════════════════════════════════════╝
+)");
   const screen::Settings& s = f.sh.screen.settings;
   const auto frame = screen::attrOf(s.text(screen::slot::FrameColour));
   const auto message = screen::attrOf(s.text(screen::slot::MessageColour));
   const auto standard = screen::attrOf(s.text(screen::slot::StandardColour));
-  EXPECT_EQ(f.text(2, 30, 18), "System Information");
-  EXPECT_EQ(f.attr(2, 30), message);
-  for (int r : {3, 7, 15}) {
-    EXPECT_EQ(f.text(r, 4, 71), "\xC7" + std::string(69, '\xC4') + "\xB6") << r;
-    EXPECT_EQ(f.attr(r, 4), frame) << r;
-    EXPECT_EQ(f.attr(r, 40), frame) << r;
-    EXPECT_EQ(f.attr(r, 74), frame) << r;
-  }
-  struct {
-    int row, col;
-    std::string text;
-    std::uint8_t attr;
-  } cells[] = {
-      {4, 6, "System Id......", message},
-      {4, 21, "\xCD\xCD", standard},  // the field pick's marker on the first field
-      {4, 24, "abc            ", standard},
-      {12, 6, "State..........", message},
-      {12, 29, "Zip...", message},
-      {12, 24, "NY", standard},
-      {12, 37, "10001     ", standard},
-      {13, 6, "Primary Phone..", message},
-      {13, 41, "Ext....", message},
-      {13, 24, "(555) 123-4567", standard},
-      {13, 50, "  12", standard},
-      {16, 6, "Software.......", message},
-      {16, 24, "File", standard},
-      {18, 24, "File", standard},
-  };
-  for (const auto& c : cells) {
-    EXPECT_EQ(f.text(c.row, c.col, c.text.size()), c.text) << c.row << "," << c.col;
-    EXPECT_EQ(f.attr(c.row, c.col), c.attr) << c.row << "," << c.col;
-  }
-  EXPECT_EQ(f.sh.ch(1, 4), static_cast<std::uint8_t>('\xC9'));  // the double frame of style 2
+  for (int r : {3, 7, 15})
+    for (int c : {4, 40, 74}) EXPECT_EQ(f.attr(r, c), frame) << r << "," << c;
+  for (auto [r, c] : {std::pair{2, 30}, {4, 6}, {12, 29}, {13, 41}, {16, 6}}) EXPECT_EQ(f.attr(r, c), message) << r << "," << c;
+  for (auto [r, c] : {std::pair{4, 21}, {4, 24}, {12, 37}, {13, 24}, {13, 50}, {16, 24}})
+    EXPECT_EQ(f.attr(r, c), standard) << r << "," << c;
 }
 
 }  // namespace

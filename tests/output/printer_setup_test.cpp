@@ -1,9 +1,11 @@
 // The printer configuration editors and the System Parameters screen on a headless inventory:
 // their layout, the output file field, adding with a given identifier, the duplicate check of
-// the generator's editor only, a change without changes, and the printer lookup of F6 with its
-// offer to add a configuration that is not on file.
+// the generator's editor only, its answer after a failed write, a change without changes, the
+// generator's form drawn again, and the printer lookup of F6 with its offer to add a
+// configuration that is not on file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,9 +14,11 @@
 #include "platform/keys.h"
 #include "screen/colour_string.h"
 #include "screen/draw.h"
+#include "screen/edit_copies.h"
 #include "screen/settings.h"
 #include "store/file_access.h"
 #include "support/data_fixture.h"
+#include "support/failing_writes.h"
 
 namespace kv::test {
 namespace {
@@ -43,7 +47,7 @@ TEST(SetPrinterEditor, LayoutWithTheOutputFileOnRow11) {
     ASSERT_TRUE(store::currentArea()->put("prnreset", Value(std::string(50, 'R'))));
     ASSERT_TRUE(store::currentArea()->write());
   }
-  EXPECT_FALSE(f.runScreen([] { output::ESETPRN(2); }));  // waits in the field pick
+  EXPECT_FALSE(f.runScreen([] { output::ESETPRN(maint::EditMode::Change); }));  // waits in the field pick
   EXPECT_EQ(f.text(6, 3, 2), "\xC3\xC4");
   EXPECT_EQ(f.text(6, 76, 1), "\xB4");
   EXPECT_EQ(f.text(5, 22, 35), "Printer setup/Configuration Utility");
@@ -62,17 +66,17 @@ TEST(SetPrinterEditor, AddsWithTheGivenIdAndStoresDuplicatesAndTheOutputFile) {
   // Adding: the id comes pre-filled; the name, then PgDn to the end and Accept.
   f.keys().press(key::Enter).type("Office laser").press(key::PgDn).press('A');
   bool ran = false;
-  ASSERT_TRUE(f.runScreen([&] { ran = output::ESETPRN(1, std::string("LZ")); }));
+  ASSERT_TRUE(f.runScreen([&] { ran = output::ESETPRN(maint::EditMode::Add, std::string("LZ")); }));
   EXPECT_TRUE(ran);
   // Changing: the output file (the last marker) to a missing folder is refused, then accepted.
   ASSERT_NO_FATAL_FAILURE(standOn("LZ"));
   f.keys().press(key::Up).press(key::Enter).type("nowhere/out.pdf").press(key::Enter);
   f.keys().type("reports/out.pdf").press(key::Enter).press(key::Esc).press('A');
-  ASSERT_TRUE(f.runScreen([] { output::ESETPRN(2); }));
+  ASSERT_TRUE(f.runScreen([] { output::ESETPRN(maint::EditMode::Change); }));
   EXPECT_TRUE(f.saw("Cannot write the output file nowhere/out.pdf: nowhere/ is not a folder"));
   // A second "HP" is stored: only the generator's editor checks.
   f.keys().type("HP").press(key::PgDn).press('A');
-  ASSERT_TRUE(f.runScreen([] { output::ESETPRN(1); }));
+  ASSERT_TRUE(f.runScreen([] { output::ESETPRN(maint::EditMode::Add); }));
   EXPECT_EQ(rowsOf(f, "prnlist", {"pcno", "prnname", "outfile"}),
             (std::vector<std::string>{"HP|Hewlett Packard Laser Jet II|", "CIT|Citizen MSP-10/20|",
                                       "OTC|Output Technologies|", "IBM|IBM Proprinter|",
@@ -83,7 +87,7 @@ TEST(SetPrinterEditor, ChangeWithoutChangesAsksNothing) {
   DataFixture f;
   ASSERT_NO_FATAL_FAILURE(standOn("IBM"));
   f.keys().press(key::Enter).press(key::Enter).press(key::Esc);
-  ASSERT_TRUE(f.runScreen([] { output::ESETPRN(2); }));
+  ASSERT_TRUE(f.runScreen([] { output::ESETPRN(maint::EditMode::Change); }));
   EXPECT_FALSE(f.saw("Re-Try"));
 }
 
@@ -107,6 +111,34 @@ TEST(GeneratorEditor, RefusesAnIdOnFileAndShowsTheWholeResetString) {
   EXPECT_FALSE(written);
   EXPECT_TRUE(f.saw("IBM Already on File. Please Re-Enter"));
   EXPECT_EQ(rowsOf(f, "prnlist", {"pcno"})[1], "CIT");
+}
+
+// The report generator is told that a configuration was written only when it is on file: a
+// write that fails at any step of the add is no written configuration.
+TEST(GeneratorEditor, SaysWrittenOnlyWhenTheConfigurationIsOnFile) {
+  const int failedRuns = eachFailingWrite(40, [](DataFixture& f, const FaultFileSystem&) {
+    f.keys().type("NEW").type("New one").press(key::PgDn).press('A');
+    bool written = false;
+    if (!f.runScreen([&] { written = output::FUNPRNLIST(true); })) return;  // failed before the form
+    const std::vector<std::string> ids = rowsOf(f, "prnlist", {"pcno"});
+    EXPECT_EQ(written, std::find(ids.begin(), ids.end(), "NEW") != ids.end());
+  });
+  EXPECT_GT(failedRuns, 0);  // the add did go through the faulty file system
+}
+
+TEST(GeneratorEditor, SprnscDrawsTheFormAgainFromTheCopies) {
+  DataFixture f;
+  screen::EditCopies edit;
+  edit.set("PCNO", Value("HP "));
+  edit.set("PRNRESET", Value(std::string(50, 'R')));
+  edit.set("PRNW1", Value(80));
+  edit.set("OUTFILE", Value("reports/out.pdf"));
+  EXPECT_EQ(output::SPRNSC(edit), 1);
+  EXPECT_EQ(f.text(7, 6, 24), "Configuration ID...: HP ");
+  EXPECT_EQ(f.text(10, 27, 50), std::string(50, 'R'));  // no scrolling field here: all of it
+  EXPECT_EQ(f.text(11, 6, 36), "Output File........: reports/out.pdf");
+  EXPECT_EQ(f.text(14, 67, 3), " 80");
+  EXPECT_EQ(f.text(16, 2, 7), "Level 3");
 }
 
 TEST(SystemParameters, UnknownPrinterIsAddedThenPickedAndCopied) {
@@ -140,6 +172,28 @@ TEST(SystemParameters, PutsBackTheScreenAndCursorItInterrupted) {
   EXPECT_EQ(f.sh.screen.console.screen().cursorRow(), 8);
   EXPECT_EQ(f.sh.screen.console.screen().cursorCol(), 31);
   EXPECT_EQ(f.sh.screen.settings.text(screen::slot::HelpContext), "");
+}
+
+TEST(SystemParameters, VoptionsLoadsAndSoptionDrawsTheRecord) {
+  DataFixture f;
+  store::ZOF("options");
+  table::WorkArea* options = store::currentArea();
+  ASSERT_TRUE(options && options->goTo(1));
+  ASSERT_TRUE(options->put("z_name", Value("Acme")) && options->write());
+  screen::EditCopies edit, asRead;
+  output::VOPTIONS(edit, asRead);
+  ASSERT_TRUE(edit.find("Z_NAME") && asRead.find("Z_NAME"));
+  EXPECT_EQ(screen::trimRight(edit.find("Z_NAME")->text()), "Acme");
+  EXPECT_EQ(screen::trimRight(asRead.find("Z_NAME")->text()), "Acme");
+
+  const int window = output::SOPTION(false, edit);
+  EXPECT_GT(window, 0);
+  EXPECT_EQ(f.text(4, 31, 17), "System Parameters");
+  EXPECT_EQ(f.text(6, 7, 18), "Name........  Acme");
+  EXPECT_EQ(f.text(10, 5, 2), "\xC7\xC4");
+  edit.set("Z_NAME", Value("Zed "));
+  EXPECT_EQ(output::SOPTION(true, edit, window), window);  // the same window, drawn again
+  EXPECT_EQ(f.text(6, 21, 4), "Zed ");
 }
 
 TEST(SystemParameters, LockedRecordShowsNoScreen) {
