@@ -4,17 +4,26 @@
 
 #include "maint/inventory.h"
 #include "maint/lookup_tables.h"
+#include "reports/full_report.h"
+#include "reports/list_reports.h"
+#include "reports/vendor_directory.h"
 #include "screen/dialog.h"
+#include "screen/output_state.h"
+#include "shell/shell_state.h"
 #include "store/reorganise.h"
 
 namespace kv::shell {
 
 namespace {
 void notAvailable() { screen::ZDIALOGBOX("Not available right now"); }
-// A report wrapper returns 1 whether or not its report ran.
-int reportNotAvailable() {
-  notAvailable();
-  return 1;
+// Runs a report. The menu redraws its item's message over the message line when the report
+// returns, so where the output went is handed to the menu to show in its place.
+int report(int (*wrapper)()) {
+  screen::output().lastWhere.clear();
+  const int result = wrapper();
+  if (const std::string& where = screen::output().lastWhere; !where.empty())
+    sh().menus.notice = "Output went to " + where;
+  return result;
 }
 }  // namespace
 
@@ -26,14 +35,14 @@ void TYPES() { maint::TYPES(); }
 void HTYPE() { maint::HTYPE(); }
 void SETPRN() { notAvailable(); }
 
-int FULLRPT() { return reportNotAvailable(); }
-int SWPROD() { return reportNotAvailable(); }
-int S02() { return reportNotAvailable(); }
-int S03() { return reportNotAvailable(); }
-int H01() { return reportNotAvailable(); }
-int H02() { return reportNotAvailable(); }
-int H03() { return reportNotAvailable(); }
-int M01() { return reportNotAvailable(); }
+int FULLRPT() { return report(reports::FULLRPT); }
+int SWPROD() { return report(reports::SWPROD); }
+int S02() { return report(reports::S02); }
+int S03() { return report(reports::S03); }
+int H01() { return report(reports::H01); }
+int H02() { return report(reports::H02); }
+int H03() { return report(reports::H03); }
+int M01() { return report(reports::M01); }
 
 void ZFREE() { notAvailable(); }
 void FSORT() { store::FSORT(); }
