@@ -25,6 +25,9 @@ table::WorkArea* ReportTables::openOrdered(std::string_view table, std::string_v
   if (!a) return nullptr;
   const std::string name = store::st().workFiles[static_cast<std::size_t>(n)];
   temporary_.push_back(name + ".kvx");
+  // An index file of that name with the same key would be taken as it is; one left behind by a
+  // run that was cut off no longer matches the table, so it is always built afresh.
+  (void)store::eraseDataFile(temporary_.back());
   // No progress bar: the screen stays as it was while a report runs.
   table::Status s = a->setIndexes({{name, std::string(key)}});
   if (s) s = a->goTop();
