@@ -2,6 +2,9 @@
 // own subsystem builds; replace the body with the call when that screen exists.
 #include "shell/menu_actions.h"
 
+#include <filesystem>
+#include <string>
+
 #include "maint/inventory.h"
 #include "maint/lookup_tables.h"
 #include "reports/full_report.h"
@@ -16,13 +19,24 @@ namespace kv::shell {
 
 namespace {
 void notAvailable() { screen::ZDIALOGBOX("Not available right now"); }
+// Where the output went, as the message line can show it: a file in the data folder by its
+// name there, and a longer one by the end of its path, so that the file name is always seen.
+std::string shownWhere(std::string where) {
+  std::error_code ec;
+  const std::string here = std::filesystem::current_path(ec).string() + "/";
+  if (!ec && where.rfind(here, 0) == 0) where.erase(0, here.size());
+  constexpr std::size_t kRoom = 77 - std::string_view("Output went to ").size();
+  if (where.size() > kRoom) where = "..." + where.substr(where.size() - (kRoom - 3));
+  return where;
+}
+
 // Runs a report. The menu redraws its item's message over the message line when the report
 // returns, so where the output went is handed to the menu to show in its place.
 int report(int (*wrapper)()) {
   screen::output().lastWhere.clear();
   const int result = wrapper();
   if (const std::string& where = screen::output().lastWhere; !where.empty())
-    sh().menus.notice = "Output went to " + where;
+    sh().menus.notice = "Output went to " + shownWhere(where);
   return result;
 }
 }  // namespace
