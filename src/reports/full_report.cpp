@@ -79,7 +79,7 @@ void FRPT() {
   platform::JobOptions job;
   job.title = r.header1;
   job.plainText = true;  // no control strings: a queue lays it out on its paper
-  beginDirectPrint(job);
+  DirectPrint print(job);
 
   ReportTables tables("FRPT");
   table::WorkArea* softwre = tables.openOrdered("softwre", "SYS_NO", 1);
@@ -89,7 +89,6 @@ void FRPT() {
   if (s) s = system ? system->goTop() : s;
   if (!system || !s) {
     if (!s) store::reportFailure(s);
-    endDirectPrint();
     return;
   }
   while (!system->eof() && !screen::printerFailed()) {
@@ -97,7 +96,6 @@ void FRPT() {
     if (!system->skip(1)) break;
   }
   closingRow();
-  endDirectPrint();
 }
 
 void FRP_LOOP(ReportState& r, table::WorkArea& system, table::WorkArea& softwre, table::WorkArea& hardwre) {

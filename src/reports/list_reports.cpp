@@ -63,10 +63,9 @@ void printList(const ListKind& kind, std::string_view code) {
   // its paper.
   job.plainText = blank(r.reset) && blank(r.setup);
   job.lineWidth = kind.lineWidth;
-  beginDirectPrint(job);
+  DirectPrint print(job);
   table::WorkArea* list = tables.openOrdered(kind.table, order->key, 1);
   if (!list) {
-    endDirectPrint();
     return;
   }
   r.header1 = std::string(order->title);
@@ -87,7 +86,6 @@ void printList(const ListKind& kind, std::string_view code) {
   }
   closingRow();
   screen::printLine(r.reset);
-  endDirectPrint();
 }
 
 void wideHead(ReportState& r, int width, int dateCol, std::initializer_list<std::string_view> columns) {

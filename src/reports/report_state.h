@@ -58,12 +58,22 @@ void lineAt(const ReportState& r, int col, std::string_view text);
 // Text on the head's row at col (plus the margin); left of the head it overprints.
 void sameRowAt(const ReportState& r, int col, std::string_view text);
 
-// Starts direct printing: the next job's format, the device on the printer, console echo off.
-void beginDirectPrint(const platform::JobOptions& job);
 // The closing row of a report: the head to the next row at column 0, nothing written there.
 void closingRow();
-// Ends direct printing: the device back on the screen, which hands the job over and says on
-// the message line where it went (nothing printed: no job, no message).
-void endDirectPrint();
+
+// Direct printing for the length of a report: the next job's format, the device on the printer
+// and console echo off from the start; at the end (on every way out) the device back on the
+// screen, which hands the job over and says on the message line where it went (nothing printed:
+// no job, no message). Printer and console echo stay as the report left them.
+class DirectPrint {
+ public:
+  explicit DirectPrint(const platform::JobOptions& job);
+  ~DirectPrint();
+  DirectPrint(const DirectPrint&) = delete;
+  DirectPrint& operator=(const DirectPrint&) = delete;
+
+ private:
+  bool ownRoute_ = false;
+};
 
 }  // namespace kv::reports

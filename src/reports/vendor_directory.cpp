@@ -46,12 +46,11 @@ void VENDIR() {
   platform::JobOptions job;
   job.title = r.header1;
   job.plainText = true;
-  beginDirectPrint(job);
+  DirectPrint print(job);
 
   ReportTables tables("VENDIR");
   table::WorkArea* vendor = tables.openOrdered("vendor", "VENDNAME", 1);
   if (!vendor) {
-    endDirectPrint();
     return;
   }
   screen::setPrinterEcho(true);
@@ -67,7 +66,6 @@ void VENDIR() {
   }
   if (r.xrow > 0) page(r);
   closingRow();
-  endDirectPrint();
 }
 
 void VWR_HEAD(ReportState& r) {

@@ -123,8 +123,8 @@ class InterleavingPrinter final : public platform::PrintService {
     struct Job final : platform::PrintJob {
       Job(std::unique_ptr<platform::PrintJob> j, InterleavingPrinter& p) : inner(std::move(j)), printer(p) {}
       platform::IoResult write(std::string_view bytes) override {
-        // In the middle of the report: after its first page has been printed.
-        if (++printer.writes == 200 && printer.meanwhile_) std::exchange(printer.meanwhile_, nullptr)();
+        // The first piece of the job reaches the printer while the report is still printing.
+        if (++printer.writes == 1 && printer.meanwhile_) std::exchange(printer.meanwhile_, nullptr)();
         return inner->write(bytes);
       }
       platform::IoResult finish(std::string* where) override { return inner->finish(where); }
@@ -159,7 +159,8 @@ TEST_F(Fixture, TwoStationsPrintingAtOnceEachGetTheirWholeReport) {
   data.networkMode();
   data.add("system", {systemRecord("SYS1")});
   std::vector<FieldValues> programs;
-  for (int i = 0; i < 120; ++i)
+  // Long enough for the job to reach the printer in several pieces.
+  for (int i = 0; i < 600; ++i)
     programs.push_back({{"sys_no", "SYS" + std::to_string(i % 7)}, {"prodname", "Prog" + std::to_string(1000 - i)}});
   data.add("softwre", programs);
 
@@ -176,6 +177,7 @@ TEST_F(Fixture, TwoStationsPrintingAtOnceEachGetTheirWholeReport) {
   reports::SWRPT("I");
   data.sh.os.printer = &data.sh.printer;
   ASSERT_FALSE(printedB.empty()) << "the other station did not print meanwhile";
+  ASSERT_GT(printed().size(), std::size_t(1) << 16) << "the job came in one piece, not meanwhile";
   EXPECT_EQ(printed(), aloneA);
   EXPECT_EQ(printedB, aloneB);
   EXPECT_TRUE(indexFilesNamed("STAT").empty());
