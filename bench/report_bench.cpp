@@ -4,6 +4,7 @@
 // entry order) and the software list by product name (then system number, case distinct).
 //
 // Fairness:
+// - Our reports run in both sharing modes (see the registrations below).
 // - Both sides read real files in one temporary folder under /tmp, found in the OS page cache.
 // - Our reports run as the menu runs them, through the real print service with the local printer
 //   a folder: they open the tables shared, build their temporary indexes (the sort) inside the
@@ -183,7 +184,7 @@ struct Station {
   std::unique_ptr<kv::store::StoreRuntime> store;
   std::unique_ptr<kv::store::StoreScope> storeScope;
 
-  explicit Station(const std::string& dir) {
+  Station(const std::string& dir, bool shared) {
     os.terminal = &terminal;
     os.clock = &clock;
     os.sound = &sound;
@@ -194,7 +195,7 @@ struct Station {
     screen = std::make_unique<kv::screen::Runtime>(os);
     screenScope = std::make_unique<kv::screen::RuntimeScope>(*screen);
     path.prefix = dir + "/";
-    path.sharedOpening = true;
+    path.sharedOpening = shared;
     pathScope = std::make_unique<kv::store::DataPathScope>(path);
     store = std::make_unique<kv::store::StoreRuntime>(*path.files, &clock);
     storeScope = std::make_unique<kv::store::StoreScope>(*store);
@@ -207,7 +208,7 @@ void clearOut(const std::string& dir) {
 
 void runReport(benchmark::State& state, void (*report)()) {
   Data& d = data();
-  Station station(d.dir);
+  Station station(d.dir, state.range(0) != 0);
   for (auto _ : state) {
     report();
     state.PauseTiming();
@@ -271,9 +272,11 @@ void Report_SoftwareByProduct_Sqlite(benchmark::State& state) {
                  "ORDER BY w.prodname, w.sys_no, w.rowid"});
 }
 
-BENCHMARK(Report_Full_Kovasto)->Unit(benchmark::kMillisecond)->Iterations(3);
+// shared 1: network mode (tables opened shared, every move sees other stations' changes);
+// shared 0: one user.
+BENCHMARK(Report_Full_Kovasto)->ArgName("shared")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Report_Full_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Report_SoftwareByProduct_Kovasto)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Report_SoftwareByProduct_Kovasto)->ArgName("shared")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Report_SoftwareByProduct_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
