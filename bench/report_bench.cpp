@@ -62,9 +62,9 @@ struct Rng {
   int pick(int n) { return int(next() % std::uint64_t(n)); }
 };
 
-const char* const kProducts[] = {"WordStar", "WordPerfect", "Lotus 1-2-3", "dBASE", "Paradox", "Quattro Pro",
+const char* const kProducts[] = {"WordStar", "WordPerfect", "Lotus 1-2-3", "Paradox", "Quattro Pro",
                                  "Norton Utilities", "PC Tools", "ProComm Plus", "AutoCAD", "PageMaker", "Turbo C",
-                                 "Excel", "Word", "Windows", "PKZIP", "Stacker", "Quicken", "Print Shop", "XTree Gold"};
+                                 "Excel", "Word", "Windows", "PKZIP", "Stacker", "Quicken", "Print Shop", "XTree Gold", "Harvard Graphics"};
 
 double rssMib() {
   rusage u{};
