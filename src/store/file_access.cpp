@@ -12,6 +12,7 @@
 #include "store/data_path.h"
 #include "store/store_runtime.h"
 #include "table/field.h"
+#include "table/table_check.h"
 
 namespace kv::store {
 
@@ -120,6 +121,15 @@ bool openWaiting(std::string_view table, bool exclusive) {
     });
   }
   if (!s) return reportFailure(s);
+  // Records the header's count leaves out are told about (the exclusive opens are those of the
+  // reorganisation, which recovers them); appends refuse until then.
+  if (WorkArea* a = engine().current(); a && !exclusive) {
+    std::uint32_t past = 0, live = 0;
+    if (a->recordsPastCount(&past, &live) && live > 0) {
+      table::TableCheck check;
+      if (a->check(&check) && !check.problems().empty()) screen::ZDIALOGBOX(check.problems().front());
+    }
+  }
   return true;
 }
 
@@ -276,13 +286,15 @@ void ZFL() {
   if (!s) reportFailure(s);
 }
 
-bool ZAPPEND() {
+bool ZAPPEND() { return ZAPPEND(table::FieldValues{}); }
+
+bool ZAPPEND(const table::FieldValues& values) {
   WorkArea* a = currentArea();
   if (!a) return false;
-  Status s = a->appendBlank();
+  Status s = a->appendRecord(values);
   if (s.code() == Status::Code::Busy && networkMode())
     waitFor("Waiting to add record to file. Please wait...", 500, std::nullopt, [&] {
-      s = a->appendBlank();
+      s = a->appendRecord(values);
       return s.code() != Status::Code::Busy;
     });
   return s ? true : reportFailure(s);

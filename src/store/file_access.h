@@ -67,6 +67,10 @@ bool ZRL(int retries);
 void ZFL();
 // Appends a blank record and leaves it current (locked in network mode); false when reported.
 bool ZAPPEND();
+// Appends a record holding the values, which appears in the table with them in one write (never
+// as a blank record first), and leaves it current (locked in network mode); false when reported
+// (a record that could not be put in every index is left marked deleted).
+bool ZAPPEND(const table::FieldValues& values);
 // Deletes the current record after the question (noQuestion: any logical value skips it).
 bool ZDELETE(const values::Value& noQuestion = {}, std::string_view question = {});
 
