@@ -25,6 +25,9 @@ const std::vector<Comparison> kComparisons = {
     {"scan in index order, exclusive open", "Softwre_Scan_Kovasto/shared:0", "Softwre_Scan_Sqlite", 1.0},
     {"FSORT vs VACUUM + 2 x CREATE INDEX", "Softwre_Fsort_Kovasto/iterations:2", "Softwre_Fsort_Sqlite/iterations:2", 1.5},
     {"index only: build", "BM_Build_Index/iterations:3", "BM_Build_Sqlite/iterations:3", 1.0},
+    {"--check vs PRAGMA integrity_check", "Cli_Check_Kovasto/iterations:3", "Cli_Check_Sqlite/iterations:3", 2.0},
+    {"--export vs CSV of a SELECT", "Cli_Export_Kovasto/iterations:3", "Cli_Export_Sqlite/iterations:3", 2.0},
+    {"--import 100,000 rows vs CSV insert", "Cli_Import_Kovasto/iterations:3", "Cli_Import_Sqlite/iterations:3", 2.0},
 };
 
 // Prints as the console reporter does and keeps the real time per iteration of every run.

@@ -15,8 +15,19 @@ void loadCopies(const table::WorkArea& area, bool blank, screen::EditCopies& edi
   for (const table::FieldDef& f : area.fields()) {
     // A new record starts from the values a blank record holds, so every copy has the field's
     // type and width (the field editor edits within that width).
-    Value v = blank ? table::blankValue(f) : area.value(f.name);
-    if (v.isNil()) v = table::blankValue(f);
+    Value v = table::blankValue(f);
+    if (!blank) {
+      Value stored;
+      if (const table::Status s = area.get(f.name, &stored); !s) {
+        // Edited as blank but marked, so that saving the rest of the record keeps what is stored.
+        edit.markUnread(f.name);
+        if (asRead) asRead->markUnread(f.name);
+        screen::ZDIALOGBOX(table::upperAscii(f.name) + " cannot be read: " + s.message() +
+                           ". It is kept as stored unless a new value is typed.");
+      } else if (!stored.isNil()) {
+        v = std::move(stored);
+      }
+    }
     if (asRead) asRead->set(f.name, v);
     edit.set(f.name, std::move(v));
   }
@@ -38,6 +49,10 @@ bool writeCopies(table::WorkArea& area, const std::vector<std::string>& order, c
   for (const std::string& name : order) {
     const Value* v = edit.find(name);
     if (!v) continue;
+    const int field = area.fieldIndex(name);
+    if (field >= 0 && edit.isUnread(name) &&
+        *v == table::blankValue(area.fields()[static_cast<std::size_t>(field)]))
+      continue;  // nothing typed over a value that could not be read: the stored one stays
     const table::Status s = area.put(name, *v);
     if (!s) {
       (void)area.reread();  // drop the half-filled buffer; the record on file stays whole

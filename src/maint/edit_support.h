@@ -19,6 +19,8 @@ namespace kv::maint {
 
 // Every field of the area, memo fields included, into the edit copies (and the copies as read
 // when given) from the current record; with blank, the empty values of a new record instead.
+// A field that cannot be read (a damaged memo) is said so in a message box naming the file,
+// gets a blank copy and is marked unread in both copies.
 void loadCopies(const table::WorkArea& area, bool blank, screen::EditCopies& edit,
                 screen::EditCopies* asRead = nullptr);
 
@@ -26,7 +28,8 @@ void loadCopies(const table::WorkArea& area, bool blank, screen::EditCopies& edi
 screen::RecordView recordView(const table::WorkArea& area);
 
 // Gives the current record the edit copies of the fields in order and stores it; false (the
-// failure shown) when a write fails. The caller holds the record lock.
+// failure shown) when a write fails. A field marked unread whose copy is still blank is left
+// as stored. The caller holds the record lock.
 bool writeCopies(table::WorkArea& area, const std::vector<std::string>& order,
                  const screen::EditCopies& edit);
 

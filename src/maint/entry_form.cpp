@@ -148,9 +148,11 @@ class EntryEditor {
     args.width = 1;
     args.help = pick.help;
     const Value letter = screen::ZPOP(args);
-    // Esc leaves the letter as it was: the list would otherwise give its preselected item,
-    // which for an empty letter is one the user never chose.
-    if (!escaped() && letter.isText()) s_.edit.set(f.field, letter);
+    // Esc gives back the item the letter matched, the first one for an empty letter, so a new
+    // record never stores a blank type. Only a stored letter that matches no item comes back
+    // blank after Esc; it stays as it was rather than be erased by a key meant to leave.
+    const bool blank = letter.isText() && screen::trim(letter.text()).empty();
+    if (letter.isText() && !(blank && escaped())) s_.edit.set(f.field, letter);
     showField(f, copyOf(s_.edit, f.field));
   }
 
@@ -221,16 +223,7 @@ class EntryEditor {
   static bool askToAdd() {
     screen::ZALERT();
     KeyBarScope noBar(false);
-    screen::PopArgs ask;
-    ask.items = {"Yes", "No"};
-    ask.top = 15;
-    ask.left = 5;
-    ask.title = "Not on file. Add it?";
-    ask.current = Value(true);
-    ask.escapable = false;
-    ask.width = 1;
-    ask.keepForm = true;
-    return screen::ZPOP(std::move(ask)).logical();
+    return screen::askYesNo("Not on file. Add it?");
   }
 
   FormSession& s_;

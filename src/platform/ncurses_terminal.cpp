@@ -61,6 +61,16 @@ NcursesTerminal::NcursesTerminal() {
     return;
   }
   set_term(screen_);
+  // A terminal that cannot put the cursor on a given cell (a "dumb" one, a printing one) would
+  // show the program as a blank screen: it is refused like an unknown one.
+  if (!capability("cup") && !(capability("hpa") && capability("vpa"))) {
+    const char* term = std::getenv("TERM");
+    error_ = std::string("the terminal type \"") + (term ? term : "") + "\" cannot place the cursor";
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+    return;
+  }
   // Resizes are read as an event beside the keys: the signal stays blocked and arrives through
   // a descriptor the key wait polls, so that none is lost between two waits.
   sigset_t winch;

@@ -15,7 +15,8 @@
 // screen at once; a signal handler racing the wait could lose it until the next key.
 //
 // Use: construct it once and check ok(); on failure error() says why (standard input or output is
-// not a terminal, or the terminal type is unknown) and the object does nothing. open() does both
+// not a terminal, the terminal type is unknown, or it cannot place the cursor) and the object
+// does nothing. open() does both
 // and returns nullptr on failure. shutdown() gives the terminal back; it is idempotent and may be
 // called from the exit guard's signal handler.
 #pragma once

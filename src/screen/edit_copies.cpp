@@ -22,6 +22,17 @@ void EditCopies::set(std::string_view field, values::Value value) {
   values.emplace_back(key, std::move(value));
 }
 
+void EditCopies::markUnread(std::string_view field) {
+  if (!isUnread(field)) unread.push_back(upperCase(field));
+}
+
+bool EditCopies::isUnread(std::string_view field) const {
+  const std::string key = upperCase(field);
+  for (const std::string& name : unread)
+    if (name == key) return true;
+  return false;
+}
+
 bool ZCHANGED(const EditCopies& copies, const RecordView& record) {
   for (const auto& [name, value] : record.fields) {
     const values::Value* copy = copies.find(name);

@@ -64,10 +64,15 @@ struct RecordView {
   bool hasMemo = false;
 };
 // Edit copies: values keyed by upper-case field name (MSYS_NO is copies["SYS_NO"] with prefix M).
+// A field whose stored value could not be read is marked unread: its copy is only a blank
+// stand-in, and writing it back would replace what is stored with that blank.
 struct EditCopies {
   std::vector<std::pair<std::string, values::Value>> values;
+  std::vector<std::string> unread;
   const values::Value* find(std::string_view field) const;  // nullptr when there is no copy
   void set(std::string_view field, values::Value value);    // adds or replaces the copy
+  void markUnread(std::string_view field);
+  bool isUnread(std::string_view field) const;
 };
 // ZCHANGED: whether any edit copy differs exactly from the record's field, or MEMOFLAG is set
 // and the table has a memo field.

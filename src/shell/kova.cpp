@@ -28,6 +28,7 @@
 #include "store/file_access.h"
 #include "store/file_creation.h"
 #include "store/store_runtime.h"
+#include "store/work_files.h"
 
 namespace kv::shell {
 
@@ -46,17 +47,7 @@ void shutdown() {
   screen::console().show();
 }
 
-bool exitConfirmed() {
-  screen::PopArgs ask;
-  ask.top = 15;
-  ask.left = 5;
-  ask.title = "Exit?";
-  ask.items = {"Yes", "No"};
-  ask.current = true;
-  ask.escapable = false;
-  ask.keepForm = true;
-  return screen::ZPOP(std::move(ask)).logical();
-}
+bool exitConfirmed() { return screen::askYesNo("Exit?"); }
 
 }  // namespace
 
@@ -78,9 +69,9 @@ void closeAllTables() {
 void ZERASEF() {
   closeAllTables();
   const ShellState& s = sh();
-  if (s.temp[0].empty() || !store::dataFileExists(s.temp[0] + ".DBF")) return;
-  for (const std::string& name : s.temp)
-    for (const char* ext : {".DBF", ".DBT"}) (void)store::eraseDataFile(name + ext);
+  if (s.temp[0].empty() || !store::workTableExists(s.temp[0])) return;
+  // Another program of this station that is using them keeps them.
+  (void)store::eraseWorkFiles(s.temp[0]);
 }
 
 void KOVA(std::string_view word1, std::string_view word2) {
@@ -100,6 +91,9 @@ void KOVA(std::string_view word1, std::string_view word2) {
   s.temp[0] = ZUSER(kAppId, Value(""), kVersion);
   // File creation, upgrade and reorganising build their work tables under the station's names.
   store::setWorkFileNames(s.temp[0]);
+  // What a killed run of this station left behind goes now; files another running program of
+  // the station holds stay.
+  (void)store::eraseWorkFiles(s.temp[0]);
 
   screen::ZMSGLINE(23);
   screen::console().setTypeAhead(15);

@@ -20,7 +20,8 @@ void runFileCreation();
 // Closes every open table (through the table layer's hook, when it has filled one in).
 void closeAllTables();
 // End-of-run clean-up: closes all tables and, when the station's work file exists, erases the
-// station's ten work files (.DBF and .DBT of TEMP and TEMP1-TEMP4).
+// station's ten work files (.dbf and .dbt of TEMP and TEMP1-TEMP4) unless another running
+// program of the station holds them.
 void ZERASEF();
 
 // The real program: returns the process exit status (0 after a normal end, 1 when standard

@@ -27,10 +27,6 @@ std::string dataFile(std::string_view name) { return ZDOSPATH() + std::string(na
 
 bool dataFileExists(std::string_view name) { return dataPathState().files->exists(dataFile(name)); }
 
-platform::IoResult eraseDataFile(std::string_view name) {
-  return dataPathState().files->remove(dataFile(name));
-}
-
 bool sharedOpening() { return dataPathState().sharedOpening; }
 void setSharedOpening(bool shared) { dataPathState().sharedOpening = shared; }
 

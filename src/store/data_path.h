@@ -43,8 +43,6 @@ const std::string& ZDOSPATH(std::string_view prefix);
 std::string dataFile(std::string_view name);
 // Whether the file name exists in the data directory.
 bool dataFileExists(std::string_view name);
-// Erases the file name from the data directory; a missing file is no error. Returns the outcome.
-platform::IoResult eraseDataFile(std::string_view name);
 
 // Shared (true) or exclusive (false) opening of tables.
 bool sharedOpening();

@@ -307,13 +307,8 @@ bool ZDELETE(const Value& noQuestion, std::string_view question) {
     return false;
   }
   if (!noQuestion.isLogical()) {
-    screen::PopArgs ask;
-    ask.top = 15;
-    ask.left = 5;
-    ask.title = question.empty() ? std::string("O.K. to delete?") : std::string(question);
-    ask.items = {"Yes", "No"};
-    ask.current = true;
-    if (!screen::ZPOP(std::move(ask)).logical()) {
+    // Esc must not delete: the question waits for Yes or No.
+    if (!screen::askYesNo(question.empty() ? std::string_view("O.K. to delete?") : question)) {
       (void)a->unlockRecord();
       return false;
     }

@@ -17,11 +17,6 @@
 
 namespace kv::store {
 
-// The station's work-file names (TEMP, TEMP1 ... TEMP4): the station name and the station name
-// followed by A ... D. Start-up sets the station name; "STAT0" until then.
-void setWorkFileNames(std::string_view station);
-const std::string& workFile(int n);
-
 // The whole creation and upgrade; asks nothing, leaves no table open; returns 1.
 int KOVAC();
 
@@ -40,10 +35,8 @@ void ZUPSTRUC(std::string_view table, std::string_view description);
 
 // The fields a structure description table describes; false (reported) when it cannot be read.
 bool readDescription(std::string_view description, table::FieldList* out);
-// Creates a table from field descriptors; a name ending in ".DBF" keeps that spelling (the
-// work files), others get ".dbf". False when reported.
+// Creates a table (".dbf", and ".dbt" when a field is M) from field descriptors, replacing the
+// files of that name; a failed creation leaves no half-made file. False when reported.
 bool createTable(std::string_view name, const table::FieldList& fields);
-// Erases a work table's files in either spelling of the extensions.
-void eraseWorkTable(std::string_view name);
 
 }  // namespace kv::store

@@ -14,6 +14,7 @@
 #include "store/file_creation.h"
 #include "store/reorganise.h"
 #include "store/store_runtime.h"
+#include "store/work_files.h"
 
 namespace kv::store {
 
@@ -49,7 +50,7 @@ void reorganise(const ReorganisedTable& t) {
   if (s) s = engine().replaceTable(*a, tablePath(temp));
   if (!s) {
     reportFailure(s);
-    eraseWorkTable(temp);
+    eraseWorkTableUnlessPending(t.name, temp);
     return;
   }
   rebuildIndexes(*a, t.indexes, true);
@@ -58,6 +59,7 @@ void reorganise(const ReorganisedTable& t) {
 }  // namespace
 
 int FSORT() {
+  WorkFileUse workFiles;
   showMessage("Sorting Files. Please wait...");
   for (const ReorganisedTable& t : reorganisedTables()) {
     reorganise(t);
@@ -65,7 +67,7 @@ int FSORT() {
   }
   // TEMP moved into place with the last table; an empty one stays for the end-of-run clean-up,
   // which looks for it.
-  createTable(workFile(0) + ".DBF", structureFields());
+  createTable(workFile(0), structureFields());
   ZFSORT();
   screen::say(23, 0, std::string(80, ' '));
   screen::console().show();

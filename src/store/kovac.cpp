@@ -10,8 +10,7 @@
 #include "store/file_creation.h"
 #include "store/reorganise.h"
 #include "store/store_runtime.h"
-#include "table/dbf_file.h"
-#include "table/memo_file.h"
+#include "store/work_files.h"
 
 namespace kv::store {
 
@@ -21,10 +20,6 @@ using values::Value;
 
 namespace {
 
-bool endsWith(std::string_view s, std::string_view tail) {
-  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
-
 // Closes all tables (the creation holds nothing open between its steps).
 void closeAll() { closeAllTables(); }
 
@@ -32,7 +27,7 @@ void closeAll() { closeAllTables(); }
 void describe(const TableDef& t) {
   closeAll();
   const std::string& temp = workFile(0);
-  if (!createTable(temp + ".DBF", structureFields())) return;
+  if (!createTable(temp, structureFields())) return;
   if (!ZOFE(temp)) return;
   appendDescription(t.fields);
   closeAll();
@@ -82,38 +77,21 @@ void appendValues(const FieldValues& values) {
 
 }  // namespace
 
-void setWorkFileNames(std::string_view station) {
-  auto& w = st().workFiles;
-  w[0] = std::string(station);
-  for (int i = 1; i <= 4; ++i) w[static_cast<std::size_t>(i)] = std::string(station) + static_cast<char>('A' + i - 1);
-}
-
-const std::string& workFile(int n) { return st().workFiles[static_cast<std::size_t>(n)]; }
-
 bool createTable(std::string_view name, const table::FieldList& fields) {
-  std::string path = tablePath(name);
-  if (!endsWith(path, ".DBF")) {
-    Status s = engine().create(path, fields);
-    return s ? true : reportFailure(s);
-  }
-  // The work files keep the capital extensions the end-of-run clean-up looks for.
+  const std::string base = table::Engine::baseOf(tablePath(name));
   auto& fs = engine().fileSystem();
-  Status s = table::DbfFile::create(fs, path, fields, engine().today());
-  if (!s) return reportFailure(s);
+  Status s = engine().create(base, fields);
+  if (!s) {
+    // A disk that filled up half-way keeps no half-made table.
+    if (s.code() == Status::Code::IoError)
+      for (const char* ext : {".dbf", ".dbt"}) (void)fs.remove(base + ext);
+    return reportFailure(s);
+  }
   bool memo = false;
   for (const auto& f : fields) memo = memo || f.type == 'M';
-  std::string memoPath = path.substr(0, path.size() - 4) + ".DBT";
-  if (memo) {
-    s = table::MemoFile::create(fs, memoPath);
-    if (!s) return reportFailure(s);
-  } else {
-    (void)fs.remove(memoPath);
-  }
+  // A memo file left by an earlier table of that name would pass for this one's.
+  if (!memo) (void)fs.remove(base + ".dbt");
   return true;
-}
-
-void eraseWorkTable(std::string_view name) {
-  for (const char* ext : {".dbf", ".dbt", ".DBF", ".DBT"}) (void)eraseDataFile(std::string(name) + ext);
 }
 
 bool readDescription(std::string_view description, table::FieldList* out) {
@@ -172,6 +150,7 @@ void ZRWRITE(std::string_view program, std::string_view filename, std::string_vi
 }
 
 int KOVAC() {
+  WorkFileUse workFiles;
   OwnerScope scope("KOVAC");
   showMessage("Setting Up Report Generator");
   closeAll();

@@ -37,7 +37,10 @@ struct StoreRuntime {
   std::vector<OwnerEntry> registry;
   std::vector<std::string> owners;        // the procedure names of the open OwnerScopes
   std::map<std::string, int> areaNumber;  // alias -> work-area number (1, 2, ...)
-  std::array<std::string, 5> workFiles{"STAT0", "STAT0A", "STAT0B", "STAT0C", "STAT0D"};
+  // The station's work-file names on disk (work_files.h) and the lock on them while in use.
+  std::array<std::string, 5> workFiles{"stat0", "stat0a", "stat0b", "stat0c", "stat0d"};
+  std::unique_ptr<platform::File> workFileLock;
+  int workFileUses = 0;
 
   // Called before every pause of a wait for another station, with the wait message; tests use it
   // to look at the message line or to let the other station go.

@@ -10,6 +10,7 @@
 #include "store/file_access.h"
 #include "store/file_creation.h"
 #include "store/store_runtime.h"
+#include "store/work_files.h"
 
 namespace kv::store {
 
@@ -50,6 +51,7 @@ bool appendInto(std::string_view dest, std::string_view source) {
 }  // namespace
 
 void ZUPSTRUC(std::string_view tableName, std::string_view description) {
+  WorkFileUse workFiles;
   const std::string table(tableName);
   const std::string& temp1 = workFile(1);
   const std::string& temp2 = workFile(2);
@@ -57,14 +59,14 @@ void ZUPSTRUC(std::string_view tableName, std::string_view description) {
   showMessage("Updating file structure and record contents of file " + table);
 
   struct Cleanup {
-    const std::string &t1, &t2, &t3;
+    const std::string &table, &t1, &t2, &t3;
     ~Cleanup() {
       closeAllTables();
       eraseWorkTable(t1);
       eraseWorkTable(t2);
-      eraseWorkTable(t3);
+      eraseWorkTableUnlessPending(table, t3);
     }
-  } cleanup{temp1, temp2, temp3};
+  } cleanup{table, temp1, temp2, temp3};
 
   FieldList wanted;
   if (!readDescription(description, &wanted)) return;

@@ -74,6 +74,16 @@ class TableWriter {
   std::uint32_t n_ = 0;
 };
 
+// A finished copy that could not replace its table is removed with the space it takes, unless
+// the replacement had been decided and cannot be completed now: the table's next open does it.
+Status removeCopyOnFailure(platform::FileSystem& fs, const std::string& target, const std::string& copy, Status s) {
+  if (!s && finishInterruptedReplace(fs, target)) {
+    (void)fs.remove(copy + ".dbf");
+    (void)fs.remove(copy + ".dbt");
+  }
+  return s;
+}
+
 }  // namespace
 
 Status Engine::collectVisibleInRecordOrder(WorkArea& area, std::vector<std::uint32_t>* recnos) {
@@ -116,6 +126,18 @@ Status Engine::writeCopy(WorkArea& area, const std::string& destPath,
   if (base == area.base_) return Status::invalid("cannot copy table " + area.dbfPath() + " onto itself");
   if (isOpen(aliasOf(base)) && find(aliasOf(base))->base_ == base)
     return Status::invalid("table " + base + ".dbf is open: close it first");
+  // A copy that fails half-way (a full disk) is removed, with the space it took; its files are
+  // closed before this runs, as they are declared after it.
+  struct RemoveUnlessDone {
+    platform::FileSystem& fs;
+    const std::string& base;
+    bool done = false;
+    ~RemoveUnlessDone() {
+      if (done) return;
+      (void)fs.remove(base + ".dbf");
+      (void)fs.remove(base + ".dbt");
+    }
+  } cleanup{fs_, base};
   if (Status s = DbfFile::create(fs_, base + ".dbf", area.fields(), today()); !s) return s;
   std::unique_ptr<MemoFile> memo;
   if (area.dbf_->hasMemo()) {
@@ -148,7 +170,9 @@ Status Engine::writeCopy(WorkArea& area, const std::string& destPath,
   if (memo) {
     if (Status s = memo->sync(); !s) return s;
   }
-  return dbf->sync();
+  Status synced = dbf->sync();
+  cleanup.done = synced.isOk();
+  return synced;
 }
 
 Status Engine::copyStructure(WorkArea& area, const std::string& destPath, const std::vector<std::string>& only) {
@@ -346,21 +370,21 @@ Status Engine::pack(WorkArea& area, const Progress& progress) {
   if (Status s = collectVisibleInRecordOrder(area, &recnos); !s) return s;
   std::string temp = area.base_ + ".new";
   if (Status s = writeCopy(area, temp, recnos, progress); !s) return s;
-  return replaceTable(area, temp, progress);
+  return removeCopyOnFailure(fs_, area.base_, temp, replaceTable(area, temp, progress));
 }
 
 Status Engine::sortInPlace(WorkArea& area, const std::vector<std::string>& on, const Progress& progress) {
   if (Status s = needExclusive(area, "sorting"); !s) return s;
   std::string temp = area.base_ + ".new";
   if (Status s = sortTo(area, temp, on, progress); !s) return s;
-  return replaceTable(area, temp, progress);
+  return removeCopyOnFailure(fs_, area.base_, temp, replaceTable(area, temp, progress));
 }
 
 Status Engine::zap(WorkArea& area) {
   if (Status s = needExclusive(area, "emptying"); !s) return s;
   std::string temp = area.base_ + ".new";
   if (Status s = writeCopy(area, temp, {}, {}); !s) return s;
-  return replaceTable(area, temp);
+  return removeCopyOnFailure(fs_, area.base_, temp, replaceTable(area, temp));
 }
 
 }  // namespace kv::table

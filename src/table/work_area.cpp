@@ -659,10 +659,20 @@ Status WorkArea::buildFresh(const std::string& path, const std::string& exprText
   // a half index under the real name.
   auto& fs = engine_.fileSystem();
   std::string temp = path + ".new";
-  if (Status c = IndexFile::create(fs, temp, exprText, width, &ix->file); !c) return c;
-  if (Status b = buildIndex(*ix, progress); !b) return b;
+  if (Status c = IndexFile::create(fs, temp, exprText, width, &ix->file); !c) {
+    (void)fs.remove(temp);  // a half-built index keeps no space on a full disk
+    return c;
+  }
+  if (Status b = buildIndex(*ix, progress); !b) {
+    ix->file.reset();
+    (void)fs.remove(temp);
+    return b;
+  }
   ix->file.reset();
-  if (auto r = fs.rename(temp, path); !r) return Status::ioError(r.message);
+  if (auto r = fs.rename(temp, path); !r) {
+    (void)fs.remove(temp);
+    return Status::ioError(r.message);
+  }
   return IndexFile::open(fs, path, &ix->file);
 }
 

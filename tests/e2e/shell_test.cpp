@@ -47,6 +47,23 @@ TEST(Program, FirstStartAsksForTheOwnerAndWritesTheConfiguration) {
   EXPECT_EQ(readFile(s.folder() / "KOVA.CNF"), configFile(kOwner));
 }
 
+// A terminal that cannot put the cursor on a cell would show a blank screen: the program refuses
+// it with a message, as it refuses an unknown terminal type.
+TEST(Program, RefusesATerminalThatCannotShowTheScreen) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"dumb", "kovasto: the terminal type \"dumb\" cannot place the cursor"},
+      {"no-such-terminal", "kovasto: the terminal type \"no-such-terminal\" is unknown"},
+  };
+  for (const auto& [term, message] : cases) {
+    SCOPED_TRACE(term);
+    SessionOptions o = configured();
+    o.term = term;
+    VtermSession s(o);
+    EXPECT_TRUE(s.waitForText(message)) << s.screenText();
+    EXPECT_NE(s.waitForExit(), 0);
+  }
+}
+
 TEST(Program, MainScreenShowsTitleOwnerStatusLineAndMenuBar) {
   VtermSession s(configured());
   ASSERT_TRUE(atMainMenu(s)) << s.screenText();

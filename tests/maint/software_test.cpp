@@ -132,6 +132,7 @@ TEST(SoftwareTypeListTest, PreselectsTheCurrentLetterAndATypedLetterChoosesAtOnc
       {"", {key::Enter}, "C"},              // an empty letter preselects the first item
       {"U", {'s'}, "S"},                    // no Enter needed
       {"F", {key::Esc}, "F"},
+      {"Z", {key::Esc}, "Z"},  // a stored letter that is no item is not blanked by Esc
   };
   for (const Case& c : cases) {
     DataFixture f;
@@ -218,8 +219,8 @@ TEST(SoftwareLockTest, AChangeIsWrittenUnderTheLockAndReleased) {
 
 // The keys of a new record from the registration number to the comments: each text typed and
 // ended with Enter (an empty one only Enter; none may fill its field, which would end it), the type and vendor lists taken with Enter, the
-// software type list with Enter, the comments left with Esc.
-void walkNewRecord(DataFixture& f, const std::vector<std::string>& texts) {
+// software type list with typeListKey (Enter), the comments left with Esc.
+void walkNewRecord(DataFixture& f, const std::vector<std::string>& texts, int typeListKey = key::Enter) {
   // texts: reg_no, prodname, desc, ptype, pversion ... dsksize (7), vendor
   std::size_t i = 0;
   auto field = [&] {
@@ -230,7 +231,7 @@ void walkNewRecord(DataFixture& f, const std::vector<std::string>& texts) {
   field(), field(), field();
   field();                      // program type
   f.keys().press(key::Enter);   // its list
-  f.keys().press(key::Enter);   // software type list
+  f.keys().press(typeListKey);  // software type list
   for (int k = 0; k < 7; ++k) field();
   field();                      // vendor
   f.keys().press(key::Enter);   // its list
@@ -341,6 +342,17 @@ TEST(SoftwareAddTest, ReTryKeepsEveryTypedValue) {
   EXPECT_EQ(f.rows("softwre", {"sys_no", "reg_no", "prodname", "desc", "ptype", "swtype", "pversion", "support",
                                "regflag", "scost", "dsksize", "vendor"}),
             std::vector<std::string>{"|R-1|Writer|Words|WP|C|2.0|Phone||99|360K|ACME"});
+}
+
+TEST(SoftwareAddTest, EscInTheSoftwareTypeListOfANewRecordStoresTheFirstLetter) {
+  DataFixture f;
+  f.add("types", {type("WP")});
+  f.add("vendor", {vendor("ACME")});
+  walkNewRecord(f, {"R-1", "Writer", "", "wp", "", "", "", "", "", "", "", "acme"}, key::Esc);
+  f.keys().type("A");
+  ASSERT_TRUE(f.runScreen([] { maint::ESOFTWRE(1, ""); }));
+  store::closeAllTables();
+  EXPECT_EQ(f.rows("softwre", {"reg_no", "swtype"}), std::vector<std::string>{"R-1|C"});
 }
 
 TEST(SoftwareAddTest, AnEmptyListOfASystemStartsTheAddAndTheRecordCarriesTheSystem) {

@@ -101,6 +101,11 @@ TEST(MemoEditor, MemoActionRetryKeepsEditingAcceptSavesCancelAbandons) {
     EXPECT_NE(h.seen[2].at(16, 7).attr, h.seen[2].at(17, 7).attr);
   }
   {
+    MemoRuntime h;  // Esc at the question is Re-Try: it never abandons the changes
+    h.terminal.press('X').press(key::Esc).press(key::Esc).press('Y').press(key::Esc).press('A');
+    EXPECT_EQ(edit("abc"), "XYc");
+  }
+  {
     MemoRuntime h;  // MEMOFLAG not declared by the caller: it stays undeclared
     h.terminal.press('X').press(key::Esc).press('A');
     EXPECT_EQ(edit("abc"), "Xbc");
@@ -157,6 +162,7 @@ TEST(MemoEditor, AnExistingFileIsOverwrittenAppendedAfterItsMarksOrLeft) {
       {key::Enter, "old line\x1A\x1A"},  // Cancel is preselected
       {'O', "new\x1A"},
       {'A', "old line\r\nnew\x1A"},
+      {key::Esc, "old line\x1A\x1A"},  // Esc is Cancel: it never overwrites
   };
   for (const Case& c : cases) {
     MemoRuntime h;

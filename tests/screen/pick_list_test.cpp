@@ -254,5 +254,29 @@ TEST(PickList, InsideAFormTheEndingKeyMovesTheFieldNumber) {
   EXPECT_EQ(h.screen.editor.fieldNo, 2);
 }
 
+TEST(YesNoQuestion, OnlyYesOrNoAnswersItAndTheFormIsLeftAsItWas) {
+  struct Case {
+    bool yesFirst;
+    std::vector<int> keys;
+    bool answer;
+  } cases[] = {
+      {true, {key::Esc, key::PgDn, key::PgUp, key::Enter}, true},  // Yes stood highlighted
+      {true, {key::Esc, 'n'}, false},
+      {false, {key::Esc, key::Enter}, false},
+  };
+  for (const Case& c : cases) {
+    test::DialogRuntime h;
+    h.screen.editor.keyBar = true;  // asked in the middle of a fast-forwarding form
+    h.screen.editor.fieldNo = 3;
+    ZWINSTATIC(slot::FastForward, true);
+    for (int k : c.keys) h.terminal.press(k);
+    EXPECT_EQ(askYesNo("O.K. to delete?", c.yesFirst), c.answer) << c.keys.size();
+    EXPECT_EQ(h.seen.size(), c.keys.size()) << "every key was read by the question";
+    ASSERT_FALSE(h.seen.empty());
+    EXPECT_NE(h.seen.front().rowText(15).find("O.K. to delete?"), std::string::npos);
+    EXPECT_EQ(h.screen.editor.fieldNo, 3);
+  }
+}
+
 }  // namespace
 }  // namespace kv::screen

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "platform/keys.h"
 #include "screen/colour_string.h"
@@ -9,6 +11,8 @@
 #include "shell/kova.h"
 #include "shell/zuser.h"
 #include "store/data_path.h"
+#include "store/store_runtime.h"
+#include "store/work_files.h"
 #include "support/shell_fixture.h"
 
 namespace kv::shell {
@@ -251,11 +255,13 @@ TEST(Exit, NoRunsTheMenuAgainYesShutsDown) {
   ShellFixture f;
   f.writeConfigFor("ACME");
   f.env["USER"] = "x";
-  f.writeFile("xAAAAAA.DBF");
-  f.writeFile("xAAAAAA.DBT");
-  f.writeFile("xAAAAAAB.DBF");
-  f.writeFile("xAAAAAAD.DBT");
-  f.writeFile("other.DBF");
+  // The run makes the station's work files (after the start-up clean-up); earlier versions
+  // spelt them in capitals.
+  const std::vector<std::string> made{"xaaaaaa.dbf", "xaaaaaa.dbt", "xaaaaaab.dbf", "xAAAAAAD.DBT"};
+  f.shell.createFiles = [&] {
+    for (const std::string& name : made) f.writeFile(name);
+    f.writeFile("other.DBF");
+  };
   int closes = 0;
   f.shell.closeAllTables = [&closes] { ++closes; };
   // The bar opens the first pull-down; Esc closes it, Esc leaves the bar.
@@ -278,8 +284,7 @@ TEST(Exit, NoRunsTheMenuAgainYesShutsDown) {
   EXPECT_EQ(f.attr(10, 10), 0x07);
   EXPECT_EQ(f.screen.console.screen().cursorShape(), platform::CursorShape::Underline);
   EXPECT_GE(closes, 1);
-  for (const char* name : {"xAAAAAA.DBF", "xAAAAAA.DBT", "xAAAAAAB.DBF", "xAAAAAAD.DBT"})
-    EXPECT_FALSE(f.exists(name)) << name;
+  for (const std::string& name : made) EXPECT_FALSE(f.exists(name)) << name;
   EXPECT_TRUE(f.exists("other.DBF"));
   EXPECT_TRUE(f.exists("KOVA.CNF"));
 }
@@ -287,11 +292,45 @@ TEST(Exit, NoRunsTheMenuAgainYesShutsDown) {
 TEST(Exit, WorkFilesStayWithoutTheStationTable) {
   ShellFixture f;
   f.writeConfigFor("ACME");
-  f.writeFile("STAT0A.DBF");
-  f.shell.createFiles = [] {};  // no file creation: it would leave the station's own work table
+  f.shell.createFiles = [&f] { f.writeFile("stat0a.dbf"); };
   f.keys.after(100).press(key::Esc).press(key::Esc).type("Y");
   EXPECT_TRUE(f.run());
-  EXPECT_TRUE(f.exists("STAT0A.DBF"));
+  EXPECT_TRUE(f.exists("stat0a.dbf"));
+}
+
+// What a killed run left goes at the next start of the station, before anything else uses the
+// folder, unless another running program of the station holds the work files: then they stay,
+// also through this program's end.
+TEST(Start, ErasesTheWorkFilesAKilledRunLeftUnlessAnotherProgramHoldsThem) {
+  const std::vector<std::string> left{"bobaaaa.dbf", "bobaaaa.dbt", "bobaaaaa.dbf", "bobaaaac.dbt",
+                                      "bobaaaad.dbf", "BobAAAA.DBF", "BobAAAAB.DBT"};
+  const std::vector<std::string> others{"aliceaa.dbf", "bobaaaae.dbf", "system.dbf", "bobaaaa.txt"};
+  for (bool held : {false, true}) {
+    SCOPED_TRACE(held);
+    ShellFixture f;
+    f.writeConfigFor("ACME");
+    f.env["USER"] = "Bob";
+    for (const std::string& name : left) f.writeFile(name);
+    for (const std::string& name : others) f.writeFile(name);
+    // The second program of the station, in this process: its lock conflicts all the same.
+    store::StoreRuntime second(platform::posixFileSystem(), &f.clock);
+    std::optional<store::WorkFileUse> use;
+    {
+      store::StoreScope scope(second);
+      store::setWorkFileNames("BobAAAA");
+      if (held) use.emplace();
+    }
+    std::vector<std::string> presentAtStart;
+    f.shell.createFiles = [&] {
+      for (const std::string& name : left)
+        if (f.exists(name)) presentAtStart.push_back(name);
+    };
+    f.keys.after(100).press(key::Esc).press(key::Esc).type("Y");
+    EXPECT_TRUE(f.run("U"));
+    EXPECT_EQ(presentAtStart, held ? left : std::vector<std::string>{});
+    for (const std::string& name : left) EXPECT_EQ(f.exists(name), held) << name;
+    for (const std::string& name : others) EXPECT_TRUE(f.exists(name)) << name;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <random>
@@ -11,6 +12,7 @@
 #include "store/catalogue.h"
 #include "store/file_access.h"
 #include "store/file_creation.h"
+#include "store/work_files.h"
 #include "store/reorganise.h"
 #include "store_fixture.h"
 
@@ -85,7 +87,7 @@ TEST(FsortTest, RemovesDeletedRecordsKeepsOrderAndRebuildsIndexes) {
   EXPECT_EQ(f.row(23), std::string(80, ' '));
   EXPECT_EQ(f.visibleCount("options"), 1u);
   EXPECT_FALSE(f.exists("options.kvx"));
-  EXPECT_TRUE(f.exists("STAT0.DBF"));
+  EXPECT_TRUE(f.exists("stat0.dbf"));
   EXPECT_TRUE(engine().aliases().empty());
 }
 
@@ -162,6 +164,18 @@ void crashRepeatedly(const std::function<void()>& prepare, const std::function<v
   EXPECT_GT(killed, rounds / 2);
 }
 
+// The next start after a kill: every file in one spelling, the work files the killed program
+// left erased (a cut-off replacement completed first), and no work file left.
+void nextStartErasesTheWorkFiles(StoreFixture& f) {
+  for (const auto& e : std::filesystem::directory_iterator(f.sh.folder.path())) {
+    const std::string name = e.path().filename().string();
+    EXPECT_FALSE(std::any_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) << name;
+  }
+  EXPECT_TRUE(eraseWorkFiles("STAT0"));
+  for (const char* name : {"stat0", "stat0a", "stat0b", "stat0c", "stat0d"})
+    for (const char* ext : {".dbf", ".dbt"}) EXPECT_FALSE(f.exists(std::string(name) + ext)) << name << ext;
+}
+
 // The product names of the visible software records, each checked to keep its own memo text.
 std::multiset<std::string> softwareNames(StoreFixture& f) {
   std::multiset<std::string> names;
@@ -196,7 +210,10 @@ TEST(FsortTest, KilledAtAnyMomentLeavesTheWholeTable) {
         StoreScope scope(fresh);
         FSORT();
       },
-      [&](StoreFixture& f) { EXPECT_EQ(softwareNames(f), expected); },
+      [&](StoreFixture& f) {
+        nextStartErasesTheWorkFiles(f);
+        EXPECT_EQ(softwareNames(f), expected);
+      },
       40);
 }
 
@@ -211,14 +228,17 @@ TEST(UpgradeCrashTest, KilledAtAnyMomentLeavesTheWholeTable) {
         StoreRuntime fresh(platform::posixFileSystem(), nullptr);
         StoreScope scope(fresh);
         table::FieldList fields = findTable("softwre")->fields;
-        ASSERT_TRUE(createTable(workFile(0) + ".DBF", structureFields()));
+        ASSERT_TRUE(createTable(workFile(0), structureFields()));
         OwnerScope owner("TEST");
         ZOFE(workFile(0));
         appendDescription(fields);
         ZCSFILES();
         ZUPSTRUC("softwre", workFile(0));
       },
-      [&](StoreFixture& f) { EXPECT_EQ(softwareNames(f), softwareNamesUpTo(kRecords)); },
+      [&](StoreFixture& f) {
+        nextStartErasesTheWorkFiles(f);
+        EXPECT_EQ(softwareNames(f), softwareNamesUpTo(kRecords));
+      },
       40);
 }
 

@@ -3,6 +3,7 @@
 #include "store/catalogue.h"
 #include "store/file_access.h"
 #include "store/file_creation.h"
+#include "store/work_files.h"
 #include "store_fixture.h"
 
 namespace kv::test {
@@ -27,8 +28,8 @@ TEST(KovacTest, EmptyFolderGetsEveryTableAndIndexFile) {
   EXPECT_FALSE(f.exists("options.kvx"));
   // No table is left open, the work files of the upgrade are gone, TEMP stays for the clean-up.
   EXPECT_TRUE(store::engine().aliases().empty());
-  EXPECT_TRUE(f.exists("STAT0.DBF"));
-  for (const char* gone : {"STAT0A.dbf", "STAT0B.dbf", "STAT0C.dbf", "STAT0A.DBF"}) EXPECT_FALSE(f.exists(gone)) << gone;
+  EXPECT_TRUE(f.exists("stat0.dbf"));
+  for (const char* gone : {"stat0a.dbf", "stat0b.dbf", "stat0c.dbf"}) EXPECT_FALSE(f.exists(gone)) << gone;
   EXPECT_EQ(f.row(23), std::string(80, ' '));
 }
 

@@ -3,6 +3,7 @@
 #include "store/catalogue.h"
 #include "store/file_access.h"
 #include "store/file_creation.h"
+#include "store/work_files.h"
 #include "store_fixture.h"
 
 namespace kv::test {
@@ -14,7 +15,7 @@ using values::Value;
 
 // Writes the structure description table TEMP for fields.
 void describe(const table::FieldList& fields) {
-  ASSERT_TRUE(createTable(workFile(0) + ".DBF", structureFields()));
+  ASSERT_TRUE(createTable(workFile(0), structureFields()));
   OwnerScope scope("TEST");
   ASSERT_TRUE(ZOFE(workFile(0)));
   appendDescription(fields);

@@ -81,7 +81,7 @@ IoResult FaultFileSystem::open(const std::string& path, platform::OpenMode mode,
 }
 
 IoResult FaultFileSystem::remove(const std::string& path) {
-  if (shouldFail()) return IoResult::failure("cannot remove " + path + ": Input/output error");
+  if (shouldFail() && !spareRemovals_) return IoResult::failure("cannot remove " + path + ": Input/output error");
   IoResult r = base_.remove(path);
   if (r) nodes_.erase(path);
   return r;

@@ -22,6 +22,13 @@ class FaultFileSystem final : public platform::FileSystem {
     failAt_ = n <= 0 ? 0 : ops_ + n;
     sticky_ = sticky;
     failed_ = false;
+    spareRemovals_ = false;
+  }
+  // A full disk from the n-th changing operation on: every later one fails as with sticky
+  // failAt, except removals, which free space and so still work on a full disk.
+  void fullDiskAt(long n) {
+    failAt(n, true);
+    spareRemovals_ = true;
   }
   bool failed() const { return failed_; }
   long operations() const { return ops_; }
@@ -49,6 +56,7 @@ class FaultFileSystem final : public platform::FileSystem {
   long failAt_ = 0;
   bool sticky_ = false;
   bool failed_ = false;
+  bool spareRemovals_ = false;
 };
 
 }  // namespace kv::test

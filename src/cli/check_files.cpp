@@ -1,0 +1,330 @@
+// The checks run on one table at a time: its files are opened (indexes first, so that their
+// change counters are noted before the records are read), the records are read once in order,
+// each field is checked by its type and each index's keys are computed on the way, and then each
+// index file is walked and compared with those keys.
+//
+// Other stations may go on working while a table is checked: the check holds only a shared open,
+// as a screen does. A record written while it is read could make its index look wrong for a
+// moment, so when the table's record count or any index's change counter moved during the pass,
+// the table is checked again (a few times at most) and only a pass over a still table is reported.
+#include "cli/check_files.h"
+
+#include <optional>
+
+#include "cli/cli_options.h"
+#include "platform/cp437.h"
+#include "store/catalogue.h"
+#include "table/index_file.h"
+#include "table/record_keys.h"
+#include "values/picture.h"
+
+namespace kv::cli {
+
+using table::Status;
+
+namespace {
+
+constexpr int kStillPasses = 3;
+
+// The problems of one file: the first is reported in full, the others counted.
+struct Problems {
+  explicit Problems(std::string file) { finding.file = std::move(file); }
+  FileFinding finding;
+  void add(std::string what) {
+    if (finding.problem.empty()) finding.problem = std::move(what);
+    else ++finding.moreProblems;
+  }
+  void unchecked(std::string why) {
+    add(std::move(why));
+    finding.unchecked = true;
+  }
+  bool any() const { return !finding.problem.empty(); }
+};
+
+// Stored bytes as a message shows them.
+std::string shown(std::string_view stored) {
+  auto b = stored.find_first_not_of(' ');
+  if (b == std::string_view::npos) return "\"\"";
+  return "\"" + platform::cp437ToUtf8(stored.substr(b, stored.find_last_not_of(' ') - b + 1)) + "\"";
+}
+
+std::string place(std::uint32_t recno, const table::FieldDef& f) {
+  return "record " + std::to_string(recno) + ", field " + f.name + ": ";
+}
+
+// --- journal ------------------------------------------------------------------------------------
+
+// A replacement journal left by a crash: the table is between its old and its new files, and the
+// next open by the program finishes the replacement. The check must not do that itself.
+std::string journalProblem(CliContext& cx, const std::string& name) {
+  const std::string journal = name + ".kvj";
+  if (!cx.files.exists(cx.path(journal))) return {};
+  return "an unfinished replacement (" + journal + ") is waiting; the next start of the program finishes it";
+}
+
+// --- fields -------------------------------------------------------------------------------------
+
+bool numberReadable(std::string_view stored) {
+  auto b = stored.find_first_not_of(' ');
+  if (b == std::string_view::npos) return true;  // blank reads as 0
+  std::string_view t = stored.substr(b, stored.find_last_not_of(' ') - b + 1);
+  // Asterisks are how a value too wide for its field is stored; they read as 0.
+  if (t.find_first_not_of('*') == std::string_view::npos) return true;
+  std::size_t i = (t[0] == '-' || t[0] == '+') ? 1 : 0;
+  bool digits = false, point = false;
+  for (; i < t.size(); ++i) {
+    if (t[i] >= '0' && t[i] <= '9') digits = true;
+    else if (t[i] == '.' && !point) point = true;
+    else return false;
+  }
+  return digits;
+}
+
+// What is wrong with one stored field of a non-memo type; "" when it reads by its type.
+std::string fieldProblem(const table::FieldDef& f, std::string_view stored) {
+  switch (f.type) {
+    case 'N': return numberReadable(stored) ? "" : shown(stored) + " is not a number";
+    case 'D': return values::dateFromStorage(stored) ? "" : shown(stored) + " is not a date";
+    case 'L': return std::string_view("TFYNtfyn? ").find(stored[0]) != std::string_view::npos
+                         ? ""
+                         : shown(stored) + " is not a logical value";
+    default: return {};
+  }
+}
+
+std::string markProblem(std::string_view record) {
+  if (record[0] == ' ' || record[0] == '*') return {};
+  return "deletion mark " + shown(record.substr(0, 1)) + " is neither blank nor *";
+}
+
+// --- memo ---------------------------------------------------------------------------------------
+
+// What is wrong with one memo reference: not a number, or a text that is not inside the memo
+// file or not ended there (the memo file's own reader tells which).
+std::string memoProblem(table::MemoFile& memo, std::string_view stored) {
+  long long block = table::parseMemoReference(std::string(stored));
+  if (block < 0) return shown(stored) + " is not a memo block number";
+  if (block == 0) return {};
+  if (block > 0xFFFFFFFFll) return "memo block " + std::to_string(block) + " is past the end of the memo file";
+  std::string text;
+  Status s = memo.read(static_cast<std::uint32_t>(block), &text);
+  return s ? "" : s.message();
+}
+
+// --- index --------------------------------------------------------------------------------------
+
+// An index of the table being checked: its file, the keys a fresh build would give, and what has
+// been found wrong with it so far.
+struct IndexCheck {
+  explicit IndexCheck(const store::IndexDef& d) : def(&d), problems(d.file + ".kvx") {}
+  const store::IndexDef* def;
+  Problems problems;
+  std::unique_ptr<table::IndexFile> file;
+  std::optional<table::RecordKeys> keys;
+  std::string fresh;  // the fresh build's key of record r at (r - 1) * width
+  std::uint64_t counter = 0;
+};
+
+// Opens an index file and checks what its header says against the catalogue and the table.
+void openIndex(CliContext& cx, const table::DbfFile& dbf, table::MemoFile* memo, IndexCheck& ix) {
+  const std::string path = cx.path(ix.def->file + ".kvx");
+  if (!cx.files.exists(path)) return ix.problems.add("missing (the program rebuilds it on its next open)");
+  Status s = table::IndexFile::open(cx.files, path, &ix.file);
+  if (!s) {
+    ix.file.reset();
+    if (s.code() == Status::Code::Busy || s.code() == Status::Code::IoError) return ix.problems.unchecked(s.message());
+    return ix.problems.add(s.message());
+  }
+  if (ix.file->expression() != ix.def->expression) {
+    ix.problems.add("holds the key \"" + ix.file->expression() + "\", not \"" + ix.def->expression + "\"");
+    ix.file.reset();
+    return;
+  }
+  if (Status k = table::RecordKeys::compile(dbf, memo, ix.def->expression, {}, &ix.keys); !k) {
+    ix.problems.add("its key does not fit the table: " + k.message());
+    ix.file.reset();
+    return;
+  }
+  if (ix.keys->width() != ix.file->keyWidth()) {
+    ix.problems.add("holds keys of " + std::to_string(ix.file->keyWidth()) + " characters, the table gives " +
+                    std::to_string(ix.keys->width()));
+    ix.file.reset();
+    return;
+  }
+  ix.counter = ix.file->changeCounter();
+}
+
+// Walks the index in order and compares it with the fresh build: every record of the table
+// once, under its own key, in (key, record) order. A fresh build holds every record, deleted
+// ones too, as the engine's builds do.
+void compareIndex(IndexCheck& ix, std::uint32_t count) {
+  const std::size_t w = static_cast<std::size_t>(ix.keys->width());
+  std::vector<bool> seen(count + 1u, false);
+  auto cursor = ix.file->cursor();
+  cursor.setFollow(table::IndexFile::Cursor::Follow::EachPage);
+  std::string prevKey;
+  std::uint32_t prevRec = 0;
+  Status s = cursor.first();
+  for (; s && cursor.onEntry(); s = cursor.next()) {
+    const std::uint32_t r = cursor.recno();
+    const std::string_view key = cursor.key();
+    const std::string at = "entry (\"" + platform::cp437ToUtf8(key) + "\", record " + std::to_string(r) + "): ";
+    if (prevRec != 0 && (key < prevKey || (key == prevKey && r <= prevRec))) ix.problems.add(at + "out of order");
+    prevKey.assign(key);
+    prevRec = r;
+    if (r < 1 || r > count) {
+      ix.problems.add(at + "the table has no such record");
+    } else if (seen[r]) {
+      ix.problems.add(at + "the record is in the index twice");
+    } else {
+      seen[r] = true;
+      std::string_view want = std::string_view(ix.fresh).substr((r - 1) * w, w);
+      if (key != want) ix.problems.add(at + "the record's key is \"" + platform::cp437ToUtf8(want) + "\"");
+    }
+  }
+  if (!s) return ix.problems.add(s.message());
+  for (std::uint32_t r = 1; r <= count; ++r)
+    if (!seen[r]) ix.problems.add("record " + std::to_string(r) + " is missing from the index");
+}
+
+// --- one table ----------------------------------------------------------------------------------
+
+struct TablePass {
+  std::vector<FileFinding> findings;
+  bool still = true;  // the table and its indexes did not change during the pass
+};
+
+TablePass checkTable(CliContext& cx, const store::TableDef& t) {
+  TablePass pass;
+  Problems dbfProblems(t.name + ".dbf");
+  bool hasMemo = false;
+  for (const auto& f : t.fields) hasMemo = hasMemo || f.type == 'M';
+  Problems memoProblems(t.name + ".dbt");
+  std::vector<IndexCheck> indexes;
+  for (const auto& d : t.indexes) indexes.emplace_back(d);
+
+  auto finish = [&] {
+    pass.findings.push_back(dbfProblems.finding);
+    if (hasMemo) pass.findings.push_back(memoProblems.finding);
+    for (auto& ix : indexes) pass.findings.push_back(ix.problems.finding);
+    return pass;
+  };
+  auto notChecked = [&](const std::string& why) {
+    if (hasMemo) memoProblems.unchecked(why);
+    for (auto& ix : indexes) ix.problems.unchecked(why);
+  };
+
+  const std::string base = cx.path(t.name);
+  if (!cx.files.exists(base + ".dbf")) {
+    dbfProblems.add("missing");
+    notChecked("not checked: its table is missing");
+    return finish();
+  }
+  if (std::string j = journalProblem(cx, t.name); !j.empty()) {
+    dbfProblems.add(j);
+    notChecked("not checked: its table is being replaced");
+    return finish();
+  }
+  TableFiles files;
+  if (Status s = openTableFiles(cx, base, &files); !s) {
+    if (s.code() == Status::Code::Busy || s.code() == Status::Code::IoError) dbfProblems.unchecked(s.message());
+    else dbfProblems.add(s.message());
+    notChecked("not checked: its table cannot be read");
+    return finish();
+  }
+  table::DbfFile& dbf = *files.dbf;
+  if (hasMemo && !files.memo) memoProblems.add(files.memoStatus.message());
+
+  std::uint32_t count = 0;
+  if (Status s = dbf.recordCount(&count); !s) {
+    dbfProblems.unchecked(s.message());
+    return finish();
+  }
+  for (auto& ix : indexes) {
+    openIndex(cx, dbf, files.memo.get(), ix);
+    if (ix.file) ix.fresh.reserve(std::size_t(count) * std::size_t(ix.keys->width()));
+  }
+
+  // One pass over the records: fields by type, memo references, the keys of a fresh build.
+  RecordReader reader(dbf, count);
+  std::uint32_t r = 0;
+  std::string_view bytes;
+  std::string record, key;
+  while (reader.next(&r, &bytes)) {
+    if (std::string p = markProblem(bytes); !p.empty()) dbfProblems.add("record " + std::to_string(r) + ": " + p);
+    for (std::size_t i = 0; i < dbf.fields().size(); ++i) {
+      const table::FieldDef& f = dbf.fields()[i];
+      std::string_view stored = bytes.substr(dbf.fieldOffset(i), static_cast<std::size_t>(f.width));
+      if (f.type == 'M') {
+        if (!files.memo) continue;
+        if (std::string p = memoProblem(*files.memo, stored); !p.empty()) memoProblems.add(place(r, f) + p);
+      } else if (std::string p = fieldProblem(f, stored); !p.empty()) {
+        dbfProblems.add(place(r, f) + p);
+      }
+    }
+    record.assign(bytes);
+    for (auto& ix : indexes) {
+      if (!ix.file) continue;
+      if (Status s = ix.keys->keyOf(record, &key); !s) {
+        ix.problems.add("record " + std::to_string(r) + ": its key cannot be computed: " + s.message());
+        key.assign(static_cast<std::size_t>(ix.keys->width()), ' ');
+      }
+      ix.fresh += key;
+    }
+  }
+  if (!reader.status()) dbfProblems.add(reader.status().message());
+
+  for (auto& ix : indexes)
+    if (ix.file && reader.status()) compareIndex(ix, count);
+
+  // Still? The count and every change counter as they were before the pass.
+  std::uint32_t after = 0;
+  pass.still = dbf.recordCount(&after) && after == count;
+  for (auto& ix : indexes) {
+    if (!ix.file) continue;
+    pass.still = pass.still && ix.file->refresh() && ix.file->changeCounter() == ix.counter;
+  }
+  return finish();
+}
+
+}  // namespace
+
+std::vector<FileFinding> checkFiles(CliContext& cx) {
+  std::vector<FileFinding> all;
+  for (const store::TableDef& t : store::catalogue()) {
+    TablePass pass = checkTable(cx, t);
+    for (int again = 1; !pass.still && again < kStillPasses; ++again) pass = checkTable(cx, t);
+    all.insert(all.end(), pass.findings.begin(), pass.findings.end());
+  }
+  return all;
+}
+
+int runCheck(CliContext& cx, std::ostream& out) {
+  std::vector<FileFinding> findings = checkFiles(cx);
+  int wrong = 0, unchecked = 0, missing = 0;
+  for (const FileFinding& f : findings) {
+    out << f.file << ": ";
+    if (f.problem.empty()) {
+      out << "ok\n";
+      continue;
+    }
+    out << f.problem;
+    if (f.moreProblems > 0)
+      out << " (and " << f.moreProblems << " more problem" << (f.moreProblems == 1 ? "" : "s") << ")";
+    out << "\n";
+    if (f.unchecked) ++unchecked;
+    else ++wrong;
+    if (f.problem == "missing") ++missing;
+  }
+  const int files = static_cast<int>(findings.size());
+  out << files << " files: " << (files - wrong - unchecked) << " ok, " << wrong << " with problems, " << unchecked
+      << " not checked\n";
+  if (wrong > 0 && missing == static_cast<int>(store::catalogue().size())) {
+    cx.messages << "kovasto: no inventory in " << (cx.folder.empty() ? "the current folder" : cx.folder) << "\n";
+    return kExitCannotRun;
+  }
+  if (wrong > 0) return kExitProblem;
+  return unchecked > 0 ? kExitCannotRun : kExitOk;
+}
+
+}  // namespace kv::cli

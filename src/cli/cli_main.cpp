@@ -1,0 +1,64 @@
+#include "cli/cli_main.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <sys/stat.h>
+
+#include "cli/check_files.h"
+#include "cli/cli_context.h"
+#include "cli/cli_options.h"
+#include "cli/export_csv.h"
+#include "cli/import_csv.h"
+#include "shell/kova.h"
+#include "shell/zuser.h"
+
+namespace kv::cli {
+
+namespace {
+
+bool isFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+int runCommandLine(int argc, char** argv) {
+  CliOptions o;
+  std::string error;
+  if (!parseOptions(argc, argv, &o, &error)) {
+    std::cerr << "kovasto: " << error << "\nTry 'kovasto --help' for the options.\n";
+    return kExitCannotRun;
+  }
+  switch (o.command) {
+    case Command::Help: std::cout << usageText(); return kExitOk;
+    case Command::Version: std::cout << "kovasto " << shell::kVersion << "\n"; return kExitOk;
+    default: break;
+  }
+  if (!o.dataFolder.empty() && !isFolder(o.dataFolder)) {
+    std::cerr << "kovasto: the data folder " << o.dataFolder << " does not exist\n";
+    return kExitCannotRun;
+  }
+  if (o.command == Command::Screens) {
+    // The screens work in the current folder.
+    if (!o.dataFolder.empty() && ::chdir(o.dataFolder.c_str()) != 0) {
+      std::cerr << "kovasto: cannot change to " << o.dataFolder << ": " << std::strerror(errno) << "\n";
+      return kExitCannotRun;
+    }
+    return shell::runProgram(o.words.size() > 0 ? o.words[0] : "", o.words.size() > 1 ? o.words[1] : "");
+  }
+
+  platform::SystemClock clock;
+  CliContext cx{o.dataFolder, platform::posixFileSystem(), clock, o.waitSeconds, std::cerr};
+  switch (o.command) {
+    case Command::Check: return runCheck(cx, std::cout);
+    case Command::Export: return runExport(cx, o.table, o.outputFile, std::cout);
+    case Command::Import: return runImport(cx, o.table, o.inputFile, o.addCodes, std::cout);
+    default: return kExitCannotRun;
+  }
+}
+
+}  // namespace kv::cli

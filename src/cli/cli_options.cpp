@@ -1,0 +1,166 @@
+#include "cli/cli_options.h"
+
+#include <getopt.h>
+
+#include <charconv>
+#include <string_view>
+
+namespace kv::cli {
+
+namespace {
+
+// Values of getopt_long for the long-only options.
+enum OptionId { kHelp = 'h', kVersion = 'V', kData = 1000, kCheck, kExport, kImport, kOutput, kAddCodes, kWait };
+
+const option kOptions[] = {
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {"data", required_argument, nullptr, kData},
+    {"check", no_argument, nullptr, kCheck},
+    {"export", required_argument, nullptr, kExport},
+    {"import", required_argument, nullptr, kImport},
+    {"output", required_argument, nullptr, kOutput},
+    {"add-codes", no_argument, nullptr, kAddCodes},
+    {"wait", required_argument, nullptr, kWait},
+    {nullptr, 0, nullptr, 0},
+};
+
+const char* commandName(Command c) {
+  switch (c) {
+    case Command::Help: return "--help";
+    case Command::Version: return "--version";
+    case Command::Check: return "--check";
+    case Command::Export: return "--export";
+    case Command::Import: return "--import";
+    default: return "the screens";
+  }
+}
+
+bool setCommand(CliOptions* o, Command c, std::string* error) {
+  if (o->command != Command::Screens && o->command != c) {
+    *error = std::string("options ") + commandName(o->command) + " and " + commandName(c) + " cannot be combined";
+    return false;
+  }
+  o->command = c;
+  return true;
+}
+
+// The option as the user typed it, for messages ("--output", "-x").
+std::string typedOption(char** argv, int index) {
+  std::string_view arg = index > 0 ? argv[index - 1] : "";
+  return std::string(arg.substr(0, arg.find('=')));
+}
+
+}  // namespace
+
+bool hasOptions(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (argv[i][0] == '-') return true;
+  return false;
+}
+
+bool parseOptions(int argc, char** argv, CliOptions* out, std::string* error) {
+  CliOptions o;
+  bool sawOutput = false, sawAddCodes = false, sawWait = false;
+  opterr = 0;  // our own messages, in our own words
+  optind = 0;  // a fresh scan (also when called again, as tests do)
+  for (;;) {
+    int index = 0;
+    int c = getopt_long(argc, argv, ":hV", kOptions, &index);
+    if (c == -1) break;
+    switch (c) {
+      case kHelp: if (!setCommand(&o, Command::Help, error)) return false; break;
+      case kVersion: if (!setCommand(&o, Command::Version, error)) return false; break;
+      case kCheck: if (!setCommand(&o, Command::Check, error)) return false; break;
+      case kData: o.dataFolder = optarg; break;
+      case kExport:
+        if (!setCommand(&o, Command::Export, error)) return false;
+        o.table = optarg;
+        break;
+      case kImport:
+        if (!setCommand(&o, Command::Import, error)) return false;
+        o.table = optarg;  // the file is the word after it, found among the words below
+        break;
+      case kOutput: o.outputFile = optarg; sawOutput = true; break;
+      case kAddCodes: o.addCodes = true; sawAddCodes = true; break;
+      case kWait: {
+        std::string_view v = optarg;
+        auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), o.waitSeconds);
+        if (ec != std::errc() || p != v.data() + v.size() || o.waitSeconds < 0) {
+          *error = "option --wait needs a number of seconds, not \"" + std::string(v) + "\"";
+          return false;
+        }
+        sawWait = true;
+        break;
+      }
+      case ':':
+        *error = "option " + typedOption(argv, optind) + " needs an argument";
+        return false;
+      default:
+        *error = "unknown option " + typedOption(argv, optind);
+        return false;
+    }
+  }
+  // What is left are the words that are no options (getopt_long moved them to the end): the CSV
+  // file of --import, or the screens' command-line words.
+  for (int i = optind; i < argc; ++i) o.words.push_back(argv[i]);
+
+  const bool exporting = o.command == Command::Export;
+  const bool importing = o.command == Command::Import;
+  if (sawOutput && !exporting) {
+    *error = "option --output belongs to --export";
+    return false;
+  }
+  if (sawAddCodes && !importing) {
+    *error = "option --add-codes belongs to --import";
+    return false;
+  }
+  if (sawWait && o.command == Command::Screens) {
+    *error = "option --wait belongs to --check, --export and --import";
+    return false;
+  }
+  if (importing) {
+    if (o.words.empty()) {
+      *error = "option --import needs a table and a CSV file: --import TABLE FILE";
+      return false;
+    }
+    o.inputFile = o.words.front();
+    o.words.erase(o.words.begin());
+  }
+  if (o.command != Command::Screens && !o.words.empty()) {
+    *error = std::string("unexpected word \"") + o.words.front() + "\" after " + commandName(o.command);
+    return false;
+  }
+  if (o.words.size() > 2) {
+    *error = "the screens take at most two words (U, and a word beginning with M)";
+    return false;
+  }
+  *out = std::move(o);
+  return true;
+}
+
+std::string usageText() {
+  return "Usage: kovasto [--data FOLDER] [U] [M...]\n"
+         "       kovasto [--data FOLDER] COMMAND\n"
+         "\n"
+         "Without a command kovasto starts the full-screen inventory in the current folder (or\n"
+         "FOLDER). U forces the creation and upgrade of the data files; a word beginning with M\n"
+         "forces monochrome display.\n"
+         "\n"
+         "Commands:\n"
+         "  --check                  check every table, memo and index file (read-only)\n"
+         "  --export TABLE           write the live records of TABLE as CSV\n"
+         "      --output FILE        to FILE instead of standard output\n"
+         "  --import TABLE FILE      add the rows of the CSV file FILE to TABLE, all or none\n"
+         "      --add-codes          add type codes and vendors that are not on file\n"
+         "  --help                   show this text\n"
+         "  --version                show the version\n"
+         "\n"
+         "Options:\n"
+         "  --data FOLDER            the folder that holds the inventory (default: current)\n"
+         "  --wait SECONDS           how long to wait for other stations (default 60)\n"
+         "\n"
+         "Exit status: 0 done, 1 something is wrong with the data or the input, 2 could not run.\n";
+}
+
+}  // namespace kv::cli

@@ -1,0 +1,35 @@
+// Field texts as CSV holds them, both ways. The tables hold code page 437 bytes; CSV files are
+// UTF-8. Export writes each field as a reader of a spreadsheet expects it (texts without their
+// padding, numbers as stored without padding, dates as YYYY-MM-DD, logicals T or F, memo texts
+// with their line breaks); import takes the same forms back, strictly: a byte sequence that is not
+// UTF-8 or a character code page 437 has no form for is refused rather than guessed at.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "table/field.h"
+
+namespace kv::cli {
+
+// One field for a CSV line (RFC 4180): quoted, with its quotes doubled, when it holds a comma,
+// a quote or a line break; as it is otherwise.
+void appendCsvField(std::string& line, std::string_view utf8);
+
+// The export form of a stored non-memo field, in UTF-8.
+std::string exportFieldText(const table::FieldDef& f, std::string_view stored);
+// The export form of a memo text: soft line breaks (0x8D 0x0A, where the editor wrapped a line)
+// joined with a blank, hard ones kept as CR LF.
+std::string exportMemoText(std::string_view cp437);
+
+// UTF-8 to code page 437, strictly; nullopt with *error set ("byte 0xE9 at character 4 is not
+// UTF-8", "\"€\" has no code page 437 form") when it cannot be converted. A leading byte order mark
+// is the caller's to remove.
+std::optional<std::string> strictCp437(std::string_view utf8, std::string* error);
+
+// A memo text from CSV (already code page 437): every line break (CR LF, LF, a lone CR) becomes the
+// CR LF the memo editor stores.
+std::string memoLineBreaks(std::string_view text);
+
+}  // namespace kv::cli

@@ -1,0 +1,146 @@
+#include "cli/export_csv.h"
+
+#include <unistd.h>
+
+#include "cli/cli_options.h"
+#include "cli/csv_text.h"
+#include "table/table_replace.h"
+
+namespace kv::cli {
+
+using table::Status;
+
+namespace {
+
+constexpr std::size_t kPieceBytes = 1 << 20;
+
+std::string lowerName(std::string name) {
+  for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return name;
+}
+
+// Writes the pieces to a new file beside path and renames it into place when all went well.
+class FileBeside {
+ public:
+  FileBeside(platform::FileSystem& fs, std::string path)
+      : fs_(fs), path_(std::move(path)), temp_(path_ + ".part" + std::to_string(::getpid())) {}
+  ~FileBeside() {
+    file_.reset();
+    if (!done_) (void)fs_.remove(temp_);
+  }
+  Status open() {
+    auto io = fs_.open(temp_, platform::OpenMode::Create, &file_);
+    return io ? Status::success() : Status::ioError(io.message);
+  }
+  Status write(std::string_view piece) {
+    auto io = file_->write(offset_, piece);
+    offset_ += piece.size();
+    return io ? Status::success() : Status::ioError(io.message);
+  }
+  Status commit() {
+    if (auto io = file_->sync(); !io) return Status::ioError(io.message);
+    file_.reset();
+    if (auto io = fs_.rename(temp_, path_); !io) return Status::ioError(io.message);
+    done_ = true;
+    return Status::success();
+  }
+
+ private:
+  platform::FileSystem& fs_;
+  std::string path_, temp_;
+  std::unique_ptr<platform::File> file_;
+  std::uint64_t offset_ = 0;
+  bool done_ = false;
+};
+
+}  // namespace
+
+const store::TableDef* tableByName(CliContext& cx, const std::string& name) {
+  if (const store::TableDef* t = store::findTable(name)) return t;
+  std::string names;
+  for (const auto& t : store::catalogue()) names += (names.empty() ? "" : ", ") + t.name;
+  cx.messages << "kovasto: there is no table \"" << name << "\" (the tables are " << names << ")\n";
+  return nullptr;
+}
+
+Status exportTable(CliContext& cx, const store::TableDef& t, const std::function<Status(std::string_view)>& sink) {
+  const std::string base = cx.path(t.name);
+  // A replacement cut off by a crash is finished first, as every open by the program does.
+  if (Status s = retryWhileBusy(cx, "Waiting for use of file " + base + ".dbf. Please wait...",
+                                [&] { return table::finishInterruptedReplace(cx.files, base); });
+      !s)
+    return s;
+  TableFiles files;
+  if (Status s = openTableFiles(cx, base, &files); !s) return s;
+  table::DbfFile& dbf = *files.dbf;
+  if (dbf.hasMemo() && !files.memo) return files.memoStatus;
+
+  std::string piece;
+  piece.reserve(kPieceBytes + 4096);
+  for (std::size_t i = 0; i < dbf.fields().size(); ++i) {
+    if (i) piece += ',';
+    appendCsvField(piece, lowerName(dbf.fields()[i].name));
+  }
+  piece += "\r\n";
+
+  std::uint32_t count = 0;
+  if (Status s = dbf.recordCount(&count); !s) return s;
+  RecordReader reader(dbf, count);
+  std::uint32_t r = 0;
+  std::string_view bytes;
+  std::string memo;
+  while (reader.next(&r, &bytes)) {
+    if (bytes[0] == '*') continue;
+    for (std::size_t i = 0; i < dbf.fields().size(); ++i) {
+      const table::FieldDef& f = dbf.fields()[i];
+      std::string_view stored = bytes.substr(dbf.fieldOffset(i), static_cast<std::size_t>(f.width));
+      if (i) piece += ',';
+      if (f.type != 'M') {
+        appendCsvField(piece, exportFieldText(f, stored));
+        continue;
+      }
+      long long block = table::parseMemoReference(std::string(stored));
+      if (block < 0)
+        return Status::corrupt(dbf.path() + ": record " + std::to_string(r) + ", field " + f.name +
+                               ": bad memo reference");
+      memo.clear();
+      if (block > 0) {
+        if (Status s = files.memo->read(static_cast<std::uint32_t>(block), &memo); !s) return s;
+      }
+      appendCsvField(piece, exportMemoText(memo));
+    }
+    piece += "\r\n";
+    if (piece.size() >= kPieceBytes) {
+      if (Status s = sink(piece); !s) return s;
+      piece.clear();
+    }
+  }
+  if (!reader.status()) return reader.status();
+  return sink(piece);
+}
+
+int runExport(CliContext& cx, const std::string& table, const std::string& outputFile, std::ostream& out) {
+  const store::TableDef* t = tableByName(cx, table);
+  if (!t) return kExitCannotRun;
+  Status s;
+  if (outputFile.empty()) {
+    s = exportTable(cx, *t, [&](std::string_view piece) {
+      out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+      return out ? Status::success() : Status::ioError("cannot write to standard output");
+    });
+    if (s) out.flush();
+    if (s && !out) s = Status::ioError("cannot write to standard output");
+  } else {
+    FileBeside file(cx.files, outputFile);
+    s = file.open();
+    if (s) s = exportTable(cx, *t, [&](std::string_view piece) { return file.write(piece); });
+    if (s) s = file.commit();
+  }
+  if (!s) {
+    cx.messages << "kovasto: export of " << t->name << " failed: " << s.message() << "\n";
+    return exitStatusOf(s);
+  }
+  return kExitOk;
+}
+
+}  // namespace kv::cli

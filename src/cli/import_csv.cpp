@@ -1,0 +1,198 @@
+#include "cli/import_csv.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "cli/cli_options.h"
+#include "cli/csv_reader.h"
+#include "cli/export_csv.h"
+#include "cli/import_rows.h"
+#include "cli/table_append.h"
+#include "store/catalogue.h"
+#include "table/engine.h"
+
+namespace kv::cli {
+
+using table::Status;
+
+namespace {
+
+const char* const kImportable[] = {"system", "softwre", "hardwre", "vendor", "types", "htype"};
+
+std::vector<table::IndexSpec> indexesOf(const std::string& table) {
+  std::vector<table::IndexSpec> out;
+  for (const auto& d : store::findTable(table)->indexes) out.push_back({d.file, d.expression});
+  return out;
+}
+
+// Opens a table of the data folder in the engine, waiting for other stations as the screens do.
+Status openWaiting(CliContext& cx, table::Engine& engine, const std::string& name, bool exclusive, table::WorkArea** out) {
+  const std::string path = cx.path(name);
+  table::OpenOptions o;
+  o.shared = !exclusive;
+  o.readOnly = !exclusive;
+  const std::string wait = std::string(exclusive ? "Waiting for exclusive use of file " : "Waiting for use of file ") +
+                           path + ".dbf. Please wait...";
+  return retryWhileBusy(cx, wait, [&] { return engine.open(path, o, out); });
+}
+
+// The codes of one field of every visible record, as lookups compare them.
+Status readCodes(table::WorkArea& area, const char* field, std::set<std::string>* out) {
+  return area.scanVisible([&](std::uint32_t, const values::FieldSource& rec) {
+    if (auto v = rec.field(field); v && v->isText()) out->insert(codeKey(v->text()));
+    return true;
+  });
+}
+
+// One code table the import reads, and adds to with --add-codes.
+struct CodeTable {
+  const char* table;
+  const char* field;
+  std::set<std::string> OnFile::*set;
+  std::vector<std::string> NewCodes::*added;
+  const char* plural;
+};
+
+const CodeTable kCodeTables[] = {
+    {"types", "MTYPE", &OnFile::softwareTypes, &NewCodes::softwareTypes, "program types"},
+    {"htype", "HTYPE", &OnFile::hardwareTypes, &NewCodes::hardwareTypes, "device types"},
+    {"vendor", "VENDOR", &OnFile::vendors, &NewCodes::vendors, "vendors"},
+};
+
+bool needs(const References& r, const CodeTable& c) {
+  return (c.set == &OnFile::softwareTypes && r.softwareTypes) || (c.set == &OnFile::hardwareTypes && r.hardwareTypes) ||
+         (c.set == &OnFile::vendors && r.vendors);
+}
+
+// Records holding nothing but a code, for a code table.
+std::vector<NewRecord> codeRecords(const table::WorkArea& area, const char* field, const std::vector<std::string>& codes) {
+  std::vector<NewRecord> out;
+  int fi = area.fieldIndex(field);
+  for (const std::string& code : codes) {
+    NewRecord rec;
+    rec.bytes = " ";
+    for (int i = 0; i < static_cast<int>(area.fields().size()); ++i) {
+      const table::FieldDef& f = area.fields()[static_cast<std::size_t>(i)];
+      std::string stored(static_cast<std::size_t>(f.width), ' ');
+      if (i == fi) stored = table::encodeField(f, values::Value(code));
+      rec.bytes += stored;
+    }
+    out.push_back(std::move(rec));
+  }
+  return out;
+}
+
+bool readFile(const std::string& path, std::string* text, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  text->assign(std::istreambuf_iterator<char>(in), {});
+  if (in.bad()) {
+    *error = "read error";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool importable(const std::string& table) {
+  for (const char* t : kImportable)
+    if (table == t) return true;
+  return false;
+}
+
+int runImport(CliContext& cx, const std::string& tableName, const std::string& file, bool addCodes, std::ostream& out) {
+  const store::TableDef* t = tableByName(cx, tableName);
+  if (!t) return kExitCannotRun;
+  if (!importable(t->name)) {
+    cx.messages << "kovasto: --import adds to system, softwre, hardwre, vendor, types or htype, not " << t->name << "\n";
+    return kExitCannotRun;
+  }
+  std::string text, error;
+  if (!readFile(file, &text, &error)) {
+    cx.messages << "kovasto: cannot read " << file << ": " << error << "\n";
+    return kExitCannotRun;
+  }
+  std::vector<CsvRow> rows;
+  if (!parseCsv(text, &rows, &error)) {
+    cx.messages << file << ": " << error << "\nkovasto: nothing was imported\n";
+    return kExitProblem;
+  }
+  text.clear();
+  text.shrink_to_fit();
+
+  auto cannot = [&](const Status& s) {
+    cx.messages << "kovasto: " << s.message() << "\nkovasto: nothing was imported\n";
+    return exitStatusOf(s) == kExitOk ? kExitCannotRun : exitStatusOf(s);
+  };
+
+  // The table first, exclusively, then what it refers to: every import takes its locks in this
+  // one order.
+  table::Engine engine(cx.files, &cx.clock);
+  table::WorkArea* target = nullptr;
+  if (Status s = openWaiting(cx, engine, t->name, true, &target); !s) return cannot(s);
+
+  const References refs = referencesOf(t->name);
+  OnFile onFile;
+  if (refs.systems) {
+    table::WorkArea* systems = nullptr;
+    if (Status s = openWaiting(cx, engine, "system", false, &systems); !s) return cannot(s);
+    if (Status s = readCodes(*systems, "SYS_NO", &onFile.systems); !s) return cannot(s);
+    (void)engine.close(systems->alias());
+  }
+  std::vector<std::pair<const CodeTable*, table::WorkArea*>> codeAreas;
+  for (const CodeTable& c : kCodeTables) {
+    if (!needs(refs, c)) continue;
+    table::WorkArea* area = c.table == t->name ? target : nullptr;
+    if (!area) {
+      // With --add-codes the code table is opened for exclusive use, as it may be rewritten.
+      if (Status s = openWaiting(cx, engine, c.table, addCodes, &area); !s) return cannot(s);
+    }
+    if (Status s = readCodes(*area, c.field, &(onFile.*c.set)); !s) return cannot(s);
+    codeAreas.emplace_back(&c, area);
+  }
+
+  ImportPlan plan = planImport(t->name, target->fields(), rows, onFile, addCodes && t->name != "vendor");
+  if (!plan.problems.empty()) {
+    for (const std::string& p : plan.problems) cx.messages << file << ": " << p << "\n";
+    cx.messages << "kovasto: " << plan.problems.size() << " problem" << (plan.problems.size() == 1 ? "" : "s")
+                << " found; nothing was imported\n";
+    return kExitProblem;
+  }
+  if (plan.records.empty()) {
+    out << "kovasto: " << file << " holds no rows; nothing was imported\n";
+    return kExitOk;
+  }
+
+  // An index build that fails after its table took the new records is reported at the end: the
+  // records are in and the program builds the missing index on its next open.
+  std::vector<std::string> unbuilt;
+  std::string addedNote;
+  for (const auto& [c, area] : codeAreas) {
+    const std::vector<std::string>& codes = plan.codes.*(c->added);
+    if (codes.empty() || area == target) continue;
+    bool appended = false;
+    Status s = appendAllOrNothing(engine, *area, codeRecords(*area, c->field, codes), indexesOf(c->table), &appended);
+    if (!s && !appended) return cannot(s);
+    if (!s) unbuilt.push_back(s.message());
+    addedNote += (addedNote.empty() ? ", added " : " and ") + std::to_string(codes.size()) + " " + c->plural;
+  }
+
+  bool appended = false;
+  Status s = appendAllOrNothing(engine, *target, plan.records, indexesOf(t->name), &appended);
+  if (!s && !appended) return cannot(s);
+  if (!s) unbuilt.push_back(s.message());
+  out << "kovasto: imported " << plan.records.size() << " row" << (plan.records.size() == 1 ? "" : "s") << " into "
+      << t->name << addedNote << "\n";
+  for (const std::string& why : unbuilt)
+    cx.messages << "kovasto: an index file could not be rebuilt (" << why
+                << "); the program builds it on its next start\n";
+  return unbuilt.empty() ? kExitOk : kExitCannotRun;
+}
+
+}  // namespace kv::cli

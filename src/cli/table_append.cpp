@@ -1,0 +1,103 @@
+#include "cli/table_append.h"
+
+namespace kv::cli {
+
+using table::Status;
+
+namespace {
+
+constexpr std::size_t kCopyBytes = 1 << 20;
+constexpr std::size_t kBatchBytes = 256 * 1024;
+
+Status io(const platform::IoResult& r) { return r ? Status::success() : Status::ioError(r.message); }
+
+// A byte-for-byte copy of one file, synced.
+Status copyFile(platform::FileSystem& fs, const std::string& from, const std::string& to) {
+  std::unique_ptr<platform::File> in, out;
+  if (Status s = io(fs.open(from, platform::OpenMode::ReadOnly, &in)); !s) return s;
+  if (Status s = io(fs.open(to, platform::OpenMode::Create, &out)); !s) return s;
+  std::string buf(kCopyBytes, '\0');
+  for (std::uint64_t at = 0;;) {
+    std::size_t got = 0;
+    if (Status s = io(in->read(at, buf.size(), buf.data(), &got)); !s) return s;
+    if (got == 0) break;
+    if (Status s = io(out->write(at, std::string_view(buf.data(), got))); !s) return s;
+    at += got;
+  }
+  return io(out->sync());
+}
+
+// The copy of the table with the new records appended, synced and closed.
+Status buildCopy(table::Engine& engine, table::WorkArea& area, const std::string& copy,
+                 const std::vector<NewRecord>& records) {
+  platform::FileSystem& fs = engine.fileSystem();
+  const std::string memoPath = area.base() + ".dbt";
+  if (Status s = copyFile(fs, area.dbfPath(), copy + ".dbf"); !s) return s;
+  const bool memo = fs.exists(memoPath);
+  if (memo) {
+    if (Status s = copyFile(fs, memoPath, copy + ".dbt"); !s) return s;
+  }
+  std::unique_ptr<table::DbfFile> dbf;
+  std::unique_ptr<table::MemoFile> memoFile;
+  if (Status s = table::DbfFile::open(fs, copy + ".dbf", false, &dbf); !s) return s;
+  if (dbf->hasMemo()) {
+    if (!memo) return Status::corrupt("memo file " + memoPath + " is missing");
+    if (Status s = table::MemoFile::open(fs, copy + ".dbt", false, &memoFile); !s) return s;
+  }
+  std::string batch;
+  std::uint32_t n = 0;
+  for (const NewRecord& rec : records) {
+    std::string bytes = rec.bytes;
+    for (const auto& [field, text] : rec.memos) {
+      std::uint32_t block = 0;
+      if (Status s = memoFile->write(text, &block); !s) return s;
+      bytes.replace(dbf->fieldOffset(static_cast<std::size_t>(field)), 10, table::memoReference(block));
+    }
+    batch += bytes;
+    if (++n, batch.size() >= kBatchBytes) {
+      if (Status s = dbf->appendRecords(batch, n, engine.today()); !s) return s;
+      batch.clear();
+      n = 0;
+    }
+  }
+  if (n > 0) {
+    if (Status s = dbf->appendRecords(batch, n, engine.today()); !s) return s;
+  }
+  if (memoFile) {
+    if (Status s = memoFile->sync(); !s) return s;
+  }
+  return dbf->sync();
+}
+
+}  // namespace
+
+Status appendAllOrNothing(table::Engine& engine, table::WorkArea& area, const std::vector<NewRecord>& records,
+                          const std::vector<table::IndexSpec>& indexes, bool* appended) {
+  *appended = false;
+  platform::FileSystem& fs = engine.fileSystem();
+  const std::string copy = area.base() + ".imp";
+  auto removeCopy = [&] {
+    (void)fs.remove(copy + ".dbf");
+    (void)fs.remove(copy + ".dbt");
+  };
+  if (Status s = buildCopy(engine, area, copy, records); !s) {
+    removeCopy();
+    return s;
+  }
+  for (const auto& ix : indexes) {
+    if (Status s = io(fs.remove(area.indexPath(ix.name))); !s) {
+      removeCopy();
+      return s;
+    }
+  }
+  if (Status s = engine.replaceTable(area, copy); !s) {
+    // Before the journal the old table stands and the copy can go; after it, the next open
+    // finishes the replacement from the copy, which must then stay.
+    if (!fs.exists(area.base() + ".kvj")) removeCopy();
+    return s;
+  }
+  *appended = true;
+  return area.setIndexes(indexes);
+}
+
+}  // namespace kv::cli

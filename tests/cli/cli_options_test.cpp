@@ -1,0 +1,90 @@
+// The command line as typed: the screens' words pass through unchanged, each command takes its
+// own options, and every mistake is refused with a sentence naming it. Then --help and --version
+// from the real binary.
+#include <gtest/gtest.h>
+
+#include "cli/cli_options.h"
+#include "cli/cli_run.h"
+
+namespace kv::test {
+namespace {
+
+using cli::Command;
+
+bool parse(std::vector<std::string> words, cli::CliOptions* o, std::string* error) {
+  words.insert(words.begin(), "kovasto");
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  return cli::parseOptions(static_cast<int>(words.size()), argv.data(), o, error);
+}
+
+TEST(CliOptionsTest, EachCommandWithItsOptions) {
+  struct Case {
+    std::vector<std::string> words;
+    Command command;
+    std::string table, input, output, folder;
+    bool addCodes;
+    std::vector<std::string> screenWords;
+  } cases[] = {
+      {{"--data", "/srv/inv", "U", "Mono"}, Command::Screens, "", "", "", "/srv/inv", false, {"U", "Mono"}},
+      {{"--check", "--data=/srv/inv"}, Command::Check, "", "", "", "/srv/inv", false, {}},
+      {{"--export", "softwre", "--output", "s.csv"}, Command::Export, "softwre", "", "s.csv", "", false, {}},
+      {{"--import", "softwre", "new.csv", "--add-codes"}, Command::Import, "softwre", "new.csv", "", "", true, {}},
+      {{"--add-codes", "--import=hardwre", "hw.csv"}, Command::Import, "hardwre", "hw.csv", "", "", true, {}},
+      {{"-h"}, Command::Help, "", "", "", "", false, {}},
+      {{"--version"}, Command::Version, "", "", "", "", false, {}},
+  };
+  for (const Case& c : cases) {
+    cli::CliOptions o;
+    std::string error;
+    ASSERT_TRUE(parse(c.words, &o, &error)) << c.words[0] << ": " << error;
+    EXPECT_EQ(o.command, c.command) << c.words[0];
+    EXPECT_EQ(o.table, c.table);
+    EXPECT_EQ(o.inputFile, c.input);
+    EXPECT_EQ(o.outputFile, c.output);
+    EXPECT_EQ(o.dataFolder, c.folder);
+    EXPECT_EQ(o.addCodes, c.addCodes);
+    EXPECT_EQ(o.words, c.screenWords);
+  }
+}
+
+TEST(CliOptionsTest, MistakesAreRefusedWithTheirReason) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string error;
+  } cases[] = {
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"-x"}, "unknown option -x"},
+      {{"--export"}, "option --export needs an argument"},
+      {{"--import", "softwre"}, "--import needs a table and a CSV file"},
+      {{"--check", "--export", "system"}, "options --check and --export cannot be combined"},
+      {{"--check", "--output", "x.csv"}, "option --output belongs to --export"},
+      {{"--export", "system", "--add-codes"}, "option --add-codes belongs to --import"},
+      {{"--check", "--wait", "soon"}, "option --wait needs a number of seconds"},
+      {{"--check", "U"}, "unexpected word \"U\" after --check"},
+      {{"--data", ".", "U", "M", "X"}, "at most two words"},
+  };
+  for (const Case& c : cases) {
+    cli::CliOptions o;
+    std::string error;
+    EXPECT_FALSE(parse(c.words, &o, &error)) << c.words[0];
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.words[0] << ": " << error;
+  }
+}
+
+TEST(CliOptionsTest, HelpAndVersionFromTheProgram) {
+  RunResult help = runKovasto({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* option : {"--check", "--export TABLE", "--output FILE", "--import TABLE FILE", "--add-codes", "--data FOLDER"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  RunResult version = runKovasto({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "kovasto 1.10b\n");
+  RunResult bad = runKovasto({"--frobnicate"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "kovasto: unknown option --frobnicate\nTry 'kovasto --help' for the options.\n");
+}
+
+}  // namespace
+}  // namespace kv::test

@@ -1,0 +1,30 @@
+// Running the built kovasto binary as a script would, and the small fixtures the command-line
+// tests share: a data folder made by the program's own file creation, files read back whole.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/data_fixture.h"
+
+namespace kv::test {
+
+struct RunResult {
+  int status = -1;  // the exit status; -1 when the program did not exit normally
+  std::string out, err;
+};
+
+// Runs kovasto with args (standard input from /dev/null) and waits for it.
+RunResult runKovasto(const std::vector<std::string>& args);
+
+std::string readWhole(const std::string& path);
+void writeWhole(const std::string& path, const std::string& bytes);
+
+// Every file of a folder with its bytes, to show that a command changed nothing.
+std::map<std::string, std::string> folderBytes(const std::string& folder);
+
+// The data folder of a fixture, as --data takes it.
+inline std::string folderOf(DataFixture& f) { return f.sh.folder.path().string(); }
+
+}  // namespace kv::test

@@ -1,0 +1,99 @@
+// kovasto --export: the live records read back field by field from the CSV, in UTF-8 from the
+// code page 437 the table holds, with the forms a spreadsheet reads.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cli/cli_run.h"
+#include "cli/csv_reader.h"
+#include "table/engine.h"
+
+namespace kv::test {
+namespace {
+
+using values::Value;
+
+Value T(const char* text) { return Value(std::string(text)); }
+
+std::vector<cli::CsvRow> parsed(const std::string& csv) {
+  std::vector<cli::CsvRow> rows;
+  std::string error;
+  EXPECT_TRUE(cli::parseCsv(csv, &rows, &error)) << error;
+  return rows;
+}
+
+TEST(ExportTest, TheLiveRecordsReadBackFieldByField) {
+  DataFixture f;
+  f.add("softwre", {{{"sys_no", T("SYS1")}, {"prodname", T("Caf\x82 Writer")}, {"desc", T("Say \"hi\", then go")},
+                     {"dtpurch", Value(*values::Date::fromYmd(1999, 3, 15))}, {"scost", Value(12.5)},
+                     {"comments", T("First line\r\nSecond, \"quoted\" line")}},
+                    {{"sys_no", T("SYS1")}, {"prodname", T("Gone")}},
+                    {{"sys_no", T("  SYS2")}, {"prodname", T("Paint")}, {"scost", Value(-3.0)}}});
+  {
+    OtherStation other(f);
+    table::WorkArea* a = other.openAt("softwre", 2);
+    ASSERT_TRUE(a && a->markDeleted());
+  }
+  const std::string out = folderOf(f) + "/out.csv";
+  writeWhole(out, "an older export");
+  RunResult r = runKovasto({"--data", folderOf(f), "--export", "SOFTWRE", "--output", out});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string csv = readWhole(out);
+  EXPECT_EQ(csv.substr(0, 30), "sys_no,reg_no,prodname,desc,pt");
+  EXPECT_NE(csv.find("\r\n"), std::string::npos);
+
+  std::vector<cli::CsvRow> rows = parsed(csv);
+  ASSERT_EQ(rows.size(), 3u);
+  const auto& h = rows[0].fields;
+  ASSERT_EQ(h.size(), 15u);
+  EXPECT_EQ(h[14], "comments");
+  auto field = [&](std::size_t row, const char* name) {
+    for (std::size_t i = 0; i < h.size(); ++i)
+      if (h[i] == name) return rows[row].fields[i];
+    return std::string("?");
+  };
+  EXPECT_EQ(field(1, "prodname"), "Café Writer");
+  EXPECT_EQ(field(1, "desc"), "Say \"hi\", then go");
+  EXPECT_EQ(field(1, "dtpurch"), "1999-03-15");
+  EXPECT_EQ(field(1, "wexpdt"), "");
+  EXPECT_EQ(field(1, "scost"), "12.50");
+  EXPECT_EQ(field(1, "comments"), "First line\r\nSecond, \"quoted\" line");
+  EXPECT_EQ(field(2, "sys_no"), "  SYS2");  // leading blanks are the text's own
+  EXPECT_EQ(field(2, "prodname"), "Paint");
+  EXPECT_EQ(field(2, "scost"), "-3.00");
+  EXPECT_EQ(field(2, "comments"), "");
+
+  // Standard output gets the same bytes; no temporary file is left beside the output.
+  RunResult toStdout = runKovasto({"--export", "softwre", "--data", folderOf(f)});
+  EXPECT_EQ(toStdout.status, 0);
+  EXPECT_EQ(toStdout.out, csv);
+  for (const auto& e : std::filesystem::directory_iterator(folderOf(f)))
+    EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
+}
+
+TEST(ExportTest, LogicalsAndAnEmptyTable) {
+  DataFixture f;
+  f.add("prnlist", {{{"pcno", T("ZZ1")}, {"browse", Value(true)}}});
+  RunResult r = runKovasto({"--data", folderOf(f), "--export", "prnlist"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<cli::CsvRow> rows = parsed(r.out);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.back().fields.front(), "ZZ1");
+  EXPECT_EQ(rows.back().fields.back(), "T");
+  RunResult empty = runKovasto({"--data", folderOf(f), "--export", "types"});
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_EQ(empty.out, "mtype,tdesc\r\n");
+}
+
+TEST(ExportTest, AnUnknownTableOrAnUnwritableFileFailsAndLeavesNoFile) {
+  DataFixture f;
+  RunResult unknown = runKovasto({"--data", folderOf(f), "--export", "nosuch"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("there is no table \"nosuch\" (the tables are filelist,"), std::string::npos) << unknown.err;
+  RunResult unwritable = runKovasto({"--data", folderOf(f), "--export", "system", "--output", "/nonexistent/x.csv"});
+  EXPECT_EQ(unwritable.status, 2);
+  EXPECT_NE(unwritable.err.find("export of system failed"), std::string::npos) << unwritable.err;
+}
+
+}  // namespace
+}  // namespace kv::test
