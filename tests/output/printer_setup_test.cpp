@@ -1,0 +1,157 @@
+// The printer configuration editors and the System Parameters screen on a headless inventory:
+// their layout, the output file field, adding with a given identifier, the duplicate check of
+// the generator's editor only, a change without changes, and the printer lookup of F6 with its
+// offer to add a configuration that is not on file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "output/printer_setup.h"
+#include "platform/keys.h"
+#include "screen/colour_string.h"
+#include "screen/draw.h"
+#include "screen/settings.h"
+#include "store/file_access.h"
+#include "support/data_fixture.h"
+
+namespace kv::test {
+namespace {
+
+using values::Value;
+
+std::vector<std::string> rowsOf(DataFixture& f, const std::string& table, const std::vector<std::string>& fields) {
+  store::closeAllTables();
+  return f.rows(table, fields);
+}
+
+// prnlist at the top level on the configuration id.
+void standOn(const std::string& id) {
+  store::ZOF("prnlist", {"prnlist0"});
+  table::WorkArea* a = store::area("prnlist");
+  ASSERT_TRUE(a && a->seek(id) && a->found()) << id;
+}
+
+const std::vector<std::string> kDefaults = {"CIT|0|", "HP|0|", "IBM|0|", "OTC|0|"};
+
+TEST(SetPrinterEditor, LayoutWithTheOutputFileOnRow11) {
+  DataFixture f;
+  ASSERT_NO_FATAL_FAILURE(standOn("HP"));
+  {
+    store::ZOF("prnlist");
+    ASSERT_TRUE(store::currentArea()->put("prnreset", Value(std::string(50, 'R'))));
+    ASSERT_TRUE(store::currentArea()->write());
+  }
+  EXPECT_FALSE(f.runScreen([] { output::ESETPRN(2); }));  // waits in the field pick
+  EXPECT_EQ(f.text(6, 3, 2), "\xC3\xC4");
+  EXPECT_EQ(f.text(6, 76, 1), "\xB4");
+  EXPECT_EQ(f.text(5, 22, 35), "Printer setup/Configuration Utility");
+  EXPECT_EQ(f.text(7, 9, 24), "Configuration ID..... HP");
+  EXPECT_EQ(f.text(10, 31, 46), std::string(45, 'R') + "\xB3");  // the reset string's first 45
+  EXPECT_EQ(f.text(11, 9, 21), "Output File..........");
+  EXPECT_EQ(f.text(16, 4, 7), "level 3");
+  EXPECT_EQ(f.text(13, 12, 10), "----------");
+  const screen::Settings& s = f.sh.screen.settings;
+  EXPECT_EQ(f.attr(7, 9), screen::attrOf(s.text(screen::slot::MessageColour)));
+}
+
+TEST(SetPrinterEditor, AddsWithTheGivenIdAndStoresDuplicatesAndTheOutputFile) {
+  DataFixture f;
+  std::filesystem::create_directory("reports");
+  // Adding: the id comes pre-filled; the name, then PgDn to the end and Accept.
+  f.keys().press(key::Enter).type("Office laser").press(key::PgDn).press('A');
+  bool ran = false;
+  ASSERT_TRUE(f.runScreen([&] { ran = output::ESETPRN(1, std::string("LZ")); }));
+  EXPECT_TRUE(ran);
+  // Changing: the output file (the last marker) to a missing folder is refused, then accepted.
+  ASSERT_NO_FATAL_FAILURE(standOn("LZ"));
+  f.keys().press(key::Up).press(key::Enter).type("nowhere/out.pdf").press(key::Enter);
+  f.keys().type("reports/out.pdf").press(key::Enter).press(key::Esc).press('A');
+  ASSERT_TRUE(f.runScreen([] { output::ESETPRN(2); }));
+  EXPECT_TRUE(f.saw("Cannot write the output file nowhere/out.pdf: nowhere/ is not a folder"));
+  // A second "HP" is stored: only the generator's editor checks.
+  f.keys().type("HP").press(key::PgDn).press('A');
+  ASSERT_TRUE(f.runScreen([] { output::ESETPRN(1); }));
+  EXPECT_EQ(rowsOf(f, "prnlist", {"pcno", "prnname", "outfile"}),
+            (std::vector<std::string>{"HP|Hewlett Packard Laser Jet II|", "CIT|Citizen MSP-10/20|",
+                                      "OTC|Output Technologies|", "IBM|IBM Proprinter|",
+                                      "LZ|Office laser|reports/out.pdf", "HP||"}));
+}
+
+TEST(SetPrinterEditor, ChangeWithoutChangesAsksNothing) {
+  DataFixture f;
+  ASSERT_NO_FATAL_FAILURE(standOn("IBM"));
+  f.keys().press(key::Enter).press(key::Enter).press(key::Esc);
+  ASSERT_TRUE(f.runScreen([] { output::ESETPRN(2); }));
+  EXPECT_FALSE(f.saw("Re-Try"));
+}
+
+TEST(GeneratorEditor, RefusesAnIdOnFileAndShowsTheWholeResetString) {
+  DataFixture f;
+  f.keys().type("hp").press(key::Enter);  // refused, back to the id
+  // A full id field is left by itself.
+  f.keys().type("NEW").type("New one").press(key::PgDn).press('A');
+  bool written = false;
+  ASSERT_TRUE(f.runScreen([&] { written = output::FUNPRNLIST(true, Value(true)); }));
+  EXPECT_TRUE(written);
+  EXPECT_TRUE(f.saw("HP Already on File. Please Re-Enter"));
+  EXPECT_TRUE(f.saw("Level 3"));
+  EXPECT_TRUE(f.saw("Reset String.......:"));
+  EXPECT_EQ(rowsOf(f, "prnlist", {"pcno", "prnname"}).back(), "NEW|New one");
+
+  // Changing to another configuration's id puts the old one back.
+  ASSERT_NO_FATAL_FAILURE(standOn("CIT"));
+  f.keys().press(key::Enter).type("IBM").press(key::Esc);
+  ASSERT_TRUE(f.runScreen([&] { written = output::FUNPRNLIST(false); }));
+  EXPECT_FALSE(written);
+  EXPECT_TRUE(f.saw("IBM Already on File. Please Re-Enter"));
+  EXPECT_EQ(rowsOf(f, "prnlist", {"pcno"})[1], "CIT");
+}
+
+TEST(SystemParameters, UnknownPrinterIsAddedThenPickedAndCopied) {
+  DataFixture f;
+  // Field 5 (printer id): "ZZ" is not on file; Yes adds it in the editor, pre-filled.
+  f.keys().press(key::Down).press(key::Down).press(key::Down).press(key::Down).press(key::Enter);
+  f.keys().type("ZZ").press(key::Enter).press('Y');
+  f.keys().press(key::Enter).type("Zebra").press(key::Enter).press('9').type("\\027Q").press(key::Enter);
+  f.keys().type("\\027L").press(key::PgDn).press('A');
+  // The options record keeps its printer until one is picked: pick ZZ now.
+  f.keys().press(key::Enter).type("ZZ").press(key::Enter);
+  f.keys().press(key::Esc).press('A');
+  ASSERT_TRUE(f.runScreen([] { output::OPTION(); }));
+  EXPECT_TRUE(f.saw("Not on file. Add it?"));
+  EXPECT_TRUE(f.saw("Configuration ID..... ZZ"));
+  EXPECT_TRUE(f.saw("System Parameters"));
+  EXPECT_EQ(rowsOf(f, "prnlist", {"pcno", "prnname", "printern"}).back(), "ZZ|Zebra|9");
+  EXPECT_EQ(rowsOf(f, "options", {"pcno", "prnname", "prnreset", "prnlev1"}),
+            (std::vector<std::string>{"ZZ|Zebra|\\027Q|\\027L"}));
+}
+
+TEST(SystemParameters, PutsBackTheScreenAndCursorItInterrupted) {
+  DataFixture f;
+  screen::say(23, 0, "the form's prompt");
+  screen::setCursor(8, 31);
+  const std::string before = f.sh.screen.console.screen().save(0, 0, 24, 79);
+  f.keys().type("Q").press(key::Esc);  // the field pick's Esc: nothing changed, nothing asked
+  ASSERT_TRUE(f.runScreen([] { output::OPTION(); }));
+  EXPECT_FALSE(f.saw("Re-Try"));
+  EXPECT_EQ(f.sh.screen.console.screen().save(0, 0, 24, 79), before);
+  EXPECT_EQ(f.sh.screen.console.screen().cursorRow(), 8);
+  EXPECT_EQ(f.sh.screen.console.screen().cursorCol(), 31);
+  EXPECT_EQ(f.sh.screen.settings.text(screen::slot::HelpContext), "");
+}
+
+TEST(SystemParameters, LockedRecordShowsNoScreen) {
+  DataFixture f;
+  f.networkMode();
+  OtherStation other(f);
+  table::WorkArea* theirs = other.open("options");
+  ASSERT_TRUE(theirs && theirs->goTop() && theirs->lockRecord());
+  f.keys().type("x");
+  ASSERT_TRUE(f.runScreen([] { output::OPTION(); }));
+  EXPECT_FALSE(f.saw("System Parameters"));
+}
+
+}  // namespace
+}  // namespace kv::test
