@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "browse/browse_runtime.h"
+#include "help/help.h"
 #include "platform/clock.h"
 #include "platform/exit_guard.h"
 #include "platform/ncurses_terminal.h"
@@ -87,6 +88,7 @@ void KOVA(std::string_view word1, std::string_view word2) {
   settings.set(slot::AltIndexKey, -9);
 
   screen::ZWAIT(screen::KeyReader(screen::plainKeyRead));
+  help::installHelp();  // F1 in every key wait
 
   s.temp[0] = ZUSER(kAppId, Value(""), kVersion);
   // File creation, upgrade and reorganising build their work tables under the station's names.

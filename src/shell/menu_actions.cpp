@@ -2,10 +2,13 @@
 // own subsystem builds; replace the body with the call when that screen exists.
 #include "shell/menu_actions.h"
 
+#include "help/help.h"
 #include "maint/inventory.h"
 #include "maint/lookup_tables.h"
+#include "output/manual.h"
 #include "output/printer_setup.h"
 #include "screen/dialog.h"
+#include "shell/zcolor.h"
 #include "store/reorganise.h"
 
 namespace kv::shell {
@@ -38,12 +41,11 @@ int M01() { return reportNotAvailable(); }
 
 void ZFREE() { notAvailable(); }
 void FSORT() { store::FSORT(); }
-void ZCOLOR() { notAvailable(); }
-void MAN() { notAvailable(); }
+void ZCOLOR() { colourUtility(); }
+void MAN() { output::MAN(); }
 
 void OPTION() { (void)output::OPTION(); }
-// The help tables are not delivered yet, so the topics are never offered.
-bool AD_TOPFILE() { return false; }
-void AD_HTOP() { notAvailable(); }
+bool AD_TOPFILE() { return help::AD_TOPFILE(); }
+void AD_HTOP() { help::AD_HTOP(); }
 
 }  // namespace kv::shell

@@ -20,7 +20,8 @@ ShellState& sh() {
 
 bool hasShell() { return current != nullptr; }
 
-ShellScope::ShellScope(ShellState& state) : previous_(current), dataPath_(state.dataPath) {
+ShellScope::ShellScope(ShellState& state)
+    : previous_(current), dataPath_(state.dataPath), help_(state.help) {
   current = &state;
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "help/help_state.h"
 #include "shell/menu_engine.h"
 #include "store/data_path.h"
 
@@ -31,6 +32,7 @@ struct ShellState {
 
   MenuState menus;
   store::DataPathState dataPath;
+  help::HelpState help;
 
   // Stand-ins for the data store's routines; empty in the program, which calls the store itself.
   std::function<void()> closeAllTables;   // closes every open table (shutdown, ZERASEF)
@@ -48,7 +50,7 @@ struct ShellState {
 ShellState& sh();
 bool hasShell();
 
-// Installs a shell state (and its data path) for its lifetime and puts back the previous one.
+// Installs a shell state (and its data path and help state) for its lifetime and puts back the previous one.
 class ShellScope {
  public:
   explicit ShellScope(ShellState& state);
@@ -59,6 +61,7 @@ class ShellScope {
  private:
   ShellState* previous_;
   store::DataPathScope dataPath_;
+  help::HelpScope help_;
 };
 
 }  // namespace kv::shell

@@ -100,10 +100,14 @@ TEST(Program, MenuBarMovesBetweenPullDownsAndTakesHotLetters) {
 TEST(Program, HelpKeyAndSignalKeysDoNotEndTheProgram) {
   VtermSession s(configured());
   ASSERT_TRUE(atMainMenu(s)) << s.screenText();
-  s.sendKey(key::F1);  // no help files next to the program
+  s.sendKey(key::F1);
+  ASSERT_TRUE(s.waitForText("Escape to exit")) << s.screenText();
+  s.sendKey(key::Esc);
+  ASSERT_TRUE(gone(s, "Escape to exit")) << s.screenText();
   s.sendBytes("\x03\x1a\x1c");  // Ctrl-C, Ctrl-Z and Ctrl-\ are keys, not signals
   s.settle();
   ASSERT_TRUE(s.running()) << s.screenText();
+  s.sendKey(key::Esc);  // Ctrl-\ has the code of F1: its help closes
   s.sendKey(key::Down);  // the menu still answers
   EXPECT_TRUE(s.waitForText("Add/Change/Delete Software Records")) << s.screenText();
 }

@@ -1,0 +1,425 @@
+#include "output/text_viewer.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <new>
+
+#include "platform/keys.h"
+#include "screen/colour_string.h"
+#include "screen/colours.h"
+#include "screen/dialog.h"
+#include "screen/draw.h"
+#include "screen/runtime.h"
+#include "screen/settings.h"
+
+namespace kv::output {
+
+namespace {
+
+DisplayEngine* installed = nullptr;
+
+// The viewer's own key codes.
+namespace vk {
+constexpr int Home = 210, End = 211, CtrlPgUp = 132, CtrlPgDn = 172, CtrlHome = 171, CtrlEnd = 170;
+constexpr int Up = 5, Down = 24, PgUp = 18, PgDn = 3, Left = 19, Right = 4, CtrlLeft = 1, CtrlRight = 6;
+constexpr int Enter = 13, Esc = 27;
+}  // namespace vk
+
+constexpr std::string_view kKeyHelp = "PgUp/PgDn/UpAr/DnAr for more,Ctrl-PgUp=Top,CtrlPgDn=Bottom,Ent/Esc=Exit";
+
+}  // namespace
+
+int viewerKey(int k) {
+  switch (k) {
+    case key::Home: return vk::Home;  // Ctrl-A gives the same code: it is taken as Home
+    case key::End: return vk::End;    // and Ctrl-F as End
+    case key::CtrlLeft: return vk::CtrlLeft;
+    case key::CtrlRight: return vk::CtrlRight;
+    case key::CtrlPgUp: return vk::CtrlPgUp;
+    case key::CtrlPgDn: return vk::CtrlPgDn;
+    case key::CtrlHome: return vk::CtrlHome;
+    case key::CtrlEnd: return vk::CtrlEnd;
+    case key::F1: return 141;
+    case key::F10: return 140;
+    default: break;
+  }
+  if (k >= key::F9 && k <= key::F2) return 142 + (key::F2 - k);
+  if (k > 256 && k < 512) {
+    static constexpr struct {
+      char letter;
+      int code;
+    } alts[] = {{'q', 200}, {'w', 206}, {'e', 188}, {'r', 201}, {'t', 203}, {'y', 208}, {'u', 204},
+                {'i', 192}, {'o', 198}, {'p', 199}, {'a', 184}, {'s', 202}, {'d', 187}, {'f', 189},
+                {'g', 190}, {'h', 191}, {'j', 193}, {'k', 194}, {'l', 195}, {'z', 209}, {'x', 207},
+                {'c', 186}, {'v', 205}, {'b', 185}, {'n', 197}, {'m', 196}};
+    for (const auto& a : alts)
+      if (key::alt(a.letter) == k) return a.code;
+    if (k >= key::alt('1') && k <= key::alt('8')) return 176 + (k - key::alt('1'));
+    if (k == key::alt('9')) return 128;
+    if (k == key::alt('0')) return 129;
+    return 0;
+  }
+  if (k < 0 || k > 255) return 0;
+  return k;
+}
+
+// --- the engine ---------------------------------------------------------------------------------
+
+int DisplayEngine::init(const ViewerSetup& setup) {
+  close();
+  std::error_code ec;
+  if (!std::filesystem::exists(setup.file, ec)) return viewer::NoFile;
+  if (!std::filesystem::is_regular_file(setup.file, ec)) return viewer::AccessDenied;
+  std::unique_ptr<platform::File> f;
+  if (!platform::posixFileSystem().open(setup.file, platform::OpenMode::ReadOnly, &f)) return viewer::AccessDenied;
+  if (setup.bufferSize < 2 || setup.maxLineLength < 1) return viewer::NoMemory;
+  try {
+    buf_.assign(static_cast<std::size_t>(setup.bufferSize), '\0');
+    // One line, plus a window's width of blanks so that every row is a slice of it.
+    const int shown = std::max(setup.left, setup.right) - setup.left + 1;
+    lineBuffer_.assign(static_cast<std::size_t>(setup.maxLineLength) + 1 + static_cast<std::size_t>(shown), ' ');
+  } catch (const std::bad_alloc&) {
+    buf_.clear();
+    return viewer::NoMemory;
+  }
+  setup_ = setup;
+  setup_.exitKeys = setup.exitKeys.substr(0, 25);
+  setup_.bottom = std::max(setup_.top, setup_.bottom);
+  setup_.right = std::max(setup_.left, setup_.right);
+  file_ = std::move(f);
+  if (!file_->size(&size_)) size_ = 0;
+  curRow_ = 0;
+  hOffset_ = 0;
+  load(0);
+  top_ = first_;
+  for (int i = 1; i < setup.startLine; ++i)
+    if (down() == Step::Reloaded) down();
+  redraw_ = true;
+  return viewer::Ready;
+}
+
+void DisplayEngine::close() {
+  if (!file_) return;
+  file_.reset();
+  buf_ = {};
+  lineBuffer_ = {};
+}
+
+bool DisplayEngine::load(std::uint64_t offset) {
+  const std::size_t size = static_cast<std::size_t>(setup_.bufferSize);
+  std::size_t got = 0;
+  if (!file_->read(offset, size, buf_.data(), &got)) got = 0;
+  if (got < size && size_ > size && offset > 0) {
+    offset = size_ - size;
+    if (!file_->read(offset, size, buf_.data(), &got)) got = 0;
+  }
+  bufOffset_ = offset;
+  len_ = static_cast<int>(got);
+  first_ = 0;
+  if (bufOffset_ > 0) {
+    // The buffer starts inside a line: its lines start after the first line end.
+    const int limit = std::min(len_, piece());
+    for (int i = 0; i < limit; ++i)
+      if (buf_[static_cast<std::size_t>(i)] == '\r') {
+        first_ = i + 1;
+        if (first_ < len_ && buf_[static_cast<std::size_t>(first_)] == '\n') ++first_;
+        break;
+      }
+  }
+  return got > 0;
+}
+
+int DisplayEngine::lineEnd(int s) const {
+  const int limit = std::min(len_, s + piece());
+  if (limit <= s) return limit;
+  const void* cr = std::memchr(buf_.data() + s, '\r', static_cast<std::size_t>(limit - s));
+  return cr ? static_cast<int>(static_cast<const char*>(cr) - buf_.data()) : limit;
+}
+
+int DisplayEngine::nextStart(int s) const {
+  if (s >= len_) return -1;
+  const int e = lineEnd(s);
+  if (e < len_ && buf_[static_cast<std::size_t>(e)] == '\r') {
+    int n = e + 1;
+    if (n < len_) return buf_[static_cast<std::size_t>(n)] == '\n' ? n + 1 : n;
+    return holdsEnd() ? n : -1;  // the line feed may follow outside the buffer
+  }
+  if (e - s >= piece()) return e;  // a piece of an overlong line
+  return holdsEnd() ? len_ : -1;   // the last line of the file, or a line running on
+}
+
+int DisplayEngine::prevStart(int s) const {
+  int j = s;  // the end of the previous line: before its line end
+  if (j > first_ && buf_[static_cast<std::size_t>(j - 1)] == '\n' && j - 1 > first_ &&
+      buf_[static_cast<std::size_t>(j - 2)] == '\r')
+    j -= 2;
+  else if (j > first_ && buf_[static_cast<std::size_t>(j - 1)] == '\r')
+    j -= 1;
+  const int limit = std::max(first_, j - piece());
+  if (j <= limit) return limit;
+  const void* cr = memrchr(buf_.data() + limit, '\r', static_cast<std::size_t>(j - limit));
+  if (!cr) return limit;
+  int n = static_cast<int>(static_cast<const char*>(cr) - buf_.data()) + 1;
+  if (n < len_ && buf_[static_cast<std::size_t>(n)] == '\n') ++n;
+  return n;
+}
+
+// From line s, n lines on: Ok with *out the line reached, End when the file has fewer lines,
+// Short when the buffer does.
+DisplayEngine::Walk DisplayEngine::walk(int s, int n, int* out) const {
+  for (int i = 0; i < n; ++i) {
+    const int next = nextStart(s);
+    if (next < 0) return Walk::Short;
+    s = next;
+  }
+  if (s >= len_) return holdsEnd() ? Walk::End : Walk::Short;
+  if (!holdsEnd() && nextStart(s) < 0) return Walk::Short;
+  *out = s;
+  return Walk::Ok;
+}
+
+void DisplayEngine::reloadForward() {
+  const std::uint64_t topAt = topOffset();
+  const std::uint64_t size = static_cast<std::uint64_t>(setup_.bufferSize);
+  std::uint64_t at = topAt;
+  if (size_ > size && at + size > size_) at = size_ - size;
+  load(at);
+  top_ = static_cast<int>(topAt - bufOffset_);
+  first_ = std::min(first_, top_);  // the top line is a line start whatever the buffer's begin
+}
+
+void DisplayEngine::reloadBack() {
+  const std::uint64_t topAt = topOffset();
+  const std::uint64_t half = static_cast<std::uint64_t>(setup_.bufferSize / 2);
+  load(bufOffset_ > half ? bufOffset_ - half : 0);
+  top_ = static_cast<int>(topAt - bufOffset_);
+  first_ = std::min(first_, top_);
+}
+
+DisplayEngine::Step DisplayEngine::down() {
+  const int below = setup_.browse ? height() : curRow_ + 1;  // the line that must exist
+  int line = 0;
+  switch (walk(top_, below, &line)) {
+    case Walk::End: return Step::Stuck;
+    case Walk::Short:
+      if (holdsEnd()) return Step::Stuck;
+      reloadForward();
+      return Step::Reloaded;
+    case Walk::Ok: break;
+  }
+  if (!setup_.browse && curRow_ < height() - 1) {
+    ++curRow_;
+    return Step::Moved;
+  }
+  top_ = nextStart(top_);
+  redraw_ = true;
+  return Step::Moved;
+}
+
+DisplayEngine::Step DisplayEngine::up() {
+  if (!setup_.browse && curRow_ > 0) {
+    --curRow_;
+    return Step::Moved;
+  }
+  if (top_ > first_) {
+    top_ = prevStart(top_);
+    redraw_ = true;
+    return Step::Moved;
+  }
+  if (bufOffset_ == 0) return Step::Stuck;
+  reloadBack();
+  return Step::Reloaded;
+}
+
+void DisplayEngine::toStart() {
+  if (bufOffset_ != 0) load(0);
+  top_ = first_;
+  curRow_ = 0;
+  hOffset_ = 0;
+  redraw_ = true;
+}
+
+void DisplayEngine::toEnd() {
+  if (!holdsEnd()) {
+    const std::uint64_t size = static_cast<std::uint64_t>(setup_.bufferSize);
+    load(size_ > size ? size_ - size : 0);
+  }
+  // The last height line starts of the buffer.
+  std::deque<int> starts;
+  for (int s = first_; s < len_ && s >= 0; s = nextStart(s)) {
+    starts.push_back(s);
+    if (static_cast<int>(starts.size()) > height()) starts.pop_front();
+  }
+  top_ = starts.empty() ? first_ : starts.front();
+  curRow_ = starts.empty() ? 0 : static_cast<int>(starts.size()) - 1;
+  hOffset_ = 0;
+  redraw_ = true;
+}
+
+bool DisplayEngine::apply(int k) {
+  const auto page = [&](Step (DisplayEngine::*move)()) {
+    for (int i = 0; i < height(); ++i) {
+      Step s = (this->*move)();
+      if (s == Step::Reloaded) s = (this->*move)();
+      if (s != Step::Moved) break;
+    }
+    redraw_ = true;
+  };
+  const auto shift = [&](int by) {
+    hOffset_ = std::clamp(hOffset_ + by, 0, maxOffset());
+    redraw_ = true;
+  };
+  switch (k) {
+    case vk::Up: up(); break;
+    case vk::Down: down(); break;
+    case vk::PgUp: page(&DisplayEngine::up); break;
+    case vk::PgDn: page(&DisplayEngine::down); break;
+    case vk::CtrlPgUp: toStart(); break;
+    case vk::CtrlPgDn: toEnd(); break;
+    case vk::Left: shift(-setup_.columnStep); break;
+    case vk::Right: shift(setup_.columnStep); break;
+    case vk::CtrlLeft: shift(-16); break;
+    case vk::CtrlRight: shift(16); break;
+    case vk::Home: shift(-hOffset_); break;
+    case vk::End: shift(maxOffset() - hOffset_); break;
+    case vk::Enter:
+    case vk::Esc: return false;
+    default:
+      if (k > 0 && setup_.exitKeys.find(static_cast<char>(k)) != std::string::npos) return false;
+  }
+  return true;
+}
+
+void DisplayEngine::draw() {
+  platform::ScreenBuffer& b = screen::buffer();
+  const std::uint8_t normal = static_cast<std::uint8_t>(setup_.normalAttr);
+  const std::size_t shown = static_cast<std::size_t>(width()) + 1;
+  const std::size_t held = static_cast<std::size_t>(setup_.maxLineLength) + 1;
+  int s = top_;
+  for (int r = 0; r < height(); ++r) {
+    std::fill(lineBuffer_.begin(), lineBuffer_.end(), ' ');
+    const int next = s >= 0 && s < len_ ? nextStart(s) : -1;
+    if (s >= 0 && s < len_ && (next >= 0 || holdsEnd())) {
+      const int e = std::min(lineEnd(s), s + static_cast<int>(held));
+      if (e > s) std::replace_copy(buf_.begin() + s, buf_.begin() + e, lineBuffer_.begin(), '\0', ' ');
+      s = next;
+    } else {
+      s = -1;
+    }
+    const std::size_t from = std::min(held, static_cast<std::size_t>(hOffset_));
+    b.write(setup_.top + r, setup_.left, std::string_view(lineBuffer_).substr(from, shown), normal);
+  }
+}
+
+int DisplayEngine::display() {
+  platform::ScreenBuffer& b = screen::buffer();
+  platform::Console& con = screen::console();
+  const std::uint8_t normal = static_cast<std::uint8_t>(setup_.normalAttr);
+  const std::uint8_t highlight = static_cast<std::uint8_t>(setup_.highlightAttr);
+  b.setAttr(setup_.top, setup_.left, setup_.bottom, setup_.right, normal);
+  redraw_ = true;
+  int k = 0;
+  for (bool going = true; going;) {
+    if (redraw_) {
+      redraw_ = false;
+      draw();
+    }
+    const int row = setup_.top + curRow_;
+    if (!setup_.browse) b.setAttr(row, setup_.left, row, setup_.right, highlight);
+    screen::setCursor(row, setup_.left);
+    con.show();
+    const auto read = con.readKey(-1);
+    k = read ? viewerKey(*read) : vk::Esc;
+    if (!setup_.browse) b.setAttr(row, setup_.left, row, setup_.right, normal);
+    going = apply(k);
+  }
+  return k;
+}
+
+// --- the routines -------------------------------------------------------------------------------
+
+EngineScope::EngineScope(DisplayEngine& engine) : previous_(installed) { installed = &engine; }
+EngineScope::~EngineScope() { installed = previous_; }
+
+int _FT_DFINIT(const ViewerSetup& setup) {
+  assert(installed && "no viewer engine installed");
+  return installed->init(setup);
+}
+
+void _FT_DFCLOS() {
+  if (installed) installed->close();
+}
+
+int FT_DFSETUP(const ViewerSetup& setup) { return _FT_DFINIT(setup); }
+
+std::string FT_DISPFIL() {
+  assert(installed && installed->open());
+  return std::string(1, static_cast<char>(installed->display()));
+}
+
+void FT_DFCLOSE() { _FT_DFCLOS(); }
+
+int AD_BROWSEF(std::string_view file, bool offerDelete, int lineWidth) {
+  const std::string f = screen::trimRight(file);
+  std::error_code ec;
+  if (f.empty() || !std::filesystem::exists(f, ec)) return 1;
+  const int n = std::max(lineWidth, 80);
+  const int step = std::clamp(static_cast<int>((n - 80) / 10.0 + 0.99), 0, 15);
+
+  auto& settings = screen::rt().settings;
+  platform::ScreenBuffer& b = screen::buffer();
+  const std::string image = b.save(0, 0, 24, 79);
+  screen::setColour(settings.text(screen::slot::FrameColour));
+  screen::clearScreen();
+  const std::string& status = settings.text(screen::slot::StatusColour);
+  const std::string line(80, '\xC4');
+  screen::sayIn(0, 0, line, status);
+  screen::sayIn(23, 0, line, status);
+  screen::sayIn(0, std::max(0, 40 - static_cast<int>(f.size()) / 2), f, status);
+  screen::sayIn(24, 4, kKeyHelp, settings.text(screen::slot::MessageColour));
+
+  const std::string& code = screen::rt().colour.colourCode;
+  ViewerSetup setup;
+  setup.file = f;
+  setup.top = 1;
+  setup.bottom = 22;
+  setup.normalAttr = screen::colourDigit(code, 2) + 16 * screen::colourDigit(code, 3);
+  setup.highlightAttr = 15;
+  setup.browse = true;
+  setup.columnStep = step;
+  setup.maxLineLength = n;
+  DisplayEngine engine;
+  EngineScope scope(engine);
+  const int ready = FT_DFSETUP(setup);
+  if (ready == viewer::Ready) {
+    FT_DISPFIL();
+    FT_DFCLOSE();
+  }
+  screen::setColour(settings.text(screen::slot::StandardColour));
+  b.restore(0, 0, 24, 79, image);
+  if (ready != viewer::Ready) {
+    screen::ZDIALOGBOX(f + (ready == viewer::NoMemory ? " cannot be shown: not enough memory"
+                            : std::filesystem::is_directory(f, ec) ? " is a folder, not a file"
+                                                                   : " cannot be opened for reading"));
+    return 1;
+  }
+  if (offerDelete) {
+    screen::PopArgs ask;
+    ask.top = 15;
+    ask.left = 5;
+    ask.title = "Delete " + f + " from system?";
+    ask.items = {"Yes", "No"};
+    ask.current = false;
+    ask.escapable = false;
+    if (screen::ZPOP(std::move(ask)).logical()) {
+      std::filesystem::remove(f, ec);
+      if (ec) screen::ZDIALOGBOX(f + " could not be deleted: " + ec.message());
+    }
+  }
+  return 1;
+}
+
+}  // namespace kv::output

@@ -1,0 +1,126 @@
+// The text-file viewer: a display engine that shows a file of any size in a window of the
+// screen while holding only one block of it (the buffer, 4096 bytes by default) and its line
+// buffer, and the full-screen viewer around it (AD_BROWSEF).
+//
+// Lines end at a carriage return; a line feed right after it belongs to the line end. A line
+// longer than the maximum line length shows its first characters only. So that the engine
+// always finds line ends in its buffer, a line longer than half the buffer is taken in pieces
+// of half a buffer, each shown as a line of its own.
+//
+// The buffer moves through the file as the window does: going back it is reloaded from half a
+// buffer before its start, going forward from the top line's offset (never past the end of
+// the file). A single-line move that needs lines outside the buffer only reloads it, and the
+// next key moves; page moves go on across reloads. Keys are read from the keyboard directly,
+// not through the key wait: help, hot keys and the blanker do not run inside the viewer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file.h"
+
+namespace kv::output {
+
+struct ViewerSetup {
+  std::string file;
+  int top = 0, left = 0, bottom = 24, right = 79;
+  int startLine = 1;
+  int normalAttr = 7, highlightAttr = 15;
+  std::string exitKeys;  // key codes as characters; only the first 25 count
+  bool browse = false;   // no current-line highlight; the arrows scroll the text
+  int columnStep = 1;
+  int maxLineLength = 255;
+  int bufferSize = 4096;
+};
+
+// Codes of FT_DFSETUP.
+namespace viewer {
+constexpr int Ready = 0, NoFile = 2, AccessDenied = 5, NoMemory = 8;
+}
+
+// The engine's state: one file at a time.
+class DisplayEngine {
+ public:
+  enum class Step { Moved, Reloaded, Stuck };
+
+  int init(const ViewerSetup& setup);  // _FT_DFINIT
+  void close();                        // _FT_DFCLOS
+  bool open() const { return file_ != nullptr; }
+  // Runs the key loop; returns the key code that ended it (in the viewer's key codes).
+  int display();
+  // Applies one key in the viewer's codes; false when the key ends the display.
+  bool apply(int key);
+  void draw();
+
+  // For tests and the benchmark: the buffer's place and the window's.
+  std::uint64_t bufferOffset() const { return bufOffset_; }
+  std::size_t bufferBytes() const { return buf_.size(); }
+  std::uint64_t topOffset() const { return bufOffset_ + static_cast<std::uint64_t>(top_); }
+  int currentRow() const { return setup_.top + curRow_; }
+  int horizontalOffset() const { return hOffset_; }
+
+ private:
+  enum class Walk { Ok, End, Short };
+  bool load(std::uint64_t offset);
+  bool holdsEnd() const { return bufOffset_ + len_ >= size_; }
+  int piece() const { return std::max(1, setup_.bufferSize / 2); }
+  int lineEnd(int s) const;    // index of the line's CR, or of its end without one
+  int nextStart(int s) const;  // -1 when the line is not complete in the buffer
+  int prevStart(int s) const;
+  Walk walk(int s, int n, int* out) const;
+  int height() const { return setup_.bottom - setup_.top + 1; }
+  int width() const { return setup_.right - setup_.left; }
+  int maxOffset() const { return std::max(0, setup_.maxLineLength - width()); }
+  Step down();
+  Step up();
+  void toStart();
+  void toEnd();
+  void reloadForward();
+  void reloadBack();
+
+  ViewerSetup setup_;
+  std::unique_ptr<platform::File> file_;
+  std::uint64_t size_ = 0;
+  std::vector<char> buf_;
+  std::string lineBuffer_;
+  std::uint64_t bufOffset_ = 0;
+  int len_ = 0;
+  int first_ = 0;  // first line start held
+  int top_ = 0;
+  int curRow_ = 0;
+  int hOffset_ = 0;
+  bool redraw_ = true;
+};
+
+// The program's key code as the viewer's key code (Home 210, Ctrl-PgDn 172, F1 141 ...).
+int viewerKey(int programKey);
+
+// The engine of the running viewer, installed for its lifetime (one file at a time).
+class EngineScope {
+ public:
+  explicit EngineScope(DisplayEngine& engine);
+  ~EngineScope();
+  EngineScope(const EngineScope&) = delete;
+  EngineScope& operator=(const EngineScope&) = delete;
+
+ private:
+  DisplayEngine* previous_;
+};
+
+// The engine's routines; they work on the installed engine.
+int FT_DFSETUP(const ViewerSetup& setup);
+std::string FT_DISPFIL();
+void FT_DFCLOSE();
+int _FT_DFINIT(const ViewerSetup& setup);
+void _FT_DFCLOS();
+
+// AD_BROWSEF: shows the file full-screen (rows 1-22) with its name on top and the key help at
+// the bottom; lineWidth (80 and more) sets the longest line and the sideways step; with
+// offerDelete asks "Delete FILE from system?" afterwards (not escapable; No preselected).
+// Returns 1. A file that does not exist returns at once; one that cannot be shown is reported.
+int AD_BROWSEF(std::string_view file, bool offerDelete = false, int lineWidth = 80);
+
+}  // namespace kv::output

@@ -1,0 +1,220 @@
+// The text viewer: what the window shows as it moves through files smaller and larger than its
+// buffer, sideways moves and cut lines, odd files, and the full-screen viewer around it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "output/text_viewer.h"
+#include "platform/keys.h"
+#include "screen/draw.h"
+#include "support/shell_fixture.h"
+
+namespace kv::output {
+namespace {
+
+using test::ShellFixture;
+
+// Viewer key codes used here.
+constexpr int kUp = 5, kDown = 24, kPgUp = 18, kPgDn = 3, kLeft = 19, kRight = 4, kCtrlRight = 6,
+              kHome = 210, kEnd = 211, kTop = 132, kBottom = 172;
+
+struct ViewerFixture : ShellFixture {
+  std::string file(const std::string& name, const std::string& bytes) {
+    writeFile(name, bytes);
+    return (folder.path() / name).string();
+  }
+  // An engine on the file in rows 1-22, columns 0-79, browse mode, as the full-screen viewer.
+  void start(const std::string& path, int maxLine = 80, bool browse = true) {
+    ViewerSetup s;
+    s.file = path;
+    s.top = 1;
+    s.bottom = 22;
+    s.browse = browse;
+    s.columnStep = 0;
+    s.maxLineLength = maxLine;
+    ASSERT_EQ(engine.init(s), viewer::Ready);
+  }
+  void press(int k) {
+    engine.apply(k);
+    engine.draw();
+  }
+  std::string shown(int r) { return screen::trimRight(row(r)); }
+  DisplayEngine engine;
+};
+
+std::string numbered(int n, int width = 0) {
+  std::string text;
+  for (int i = 1; i <= n; ++i) {
+    std::string line = "Line " + std::to_string(i);
+    if (width > 0) line += std::string(static_cast<std::size_t>((i * 37) % width), 'x');
+    text += line + "\r\n";
+  }
+  return text;
+}
+
+TEST(TextViewer, AFileShorterThanTheWindowShowsBlankRowsAndDoesNotMove) {
+  ViewerFixture f;
+  f.start(f.file("short.txt", "one\r\ntwo\r\nthree"));
+  f.engine.draw();
+  EXPECT_EQ(f.shown(1), "one");
+  EXPECT_EQ(f.shown(3), "three");
+  for (int r = 4; r <= 22; ++r) EXPECT_EQ(f.shown(r), "") << r;
+  for (int k : {kDown, kPgDn, kBottom, kUp, kPgUp}) {
+    f.press(k);
+    EXPECT_EQ(f.engine.topOffset(), 0u);
+    EXPECT_EQ(f.shown(1), "one");
+  }
+}
+
+TEST(TextViewer, CtrlPgDnOnAFileLargerThanTheBufferPutsTheLastLineOnTheBottomRow) {
+  ViewerFixture f;
+  f.start(f.file("big.txt", numbered(1000)));  // about 11 KB
+  f.press(kBottom);
+  EXPECT_EQ(f.shown(22), "Line 1000");
+  EXPECT_EQ(f.shown(1), "Line 979");
+  f.press(kTop);
+  EXPECT_EQ(f.shown(1), "Line 1");
+}
+
+// Every move shows consecutive lines of the file from the top line, whatever the buffer holds,
+// and the engine never holds more than its buffer.
+TEST(TextViewer, RandomMovesAlwaysShowTheRightLinesWithOneBuffer) {
+  ViewerFixture f;
+  const std::string text = numbered(3000, 120);
+  std::vector<std::string> lines;
+  std::vector<std::uint64_t> starts;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t cr = text.find('\r', at);
+    starts.push_back(at);
+    lines.push_back(text.substr(at, cr - at));
+    at = cr + 2;
+  }
+  const int n = static_cast<int>(lines.size()), last = n - 22;
+  f.start(f.file("mixed.txt", text), 255);
+  std::mt19937 random(7);
+  const int keys[] = {kUp, kDown, kPgUp, kPgDn, kTop, kBottom, kPgDn, kPgDn, kDown};
+  int t = 0;
+  for (int step = 0; step < 3000; ++step) {
+    const int k = keys[random() % std::size(keys)];
+    f.press(k);
+    const int now = static_cast<int>(std::find(starts.begin(), starts.end(), f.engine.topOffset()) - starts.begin());
+    ASSERT_LT(now, n) << "top line off a line start after key " << k;
+    switch (k) {
+      case kPgDn: EXPECT_EQ(now, std::min(t + 22, last)); break;
+      case kPgUp: EXPECT_EQ(now, std::max(t - 22, 0)); break;
+      case kTop: EXPECT_EQ(now, 0); break;
+      case kBottom: EXPECT_EQ(now, last); break;
+      case kDown: EXPECT_TRUE(now == t || now == std::min(t + 1, last)); break;
+      case kUp: EXPECT_TRUE(now == t || now == std::max(t - 1, 0)); break;
+    }
+    t = now;
+    for (int r = 0; r < 22; ++r)
+      ASSERT_EQ(f.shown(1 + r), screen::trimRight(lines[static_cast<std::size_t>(t + r)].substr(0, 80)))
+          << "row " << r + 1 << " after key " << k << " at step " << step;
+    ASSERT_EQ(f.engine.bufferBytes(), 4096u);
+  }
+}
+
+TEST(TextViewer, SidewaysMovesWithLineWidth80AndALongLineCut) {
+  ViewerFixture f;
+  std::string longLine;
+  for (int i = 0; i < 300; ++i) longLine += static_cast<char>('a' + i % 26);
+  f.start(f.file("wide.txt", longLine + "\r\nshort\r\n"));
+  f.engine.draw();
+  EXPECT_EQ(f.row(1), longLine.substr(0, 80));
+  for (int k : {kRight, kLeft}) {  // the column step is 0 at width 80
+    f.press(k);
+    EXPECT_EQ(f.engine.horizontalOffset(), 0);
+  }
+  f.press(kEnd);  // the longest line, 80, less the window's width, 79
+  EXPECT_EQ(f.engine.horizontalOffset(), 1);
+  EXPECT_EQ(f.row(1), longLine.substr(1, 80));  // the line buffer ends there: the rest never shows
+  f.press(kHome);
+  f.press(kCtrlRight);
+  EXPECT_EQ(f.engine.horizontalOffset(), 1);
+}
+
+TEST(TextViewer, OddFilesShowWithoutHangingOrReadingPastTheBuffer) {
+  ViewerFixture f;
+  {
+    f.start(f.file("lf.txt", "a\nb\nc"));  // line feeds alone: one line
+    f.engine.draw();
+    EXPECT_EQ(f.row(1).substr(0, 5), "a\nb\nc");
+  }
+  {
+    f.start(f.file("empty.txt", ""));
+    for (int k : {kDown, kPgDn, kBottom, kUp, kPgUp, kTop}) f.press(k);
+    EXPECT_EQ(f.shown(1), "");
+  }
+  {
+    // 50 000 bytes without a line end: pieces of half a buffer, each cut at the line width.
+    f.start(f.file("nocr.txt", std::string(50'000, 'z')));
+    f.press(kBottom);
+    EXPECT_GT(f.engine.topOffset(), 40'000u);
+    for (int i = 0; i < 30 && f.engine.topOffset() > 0; ++i) f.press(kPgUp);
+    EXPECT_EQ(f.engine.topOffset(), 0u);
+    EXPECT_EQ(f.row(1), std::string(80, 'z'));
+  }
+  {
+    std::string binary;
+    for (int i = 0; i < 20'000; ++i) binary += static_cast<char>((i * 7919) % 256);
+    f.start(f.file("binary.bin", binary), 255);
+    for (int k : {kPgDn, kBottom, kPgUp, kUp, kDown, kTop}) f.press(k);
+    EXPECT_EQ(f.engine.topOffset(), 0u);
+  }
+}
+
+TEST(TextViewer, SetUpReportsAMissingFileAndAFolder) {
+  ViewerFixture f;
+  DisplayEngine e;
+  ViewerSetup s;
+  s.file = (f.folder.path() / "none.txt").string();
+  EXPECT_EQ(e.init(s), viewer::NoFile);
+  s.file = f.folder.path().string();
+  EXPECT_EQ(e.init(s), viewer::AccessDenied);
+  EXPECT_FALSE(e.open());
+}
+
+TEST(TextViewer, OutsideBrowseModeTheCurrentLineMovesAndIsHighlighted) {
+  ViewerFixture f;
+  f.start(f.file("lines.txt", numbered(40)), 80, false);
+  for (int i = 0; i < 25; ++i) f.engine.apply(kDown);
+  f.engine.draw();
+  EXPECT_EQ(f.engine.currentRow(), 22);
+  EXPECT_EQ(f.shown(22), "Line 26");
+}
+
+TEST(FullScreenViewer, FramesTheFileIgnoresF1AndOffersToDeleteItWithoutEscape) {
+  ViewerFixture f;
+  const std::string path = f.file("report.txt", numbered(100));
+  int helped = 0;
+  f.screen.keyWait.help = [&](const std::string&, const std::string&) { ++helped; };
+  f.keys.press(key::F1).press(key::CtrlPgDn).press(key::Esc);
+  f.keys.press(key::Esc).press(key::Enter);  // Esc does not answer; Enter takes "No"
+  EXPECT_EQ(AD_BROWSEF(path, true), 1);
+  EXPECT_EQ(helped, 0);
+  EXPECT_TRUE(f.terminal.saw("Line 100"));
+  EXPECT_TRUE(f.terminal.saw("PgUp/PgDn/UpAr/DnAr for more,Ctrl-PgUp=Top,CtrlPgDn=Bottom,Ent/Esc=Exit"));
+  EXPECT_TRUE(f.terminal.saw("Delete " + path + " from system?"));
+  EXPECT_TRUE(std::filesystem::exists(path));
+
+  f.keys.press(key::Esc).press(key::Home).press(key::Enter);  // "Yes"
+  AD_BROWSEF(path, true);
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(FullScreenViewer, AFolderIsReportedAndNotShown) {
+  ViewerFixture f;
+  std::filesystem::create_directory(f.folder.path() / "dir");
+  f.keys.press(' ');
+  EXPECT_EQ(AD_BROWSEF((f.folder.path() / "dir").string()), 1);
+  EXPECT_TRUE(f.terminal.saw("is a folder, not a file"));
+}
+
+}  // namespace
+}  // namespace kv::output
