@@ -218,7 +218,7 @@ Status WorkArea::goEnd(bool bottom) {
   while (ix.cursor->onEntry()) {
     Status s = load(ix.cursor->recno());
     if (!s && s.code() != Status::Code::Invalid) return s;
-    if (s && !deleted()) {
+    if (s && visibleBytes(buffer_)) {
       bufferAtCursor_ = true;
       return afterMove();
     }
@@ -759,6 +759,18 @@ Status WorkArea::scanVisible(const std::function<bool(std::uint32_t, const value
     if (!each(r, src)) break;
   }
   return Status::success();
+}
+
+// --- filter -------------------------------------------------------------------------------
+
+void WorkArea::setFilter(std::function<bool(const values::FieldSource&)> keep) { filter_ = std::move(keep); }
+
+bool WorkArea::visibleBytes(const std::string& bytes) const {
+  if (!undeleted(bytes)) return false;
+  if (!filter_) return true;
+  RecordSource record(*this);
+  record.point(&bytes);
+  return filter_(record);
 }
 
 // --- relations ------------------------------------------------------------------------------
