@@ -2,6 +2,7 @@
 // own subsystem builds; replace the body with the call when that screen exists.
 #include "shell/menu_actions.h"
 
+#include "freeform/freeform.h"
 #include "help/help.h"
 #include "maint/inventory.h"
 #include "maint/lookup_tables.h"
@@ -39,7 +40,7 @@ int H02() { return reportNotAvailable(); }
 int H03() { return reportNotAvailable(); }
 int M01() { return reportNotAvailable(); }
 
-void ZFREE() { notAvailable(); }
+void ZFREE() { freeform::ZFREE(); }
 void FSORT() { store::FSORT(); }
 void ZCOLOR() { colourUtility(); }
 void MAN() { output::MAN(); }
