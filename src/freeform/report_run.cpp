@@ -142,7 +142,9 @@ long printPages(RunContext& run, const Layout& layout, TotalsMode mode, const Pa
         break;
       }
       if (mode != TotalsMode::TotalsOnly) {
-        std::vector<std::string> parts(layout.wrapped ? 2 : 1);
+        // The second part of a wrapped line begins with a blank, as its heading does.
+        std::vector<std::string> parts(layout.wrapped ? 2 : 1, std::string());
+        if (layout.wrapped) parts[1] = " ";
         for (std::size_t s = 0; s < layout.shown.size(); ++s)
           parts[layout.partOf(s)] += " " + run.columnText(layout.shown[s]);
         printParts(parts);
