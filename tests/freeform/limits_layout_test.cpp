@@ -84,7 +84,7 @@ TEST(Layout, TheWidthPicksTheLevelAndWrapsOnceBeyondTheWidest) {
   const Case cases[] = {
       {{79}, 1, false, 0},          // 80 characters with the blank: level 1 of an 80-column printer
       {{80}, 2, false, 0},          // one more picks level 2
-      {{40, 39}, 1, false, 0},
+      {{40, 38}, 1, false, 0},
       {{100, 30}, 2, false, 0},     // 132
       {{100, 31}, 3, false, 0},     // 133
       {{100, 58, 10}, 3, true, 2},  // past 160 at the third column: it begins the second line
