@@ -22,7 +22,8 @@ struct ConfigSession {
 namespace {
 
 // The output file takes the empty row 11 of both editors, after the thirteen fields of a
-// configuration, so that their numbers stay as they were.
+// configuration, so that their numbers stay as they were; the browse flag comes last, on row 9
+// beside the printer number it serves.
 const ConfigForm kSetPrinter = {
     "ESETPRN", 1, 4, 3, 17, 76, true,
     {{5, 22, "Printer setup/Configuration Utility"},
@@ -31,6 +32,7 @@ const ConfigForm kSetPrinter = {
      {9, 9, "Network Printer No..."},
      {10, 9, "Reset String........."},
      {11, 9, "Output File.........."},
+     {9, 40, "Browse on Screen....."},
      {12, 29, "Setup string                        Width  Len"},
      {13, 12, "--------------------------------------------------   -----  ---"},
      {14, 4, "Level 1"},
@@ -50,9 +52,11 @@ const ConfigForm kSetPrinter = {
      {"PRNW3", 16, 66, "Enter the Printer Width", "999", "PRNW3.HLP"},
      {"PRNLEN3", 16, 72, "Enter the number of lines per page", "999", "PRNLEN3.HLP"},
      {"OUTFILE", 11, 31, "Enter a file to write reports to instead of printing them (.pdf for a PDF)", "@S45",
-      "OUTFILE.HLP"}},
-    {7, 8, 9, 10, 14, 14, 14, 15, 15, 15, 16, 16, 16, 11},
-    {6, 6, 6, 6, 1, 63, 69, 1, 63, 69, 1, 63, 69, 6},
+      "OUTFILE.HLP"},
+     {"BROWSE", 9, 62, "Show screen reports (printer 9) in the viewer, scrolling back and forth? (Y/N)", "Y",
+      "BROWSE.HLP"}},
+    {7, 8, 9, 10, 14, 14, 14, 15, 15, 15, 16, 16, 16, 11, 9},
+    {6, 6, 6, 6, 1, 63, 69, 1, 63, 69, 1, 63, 69, 6, 37},
     45, false, false, true, "prnlist0"};
 
 const ConfigForm kGenerator = {
@@ -62,6 +66,7 @@ const ConfigForm kGenerator = {
      {9, 6, "Network Printer No.:"},
      {10, 6, "Reset String.......:"},
      {11, 6, "Output File........:"},
+     {9, 40, "Browse on Screen...:"},
      {12, 29, "Setup String                        Width    Len"},
      {13, 13, "__________________________________________________  _____    ___"},
      {14, 2, "Level 1"},
@@ -81,9 +86,10 @@ const ConfigForm kGenerator = {
      {"PRNLEV3", 16, 13, "Enter Level 3 Setup String", "", ""},
      {"PRNW3", 16, 67, "Enter maximun number of characters to print on a line", "999", ""},
      {"PRNLEN3", 16, 74, "Enter maximum number of lines per page", "999", ""},
-     {"OUTFILE", 11, 27, "Enter a file to write reports to instead of printing them (.pdf for a PDF)", "", ""}},
-    {7, 8, 9, 10, 14, 14, 14, 15, 15, 15, 16, 16, 16, 11},
-    {3, 3, 3, 3, 10, 64, 71, 10, 64, 71, 10, 64, 71, 3},
+     {"OUTFILE", 11, 27, "Enter a file to write reports to instead of printing them (.pdf, .csv for a spreadsheet)", "", ""},
+     {"BROWSE", 9, 61, "Show screen reports (printer 9) in the viewer, scrolling back and forth? (Y/N)", "Y", ""}},
+    {7, 8, 9, 10, 14, 14, 14, 15, 15, 15, 16, 16, 16, 11, 9},
+    {3, 3, 3, 3, 10, 64, 71, 10, 64, 71, 10, 64, 71, 3, 37},
     50, true, true, false, "prnlist1"};
 
 const Value& copyOf(const screen::EditCopies& c, std::string_view name) {
