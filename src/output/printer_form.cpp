@@ -152,7 +152,10 @@ void drawConfigValues(const ConfigForm& form, const screen::EditCopies& edit) {
 
 std::optional<bool> editConfiguration(const ConfigForm& form, bool insert, const std::optional<std::string>& code) {
   store::OwnerScope owner(form.owner);
-  store::ZOF("prnlist", {form.indexForCheck});
+  // Both index files take every added record: the two editors read the configurations through
+  // different ones, and a record missing from either would vanish from that editor's lists.
+  const std::string other = std::string(form.indexForCheck) == "prnlist0" ? "prnlist1" : "prnlist0";
+  store::ZOF("prnlist", {form.indexForCheck, other});
   table::WorkArea* area = store::area("prnlist");
   if (!area) return std::nullopt;
   if (!insert && !maint::lockForEdit(*area)) return std::nullopt;
