@@ -116,6 +116,8 @@ long printPages(RunContext& run, const Layout& layout, TotalsMode mode, const Pa
   int pageNo = 0;
   if (!run.first()) return 0;
   bool aborted = false;
+  // The key of the record the run stands on, kept from one step to the next.
+  Value key = subtotals ? run.keyValue() : Value();
   while (run.inRange() && out.ok() && !aborted) {
     int lines = 0;
     ++pageNo;
@@ -153,10 +155,12 @@ long printPages(RunContext& run, const Layout& layout, TotalsMode mode, const Pa
       }
       ++records;
       totals.add(run);
-      const Value key = subtotals ? run.keyValue() : Value();
       if (!run.next()) break;
+      const Value nextKey = subtotals && run.inRange() ? run.keyValue() : Value();
       // The end of the range closes the last group, whatever key the end of the table shows.
-      if (subtotals && (!run.inRange() || run.keyValue() != key)) {
+      const bool groupEnds = subtotals && (!run.inRange() || nextKey != key);
+      key = nextKey;
+      if (groupEnds) {
         lines += 3;
         printParts(layout.subtotalsUnder);
         const std::vector<std::string> texts = totals.texts(run, totals.sub);
@@ -405,6 +409,8 @@ RunResult runReport(const ReportDefinition& report, const FileEntry& entry, cons
     return refuse(options, who + " leaves no room for records: a page of " + std::to_string(length) +
                                " lines at level " + std::to_string(layout.level));
 
+  if (!options.interactive && config.outputFile.empty() && config.printer == 9)
+    return refuse(options, who + " prints to the screen: an output file is needed without a terminal");
   const bool viewer = config.outputFile.empty() && config.printer == 9 && found.browse;
   std::string viewerFile;
   if (viewer) {
