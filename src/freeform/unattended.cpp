@@ -68,7 +68,7 @@ UnattendedRun::~UnattendedRun() { store::closeAllTables(); }
 
 std::vector<StoredReportInfo> UnattendedRun::list() {
   std::vector<StoredReportInfo> out;
-  store::OwnerScope owner("REPORTLIST");
+  store::OwnerScope owner("ZFREE");
   store::ZOF("apireps", {"apireps"});
   table::WorkArea* a = store::area("apireps");
   if (!a) return out;
@@ -82,7 +82,7 @@ std::vector<StoredReportInfo> UnattendedRun::list() {
 }
 
 RunResult UnattendedRun::run(const std::string& title, TotalsMode mode, const std::optional<std::string>& outputFile) {
-  store::OwnerScope owner("REPORTRUN");
+  store::OwnerScope owner("ZFREE");
   for (const char* t : {"apireps", "repspec", "filelist"}) store::ZOF(t, {t});
   table::WorkArea* headers = store::area("apireps");
   table::WorkArea* columns = store::area("repspec");

@@ -3,6 +3,7 @@
 // on the screen with its subtotals and totals, then written to a CSV file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -161,7 +162,9 @@ TEST(Freeform, ANewUserDefinesAReportReadsItOnTheScreenAndWritesItAsCsv) {
   s.sendKey(key::Enter);
   WAIT_FOR(s, "Totals:");
   s.sendKey(key::Enter);
-  WAIT_FOR(s, "Output went to costs.csv");
+  // The message line says where it went; the list redrawn after it may have cleared it already.
+  ASSERT_TRUE(s.waitUntil([&] { return std::filesystem::exists(s.folder() / "costs.csv"); })) << s.screenText();
+  WAIT_FOR(s, "List of Reports for Software Records");
   std::ifstream in(s.folder() / "costs.csv", std::ios::binary);
   const std::string csv(std::istreambuf_iterator<char>(in), {});
   EXPECT_EQ(csv,
