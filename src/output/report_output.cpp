@@ -89,6 +89,7 @@ ReportOutput::~ReportOutput() {
     (void)screen::printerWrite(screen::STOACS(config_.reset));
   (void)screen::ZREPORTS();
   screen::output().route.reset();
+  screen::output().jobOptions = {};  // a screen report's end does not pass through ZSPOOLOFF
 }
 
 bool ReportOutput::ok() const { return started_ && !screen::printerFailed(); }
