@@ -11,6 +11,7 @@
 #include "freeform/layout.h"
 #include "freeform/report_run.h"
 #include "freeform_fixture.h"
+#include "platform/keys.h"
 #include "screen/draw.h"
 
 namespace kv::test {
@@ -194,6 +195,35 @@ TEST(ReportRun, AConfigurationThatIsMissingOrHasNoRoomIsRefusedByName) {
     EXPECT_NE(r.message.find(c.message), std::string::npos) << r.message;
   }
   EXPECT_FALSE(f.sh.exists("out.txt"));
+}
+
+}  // namespace
+}  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+TEST(ReportRun, TheBrowseFlagShowsTheWholeReportInTheViewerAndLeavesNoFile) {
+  FreeformFixture f;
+  f.configuration("VEW", 9, {80, 132, 160}, {20, 20, 20}, "", true);
+  f.add("softwre", software(40));
+  // A key typed ahead would ask "Abort Report?": Esc comes when the viewer shows the report.
+  bool sent = false;
+  f.sh.terminal.onPresent = [&](const platform::ScreenBuffer& b) {
+    for (int row = 0; row < 25 && !sent; ++row)
+      if (b.rowText(row).find(" P0001") != std::string::npos) {
+        f.keys().press(key::Esc);
+        sent = true;
+      }
+  };
+  freeform::RunResult r;
+  ASSERT_TRUE(f.runScreen([&] {
+    r = freeform::runReport(report({f.column("softwre", "prodname")}, "VEW"), f.software(), RunOptions{});
+  }));
+  EXPECT_TRUE(r.printed) << r.message;
+  EXPECT_TRUE(f.saw(" P0001"));
+  EXPECT_TRUE(f.saw("Page 1"));
+  EXPECT_FALSE(f.sh.exists("stat0d.txt"));
 }
 
 }  // namespace
