@@ -1,9 +1,9 @@
-// Every body here that only says "Not available right now" is the plug for a screen that its
-// own subsystem builds; replace the body with the call when that screen exists.
+// What each menu item runs: the screens of the subsystems, and after a report, where it went.
 #include "shell/menu_actions.h"
 
 #include <string>
 
+#include "freeform/freeform.h"
 #include "help/help.h"
 #include "maint/inventory.h"
 #include "maint/lookup_tables.h"
@@ -22,7 +22,6 @@
 namespace kv::shell {
 
 namespace {
-void notAvailable() { screen::ZDIALOGBOX("Not available right now"); }
 // Where the output went, as the message line can show it: a file in the data folder by its
 // name there, and a longer one by the end of its path, so that the file name is always seen.
 std::string shownWhere(std::string where) {
@@ -61,7 +60,7 @@ int H02() { return report(reports::H02); }
 int H03() { return report(reports::H03); }
 int M01() { return report(reports::M01); }
 
-void ZFREE() { notAvailable(); }
+void ZFREE() { freeform::ZFREE(); }
 void FSORT() { store::FSORT(); }
 void ZCOLOR() { colourUtility(); }
 void MAN() { output::MAN(); }

@@ -939,6 +939,18 @@ Status WorkArea::scanVisible(const std::function<bool(std::uint32_t, const value
   return Status::success();
 }
 
+// --- filter -------------------------------------------------------------------------------
+
+void WorkArea::setFilter(std::function<bool(const values::FieldSource&)> keep) { filter_ = std::move(keep); }
+
+bool WorkArea::visibleBytes(const std::string& bytes) const {
+  if (!undeleted(bytes)) return false;
+  if (!filter_) return true;
+  RecordSource record(*this);
+  record.point(&bytes);
+  return filter_(record);
+}
+
 // --- relations ------------------------------------------------------------------------------
 
 Status WorkArea::setRelation(WorkArea* child, std::string_view expression) {

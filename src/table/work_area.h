@@ -196,6 +196,12 @@ class WorkArea {
   // A source of this area's current field values for expressions.
   const values::FieldSource& fieldSource() const;
 
+  // --- filter ---------------------------------------------------------------------------------
+  // Hides every record for which keep returns false from all moves and seeks, as deleted records
+  // are hidden (a pick list of what is still free to choose); an empty function shows them all.
+  // Counts and rebuilt indexes are not filtered.
+  void setFilter(std::function<bool(const values::FieldSource& record)> keep);
+
  private:
   friend class Engine;
   struct OpenIndex {
@@ -236,7 +242,9 @@ class WorkArea {
   Status goEnd(bool bottom);
   Status afterMove();
   Status flushIfDirty();
-  bool visibleBytes(const std::string& bytes) const { return !bytes.empty() && bytes[0] != '*'; }
+  bool undeleted(const std::string& bytes) const { return !bytes.empty() && bytes[0] != '*'; }
+  // Not deleted and kept by the filter.
+  bool visibleBytes(const std::string& bytes) const;
   Status keyOf(const OpenIndex& ix, const std::string& bytes, std::string* key) const;
   Status syncCursor(OpenIndex& ix, bool* exact);
   Status stepIndex(long n);
@@ -298,6 +306,7 @@ class WorkArea {
   std::unique_ptr<RecordSource> source_;
   Progress rebuildProgress_;          // as given to setIndexes, for rebuilds while in use
   OpenIndex* damaged_ = nullptr;      // the index whose operation last gave Corrupt
+  std::function<bool(const values::FieldSource&)> filter_;
 };
 
 }  // namespace kv::table
