@@ -18,6 +18,31 @@
 
 namespace kv::freeform {
 
+namespace {
+
+// Thrown out of a wait for another station once the wait limit has passed: the store waits
+// until it may go on, and without a keyboard only this ends the wait.
+struct WaitLimitPassed {
+  std::string message;
+};
+
+constexpr int kPauseMs = 500;
+
+// Runs body, turning the two ways a run without a terminal cannot go on into a reason.
+template <typename Body>
+std::optional<std::string> unattended(Body&& body) {
+  try {
+    body();
+    return std::nullopt;
+  } catch (const WaitLimitPassed& w) {
+    return "Gave up waiting: " + w.message;
+  } catch (const platform::ScriptEnded&) {
+    return std::string("The run stopped at a question that needs someone at the keyboard");
+  }
+}
+
+}  // namespace
+
 struct UnattendedRun::Parts {
   platform::ManualClock quiet;
   platform::SystemClock clock;
@@ -33,7 +58,8 @@ struct UnattendedRun::Parts {
   std::unique_ptr<browse::BrowseScope> browseScope;
 };
 
-UnattendedRun::UnattendedRun(const std::string& folder, const std::string& appId) : parts_(std::make_unique<Parts>()) {
+UnattendedRun::UnattendedRun(const std::string& folder, const std::string& appId, WaitLimit wait)
+    : parts_(std::make_unique<Parts>()) {
   Parts& p = *parts_;
   std::string prefix = folder;
   if (!prefix.empty() && prefix.back() != '/') prefix += '/';
@@ -52,6 +78,18 @@ UnattendedRun::UnattendedRun(const std::string& folder, const std::string& appId
   p.store = std::make_unique<store::StoreRuntime>(*p.os.files, &p.clock);
   p.storeScope = std::make_unique<store::StoreScope>(*p.store);
   store::ZDOSPATH(prefix);
+  // The store pauses between attempts on the terminal nobody sees, which does not take time:
+  // the pause sleeps here instead, and a wait longer than the limit ends the run.
+  p.store->onPause = [&clock = p.clock, wait = std::move(wait), waiting = std::string(),
+                      since = std::int64_t(0)](std::string_view message) mutable {
+    if (message != waiting) {
+      waiting = std::string(message);
+      since = clock.nowMs();
+      if (wait.tell) wait.tell(message);
+    }
+    if (clock.nowMs() - since >= std::int64_t(wait.seconds) * 1000) throw WaitLimitPassed{waiting};
+    clock.sleepMs(kPauseMs);
+  };
   p.browseScope = std::make_unique<browse::BrowseScope>(p.browse);
   screen::ZWINSTATIC(screen::slot::AppId, values::Value(appId));
   // The owner's name heads every page: the first 30 characters of the configuration file.
@@ -66,10 +104,17 @@ UnattendedRun::~UnattendedRun() { store::closeAllTables(); }
 
 std::vector<StoredReportInfo> UnattendedRun::list() {
   std::vector<StoredReportInfo> out;
+  problem_.clear();
   store::OwnerScope owner("ZFREE");
-  store::ZOF("apireps", {"apireps"});
+  if (auto why = unattended([] { store::ZOF("apireps", {"apireps"}); })) {
+    problem_ = *why;
+    return out;
+  }
   table::WorkArea* a = store::area("apireps");
-  if (!a) return out;
+  if (!a) {
+    problem_ = store::st().lastError;
+    return out;
+  }
   const std::string program = programKey();
   for (table::Status s = a->seek(table::upperAscii(program)); s && a->found() && !a->eof(); s = a->skip(1)) {
     const ReportDefinition d = headerFromRecord(*a);
@@ -80,6 +125,12 @@ std::vector<StoredReportInfo> UnattendedRun::list() {
 }
 
 RunResult UnattendedRun::run(const std::string& title, TotalsMode mode, const std::optional<std::string>& outputFile) {
+  RunResult result;
+  if (auto why = unattended([&] { result = runOnce(title, mode, outputFile); })) return {false, *why, 0};
+  return result;
+}
+
+RunResult UnattendedRun::runOnce(const std::string& title, TotalsMode mode, const std::optional<std::string>& outputFile) {
   store::OwnerScope owner("ZFREE");
   for (const char* t : {"apireps", "repspec", "filelist"}) store::ZOF(t, {t});
   table::WorkArea* headers = store::area("apireps");

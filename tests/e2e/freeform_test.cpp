@@ -10,6 +10,7 @@
 #include "e2e/kovasto_steps.h"
 #include "e2e/vterm_session.h"
 #include "platform/keys.h"
+#include "support/cli_run.h"
 
 namespace kv::test {
 namespace {
@@ -177,6 +178,25 @@ TEST(Freeform, ANewUserDefinesAReportReadsItOnTheScreenAndWritesItAsCsv) {
   s.sendKey(key::Esc);
   ASSERT_TRUE(gone(s, "List of Files")) << s.screenText();
   ASSERT_NO_FATAL_FAILURE(exitFromMainMenu(s));
+
+  // The same report from a script writes the same text, to a file given or where its
+  // configuration prints; the list names it with its table and configuration.
+  const std::string folder = s.folder().string();
+  RunResult listed = runKovasto({"--data", folder, "--list-reports"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, "Software costs\tsoftwre\tSCR\n");
+  const std::string given = (s.folder() / "given.csv").string();
+  RunResult run = runKovasto({"--data", folder, "--report", "software costs", "--output", given});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(readWhole(given), csv);
+  std::filesystem::remove(s.folder() / "costs.csv");
+  run = runKovasto({"--data", folder, "--report", "Software costs"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("costs.csv"), std::string::npos) << run.out;
+  EXPECT_EQ(readWhole((s.folder() / "costs.csv").string()), csv);
+  run = runKovasto({"--data", folder, "--report", "Hardware costs"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "kovasto: No stored report is titled \"Hardware costs\"\n");
 }
 
 }  // namespace

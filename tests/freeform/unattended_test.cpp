@@ -45,5 +45,23 @@ TEST(UnattendedRun, ListsAndRunsAStoredReportByTitle) {
   EXPECT_EQ(r.message, "No stored report is titled \"Nothing\"");
 }
 
+// Nobody can press a key to stop a wait without a terminal: a table another station holds
+// exclusively ends the run after the wait limit, with the waiting message as the reason and the
+// message told once; the list says why it found nothing.
+TEST(UnattendedRun, GivesUpWaitingForATableAnotherStationHoldsAfterTheLimit) {
+  FreeformFixture f;
+  store::closeAllTables();
+  OtherStation other(f);
+  ASSERT_NE(other.open("apireps", false), nullptr);
+  std::vector<std::string> told;
+  freeform::UnattendedRun run("", "KOVA", {0, [&](std::string_view m) { told.emplace_back(m); }});
+  const auto r = run.run("Costs", freeform::TotalsMode::Detail, std::string("x.txt"));
+  EXPECT_FALSE(r.printed);
+  EXPECT_EQ(r.message, "Gave up waiting: Waiting for use of file apireps. Please wait...");
+  EXPECT_EQ(told, std::vector<std::string>{"Waiting for use of file apireps. Please wait..."});
+  EXPECT_TRUE(run.list().empty());
+  EXPECT_EQ(run.problem(), r.message);
+}
+
 }  // namespace
 }  // namespace kv::test
