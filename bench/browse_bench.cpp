@@ -79,7 +79,7 @@ std::uint64_t mix(std::uint64_t z) {
 
 // One software record's texts in the order of the table's fields (the memo reference apart).
 std::vector<std::string> makeRow(std::uint32_t i) {
-  static const char* const products[] = {"WordStar", "WordPerfect", "Lotus 1-2-3", "dBASE",  "Paradox",
+  static const char* const products[] = {"WordStar", "WordPerfect", "Lotus 1-2-3", "DataEase", "Paradox",
                                          "Quattro Pro", "PC Tools", "ProComm Plus", "AutoCAD", "PageMaker",
                                          "Turbo Pascal", "Turbo C", "SideKick", "XTree Gold", "LapLink",
                                          "Excel", "Word", "Windows", "PKZIP", "Quicken"};

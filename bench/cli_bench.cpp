@@ -44,7 +44,7 @@ constexpr std::uint32_t kImportRows = 100000;
 constexpr int kSystems = 20000;
 
 const char* const kTypes[] = {"WP", "SS", "DB", "UTL", "OS", "NET", "GRA", "CAD"};
-const char* const kVendors[] = {"MICROPRO", "LOTUS", "ASHTON", "BORLAND", "SYMANTEC", "NOVELL", "INTUIT", "STAC"};
+const char* const kVendors[] = {"MICROPRO", "LOTUS", "ASHFORD", "BORLAND", "SYMANTEC", "NETCORP", "INTUIT", "STAC"};
 
 std::string sysNo(int i) { return "SYS-" + std::to_string(10000 + i % kSystems); }
 

@@ -96,17 +96,17 @@ struct Row {
 
 Row makeRow(std::uint32_t i) {
   static const char* const products[] = {
-      "WordStar",       "WordPerfect",  "Lotus 1-2-3",   "dBASE",         "Paradox",      "Quattro Pro",
+      "WordStar",       "WordPerfect",  "Lotus 1-2-3",   "DataEase",        "Paradox",      "Quattro Pro",
       "Norton Utilities", "PC Tools",   "ProComm Plus",  "Harvard Graphics", "AutoCAD",     "Ventura Publisher",
       "PageMaker",      "QuickBASIC",   "Turbo Pascal",  "Turbo C",       "MultiMate",    "DisplayWrite",
       "SideKick",       "XTree Gold",   "Carbon Copy",   "LapLink",       "Q&A",          "Symphony",
-      "Framework",      "Excel",        "Word",          "Windows",       "NetWare Lite", "LANtastic",
+      "Framework",      "Excel",        "Word",          "Windows",       "LANshare Lite", "LANtastic",
       "PKZIP",          "McAfee Scan",  "Stacker",       "QEMM-386",      "DESQview",     "Peachtree",
       "Quicken",        "TurboTax",     "Print Shop",    "Flight Simulator"};
   static const char* const editions[] = {"", " Pro", " Plus", " Network", " Deluxe", " Lite", " II", " Gold"};
   static const char* const types[] = {"WP", "SS", "DB", "UTL", "OS", "NET", "GRA", "CAD", "ACC", "DEV", "COM", "GAM"};
-  static const char* const vendors[] = {"MICROPRO", "WPCORP", "LOTUS", "ASHTON", "BORLAND", "SYMANTEC", "CENTRAL",
-                                        "DATASTORM", "SPC", "AUTODESK", "XEROX", "ALDUS", "MICROSOFT", "NOVELL",
+  static const char* const vendors[] = {"MICROPRO", "WPCORP", "LOTUS", "ASHFORD", "BORLAND", "SYMANTEC", "CENTRAL",
+                                        "DATASTORM", "SPC", "AUTODESK", "XEROX", "ALDUS", "MICROSOFT", "NETCORP",
                                         "ARTISOFT", "PKWARE", "INTUIT", "BRODERBUND", "QUARTERDEC", "STAC"};
   static const char* const words[] = {"licence", "for", "accounting", "office", "copy", "upgrade", "from",
                                       "version", "site", "network", "user", "installed", "by", "support",

@@ -11,6 +11,7 @@
 #include "cli/cli_options.h"
 #include "cli/export_csv.h"
 #include "cli/import_csv.h"
+#include "cli/stored_reports.h"
 #include "shell/program_entry.h"
 #include "shell/start_up.h"
 
@@ -47,6 +48,8 @@ int runCommandLine(int argc, char** argv) {
     case Command::Check: return runCheck(cx, std::cout);
     case Command::Export: return runExport(cx, o.table, o.outputFile, std::cout);
     case Command::Import: return runImport(cx, o.table, o.inputFile, o.addCodes, std::cout);
+    case Command::Report: return runStoredReport(cx, o, std::cout);
+    case Command::ListReports: return listStoredReports(cx, std::cout);
     default: return kExitCannotRun;
   }
 }

@@ -10,7 +10,7 @@ namespace kv::cli {
 namespace {
 
 // Values of getopt_long for the long-only options.
-enum OptionId { kHelp = 'h', kVersion = 'V', kData = 1000, kCheck, kExport, kImport, kOutput, kAddCodes, kWait };
+enum OptionId { kHelp = 'h', kVersion = 'V', kData = 1000, kCheck, kExport, kImport, kOutput, kAddCodes, kWait, kReport, kListReports, kTotals };
 
 const option kOptions[] = {
     {"help", no_argument, nullptr, kHelp},
@@ -22,6 +22,9 @@ const option kOptions[] = {
     {"output", required_argument, nullptr, kOutput},
     {"add-codes", no_argument, nullptr, kAddCodes},
     {"wait", required_argument, nullptr, kWait},
+    {"report", required_argument, nullptr, kReport},
+    {"list-reports", no_argument, nullptr, kListReports},
+    {"totals", required_argument, nullptr, kTotals},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -32,6 +35,8 @@ const char* commandName(Command c) {
     case Command::Check: return "--check";
     case Command::Export: return "--export";
     case Command::Import: return "--import";
+    case Command::Report: return "--report";
+    case Command::ListReports: return "--list-reports";
     default: return "the screens";
   }
 }
@@ -61,7 +66,7 @@ bool hasOptions(int argc, char** argv) {
 
 bool parseOptions(int argc, char** argv, CliOptions* out, std::string* error) {
   CliOptions o;
-  bool sawOutput = false, sawAddCodes = false, sawWait = false;
+  bool sawOutput = false, sawAddCodes = false, sawWait = false, sawTotals = false;
   opterr = 0;  // our own messages, in our own words
   optind = 0;  // a fresh scan (also when called again, as tests do)
   for (;;) {
@@ -81,6 +86,22 @@ bool parseOptions(int argc, char** argv, CliOptions* out, std::string* error) {
         if (!setCommand(&o, Command::Import, error)) return false;
         o.table = optarg;  // the file is the word after it, found among the words below
         break;
+      case kReport:
+        if (!setCommand(&o, Command::Report, error)) return false;
+        o.title = optarg;
+        break;
+      case kListReports: if (!setCommand(&o, Command::ListReports, error)) return false; break;
+      case kTotals: {
+        const std::string_view v = optarg;
+        if (v != "1" && v != "2" && v != "3") {
+          *error = "option --totals needs 1 (detail and totals), 2 (subtotals) or 3 (totals only), not \"" +
+                   std::string(v) + "\"";
+          return false;
+        }
+        o.totals = v[0] - '0';
+        sawTotals = true;
+        break;
+      }
       case kOutput: o.outputFile = optarg; sawOutput = true; break;
       case kAddCodes: o.addCodes = true; sawAddCodes = true; break;
       case kWait: {
@@ -107,8 +128,17 @@ bool parseOptions(int argc, char** argv, CliOptions* out, std::string* error) {
 
   const bool exporting = o.command == Command::Export;
   const bool importing = o.command == Command::Import;
-  if (sawOutput && !exporting) {
-    *error = "option --output belongs to --export";
+  const bool reporting = o.command == Command::Report;
+  if (sawOutput && !exporting && !reporting) {
+    *error = "option --output belongs to --export and --report";
+    return false;
+  }
+  if (sawTotals && !reporting) {
+    *error = "option --totals belongs to --report";
+    return false;
+  }
+  if (reporting && o.title.find_first_not_of(' ') == std::string::npos) {
+    *error = "option --report needs the title of a stored report";
     return false;
   }
   if (sawAddCodes && !importing) {
@@ -116,7 +146,7 @@ bool parseOptions(int argc, char** argv, CliOptions* out, std::string* error) {
     return false;
   }
   if (sawWait && o.command == Command::Screens) {
-    *error = "option --wait belongs to --check, --export and --import";
+    *error = "option --wait belongs to --check, --export, --import and the reports";
     return false;
   }
   if (importing) {
@@ -153,6 +183,10 @@ std::string usageText() {
          "      --output FILE        to FILE instead of standard output\n"
          "  --import TABLE FILE      add the rows of the CSV file FILE to TABLE, all or none\n"
          "      --add-codes          add type codes and vendors that are not on file\n"
+         "  --report TITLE           print the stored report TITLE where its configuration prints\n"
+         "      --output FILE        to FILE instead (.csv, .pdf, anything else plain text)\n"
+         "      --totals 1|2|3       detail and totals (1, the default), subtotals, totals only\n"
+         "  --list-reports           list the stored reports with their tables and configurations\n"
          "  --help                   show this text\n"
          "  --version                show the version\n"
          "\n"

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "cli/cli_options.h"
-#include "cli/csv_text.h"
+#include "table/csv_text.h"
 #include "table/table_replace.h"
 
 namespace kv::cli {
@@ -79,7 +79,7 @@ Status exportTable(CliContext& cx, const store::TableDef& t, const std::function
   piece.reserve(kPieceBytes + 4096);
   for (std::size_t i = 0; i < dbf.fields().size(); ++i) {
     if (i) piece += ',';
-    appendCsvField(piece, lowerName(dbf.fields()[i].name));
+    table::appendCsvField(piece, lowerName(dbf.fields()[i].name));
   }
   piece += "\r\n";
 
@@ -96,7 +96,7 @@ Status exportTable(CliContext& cx, const store::TableDef& t, const std::function
       std::string_view stored = bytes.substr(dbf.fieldOffset(i), static_cast<std::size_t>(f.width));
       if (i) piece += ',';
       if (f.type != 'M') {
-        appendCsvField(piece, exportFieldText(f, stored));
+        table::appendCsvField(piece, table::exportFieldText(f, stored));
         continue;
       }
       long long block = table::parseMemoReference(std::string(stored));
@@ -107,7 +107,7 @@ Status exportTable(CliContext& cx, const store::TableDef& t, const std::function
       if (block > 0) {
         if (Status s = files.memo->read(static_cast<std::uint32_t>(block), &memo); !s) return s;
       }
-      appendCsvField(piece, exportMemoText(memo));
+      table::appendCsvField(piece, table::exportMemoText(memo));
     }
     piece += "\r\n";
     if (piece.size() >= kPieceBytes) {

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <map>
 
-#include "cli/csv_text.h"
+#include "table/csv_text.h"
 #include "values/date.h"
 #include "values/picture.h"
 
@@ -199,7 +199,7 @@ ImportPlan planImport(const std::string& table, const table::FieldList& fields, 
       const table::FieldDef& f = fields[static_cast<std::size_t>(fi)];
       const std::string at = line + ", field " + lower(f.name) + ": ";
       std::string why;
-      auto text = strictCp437(row.fields[c], &why);
+      auto text = table::strictCp437(row.fields[c], &why);
       if (!text) {
         plan.problems.push_back(at + why);
         continue;
@@ -210,7 +210,7 @@ ImportPlan planImport(const std::string& table, const table::FieldList& fields, 
         case 'D': why = toDate(*text, &value); break;
         case 'L': why = toLogical(*text, &value); break;
         case 'M':
-          if (!text->empty()) rec.memos.emplace_back(fi, memoLineBreaks(*text));
+          if (!text->empty()) rec.memos.emplace_back(fi, table::memoLineBreaks(*text));
           continue;
         default: why = toText(f, *text, &value); break;
       }

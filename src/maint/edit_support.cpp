@@ -85,10 +85,18 @@ bool lockForEdit(table::WorkArea& area) {
 
 bool storeRecord(table::WorkArea& area, bool insert, std::uint32_t& rec, const std::vector<std::string>& order,
                  const screen::EditCopies& edit) {
-  const bool ready = insert ? store::ZAPPEND(area) : area.goTo(rec).isOk() && store::ZRL(area);
-  const bool written = ready && writeCopies(area, order, edit);
-  // A new record that could not be filled is not left behind as a blank one.
-  if (ready && !written && insert) (void)area.markDeleted();
+  bool written = false;
+  if (insert) {
+    // The new record goes into the table with its values in one write, never as a blank record
+    // that a stop before its values would leave behind (one that could not be put in every
+    // index is left marked deleted by the append).
+    table::FieldValues values;
+    for (const std::string& name : order)
+      if (const Value* v = edit.find(name)) values.emplace_back(name, *v);
+    written = store::ZAPPEND(area, values);
+  } else {
+    written = area.goTo(rec).isOk() && store::ZRL(area) && writeCopies(area, order, edit);
+  }
   (void)area.unlockRecord();
   if (written) rec = area.recno();
   return written;

@@ -38,10 +38,11 @@ bool writeCopies(table::WorkArea& area, const std::vector<std::string>& order,
 // with the lock given up, when the record cannot be edited.
 bool lockForEdit(table::WorkArea& area);
 
-// Accept's write: appends a record (insert) or goes back to rec and locks it, gives it the edit
-// copies in order and releases the lock; rec becomes the record written. false, rec kept, when
-// the append, the lock or the write failed (shown to the user; a new record that could not be
-// written is marked deleted). The caller chose the table's index files.
+// Accept's write: appends a record holding the edit copies in order, which appears in the table
+// with its values in one write (insert), or goes back to rec, locks it and gives it the edit
+// copies; then releases the lock; rec becomes the record written. false, rec kept, when the
+// append, the lock or the write failed (shown to the user; a new record that could not be put in
+// every index is marked deleted). The caller chose the table's index files.
 bool storeRecord(table::WorkArea& area, bool insert, std::uint32_t& rec, const std::vector<std::string>& order,
                  const screen::EditCopies& edit);
 

@@ -37,7 +37,9 @@ void runBrowse(const CodeTable& codeTable, const std::function<bool(EditMode mod
 
 EditOutcome runEdit(const CodeTable& codeTable, const Form& form, EditMode mode, const std::optional<std::string>& code) {
   store::OwnerScope owner(codeTable.editor);
-  store::ZOF(codeTable.table, {codeTable.index});
+  std::vector<std::string> indexes{codeTable.index};
+  indexes.insert(indexes.end(), codeTable.alsoKept.begin(), codeTable.alsoKept.end());
+  store::ZOF(codeTable.table, indexes);
   return editRecord(form, mode, codeTable.table, [&](FormSession& s, const table::WorkArea& area) {
     if (s.adding() && code) s.edit.set(codeTable.codeField, fittedText(area, codeTable.codeField, *code));
   });

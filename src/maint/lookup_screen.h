@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "maint/form.h"
 
@@ -17,6 +18,9 @@ struct CodeTable {
   std::string table, index;
   std::string codeField;        // the field a new record's given code goes into
   std::string browseTitle, browseHelp;
+  // Further indexes of the table that an edit keeps up to date, where other screens read the
+  // table through them; the browse and the edit run in the order of index.
+  std::vector<std::string> alsoKept;
 };
 
 // Opens the table with its index and serves the browse's add and change requests through edit

@@ -23,10 +23,10 @@ struct TypeTable {
 };
 
 const TypeTable kSoftwareTypes = {
-    {"TYPES", "ETYPES", "types", "types01", "MTYPE", "Software Type File", "SWTABLE.HLP"},
+    {"TYPES", "ETYPES", "types", "types01", "MTYPE", "Software Type File", "SWTABLE.HLP", {}},
     "Software Type Code Table Maintenance", "PTYPE.HLP", "softwre", "PTYPE", "Software Records File"};
 const TypeTable kHardwareTypes = {
-    {"HTYPE", "EHTYPE", "htype", "htype01", "HTYPE", "Hardware Type File", "HWTABLE.HLP"},
+    {"HTYPE", "EHTYPE", "htype", "htype01", "HTYPE", "Hardware Type File", "HWTABLE.HLP", {}},
     "Hardware Type Code Table Maintenance", "DTYPE.HLP", "hardwre", "DTYPE", "Hardware Records File"};
 
 // The two fields; the field pick marks them on the window's left border.

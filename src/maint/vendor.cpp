@@ -15,7 +15,7 @@ using values::Value;
 
 namespace {
 
-const lookup::CodeTable kVendors = {"VENDOR", "EVENDOR", "vendor", "vendor01", "VENDOR", "Vendor Table", "TBVEND.HLP"};
+const lookup::CodeTable kVendors = {"VENDOR", "EVENDOR", "vendor", "vendor01", "VENDOR", "Vendor Table", "TBVEND.HLP", {}};
 
 bool codeGiven(const Value* v) { return v && v->isText() && !screen::trim(v->text()).empty(); }
 

@@ -17,9 +17,11 @@ using values::Value;
 namespace {
 
 const maint::lookup::CodeTable kSetPrinter = {"SETPRN", "ESETPRN", "prnlist", "prnlist0", "PCNO",
-                                              "Set Printer File", "SETPRN.HLP"};
-// The report generator lists the configurations in its own sort (prnlist1) and has no browse here.
-const maint::lookup::CodeTable kGenerator = {"", "FUNPRNLIST", "prnlist", "prnlist1", "PCNO", "", ""};
+                                              "Set Printer File", "SETPRN.HLP", {"prnlist1"}};
+// The report generator lists the configurations in its own sort (prnlist1) and has no browse
+// here. Both editors keep both index files up to date: a record missing from either would vanish
+// from the other editor's lists.
+const maint::lookup::CodeTable kGenerator = {"", "FUNPRNLIST", "prnlist", "prnlist1", "PCNO", "", "", {"prnlist0"}};
 
 // Where a field of a configuration form stands: its label (the levels block has labels of its
 // own instead), its value and its field-pick marker.
@@ -66,7 +68,8 @@ void refuseTakenId(maint::FormSession& s, int n) {
 }
 
 // The output file takes the empty row 11 of both editors but comes after the thirteen fields of
-// a configuration, so that their numbers stay as they were.
+// a configuration, so that their numbers stay as they were; the browse flag comes last, on row 9
+// beside the printer number it serves.
 Form buildSetPrinterForm() {
   Form form{.style = 1, .top = 4, .left = 3, .bottom = 17, .right = 76, .lineRows = {6},
             .lineLeft = '\xC3', .lineRight = '\xB4',
@@ -91,6 +94,8 @@ Form buildSetPrinterForm() {
   addField(form, top, 11, "Output File..........", "OUTFILE", "@S45",
            "Enter a file to write reports to instead of printing them (.pdf for a PDF)", "OUTFILE.HLP")
       .validation = outputFileAccepted;
+  addField(form, {40, 62, 37}, 9, "Browse on Screen.....", "BROWSE", "Y",
+           "Show screen reports (printer 9) in the viewer, scrolling back and forth? (Y/N)", "BROWSE.HLP");
   return form;
 }
 
@@ -116,8 +121,10 @@ Form buildGeneratorForm() {
   addField(form, width, 16, "", "PRNW3", "999", "Enter maximun number of characters to print on a line", "");
   addField(form, length, 16, "", "PRNLEN3", "999", "Enter maximum number of lines per page", "");
   addField(form, top, 11, "Output File........:", "OUTFILE", "",
-           "Enter a file to write reports to instead of printing them (.pdf for a PDF)", "")
+           "Enter a file to write reports to instead of printing them (.pdf, .csv for a spreadsheet)", "")
       .validation = outputFileAccepted;
+  addField(form, {40, 61, 37}, 9, "Browse on Screen...:", "BROWSE", "Y",
+           "Show screen reports (printer 9) in the viewer, scrolling back and forth? (Y/N)", "");
   return form;
 }
 

@@ -16,6 +16,7 @@
 #include "screen/colours.h"
 #include "screen/draw.h"
 #include "screen/key_wait.h"
+#include "screen/output_state.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
 #include "screen/window.h"
@@ -353,6 +354,10 @@ void ZMENGET(int id) {
   for (;;) {
     Menu& m = currentMenu();
     if (s.run.redraw) drawMenu(s.run.window == 0 || s.run.chosen);
+    if (!s.notice.empty()) {
+      screen::outputMessage(s.notice);
+      s.notice.clear();
+    }
     noted = s.run.item;
     const MenuItem& cur = m.items[static_cast<std::size_t>(s.run.item) - 1];
     if (isBar(m) && con.lastKey() != setting(slot::CancelKey) && cur.kind == "M" &&

@@ -74,6 +74,9 @@ struct MenuState {
   std::vector<std::pair<int, int>> remembered{{0, 1}};  // {menu id, item}
   bool wrap = false;
   int hotLetterAttr = 0;
+  // Shown on the message line in place of the item's message when the menu is drawn again
+  // after an action (where a report's output went), until the next key.
+  std::string notice;
 };
 
 // ZMENUTYPE: the menu style letter; with an argument it first sets it.

@@ -16,6 +16,7 @@
 #include "store/data_path.h"
 #include "store/store_runtime.h"
 #include "table/field.h"
+#include "table/table_check.h"
 
 namespace kv::store {
 
@@ -122,6 +123,15 @@ bool openWaiting(std::string_view table, bool exclusive) {
     });
   }
   if (!s) return reportFailure(s);
+  // Records the header's count leaves out are told about (the exclusive opens are those of the
+  // reorganisation, which recovers them); appends refuse until then.
+  if (WorkArea* a = engine().current(); a && !exclusive) {
+    std::uint32_t past = 0, live = 0;
+    if (a->recordsPastCount(&past, &live) && live > 0) {
+      table::TableCheck check;
+      if (a->check(&check) && !check.problems().empty()) screen::ZDIALOGBOX(check.problems().front());
+    }
+  }
   return true;
 }
 
@@ -286,16 +296,20 @@ void ZFL(WorkArea& a) {
   if (!s) reportFailure(s);
 }
 
-bool ZAPPEND() {
+bool ZAPPEND() { return ZAPPEND(table::FieldValues{}); }
+
+bool ZAPPEND(const table::FieldValues& values) {
   WorkArea* a = currentArea();
-  return a && ZAPPEND(*a);
+  return a && ZAPPEND(*a, values);
 }
 
-bool ZAPPEND(WorkArea& a) {
-  Status s = a.appendBlank();
+bool ZAPPEND(WorkArea& a) { return ZAPPEND(a, table::FieldValues{}); }
+
+bool ZAPPEND(WorkArea& a, const table::FieldValues& values) {
+  Status s = a.appendRecord(values);
   if (s.code() == Status::Code::Busy)
     waitFor("Waiting to add record to file. Please wait...", 500, std::nullopt, [&] {
-      s = a.appendBlank();
+      s = a.appendRecord(values);
       return s.code() != Status::Code::Busy;
     });
   return s ? true : reportFailure(s);

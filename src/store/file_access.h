@@ -73,9 +73,13 @@ bool ZRL(int retries);
 // Locks the whole table (network mode), waiting as long as needed.
 void ZFL(table::WorkArea& area);
 void ZFL();
-// Appends a blank record to the table and leaves it current there (locked in network mode);
-// false when reported.
+// Appends a record holding the values (blank without them) to the table, which appears in the
+// table with them in one write (never as a blank record first), and leaves it current there
+// (locked in network mode); false when reported (a record that could not be put in every index
+// is left marked deleted).
+bool ZAPPEND(table::WorkArea& area, const table::FieldValues& values);
 bool ZAPPEND(table::WorkArea& area);
+bool ZAPPEND(const table::FieldValues& values);
 bool ZAPPEND();
 // Deletes the table's current record after the question (noQuestion: any logical value skips it).
 bool ZDELETE(table::WorkArea& area, const values::Value& noQuestion = {}, std::string_view question = {});

@@ -1,5 +1,6 @@
 #include "table/dbf_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kv::table {
@@ -190,33 +191,128 @@ Status DbfFile::recordCount(std::uint32_t* out) {
   return Status::success();
 }
 
-Status DbfFile::readRecord(std::uint32_t recno, std::string* out) {
+Status DbfFile::recordsPastCount(std::uint32_t* total, std::uint32_t* live) {
+  *total = *live = 0;
   std::uint32_t count = 0;
   if (Status s = recordCount(&count); !s) return s;
-  if (recno < 1 || recno > count)
-    return Status::invalid("table " + path() + ": no record " + std::to_string(recno));
-  out->resize(recordLength_);
-  std::size_t got = 0;
-  std::uint64_t at = headerLength_ + static_cast<std::uint64_t>(recno - 1) * recordLength_;
-  if (auto r = file_->read(at, recordLength_, out->data(), &got); !r) return io(r);
-  if (got != recordLength_)
-    return Status::corrupt("table " + path() + " is damaged: record " + std::to_string(recno) + " is cut short");
+  std::uint64_t size = 0;
+  if (auto r = file_->size(&size); !r) return io(r);
+  const std::uint64_t end = headerLength_ + static_cast<std::uint64_t>(count) * recordLength_;
+  if (size < end + recordLength_) return Status::success();  // the usual case: at most the end mark
+  std::uint64_t slots = (size - end) / recordLength_;
+  slots = std::min<std::uint64_t>(slots, 0xFFFFFFF0u - count);
+  constexpr std::uint64_t kChunk = 256 * 1024;
+  const std::uint64_t perRead = std::max<std::uint64_t>(1, kChunk / recordLength_);
+  std::string buf;
+  for (std::uint64_t done = 0; done < slots;) {
+    std::uint64_t n = std::min(perRead, slots - done);
+    buf.resize(static_cast<std::size_t>(n * recordLength_));
+    std::size_t got = 0;
+    if (auto r = file_->read(end + done * recordLength_, buf.size(), buf.data(), &got); !r) return io(r);
+    for (std::uint64_t i = 0; i < n; ++i) {
+      if ((i + 1) * recordLength_ > got) return Status::success();
+      char mark = buf[static_cast<std::size_t>(i * recordLength_)];
+      if (mark != ' ' && mark != '*') return Status::success();  // not a record: the scan ends
+      ++*total;
+      if (mark == ' ') ++*live;
+    }
+    done += n;
+  }
   return Status::success();
 }
 
-Status DbfFile::readRecords(std::uint32_t first, std::uint32_t n, std::string* out) {
-  std::uint32_t count = 0;
+Status DbfFile::checkAppend() {
+  std::uint32_t past = 0, live = 0, count = 0;
+  if (Status p = recordsPastCount(&past, &live); !p) return p;
+  if (live == 0) return Status::success();
   if (Status s = recordCount(&count); !s) return s;
-  if (first < 1 || n > count || first > count - n + 1)
+  return Status::corrupt("table " + path() + " holds " + std::to_string(live) + (live == 1 ? " record" : " records") +
+                         " past the record count in its header (" + std::to_string(count) +
+                         "): nothing is added until Reorganize/Sort recovers " + (live == 1 ? "it" : "them"));
+}
+
+namespace {
+
+// FNV-1a, 64 bits: only to tell table states apart.
+std::uint64_t stampOf(std::uint64_t h, const char* p, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    h ^= static_cast<unsigned char>(p[i]);
+    h *= 0x100000001B3ull;
+  }
+  return h;
+}
+
+}  // namespace
+
+Status DbfFile::state(std::uint32_t* count, std::uint64_t* stamp) {
+  char head[12];
+  std::size_t got = 0;
+  if (auto r = file_->read(0, sizeof head, head, &got); !r) return io(r);
+  if (got != sizeof head) return Status::corrupt("table " + path() + " is damaged: the header cannot be read");
+  std::uint32_t n = get32(head + 4);
+  std::uint64_t h = stampOf(0xCBF29CE484222325ull, head, sizeof head);
+  if (n > 0) {
+    std::string rec(recordLength_, '\0');
+    for (std::uint32_t r : {1u, n / 2 + 1, n}) {
+      std::uint64_t at = headerLength_ + static_cast<std::uint64_t>(r - 1) * recordLength_;
+      if (auto res = file_->read(at, rec.size(), rec.data(), &got); !res) return io(res);
+      if (got != rec.size()) return Status::corrupt("table " + path() + " is damaged: shorter than its record count");
+      h = stampOf(h, rec.data(), rec.size());
+    }
+  }
+  *count = n;
+  *stamp = h;
+  return Status::success();
+}
+
+Status DbfFile::readSpan(std::uint32_t first, std::uint32_t n, std::uint32_t limit, std::string* out) {
+  if (first < 1 || n > limit || first > limit - n + 1) {
+    if (n == 1) return Status::invalid("table " + path() + ": no record " + std::to_string(first));
     return Status::invalid("table " + path() + ": no records " + std::to_string(first) + " to " +
                            std::to_string(std::uint64_t(first) + n - 1));
+  }
   std::size_t bytes = static_cast<std::size_t>(n) * recordLength_;
   out->resize(bytes);
   std::size_t got = 0;
   std::uint64_t at = headerLength_ + static_cast<std::uint64_t>(first - 1) * recordLength_;
   if (auto r = file_->read(at, bytes, out->data(), &got); !r) return io(r);
-  if (got != bytes) return Status::corrupt("table " + path() + " is damaged: records are cut short");
+  if (got != bytes) {
+    if (n == 1)
+      return Status::corrupt("table " + path() + " is damaged: record " + std::to_string(first) + " is cut short");
+    return Status::corrupt("table " + path() + " is damaged: records are cut short");
+  }
   return Status::success();
+}
+
+Status DbfFile::readRecord(std::uint32_t recno, std::string* out) {
+  std::uint32_t count = 0;
+  if (Status s = recordCount(&count); !s) return s;
+  return readSpan(recno, 1, count, out);
+}
+
+Status DbfFile::readRecords(std::uint32_t first, std::uint32_t n, std::string* out) {
+  std::uint32_t count = 0;
+  if (Status s = recordCount(&count); !s) return s;
+  return readSpan(first, n, count, out);
+}
+
+Status DbfFile::allRecords(std::uint32_t* out) {
+  std::uint32_t count = 0, past = 0, live = 0;
+  if (Status s = recordCount(&count); !s) return s;
+  if (Status s = recordsPastCount(&past, &live); !s) return s;
+  *out = count + past;
+  return Status::success();
+}
+
+Status DbfFile::readAnyRecord(std::uint32_t recno, std::string* out) { return readAnyRecords(recno, 1, out); }
+
+Status DbfFile::readAnyRecords(std::uint32_t first, std::uint32_t n, std::string* out) {
+  std::uint32_t count = 0;
+  if (Status s = recordCount(&count); !s) return s;
+  if (first >= 1 && n <= count && first <= count - n + 1) return readSpan(first, n, count, out);
+  std::uint32_t all = 0;
+  if (Status s = allRecords(&all); !s) return s;
+  return readSpan(first, n, all, out);
 }
 
 Status DbfFile::writeRecord(std::uint32_t recno, const std::string& bytes) {
@@ -240,23 +336,37 @@ Status DbfFile::writeHeaderCount(std::uint32_t count, platform::LocalDate today)
 Status DbfFile::appendRecord(const std::string& bytes, platform::LocalDate today,
                              std::uint32_t* recno) {
   if (bytes.size() != recordLength_) return Status::invalid("table " + path() + ": wrong record length");
-  if (Status s = appendRecords(bytes, 1, today); !s) return s;
-  *recno = count_;
-  return Status::success();
+  if (bytes.empty()) return Status::invalid("table " + path() + ": wrong record length");
+  // Hidden until its values are all in the file and counted: then its own mark shows it.
+  std::string hidden = bytes;
+  hidden[0] = '*';
+  std::uint32_t count = 0;
+  if (Status s = appendAt(hidden, 1, today, &count); !s) return s;
+  *recno = count + 1;
+  if (bytes[0] == '*') return Status::success();
+  std::uint64_t at = headerLength_ + static_cast<std::uint64_t>(count) * recordLength_;
+  return io(file_->write(at, std::string_view(bytes.data(), 1)));
 }
 
 Status DbfFile::appendRecords(const std::string& bytes, std::uint32_t n, platform::LocalDate today) {
+  std::uint32_t count = 0;
+  return appendAt(bytes, n, today, &count);
+}
+
+Status DbfFile::appendAt(const std::string& bytes, std::uint32_t n, platform::LocalDate today, std::uint32_t* before) {
   if (readOnly_) return Status::invalid("table " + path() + " is open read-only");
   if (bytes.size() != static_cast<std::size_t>(recordLength_) * n)
     return Status::invalid("table " + path() + ": wrong record length");
-  if (n == 0) return Status::success();
   std::uint32_t count = 0;
   bool wasShared = shared_;
   shared_ = true;  // always take the count from the file: it is the one the header holds
   Status s = recordCount(&count);
   shared_ = wasShared;
   if (!s) return s;
+  *before = count;
+  if (n == 0) return Status::success();
   if (count > 0xFFFFFFF0u - n) return Status::invalid("table " + path() + " is full");
+  if (Status p = checkAppend(); !p) return p;
   std::uint64_t at = headerLength_ + static_cast<std::uint64_t>(count) * recordLength_;
   std::string data = bytes;
   data += kEndMark;

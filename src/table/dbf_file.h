@@ -11,11 +11,24 @@
 // Invariants
 // - The count in the header never names a record that is not completely in the file: an append
 //   writes the record (and the end mark) first and the header count last, so a failed or torn
-//   append leaves the old count and a file that opens as before. Bytes past the last counted
-//   record are ignored and overwritten by the next append.
+//   append leaves the old count and a file that opens as before.
+// - A record appears with its values in one write: appendRecord() writes the record marked
+//   deleted (with the end mark), then the header count, then the record's own deletion mark. A
+//   stop after the first write leaves a deleted record past the count, after the second a counted
+//   deleted record; both hide the record everywhere, and nothing blank ever shows.
+// - Records past the count: complete records after the last counted one are records the header
+//   does not count (another program cut the count, or appended without moving it). A deleted one
+//   (what a stopped append of ours leaves) is overwritten by the next append; a live one (not
+//   marked deleted) is never written over: appends refuse (Corrupt, naming the file) while the file
+//   holds one, and the record-order reads of a reorganisation (readAnyRecord) recover them. Other
+//   bytes past the count (a cut-off record, the end mark) are ignored and overwritten.
 // - In shared mode the count and every record are read from the file on each call (the page
 //   cache makes that cheap), so one station sees what another wrote on its next move. In
 //   exclusive mode the count is kept in memory.
+// - state() is the table state an index file remembers (index_file.h, TableState): the header
+//   count and a stamp over the header's first 12 bytes (version, date of last update, count,
+//   lengths) and the first, middle and last counted records. The format stays the standard .dbf one:
+//   nothing of ours is stored in the table.
 //
 // Locks (all on lock bytes far past any real data, so they never hide file contents):
 //   kOpenLockByte    taken shared by every shared open and exclusively by an exclusive open;
@@ -71,16 +84,32 @@ class DbfFile {
   bool shared() const { return shared_; }
 
   Status recordCount(std::uint32_t* out);
+  // Complete records past the header's count, and how many of them are live (not marked deleted);
+  // see the invariants above.
+  Status recordsPastCount(std::uint32_t* total, std::uint32_t* live);
+  // Whether an append may be made now: Corrupt, naming the file, while live records stand past the
+  // count (the refusal the appends give).
+  Status checkAppend();
+  // The header count and the stamp of the table as it is in the file now (see the invariants).
+  Status state(std::uint32_t* count, std::uint64_t* stamp);
   // The record's bytes (deletion mark first); Invalid when recno is not 1..count.
   Status readRecord(std::uint32_t recno, std::string* out);
   // Records first .. first+n-1 back to back, in one read (for passes over the table); Invalid when
   // they are not all within 1..count.
   Status readRecords(std::uint32_t first, std::uint32_t n, std::string* out);
+  // As readRecord / readRecords, but the records past the count (recordsPastCount) count too:
+  // recnos 1..allRecords() (for the record-order passes of a reorganisation, which recovers them).
+  Status allRecords(std::uint32_t* out);
+  Status readAnyRecord(std::uint32_t recno, std::string* out);
+  Status readAnyRecords(std::uint32_t first, std::uint32_t n, std::string* out);
   Status writeRecord(std::uint32_t recno, const std::string& bytes);
-  // Appends bytes as record count+1: record and end mark first, then the header count and date.
-  // In shared mode the caller holds the append lock.
+  // Appends bytes as record count+1 in three writes: the record marked deleted and the end mark,
+  // the header count and date, the record's own deletion mark (see the invariants). In shared
+  // mode the caller holds the append lock. Corrupt, naming the file, while live records stand
+  // past the count (nothing written).
   Status appendRecord(const std::string& bytes, platform::LocalDate today, std::uint32_t* recno);
-  // Appends n records given back to back, in one write, then the header count (bulk copies).
+  // Appends n records given back to back, in one write, then the header count (bulk copies into a
+  // new table); refuses as appendRecord does.
   Status appendRecords(const std::string& bytes, std::uint32_t n, platform::LocalDate today);
   // Removes every record (zap): the header count first, then the file is cut.
   Status truncateRecords(platform::LocalDate today);
@@ -101,6 +130,9 @@ class DbfFile {
   DbfFile() = default;
   Status writeHeaderCount(std::uint32_t count, platform::LocalDate today);
   Status parse(std::uint64_t fileSize);
+  Status readSpan(std::uint32_t first, std::uint32_t n, std::uint32_t limit, std::string* out);
+  // Appends n records at count+1 after the checks; the count as it was before in *count.
+  Status appendAt(const std::string& bytes, std::uint32_t n, platform::LocalDate today, std::uint32_t* count);
 
   std::unique_ptr<platform::File> file_;
   std::string path_;

@@ -1,7 +1,8 @@
 // Bulk build of an index file: sort all (key, recno) entries once, then write full leaves and the
 // interior levels above them bottom-up, in page order, in large sequential writes. The old content
 // is overwritten in place under the in-progress mark (see the note in index_file.cpp), so a build
-// that stops half-way leaves a file that opens as Corrupt and is simply built again.
+// that stops half-way leaves a file that opens as Corrupt and is simply built again. The finished
+// header holds the state of the table the entries came from (see "table state" in index_file.cpp).
 #include <algorithm>
 
 #include "table/index_file.h"
@@ -84,16 +85,17 @@ void IndexFile::BulkLoader::add(std::string_view key, std::uint32_t recno) {
 
 IndexFile::BulkLoader IndexFile::loader() const { return BulkLoader(keyWidth_); }
 
-Status IndexFile::build(std::vector<std::pair<std::string, std::uint32_t>> entries) {
+Status IndexFile::build(std::vector<std::pair<std::string, std::uint32_t>> entries, TableState table) {
   BulkLoader l(keyWidth_);
   l.reserve(entries.size());
   for (const auto& [key, recno] : entries) l.add(key, recno);
   entries.clear();
   entries.shrink_to_fit();
-  return build(std::move(l));
+  return build(std::move(l), table, 0, nullptr);
 }
 
-Status IndexFile::build(BulkLoader&& loader) {
+Status IndexFile::build(BulkLoader&& loader, TableState table, std::uint64_t ifCounter, bool* raced) {
+  if (raced) *raced = false;
   if (loader.keyWidth_ != keyWidth_)
     return Status::invalid(path_ + ": loader made for key width " + std::to_string(loader.keyWidth_));
   if (loader.bad_)
@@ -128,8 +130,16 @@ Status IndexFile::build(BulkLoader&& loader) {
     std::size_t got = 0;
     HeaderState old;
     std::string why;
-    if (file_->read(0, kStatePrefix, buf, &got) && got == kStatePrefix && decodeState(buf, &old, &why))
+    if (file_->read(0, kStatePrefix, buf, &got) && got == kStatePrefix && decodeState(buf, &old, &why)) {
+      if (ifCounter != 0 && old.counter != ifCounter) {
+        // Another open changed the index after the entries were read: they may undo its change.
+        if (raced) *raced = true;
+        state_ = old;
+        dropCache();
+        return Status::busy(path_ + ": index file changed by another station during its rebuild");
+      }
       state_.counter = std::max(state_.counter, old.counter);
+    }
   }
   dropCache();
   HeaderState mark;
@@ -193,6 +203,17 @@ Status IndexFile::build(BulkLoader&& loader) {
   done.pageCount = pno;
   done.height = height;
   done.entryCount = m;
+  done.tableCount = table.records;
+  done.tableStamp = table.stamp;
+  // A change of the table in flight (this open's or a live other's) keeps its mark: its end
+  // clears it. Without one the new entries match the table and the mark goes.
+  bool inFlight = changeHeld_;
+  if (!inFlight) {
+    platform::LockResult alone = file_->lock(kChangeLock, 1, true);
+    if (alone == platform::LockResult::Granted) file_->unlock(kChangeLock, 1);
+    inFlight = alone != platform::LockResult::Granted;
+  }
+  if (inFlight) done.flags = kFlagTableChanging | kFlagDirty;
   if (auto io = file_->truncate(std::uint64_t(pno) * kPageSize); !io) return ioError(io.message);
   if (auto io = file_->sync(); !io) return ioError(io.message);
   Page head;
@@ -200,7 +221,7 @@ Status IndexFile::build(BulkLoader&& loader) {
   if (auto io = file_->write(0, std::string_view(head.d, kPageSize)); !io) return ioError(io.message);
   if (auto io = file_->sync(); !io) return ioError(io.message);
   state_ = done;
-  unsynced_ = false;
+  unsynced_ = inFlight;
   loader.data_.clear();
   loader.data_.shrink_to_fit();
   loader.count_ = 0;

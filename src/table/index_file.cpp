@@ -15,12 +15,16 @@
 //  - presence byte, shared, for the whole life of an open: taken in open()/create(), released by
 //    the destructor (or the close). open() probes it exclusively to learn whether anybody else
 //    has the file open.
-//  - tree byte: shared while a cursor move or refresh() reads pages (Cursor::*, refresh), exclusive
-//    while insert/remove/update/build/sync change the file and while open() inspects it. Each of
+//  - tree byte: shared while a cursor move, refresh() or matchTable() reads (Cursor::*, refresh,
+//    matchTable), exclusive while insert/remove/update/build/sync and the table-change marks
+//    (beginTableChange, endTableChange) change the file and while open() inspects it. Each of
 //    these functions takes and releases it within the call (Guard), retrying briefly while another
 //    open holds it and then giving Busy; no lock is held between calls, so a station that stops
 //    never blocks the others. Every locked section starts by re-reading the header state
 //    (checkHeader) and drops the page cache when the counter moved.
+//  - change byte: shared from beginTableChange() to endTableChange() (held between calls, for the
+//    length of one change of the table); probed exclusively, never waited for, by endTableChange,
+//    build and matchTable (see "table state" below).
 //
 // Crash safety: an index can always be rebuilt from its table, so the rule is only that a damaged
 // file must never open as valid. Two header flags carry that:
@@ -32,11 +36,52 @@
 //    by open() while no other open exists, it means the last writer never synced (power loss or
 //    crash): Corrupt. While other opens exist, dirty is their normal working state.
 // So one fsync marks the start of a run of modifications and sync() ends it with two (pages, then
-// the cleared mark); single modifications in between cost a few positioned writes. The destructor syncs what this open changed.
+// the cleared mark); single modifications in between cost a few positioned writes. The destructor
+// syncs what this open changed.
 // build() writes all pages, syncs, then writes a clean header and syncs again.
 // On a shared network file system a station that loses power between its changes and its sync
-// while others keep the file open may leave its last changes half-written without a mark; the
-// table layer syncs after each record write, which narrows that to one record.
+// while others keep the file open may leave its last changes half-written without a mark (the
+// table layer does not sync its record writes either); the others go on with what they read.
+//
+// Table state: the tree above is only right while it matches its table, and the table changes in
+// a separate file, by us (a write of the table is one step, each index's update another) or by
+// another program. Two header fields and one flag tie an index to its table:
+//  - table count and table stamp (TableState): the table's header record count and a stamp of its
+//    contents (DbfFile::state) as they stood when the entries last matched the table. build()
+//    stores the state of the table it read; endTableChange() stores the state after a change.
+//    matchTable() finding a clear mark and a state other than its table's (Behind) means an index
+//    left behind (records appended by another program, a header count changed, another table
+//    copied over): the table layer rebuilds it. The stamp only sees what changes the header and
+//    the first, middle and last records; a change elsewhere by another program that keeps the
+//    count and the header goes unseen.
+//  - "table being changed" (flag 4) is set by beginTableChange() before a change of the table
+//    (an append, a write, a delete, a replacement) and cleared by endTableChange() only after the
+//    table changed and this index was updated; the table layer marks every index of the table
+//    before it writes and clears them only after all were updated. Each open whose change is in
+//    flight holds the change byte shared from its begin to its end; endTableChange() gives its own
+//    share up and clears the mark only when it can then take the byte exclusively (nobody else's
+//    change is in flight); otherwise the last one to end clears it. An open whose index update
+//    failed gives its share up and leaves the mark (abandonTableChange). The lock dies with its
+//    process, so matchTable() tells a live writer's mark (the byte is held: InFlight, the state may
+//    lag) from a dead one's (the byte is free: Interrupted, the table and this index may disagree
+//    in any way the killed change left them, so the table layer rebuilds the index from the table).
+//    Setting the mark also sets the dirty mark (synced when the file was clean), so a writer that
+//    dies alone leaves a file open() reports Corrupt (rebuilt as well), and a power loss after the
+//    table changed is found the same way. An open that was already running when a writer died goes
+//    on trusting the file until its next open (the screens open their indexes again after every
+//    change).
+//  - matchTable() reads the mark, the stored state and the table's state under the shared tree
+//    lock: a writer sets the mark under the exclusive lock before it changes the table and the
+//    last one stores the new state under it, so a clear mark read there means the stored state is
+//    the one the last change through the engine left, not one a change by another station has
+//    overtaken between two reads.
+//  - Rebuilding in place (build() on an open file) while other opens change the table: entries
+//    read from the table before another open's index update landed would undo that update, so the
+//    table layer reads the change counter before it reads the table and build(ifCounter) refuses
+//    to write when the counter moved meanwhile (the table layer then reads again). An update that
+//    comes after the build finds its entry there or not, and both are right: the table layer puts
+//    the new key in when the old one is missing, and insert() of a present pair changes nothing.
+//    A build keeps the mark while a change is in flight (this open's or a live other's).
 #include "table/index_file.h"
 
 #include <algorithm>
@@ -111,6 +156,7 @@ IndexFile::IndexFile(std::string path, std::unique_ptr<platform::File> file, int
 
 IndexFile::~IndexFile() {
   if (unsynced_) (void)sync();
+  if (changeHeld_) file_->unlock(kChangeLock, 1);  // a change given up: the mark stays
   file_->unlock(kPresenceLock, 1);
 }
 
@@ -188,6 +234,31 @@ Status IndexFile::open(platform::FileSystem& fs, const std::string& path, std::u
 
 std::uint64_t IndexFile::changeCounter() const { return state_.counter; }
 std::uint64_t IndexFile::entryCount() const { return state_.entryCount; }
+TableState IndexFile::tableState() const { return {state_.tableCount, state_.tableStamp}; }
+
+Status IndexFile::matchTable(const std::function<Status(TableState*)>& now, TableMatch* out) {
+  // Shared: no other open can set or clear the mark (or store a state) meanwhile, and a writer
+  // changes its table only after its mark is set.
+  Guard g(this, false);
+  KV_TRY(g.status());
+  KV_TRY(checkHeader());
+  if (state_.flags & kFlagTableChanging) {
+    if (changeHeld_) {
+      *out = TableMatch::InFlight;
+      return Status::success();
+    }
+    // Whoever set the mark holds the change byte while its change is in flight.
+    platform::LockResult writer = file_->lock(kChangeLock, 1, true);
+    if (writer == platform::LockResult::Error) return ioError("cannot lock the index file");
+    if (writer == platform::LockResult::Granted) file_->unlock(kChangeLock, 1);
+    *out = writer == platform::LockResult::Granted ? TableMatch::Interrupted : TableMatch::InFlight;
+    return Status::success();
+  }
+  TableState t;
+  KV_TRY(now(&t));
+  *out = t == tableState() ? TableMatch::Agrees : TableMatch::Behind;
+  return Status::success();
+}
 
 Status IndexFile::lockTree(bool exclusive) { return lockWithRetry(*file_, kTreeLock, exclusive, lockWait_, path_); }
 void IndexFile::unlockTree() { file_->unlock(kTreeLock, 1); }
@@ -265,7 +336,7 @@ Status IndexFile::writePage(std::uint32_t pno, Page& page) {
 Status IndexFile::writeState(const HeaderState& s) {
   char buf[kStatePrefix] = {};
   encodeState(buf, s);
-  if (auto io = file_->write(32, std::string_view(buf + 32, 44)); !io) return ioError(io.message);
+  if (auto io = file_->write(kStateAt, std::string_view(buf + kStateAt, kStateSize)); !io) return ioError(io.message);
   return Status::success();
 }
 
@@ -325,6 +396,71 @@ Status IndexFile::finishChange(Change&) {
   KV_TRY(writeState(state_));
   unsynced_ = true;
   return Status::success();
+}
+
+Status IndexFile::beginTableChange() {
+  if (!changeHeld_) {
+    KV_TRY(lockWithRetry(*file_, kChangeLock, false, lockWait_, path_));
+    changeHeld_ = true;
+  }
+  Guard g(this, true);
+  Status st = g.status();
+  if (st.isOk()) st = checkHeader();
+  if (st.isOk() && !(state_.flags & kFlagTableChanging)) {
+    bool wasClean = !(state_.flags & kFlagDirty);
+    state_.flags |= kFlagTableChanging | kFlagDirty;
+    st = writeState(state_);
+    // Synced with the dirty mark before the table changes, so that a power loss after the table
+    // changed finds the mark.
+    if (st.isOk() && wasClean) {
+      if (auto io = file_->sync(); !io) st = ioError(io.message);
+    }
+    unsynced_ = true;
+  }
+  if (!st.isOk()) {
+    dropCache();
+    file_->unlock(kChangeLock, 1);
+    changeHeld_ = false;
+  }
+  return st;
+}
+
+Status IndexFile::endTableChange(const std::function<Status(TableState*)>& now) {
+  Guard g(this, true);
+  Status st = g.status();
+  if (st.isOk()) st = checkHeader();
+  if (changeHeld_) {
+    file_->unlock(kChangeLock, 1);
+    changeHeld_ = false;
+  }
+  if (!st.isOk()) {
+    dropCache();
+    return st;
+  }
+  platform::LockResult alone = file_->lock(kChangeLock, 1, true);
+  if (alone == platform::LockResult::Busy) return Status::success();  // the last one to end clears it
+  if (alone == platform::LockResult::Error) return ioError("cannot lock the index file");
+  TableState t;
+  st = now(&t);
+  if (st.isOk()) {
+    HeaderState s = state_;
+    s.flags &= ~kFlagTableChanging;
+    s.tableCount = t.records;
+    s.tableStamp = t.stamp;
+    if (s.flags != state_.flags || s.tableCount != state_.tableCount || s.tableStamp != state_.tableStamp) {
+      st = writeState(s);
+      if (st.isOk()) state_ = s;
+      unsynced_ = true;
+    }
+  }
+  file_->unlock(kChangeLock, 1);
+  return st;
+}
+
+void IndexFile::abandonTableChange() {
+  if (!changeHeld_) return;
+  file_->unlock(kChangeLock, 1);
+  changeHeld_ = false;
 }
 
 Status IndexFile::allocPage(std::uint32_t* pno) {

@@ -2,13 +2,16 @@
 // shared between stations through file locks. Entries are ordered by (key, recno), keys compared
 // bytewise; duplicate keys are allowed, a (key, recno) pair is stored at most once. The file holds
 // its key expression text and a change counter that moves on every modification, so every open
-// notices what another open (in this or another process) changed. Layout and locking: see the note
-// at the top of index_file.cpp.
+// notices what another open (in this or another process) changed. It also holds the state of its
+// table that its entries reflect (TableState) and a "table being changed" mark, so that an index
+// left behind by a change of its table (an interrupted one, or one by another program) is found.
+// Layout and locking: see the note at the top of index_file.cpp.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,8 +24,24 @@
 
 namespace kv::table {
 
+// What an index remembers of its table: the record count in the table's header and a stamp of
+// the table's contents (DbfFile::state), as they stood when the entries last matched the table.
+struct TableState {
+  std::uint32_t records = 0;
+  std::uint64_t stamp = 0;
+  bool operator==(const TableState& o) const { return records == o.records && stamp == o.stamp; }
+  bool operator!=(const TableState& o) const { return !(*this == o); }
+};
+
 class IndexFile {
  public:
+  // How the index stands to its table (matchTable).
+  enum class TableMatch {
+    Agrees,       // the mark is clear and the remembered state is the table's
+    InFlight,     // a live open is changing the table: tableState() may lag behind it
+    Interrupted,  // an open died between marking and clearing: rebuild from the table
+    Behind,       // the mark is clear but the table is in another state: rebuild from the table
+  };
   static constexpr int kMaxKeyWidth = 1024;
   static constexpr std::size_t kMaxExpression = 1024;
 
@@ -38,11 +57,15 @@ class IndexFile {
   static Status create(platform::FileSystem& fs, const std::string& path, std::string_view expression,
                        int keyWidth, std::unique_ptr<IndexFile>* out);
   // Opens an existing index for reading and writing. A truncated, corrupt or crash-damaged file
-  // (see "dirty" in index_file.cpp) gives Corrupt naming the file: rebuild it from its table.
+  // (see "dirty" in index_file.cpp), or one of version 1, gives Corrupt naming the file: rebuild it
+  // from its table. Whether it matches its table is matchTable()'s question.
   static Status open(platform::FileSystem& fs, const std::string& path, std::unique_ptr<IndexFile>* out);
 
   // Syncs what this open changed (best effort) and releases its locks.
   ~IndexFile();
+  // The file is about to be replaced by a fresh build: the destructor does not sync it (its dirty
+  // mark, synced when it was set, stays for a power loss to find).
+  void skipCloseSync() { unsynced_ = false; }
   IndexFile(const IndexFile&) = delete;
   IndexFile& operator=(const IndexFile&) = delete;
 
@@ -52,12 +75,25 @@ class IndexFile {
   // As last read from the file (every operation re-reads it; refresh() forces a read).
   std::uint64_t changeCounter() const;
   std::uint64_t entryCount() const;
+  // The table state the entries reflect, as last read from the file.
+  TableState tableState() const;
+  // Whether the "table being changed" mark is set, as last read from the file.
+  bool tableMarkSet() const { return (state_.flags & kvx::kFlagTableChanging) != 0; }
+  // Compares the index with its table, whose state now gives, in one step under the tree lock (so
+  // that no change by another open falls between reading the header and the table).
+  Status matchTable(const std::function<Status(TableState*)>& now, TableMatch* out);
 
   // Replaces the whole content in one pass: sorts the entries by (key, recno), drops exact
   // duplicates, writes the pages bottom-up in large sequential writes, and syncs. Invalid when a
   // key is not keyWidth() bytes (the file is then unchanged).
-  Status build(std::vector<std::pair<std::string, std::uint32_t>> entries);
-  Status build(BulkLoader&& loader);  // the same without a std::string per entry
+  // table: the state of the table the entries were read from, stored in the header. The build
+  // clears the "table being changed" mark unless this open or another live one has a change of the
+  // table in flight (then the one that ends last clears it). With ifCounter (not 0) the build is
+  // made only while changeCounter() is still ifCounter (as read before the entries were read from
+  // the table); otherwise nothing is written and *raced is set: another open changed the index
+  // meanwhile, and entries read before its change could undo it, so read them again.
+  Status build(std::vector<std::pair<std::string, std::uint32_t>> entries, TableState table = {});
+  Status build(BulkLoader&& loader, TableState table = {}, std::uint64_t ifCounter = 0, bool* raced = nullptr);
   BulkLoader loader() const;          // an empty loader for this index's key width
 
   // Adds (key, recno); ok without change when the pair is already there. Invalid when the key is
@@ -68,6 +104,18 @@ class IndexFile {
   // Moves recno from oldKey to newKey in one modification, so no other open ever sees the record
   // missing. NotFound (and no change) when (oldKey, recno) is absent.
   Status update(std::string_view oldKey, std::string_view newKey, std::uint32_t recno);
+
+  // A change of the table through this index (see "table state" in index_file.cpp):
+  // beginTableChange() before the table changes sets the mark (synced with the dirty mark when the
+  // file was clean) and holds the change lock shared; endTableChange() after the table changed and
+  // this index was updated gives the lock up and, when no other open has a change in flight, clears
+  // the mark and stores the table's state as now gives it (called under the tree lock). An index
+  // whose update failed gives its part up with abandonTableChange(): the mark stays for the next
+  // open to rebuild. A second begin before the end keeps the one share (and the mark, which no
+  // other open clears while the share is held).
+  Status beginTableChange();
+  Status endTableChange(const std::function<Status(TableState*)>& now);
+  void abandonTableChange();
 
   // Re-reads the header and drops cached pages.
   Status refresh();
@@ -152,6 +200,7 @@ class IndexFile {
   std::size_t cacheLimit_ = 16384;
   std::chrono::microseconds lockWait_ = std::chrono::seconds(2);
   bool unsynced_ = false;  // this open changed the file since its last sync
+  bool changeHeld_ = false;  // this open holds the change lock shared (its table change in flight)
 
   friend class Cursor;
 };

@@ -44,7 +44,7 @@ std::uint32_t checksum(const char* data, std::size_t n, std::uint64_t seed) {
 }
 
 namespace {
-void sealState(char* prefix) { put32(prefix + 72, checksum(prefix + 32, 40, 0x5354415445ULL)); }
+void sealState(char* prefix) { put32(prefix + 80, checksum(prefix + 32, 48, 0x5354415445ULL)); }
 }  // namespace
 
 void sealHeader(char* page) {
@@ -61,7 +61,8 @@ void encodeState(char* prefix, const HeaderState& s) {
   put32(prefix + 52, s.height);
   put64(prefix + 56, s.entryCount);
   put32(prefix + 64, s.flags);
-  put32(prefix + 68, 0);
+  put32(prefix + 68, s.tableCount);
+  put64(prefix + 72, s.tableStamp);
   sealState(prefix);
 }
 
@@ -83,7 +84,7 @@ bool decodeState(const char* prefix, HeaderState* s, std::string* why) {
     *why = "not an index file (bad magic)";
     return false;
   }
-  if (get32(prefix + 72) != checksum(prefix + 32, 40, 0x5354415445ULL)) {
+  if (get32(prefix + 80) != checksum(prefix + 32, 48, 0x5354415445ULL)) {
     *why = "header state checksum mismatch";
     return false;
   }
@@ -94,8 +95,10 @@ bool decodeState(const char* prefix, HeaderState* s, std::string* why) {
   s->height = get32(prefix + 52);
   s->entryCount = get64(prefix + 56);
   s->flags = get32(prefix + 64);
+  s->tableCount = get32(prefix + 68);
+  s->tableStamp = get64(prefix + 72);
   if (s->pageCount < 2 || s->root == 0 || s->root >= s->pageCount || s->freeHead >= s->pageCount ||
-      s->height < 1 || s->height > 64 || (s->flags & ~(kFlagDirty | kFlagInProgress)) != 0) {
+      s->height < 1 || s->height > 64 || (s->flags & ~(kFlagDirty | kFlagInProgress | kFlagTableChanging)) != 0) {
     *why = "header state out of range";
     return false;
   }

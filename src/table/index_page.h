@@ -3,12 +3,15 @@
 // unit tests, which seal hand-made pages) use this.
 //
 // Header page (page 0), little-endian:
-//   0  magic "KVXINDEX"          8  u32 version (1)         12 u32 page size (4096)
+//   0  magic "KVXINDEX"          8  u32 version (2)         12 u32 page size (4096)
 //   16 u32 key width            20 u32 expression length    24 u32 checksum of 0..24 + expression
 //   32 u64 change counter       40 u32 root page            44 u32 page count (incl. header)
 //   48 u32 free list head       52 u32 height (1: root is a leaf)
-//   56 u64 entry count          64 u32 flags (1 dirty, 2 change in progress)
-//   72 u32 checksum of 32..72   256 expression text
+//   56 u64 entry count          64 u32 flags (1 dirty, 2 change in progress, 4 table being changed)
+//   68 u32 table record count   72 u64 table stamp (the state of the table the entries reflect,
+//                               see "table state" in index_file.cpp)
+//   80 u32 checksum of 32..80   256 expression text
+// Version 1 files (without the table state) do not open: they are rebuilt from their table.
 // Tree page: 0 u8 type (1 leaf, 2 interior, 3 free), 2 u16 count, 4 u32 next (right sibling of a
 // leaf, next free page), 8 u32 prev (left sibling of a leaf), 12 u32 checksum (of the page with
 // this field zero, seeded with the page number, so a page written to the wrong place is caught).
@@ -26,18 +29,22 @@
 namespace kv::table::kvx {
 
 constexpr std::uint32_t kPageSize = 4096;
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 constexpr char kMagic[8] = {'K', 'V', 'X', 'I', 'N', 'D', 'E', 'X'};
-constexpr std::size_t kStatePrefix = 80;  // bytes of the header read on every check
+constexpr std::size_t kStatePrefix = 88;  // bytes of the header read on every check
+constexpr std::size_t kStateAt = 32, kStateSize = 52;  // the state part (32..84), written as one
 constexpr std::size_t kExpressionAt = 256;
 constexpr std::uint32_t kFlagDirty = 1;
 constexpr std::uint32_t kFlagInProgress = 2;
+constexpr std::uint32_t kFlagTableChanging = 4;
 constexpr std::size_t kPageHead = 16;
 
-// Lock bytes far beyond any data: the tree lock (shared while reading, exclusive while changing)
-// and the presence byte every open holds shared for its lifetime.
+// Lock bytes far beyond any data: the tree lock (shared while reading, exclusive while changing),
+// the presence byte every open holds shared for its lifetime and the change byte every open holds
+// shared while its change of the table is in flight (see "table state" in index_file.cpp).
 constexpr std::uint64_t kTreeLock = 0x7FFFFFFF00000000ULL;
 constexpr std::uint64_t kPresenceLock = kTreeLock + 1;
+constexpr std::uint64_t kChangeLock = kTreeLock + 2;
 
 enum PageType : std::uint8_t { kLeaf = 1, kInterior = 2, kFree = 3 };
 
@@ -103,13 +110,15 @@ struct HeaderState {
   std::uint32_t root = 0, pageCount = 0, freeHead = 0, height = 0;
   std::uint64_t entryCount = 0;
   std::uint32_t flags = 0;
+  std::uint32_t tableCount = 0;
+  std::uint64_t tableStamp = 0;
 };
 
 std::uint32_t checksum(const char* data, std::size_t n, std::uint64_t seed);
 
 // Fills a whole header page.
 void encodeHeader(char* page, int keyWidth, const std::string& expression, const HeaderState& s);
-// Rewrites the state part (bytes 32..76) of a header prefix.
+// Rewrites the state part (bytes 32..84) of a header prefix.
 void encodeState(char* prefix, const HeaderState& s);
 // Checks a header page (n bytes read from offset 0); false with *why on any fault.
 bool decodeHeader(const char* page, std::size_t n, int* keyWidth, std::string* expression, HeaderState* s,

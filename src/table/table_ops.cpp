@@ -5,8 +5,15 @@
 // the new table completely under a temporary name ("<table>.new.dbf/.dbt") and then replaces the
 // old one through replaceTableFiles (table_replace.h), so a failure or crash at any moment leaves
 // either the old or the new table. Index files are rebuilt afterwards, each under a temporary
-// name too; a crash before that leaves stale indexes, which the next rebuild (pack, reindex,
-// opening with an expression after the file was removed) repairs.
+// name too. The open indexes are marked "being changed" before the table is replaced (see
+// work_area.h), so a crash before their rebuild leaves marked files that the next open with an
+// expression rebuilds; index files that were not open are found behind their table by the table
+// state they remember (index_file.cpp) on their next open.
+//
+// The record-order passes (copyTo in natural order, pack, sortTo and sortInPlace) read the
+// records past the header's count too (dbf_file.h), so a reorganisation recovers the records a
+// wrong header count left out. appendFrom is one change of the destination under the protocol of
+// work_area.h: marked before the first record, cleared after the last.
 #include <algorithm>
 
 #include "table/engine.h"
@@ -100,24 +107,28 @@ Status Engine::collectVisible(WorkArea& area, std::vector<std::uint32_t>* recnos
   std::string bytes;
   if (area.order_ == 0) {
     std::uint32_t count = 0;
-    if (Status s = area.dbf_->recordCount(&count); !s) return s;
-    WorkArea::BulkReader reader(*area.dbf_);
+    if (Status s = area.dbf_->allRecords(&count); !s) return s;  // with the records past the count
+    WorkArea::BulkReader reader(*area.dbf_, true);
     for (std::uint32_t r = 1; r <= count; ++r) {
       if (Status s = reader.read(r, &bytes); !s) return s;
       if (area.visibleBytes(bytes)) recnos->push_back(r);
     }
     return Status::success();
   }
-  auto cursor = area.indexes_[static_cast<std::size_t>(area.order_ - 1)].file->cursor();
-  cursor.setFollow(IndexFile::Cursor::Follow::EachPage);
-  if (Status s = cursor.first(); !s) return s;
-  while (cursor.onEntry()) {
-    Status s = area.dbf_->readRecord(cursor.recno(), &bytes);
-    if (!s && s.code() != Status::Code::Invalid) return s;
-    if (s && area.visibleBytes(bytes)) recnos->push_back(cursor.recno());
-    if (Status n = cursor.next(); !n) return n;
-  }
-  return Status::success();
+  auto& ix = area.indexes_[static_cast<std::size_t>(area.order_ - 1)];
+  return area.repairing([&] {
+    recnos->clear();
+    auto cursor = ix.file->cursor();
+    cursor.setFollow(IndexFile::Cursor::Follow::EachPage);
+    if (Status s = area.indexStatus(ix, cursor.first()); !s) return s;
+    while (cursor.onEntry()) {
+      Status s = area.dbf_->readRecord(cursor.recno(), &bytes);
+      if (!s && s.code() != Status::Code::Invalid) return s;
+      if (s && area.visibleBytes(bytes)) recnos->push_back(cursor.recno());
+      if (Status n = area.indexStatus(ix, cursor.next()); !n) return n;
+    }
+    return Status::success();
+  });
 }
 
 Status Engine::writeCopy(WorkArea& area, const std::string& destPath,
@@ -154,9 +165,9 @@ Status Engine::writeCopy(WorkArea& area, const std::string& destPath,
   long done = 0, total = static_cast<long>(order.size());
   // Copies in record order read many records at a time; sorted orders read one by one.
   const bool ascending = std::is_sorted(order.begin(), order.end());
-  WorkArea::BulkReader reader(*area.dbf_);
+  WorkArea::BulkReader reader(*area.dbf_, true);
   for (std::uint32_t r : order) {
-    if (Status s = ascending ? reader.read(r, &bytes) : area.dbf_->readRecord(r, &bytes); !s) return s;
+    if (Status s = ascending ? reader.read(r, &bytes) : area.dbf_->readAnyRecord(r, &bytes); !s) return s;
     std::vector<std::pair<int, std::string>> memos;
     for (int f : memoFields) {
       std::string text;
@@ -209,7 +220,7 @@ Status Engine::sortTo(WorkArea& area, const std::string& destPath, const std::ve
   rows.reserve(recnos.size());
   std::string bytes;
   for (std::uint32_t r : recnos) {
-    if (Status s = area.dbf_->readRecord(r, &bytes); !s) return s;
+    if (Status s = area.dbf_->readAnyRecord(r, &bytes); !s) return s;
     std::vector<Value> vals;
     for (int k : keys) {
       const FieldDef& f = area.fields()[static_cast<std::size_t>(k)];
@@ -301,6 +312,26 @@ Status Engine::appendFrom(WorkArea& dest, const std::string& sourcePath, Numeric
 
   std::uint32_t count = 0;
   if (Status s = src->recordCount(&count); !s) return s;
+  if (Status s = dest.dbf_->checkAppend(); !s) return s;  // refused before any index is marked
+  // One change of dest: every index marked before the first record, cleared after the last (on
+  // every way out). An index that misses a record keeps its mark (the next open rebuilds it).
+  if (Status s = dest.beginTableChange(); !s) return s;
+  struct ChangeScope {
+    WorkArea& area;
+    std::vector<bool> updated;
+    bool open = true;
+    Status end() {
+      open = false;
+      return area.endTableChange(updated);
+    }
+    Status missing(Status s) {
+      std::fill(updated.begin(), updated.end(), false);
+      return s;
+    }
+    ~ChangeScope() {
+      if (open) (void)area.endTableChange(updated);
+    }
+  } change{dest, std::vector<bool>(dest.indexes_.size(), true)};
   std::string bytes;
   std::uint32_t last = 0;
   for (std::uint32_t r = 1; r <= count; ++r) {
@@ -335,16 +366,20 @@ Status Engine::appendFrom(WorkArea& dest, const std::string& sourcePath, Numeric
       }
       out.replace(dest.dbf_->fieldOffset(static_cast<std::size_t>(field)), 10, memoReference(block));
     }
+    std::vector<std::string> keys(dest.indexes_.size());
+    for (std::size_t i = 0; i < dest.indexes_.size(); ++i)
+      if (Status s = dest.keyOf(dest.indexes_[i], out, &keys[i]); !s) return s;
     std::uint32_t recno = 0;
-    if (Status s = dest.dbf_->appendRecord(out, today(), &recno); !s) return s;
-    for (auto& ix : dest.indexes_) {
-      std::string key;
-      if (Status s = dest.keyOf(ix, out, &key); !s) return s;
-      if (Status s = ix.file->insert(key, recno); !s) return s;
+    if (Status s = dest.dbf_->appendRecord(out, today(), &recno); !s) return change.missing(s);
+    for (std::size_t i = 0; i < dest.indexes_.size(); ++i) {
+      Status s = dest.indexes_[i].file->insert(keys[i], recno);
+      if (s.code() == Status::Code::Corrupt) s = dest.rebuildInPlace(dest.indexes_[i]);
+      if (!s) return change.missing(s);
     }
     last = recno;
     if (progress) progress(static_cast<long>(r), static_cast<long>(count));
   }
+  if (Status s = change.end(); !s) return s;
   if (last == 0) return Status::success();
   return dest.goTo(last);
 }
@@ -358,7 +393,12 @@ Status Engine::replaceTable(WorkArea& area, const std::string& sourcePath, const
   }
   std::unique_ptr<DbfFile> dbf;
   std::unique_ptr<MemoFile> memo;
-  if (Status s = replaceTableFiles(fs_, area.base_, srcBase, &dbf, &memo); !s) return s;
+  // The open indexes stay marked from here until reindex() has replaced each by a fresh build.
+  if (Status s = area.beginTableChange(); !s) return s;
+  if (Status s = replaceTableFiles(fs_, area.base_, srcBase, &dbf, &memo); !s) {
+    (void)area.endTableChange(std::vector<bool>(area.indexes_.size(), false));
+    return s;
+  }
   area.adoptFiles(std::move(dbf), std::move(memo));
   if (Status s = area.reindex(progress); !s) return s;
   return area.goTop();

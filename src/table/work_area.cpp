@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "table/engine.h"
+#include "table/table_check.h"
 
 namespace kv::table {
 
@@ -37,11 +38,11 @@ Status WorkArea::BulkReader::read(std::uint32_t recno, std::string* out) {
   if (recno < first_ || recno - first_ >= n_) {
     constexpr std::size_t kChunkBytes = 256 * 1024;
     std::uint32_t count = 0;
-    if (Status s = dbf_.recordCount(&count); !s) return s;
-    if (recno < 1 || recno > count) return dbf_.readRecord(recno, out);  // gives the error
+    if (Status s = pastCount_ ? dbf_.allRecords(&count) : dbf_.recordCount(&count); !s) return s;
+    if (recno < 1 || recno > count) return pastCount_ ? dbf_.readAnyRecord(recno, out) : dbf_.readRecord(recno, out);
     std::uint32_t n = static_cast<std::uint32_t>(std::max<std::size_t>(1, kChunkBytes / dbf_.recordLength()));
     n = std::min(n, count - recno + 1);
-    if (Status s = dbf_.readRecords(recno, n, &chunk_); !s) {
+    if (Status s = pastCount_ ? dbf_.readAnyRecords(recno, n, &chunk_) : dbf_.readRecords(recno, n, &chunk_); !s) {
       n_ = 0;
       return s;
     }
@@ -191,8 +192,79 @@ Status WorkArea::currentKey(int order, std::string* out) const {
   return keyOf(indexes_[static_cast<std::size_t>(order - 1)], buffer_, out);
 }
 
-Status WorkArea::goTop() { return goEnd(false); }
-Status WorkArea::goBottom() { return goEnd(true); }
+Status WorkArea::goTop() {
+  return repairing([&] { return goEnd(false); });
+}
+Status WorkArea::goBottom() {
+  return repairing([&] { return goEnd(true); });
+}
+
+// --- damaged indexes found in use -----------------------------------------------------------
+
+Status WorkArea::indexStatus(OpenIndex& ix, Status s) {
+  if (s.code() == Status::Code::Corrupt) damaged_ = &ix;
+  return s;
+}
+
+Status WorkArea::repairing(const std::function<Status()>& op) {
+  damaged_ = nullptr;
+  Status s = op();
+  if (s.code() != Status::Code::Corrupt || !damaged_) return s;
+  OpenIndex* ix = damaged_;
+  damaged_ = nullptr;
+  // The index file's contract: a damaged index is built again from its table. The area has not
+  // moved (a failed move leaves the position as it was), so the move is made again.
+  if (Status r = rebuildInPlace(*ix); !r) return r;
+  return op();
+}
+
+Status WorkArea::rebuildInPlace(OpenIndex& ix) {
+  ix.cursor.reset();
+  bufferAtCursor_ = false;
+  Status s = buildIndex(ix, rebuildProgress_);
+  ix.cursor.emplace(makeCursor(*ix.file));
+  return s;
+}
+
+// --- the change protocol ----------------------------------------------------------------------
+
+Status WorkArea::tableState(TableState* out) { return dbf_->state(&out->records, &out->stamp); }
+
+Status WorkArea::beginTableChange() {
+  for (std::size_t i = 0; i < indexes_.size(); ++i) {
+    OpenIndex& ix = indexes_[i];
+    Status s = ix.file->beginTableChange();
+    if (s.code() == Status::Code::Corrupt) {
+      // Damaged (or left by a writer that died): the table has not changed yet, so built from it.
+      s = rebuildInPlace(ix);
+      if (s) s = ix.file->beginTableChange();
+    }
+    if (!s) {
+      // Nothing changed yet: the marks made so far are cleared again.
+      std::vector<bool> updated(indexes_.size(), false);
+      for (std::size_t j = 0; j < i; ++j) updated[j] = true;
+      (void)endTableChange(updated);
+      return s;
+    }
+  }
+  return Status::success();
+}
+
+Status WorkArea::endTableChange(const std::vector<bool>& updated) {
+  Status first;
+  auto now = [this](TableState* t) { return tableState(t); };
+  for (std::size_t i = 0; i < indexes_.size(); ++i) {
+    OpenIndex& ix = indexes_[i];
+    if (!updated[i]) {
+      ix.file->abandonTableChange();
+      continue;
+    }
+    Status s = ix.file->endTableChange(now);
+    if (s.code() == Status::Code::Corrupt) s = rebuildInPlace(ix);  // built from the table as it now is
+    if (!s && first.isOk()) first = s;
+  }
+  return first;
+}
 
 Status WorkArea::goEnd(bool bottom) {
   if (Status s = flushIfDirty(); !s) return s;
@@ -214,15 +286,17 @@ Status WorkArea::goEnd(bool bottom) {
   }
   auto& ix = indexes_[static_cast<std::size_t>(order_ - 1)];
   bufferAtCursor_ = false;
-  if (Status s = bottom ? ix.cursor->last() : ix.cursor->first(); !s) return s;
+  if (Status s = indexStatus(ix, bottom ? ix.cursor->last() : ix.cursor->first()); !s) return s;
+  std::string bytes;
   while (ix.cursor->onEntry()) {
-    Status s = load(ix.cursor->recno());
+    Status s = dbf_->readRecord(ix.cursor->recno(), &bytes);
     if (!s && s.code() != Status::Code::Invalid) return s;
-    if (s && !deleted()) {
+    if (s && visibleBytes(bytes)) {
+      adopt(ix.cursor->recno(), std::move(bytes));
       bufferAtCursor_ = true;
       return afterMove();
     }
-    if (Status n = bottom ? ix.cursor->prev() : ix.cursor->next(); !n) return n;
+    if (Status n = indexStatus(ix, bottom ? ix.cursor->prev() : ix.cursor->next()); !n) return n;
   }
   setEof();
   return afterMove();
@@ -272,7 +346,7 @@ Status WorkArea::syncCursor(OpenIndex& ix, bool* exact) {
   if (Status s = dbf_->readRecord(recno_, &bytes); !s) return s;
   std::string key;
   if (Status s = keyOf(ix, bytes, &key); !s) return s;
-  return ix.cursor->seekExact(key, recno_, exact);
+  return indexStatus(ix, ix.cursor->seekExact(key, recno_, exact));
 }
 
 Status WorkArea::stepIndex(long n) {
@@ -281,16 +355,16 @@ Status WorkArea::stepIndex(long n) {
   long left = forward ? n : -n;
   if (eof_) {
     if (forward) return afterMove();
-    if (Status s = ix.cursor->last(); !s) return s;
+    if (Status s = indexStatus(ix, ix.cursor->last()); !s) return s;
   } else {
     bool exact = false;
     if (Status s = syncCursor(ix, &exact); !s) return s;
     if (forward) {
       if (exact) {
-        if (Status s = ix.cursor->next(); !s) return s;
+        if (Status s = indexStatus(ix, ix.cursor->next()); !s) return s;
       }
     } else {
-      if (Status s = ix.cursor->prev(); !s) return s;
+      if (Status s = indexStatus(ix, ix.cursor->prev()); !s) return s;
     }
   }
   bufferAtCursor_ = false;  // the cursor has left the buffer's entry
@@ -300,7 +374,7 @@ Status WorkArea::stepIndex(long n) {
     Status s = dbf_->readRecord(ix.cursor->recno(), &bytes);
     if (!s && s.code() != Status::Code::Invalid) return s;
     if (s && visibleBytes(bytes) && --left == 0) break;
-    if (Status m = forward ? ix.cursor->next() : ix.cursor->prev(); !m) return m;
+    if (Status m = indexStatus(ix, forward ? ix.cursor->next() : ix.cursor->prev()); !m) return m;
   }
   if (left == 0) {
     // The record as read at the cursor's entry becomes the buffer: one read per move.
@@ -317,7 +391,7 @@ Status WorkArea::ranOffEnd(bool forward) {
     return afterMove();
   }
   // Ran past the first record: stand on the first visible one.
-  if (Status s = goTop(); !s) return s;
+  if (Status s = goEnd(false); !s) return s;
   bof_ = true;
   return Status::success();
 }
@@ -345,6 +419,10 @@ Status WorkArea::stepNatural(long n) {
 
 Status WorkArea::skip(long n) {
   if (Status s = flushIfDirty(); !s) return s;
+  return repairing([&] { return skipOnce(n); });
+}
+
+Status WorkArea::skipOnce(long n) {
   bof_ = false;
   if (n == 0) {
     if (Status s = reread(); !s) return s;
@@ -356,6 +434,10 @@ Status WorkArea::skip(long n) {
 Status WorkArea::seek(std::string_view key, SeekMode mode) {
   if (order_ == 0) return Status::invalid(alias_ + ": seek needs an index order");
   if (Status s = flushIfDirty(); !s) return s;
+  return repairing([&] { return seekOnce(key, mode); });
+}
+
+Status WorkArea::seekOnce(std::string_view key, SeekMode mode) {
   bof_ = false;
   found_ = false;
   auto& ix = indexes_[static_cast<std::size_t>(order_ - 1)];
@@ -364,7 +446,7 @@ Status WorkArea::seek(std::string_view key, SeekMode mode) {
   if (k.size() > static_cast<std::size_t>(ix.file->keyWidth())) k.resize(static_cast<std::size_t>(ix.file->keyWidth()));
   bool matched = false;
   bufferAtCursor_ = false;
-  if (Status s = ix.cursor->seek(k, &matched); !s) return s;
+  if (Status s = indexStatus(ix, ix.cursor->seek(k, &matched)); !s) return s;
   while (ix.cursor->onEntry()) {
     std::string bytes;
     Status s = dbf_->readRecord(ix.cursor->recno(), &bytes);
@@ -379,7 +461,7 @@ Status WorkArea::seek(std::string_view key, SeekMode mode) {
       }
       break;
     }
-    if (Status n = ix.cursor->next(); !n) return n;
+    if (Status n = indexStatus(ix, ix.cursor->next()); !n) return n;
   }
   setEof();
   return afterMove();
@@ -480,74 +562,146 @@ Status WorkArea::write() {
     if (Status s = keyOf(indexes_[i], old, &oldKeys[i]); !s) return s;
     if (Status s = keyOf(indexes_[i], bytes, &newKeys[i]); !s) return s;
   }
-  if (Status s = dbf_->writeRecord(recno_, bytes); !s) return s;
+  if (Status s = beginTableChange(); !s) return s;
+  std::vector<bool> updated(indexes_.size(), true);
+  if (Status s = dbf_->writeRecord(recno_, bytes); !s) {
+    // The record may be half written: the marks stay for the next open to rebuild.
+    (void)endTableChange(std::vector<bool>(indexes_.size(), false));
+    return s;
+  }
   buffer_ = bytes;
   pendingMemos_.clear();
   dirty_ = false;
+  Status first;
   for (std::size_t i = 0; i < indexes_.size(); ++i) {
     if (oldKeys[i] == newKeys[i]) continue;
-    Status s = indexes_[i].file->update(oldKeys[i], newKeys[i], recno_);
-    if (s.code() == Status::Code::NotFound) s = indexes_[i].file->insert(newKeys[i], recno_);
-    if (!s) return s;
+    OpenIndex& ix = indexes_[i];
+    Status s = ix.file->update(oldKeys[i], newKeys[i], recno_);
+    if (s.code() == Status::Code::NotFound) s = ix.file->insert(newKeys[i], recno_);
+    if (s.code() == Status::Code::Corrupt) s = rebuildInPlace(ix);  // from the table, which holds the change
+    if (!s) {
+      updated[i] = false;
+      if (first.isOk()) first = s;
+    }
   }
-  return Status::success();
+  Status end = endTableChange(updated);
+  return first.isOk() ? end : first;
 }
 
-Status WorkArea::appendBlank() {
+Status WorkArea::appendBlank() { return appendRecord({}); }
+
+Status WorkArea::appendRecord(const FieldValues& values) {
   if (readOnly()) return Status::invalid("table " + dbfPath() + " is open read-only");
   if (Status s = flushIfDirty(); !s) return s;
+  // The whole record first, so that it goes into the table with its values in one write.
+  std::string bytes = dbf_->blankRecord();
+  std::map<int, std::string> memos;
+  for (const auto& [name, value] : values) {
+    int i = fieldIndex(name);
+    if (i < 0) return Status::invalid(alias_ + ": no field " + name);
+    const FieldDef& f = fields()[static_cast<std::size_t>(i)];
+    if (f.type == 'M') {
+      memos[i] = value.isText() ? value.text() : std::string();
+    } else {
+      bytes.replace(dbf_->fieldOffset(static_cast<std::size_t>(i)), static_cast<std::size_t>(f.width),
+                    encodeField(f, value));
+    }
+  }
   bool tookAppend = false;
   if (shared_ && !appendLocked_) {
     if (Status s = lockStatus(dbf_->lockAppend(), "table " + dbfPath()); !s) return s;
     appendLocked_ = tookAppend = true;
   }
-  std::string bytes = dbf_->blankRecord();
-  std::uint32_t recno = 0;
-  Status s = dbf_->appendRecord(bytes, today(), &recno);
-  if (!s) {
+  auto giveUp = [&](Status s) {
     if (tookAppend) {
       dbf_->unlockAppend();
       appendLocked_ = false;
     }
     return s;
+  };
+  // Memo texts go to fresh blocks first; a stop after them leaves only unused blocks.
+  for (const auto& [field, text] : memos) {
+    std::uint32_t block = 0;
+    if (!text.empty()) {
+      if (!memo_) return giveUp(Status::corrupt("memo file " + base_ + ".dbt is missing"));
+      if (Status s = memo_->write(text, &block); !s) return giveUp(s);
+    }
+    bytes.replace(dbf_->fieldOffset(static_cast<std::size_t>(field)), 10, memoReference(block));
+  }
+  std::vector<std::string> keys(indexes_.size());
+  for (std::size_t i = 0; i < indexes_.size(); ++i)
+    if (Status s = keyOf(indexes_[i], bytes, &keys[i]); !s) return giveUp(s);
+  // Refused over records past the count before any index is marked.
+  if (Status s = dbf_->checkAppend(); !s) return giveUp(s);
+  std::uint32_t before = 0;
+  if (Status s = dbf_->recordCount(&before); !s) return giveUp(s);
+  if (Status s = beginTableChange(); !s) return giveUp(s);
+  std::uint32_t recno = 0;
+  if (Status s = dbf_->appendRecord(bytes, today(), &recno); !s) {
+    // Not counted (the indexes still match), or counted but still marked deleted (hidden; the
+    // indexes keep their marks for the next open to rebuild).
+    std::uint32_t after = 0;
+    const bool unchanged = dbf_->recordCount(&after).isOk() && after == before;
+    (void)endTableChange(std::vector<bool>(indexes_.size(), unchanged));
+    return giveUp(s);
   }
   if (shared_ && !fileLocked_) {
     // Nobody else can hold the lock of a record that did not exist a moment ago, unless a
     // station locks numbers ahead; then the caller sees Busy on its lockRecord() later.
     if (dbf_->lockRecord(recno) == platform::LockResult::Granted) lockedRecords_.insert(recno);
   }
-  if (Status l = load(recno); !l) return l;
-  for (auto& ix : indexes_) {
-    std::string key;
-    Status k = keyOf(ix, buffer_, &key);
-    if (k) k = ix.file->insert(key, recno);
-    if (!k) {
-      // The record is in the table but not in every index. Marked deleted, it is hidden
-      // everywhere, instead of standing as a blank record that no order finds, and the next
-      // reorganisation removes it.
-      buffer_[0] = '*';
-      (void)dbf_->writeRecord(recno, buffer_);
-      return k;
+  std::vector<bool> updated(indexes_.size(), true);
+  Status first;
+  for (std::size_t i = 0; i < indexes_.size(); ++i) {
+    OpenIndex& ix = indexes_[i];
+    Status s = ix.file->insert(keys[i], recno);
+    if (s.code() == Status::Code::Corrupt) s = rebuildInPlace(ix);  // from the table, which holds the record
+    if (!s) {
+      updated[i] = false;
+      if (first.isOk()) first = s;
     }
   }
+  if (!first) {
+    // The record is in the table but not in every index. Marked deleted, it is hidden
+    // everywhere, instead of standing as a record that some order misses, and the next
+    // reorganisation removes it.
+    bytes[0] = '*';
+    (void)dbf_->writeRecord(recno, bytes);
+  }
+  Status end = endTableChange(updated);
+  if (first.isOk() && !end) {
+    bytes[0] = '*';  // reported as failed: not left behind as if it had been stored
+    (void)dbf_->writeRecord(recno, bytes);
+  }
+  adopt(recno, std::move(bytes));
   bof_ = false;
+  if (!first) return first;
+  if (!end) return end;
   return afterMove();
+}
+
+Status WorkArea::storeMark(char mark) {
+  if (Status s = beginTableChange(); !s) return s;
+  buffer_[0] = mark;
+  if (Status s = dbf_->writeRecord(recno_, buffer_); !s) {
+    (void)endTableChange(std::vector<bool>(indexes_.size(), false));
+    return s;
+  }
+  return endTableChange(std::vector<bool>(indexes_.size(), true));
 }
 
 Status WorkArea::markDeleted() {
   if (readOnly()) return Status::invalid("table " + dbfPath() + " is open read-only");
   if (eof_) return Status::invalid(alias_ + ": no current record to delete");
   if (Status s = flushIfDirty(); !s) return s;
-  buffer_[0] = '*';
-  return dbf_->writeRecord(recno_, buffer_);
+  return storeMark('*');
 }
 
 Status WorkArea::recall() {
   if (readOnly()) return Status::invalid("table " + dbfPath() + " is open read-only");
   if (eof_) return Status::invalid(alias_ + ": no current record to recall");
   if (Status s = flushIfDirty(); !s) return s;
-  buffer_[0] = ' ';
-  return dbf_->writeRecord(recno_, buffer_);
+  return storeMark(' ');
 }
 
 // --- locks ----------------------------------------------------------------------------------
@@ -618,19 +772,30 @@ IndexFile::Cursor WorkArea::makeCursor(IndexFile& file) const {
 }
 
 Status WorkArea::buildIndex(OpenIndex& ix, const Progress& progress) {
-  std::uint32_t count = 0;
-  if (Status s = dbf_->recordCount(&count); !s) return s;
-  auto loader = ix.file->loader();
-  loader.reserve(count);
-  std::string bytes, key;
-  BulkReader reader(*dbf_);
-  for (std::uint32_t r = 1; r <= count; ++r) {
-    if (Status s = reader.read(r, &bytes); !s) return s;
-    if (Status s = keyOf(ix, bytes, &key); !s) return s;
-    loader.add(key, r);
-    if (progress) progress(static_cast<long>(r), static_cast<long>(count));
+  // In shared use another station may change the index while the table is read: its change
+  // counter, read first, lets the build refuse to undo that (see index_file.cpp); then the table
+  // is read again, a few times at most, and at last built regardless.
+  constexpr int kAttempts = 4;
+  for (int attempt = 1;; ++attempt) {
+    std::uint64_t counter = 0;
+    if (shared_ && attempt < kAttempts && ix.file->refresh()) counter = ix.file->changeCounter();
+    TableState state;
+    if (Status s = tableState(&state); !s) return s;
+    const std::uint32_t count = state.records;
+    auto loader = ix.file->loader();
+    loader.reserve(count);
+    std::string bytes, key;
+    BulkReader reader(*dbf_);
+    for (std::uint32_t r = 1; r <= count; ++r) {
+      if (Status s = reader.read(r, &bytes); !s) return s;
+      if (Status s = keyOf(ix, bytes, &key); !s) return s;
+      loader.add(key, r);
+      if (progress) progress(static_cast<long>(r), static_cast<long>(count));
+    }
+    bool raced = false;
+    Status s = ix.file->build(std::move(loader), state, counter, &raced);
+    if (!raced) return s;
   }
-  return ix.file->build(std::move(loader));
 }
 
 Status WorkArea::compileKey(const std::string& path, const std::string& exprText, OpenIndex* ix, int* width) {
@@ -698,6 +863,17 @@ Status WorkArea::openIndex(const IndexSpec& def, const Progress& progress, OpenI
       s = Status::corrupt("index " + path + " holds keys of another width than its table gives");
     }
   }
+  if (s && !def.expression.empty()) {
+    // Left behind by its table: a change of the table cut off (the mark of a writer that died),
+    // or a table changed by another program (not in the state the index remembers). A live
+    // writer's mark is trusted: its state lags behind the change it is making.
+    IndexFile::TableMatch match = IndexFile::TableMatch::Agrees;
+    Status m = ix.file->matchTable([this](TableState* t) { return tableState(t); }, &match);
+    if (!m && m.code() != Status::Code::Corrupt) return m;
+    if (!m || match == IndexFile::TableMatch::Interrupted || match == IndexFile::TableMatch::Behind) {
+      if (Status b = buildIndex(ix, progress); !b) return b;
+    }
+  }
   if (!s) {
     bool rebuild = !def.expression.empty() &&
                    (s.code() == Status::Code::NotFound || s.code() == Status::Code::Corrupt);
@@ -712,6 +888,7 @@ Status WorkArea::openIndex(const IndexSpec& def, const Progress& progress, OpenI
 
 Status WorkArea::setIndexes(const std::vector<IndexSpec>& defs, const Progress& progress) {
   if (Status s = flushIfDirty(); !s) return s;
+  rebuildProgress_ = progress;
   std::vector<OpenIndex> opened;
   for (const auto& def : defs) {
     OpenIndex ix;
@@ -737,6 +914,7 @@ Status WorkArea::reindex(const Progress& progress) {
     std::string path = ix.file->path();
     std::string expr = ix.file->expression();
     ix.cursor.reset();
+    ix.file->skipCloseSync();
     ix.file.reset();
     if (Status b = buildFresh(path, expr, progress, &ix); !b) return b;
     ix.cursor.emplace(makeCursor(*ix.file));
@@ -759,6 +937,18 @@ Status WorkArea::scanVisible(const std::function<bool(std::uint32_t, const value
     if (!each(r, src)) break;
   }
   return Status::success();
+}
+
+// --- filter -------------------------------------------------------------------------------
+
+void WorkArea::setFilter(std::function<bool(const values::FieldSource&)> keep) { filter_ = std::move(keep); }
+
+bool WorkArea::visibleBytes(const std::string& bytes) const {
+  if (!undeleted(bytes)) return false;
+  if (!filter_) return true;
+  RecordSource record(*this);
+  record.point(&bytes);
+  return filter_(record);
 }
 
 // --- relations ------------------------------------------------------------------------------

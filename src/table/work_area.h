@@ -16,12 +16,36 @@
 // open index (old key out, new key in) and writing changed memo texts to fresh memo blocks. A
 // move with unwritten changes writes them first, and fails without moving if that write fails.
 //
+// Table and indexes in step (see "table state" in index_file.cpp):
+// - Every change of the table through an area (appendRecord/appendBlank, write, markDeleted,
+//   recall, and the engine's appendFrom and replaceTable) first marks every open index file as
+//   "being changed" (IndexFile::beginTableChange), then changes the table (a new record appears
+//   with its values in one write, see dbf_file.h), then updates the indexes, and only when all of
+//   them are updated clears their marks with the table's new state. A kill at any write leaves
+//   the old state, or marked indexes that the next open rebuilds. An index whose update failed
+//   keeps its mark (abandoned) for the next open; a new record whose index entry could not be made
+//   is marked deleted. Index files of the table that are not open at the change are not marked:
+//   their next open finds them behind by the table state they remember (when the change moved
+//   the header, the first, middle or last record; the screens write with every index open).
+// - Opening an index with an expression (setIndexes) rebuilds it from the table, in place and with
+//   the progress display given, when IndexFile::matchTable finds its mark left by a writer that
+//   died (Interrupted) or its mark clear but the table state it remembers not the table's
+//   (Behind: records appended by another program, a header count changed); a live writer's mark
+//   (InFlight) is trusted. A missing or unreadable file (among them one a writer left dirty when
+//   it died alone, and one of the old version) is built afresh as before.
+// - A damaged index found while in use (a page checksum failure or any Corrupt from an index
+//   during a move, a seek or an update) is rebuilt in place from the table with the progress
+//   display given to setIndexes, and the move or seek is done again on the rebuilt index.
+// - Records past the header's count (dbf_file.h) are never written over: appends refuse; the
+//   record-order copies of the engine (copyTo in natural order, pack, sortTo) recover them.
+//
 // Locks (shared mode only; in exclusive mode every lock call is granted without a lock):
 //   lockRecord()  the current record's lock byte; re-reads the record when the buffer holds no
 //                 unwritten change, so the caller edits what is on file.
 //   lockFile()    the whole-file range.
-//   appendBlank() takes the append lock and keeps it, with the new record's lock, until
-//                 unlockRecord() or unlockAll(): nobody else appends while a new record is filled.
+//   appendRecord() (and appendBlank()) takes the append lock and keeps it, with the new
+//                 record's lock, until unlockRecord() or unlockAll(): nobody else appends
+//                 meanwhile.
 //   unlockAll()   releases everything (the whole-file range covers this station's record lock
 //                 bytes too, so releasing the file lock releases them as well).
 // Lock calls never wait: Busy means another station holds it.
@@ -47,13 +71,17 @@
 namespace kv::table {
 
 class Engine;
+struct TableCheck;
 
 using Progress = std::function<void(long recno, long count)>;
+// Field values by name, for an append with values.
+using FieldValues = std::vector<std::pair<std::string, values::Value>>;
 
 // An index file to open on a table: its name (with or without ".kvx", relative to the table's
 // folder unless it holds a '/') and, optionally, its key expression. With an expression a
 // missing or damaged index file is rebuilt from the table; an existing file whose expression
-// differs is rebuilt too.
+// differs, or that was left behind by its table (see the note at the top), is rebuilt too.
+// Without one the file is taken as it is.
 struct IndexSpec {
   std::string name;
   std::string expression;
@@ -89,6 +117,8 @@ class WorkArea {
 
   // Records in the file, deleted ones included (the physical count).
   Status recordCount(std::uint32_t* out);
+  // Complete records past the header's count, and how many are live (DbfFile::recordsPastCount).
+  Status recordsPastCount(std::uint32_t* total, std::uint32_t* live) { return dbf_->recordsPastCount(total, live); }
   // Records not marked deleted: the count users are shown.
   Status visibleCount(std::uint32_t* out);
 
@@ -115,9 +145,13 @@ class WorkArea {
   // Stores the buffer in the file and updates every open index; nothing to do when not dirty.
   Status write();
 
-  // Appends a blank record and makes it current (shared: under the append lock, see above).
-  // When an open index cannot take the new key, the record is marked deleted and the failure
-  // returned.
+  // Appends a record holding the values (the other fields blank; memo texts into the memo file
+  // first) and makes it current (shared: under the append lock, see above). The record appears in
+  // the table with its values in one write. Invalid for an unknown field (nothing written); Corrupt
+  // while the table holds live records past its count. When an open index cannot take the new key
+  // (or its mark cannot be cleared), the record is marked deleted and the failure returned.
+  Status appendRecord(const FieldValues& values);
+  // appendRecord with no values: a blank record.
   Status appendBlank();
   // Sets / clears the deletion mark of the current record and stores it at once.
   Status markDeleted();
@@ -145,6 +179,8 @@ class WorkArea {
   Status currentKey(int order, std::string* out) const;
   // Rebuilds every open index from the table in one pass each.
   Status reindex(const Progress& progress = {});
+  // Whether the table's header, its file and its open index files agree (table_check.h).
+  Status check(TableCheck* out);
 
   // --- relations ------------------------------------------------------------------------------
   // After every move of this area, child is positioned on the first visible record whose key
@@ -159,6 +195,12 @@ class WorkArea {
 
   // A source of this area's current field values for expressions.
   const values::FieldSource& fieldSource() const;
+
+  // --- filter ---------------------------------------------------------------------------------
+  // Hides every record for which keep returns false from all moves and seeks, as deleted records
+  // are hidden (a pick list of what is still free to choose); an empty function shows them all.
+  // Counts and rebuilt indexes are not filtered.
+  void setFilter(std::function<bool(const values::FieldSource& record)> keep);
 
  private:
   friend class Engine;
@@ -176,11 +218,13 @@ class WorkArea {
   // many at a time, a chunk of the file per read.
   class BulkReader {
    public:
-    explicit BulkReader(DbfFile& dbf) : dbf_(dbf) {}
+    // pastCount: the records past the header's count are read too (DbfFile::readAnyRecords).
+    explicit BulkReader(DbfFile& dbf, bool pastCount = false) : dbf_(dbf), pastCount_(pastCount) {}
     Status read(std::uint32_t recno, std::string* out);
 
    private:
     DbfFile& dbf_;
+    bool pastCount_;
     std::string chunk_;
     std::uint32_t first_ = 0, n_ = 0;
   };
@@ -198,7 +242,9 @@ class WorkArea {
   Status goEnd(bool bottom);
   Status afterMove();
   Status flushIfDirty();
-  bool visibleBytes(const std::string& bytes) const { return !bytes.empty() && bytes[0] != '*'; }
+  bool undeleted(const std::string& bytes) const { return !bytes.empty() && bytes[0] != '*'; }
+  // Not deleted and kept by the filter.
+  bool visibleBytes(const std::string& bytes) const;
   Status keyOf(const OpenIndex& ix, const std::string& bytes, std::string* key) const;
   Status syncCursor(OpenIndex& ix, bool* exact);
   Status stepIndex(long n);
@@ -212,7 +258,23 @@ class WorkArea {
   // Builds the index file at path from the table in one pass and opens it into ix (without a
   // cursor).
   Status buildFresh(const std::string& path, const std::string& exprText, const Progress& progress, OpenIndex* ix);
+  // Builds ix's open file from the table (in place), storing the table's state in it.
   Status buildIndex(OpenIndex& ix, const Progress& progress);
+  // A damaged index found in use: built again in place with the progress display, a new cursor.
+  Status rebuildInPlace(OpenIndex& ix);
+  // Notes a Corrupt status of an index operation on ix (for repairing()).
+  Status indexStatus(OpenIndex& ix, Status s);
+  // Runs op; when it failed on a damaged index, rebuilds that index and runs op once more.
+  Status repairing(const std::function<Status()>& op);
+  // The change protocol (see the note at the top): marks every open index, clears the marks of
+  // those updated (the others are abandoned with their mark).
+  Status beginTableChange();
+  Status endTableChange(const std::vector<bool>& updated);
+  Status tableState(TableState* out);
+  // Sets the deletion mark of the current record to mark and stores it under the protocol.
+  Status storeMark(char mark);
+  Status skipOnce(long n);
+  Status seekOnce(std::string_view key, SeekMode mode);
   Status memoText(int field, const std::string& bytes, std::string* out) const;
   Status storeMemos(std::string* bytes);
   platform::LocalDate today() const;
@@ -242,6 +304,9 @@ class WorkArea {
   bool appendLocked_ = false;
   std::vector<Relation> relations_;
   std::unique_ptr<RecordSource> source_;
+  Progress rebuildProgress_;          // as given to setIndexes, for rebuilds while in use
+  OpenIndex* damaged_ = nullptr;      // the index whose operation last gave Corrupt
+  std::function<bool(const values::FieldSource&)> filter_;
 };
 
 }  // namespace kv::table

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cli/cli_run.h"
+#include "support/cli_run.h"
 #include "table/dbf_file.h"
 #include "table/index_file.h"
 #include "table/memo_file.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/cli_options.h"
-#include "cli/cli_run.h"
+#include "support/cli_run.h"
 
 namespace kv::test {
 namespace {
@@ -34,6 +34,8 @@ TEST(CliOptionsTest, EachCommandWithItsOptions) {
       {{"--add-codes", "--import=hardwre", "hw.csv"}, Command::Import, "hardwre", "hw.csv", "", "", true, {}},
       {{"-h"}, Command::Help, "", "", "", "", false, {}},
       {{"--version"}, Command::Version, "", "", "", "", false, {}},
+      {{"--report", "Costs", "--output", "c.pdf"}, Command::Report, "", "", "c.pdf", "", false, {}},
+      {{"--list-reports", "--data", "/srv/inv"}, Command::ListReports, "", "", "", "/srv/inv", false, {}},
   };
   for (const Case& c : cases) {
     cli::CliOptions o;
@@ -47,6 +49,10 @@ TEST(CliOptionsTest, EachCommandWithItsOptions) {
     EXPECT_EQ(o.addCodes, c.addCodes);
     EXPECT_EQ(o.words, c.screenWords);
   }
+  cli::CliOptions o;
+  std::string error;
+  ASSERT_TRUE(parse({"--report", "Costs", "--totals=3"}, &o, &error)) << error;
+  EXPECT_EQ(o.title + "/" + std::to_string(o.totals), "Costs/3");
 }
 
 TEST(CliOptionsTest, MistakesAreRefusedWithTheirReason) {
@@ -64,6 +70,11 @@ TEST(CliOptionsTest, MistakesAreRefusedWithTheirReason) {
       {{"--check", "--wait", "soon"}, "option --wait needs a number of seconds"},
       {{"--check", "U"}, "unexpected word \"U\" after --check"},
       {{"--data", ".", "U", "M", "X"}, "at most two words"},
+      {{"--report", "  "}, "--report needs the title of a stored report"},
+      {{"--report", "Costs", "--totals", "4"}, "option --totals needs 1 (detail and totals), 2"},
+      {{"--export", "system", "--totals", "2"}, "option --totals belongs to --report"},
+      {{"--list-reports", "--output", "x"}, "option --output belongs to --export and --report"},
+      {{"--report", "A", "--list-reports"}, "options --report and --list-reports cannot be combined"},
   };
   for (const Case& c : cases) {
     cli::CliOptions o;

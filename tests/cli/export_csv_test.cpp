@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "cli/cli_run.h"
+#include "support/cli_run.h"
 #include "cli/csv_reader.h"
 #include "table/engine.h"
 

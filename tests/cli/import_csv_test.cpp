@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "cli/check_files.h"
-#include "cli/cli_run.h"
+#include "support/cli_run.h"
 #include "cli/import_csv.h"
 #include "maint/inventory.h"
 #include "platform/keys.h"

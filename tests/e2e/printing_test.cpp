@@ -96,6 +96,8 @@ TEST(Printing, SetPrinterListsAddsChangesAndDeletes) {
   for (int i = 0; i < 10; ++i) s.sendKey(key::Enter);  // the strings, widths and lengths
   WAIT_FOR(s, "Enter a file to write reports to");
   typeField(s, "screen.pdf");
+  WAIT_FOR(s, "Show screen reports (printer 9) in the viewer");
+  s.sendKey(key::Enter);  // the browse flag stays N
   WAIT_FOR(s, "Re-Try");
   s.sendKeys("A");
   ASSERT_TRUE(gone(s, "Printer setup/Configuration Utility")) << s.screenText();

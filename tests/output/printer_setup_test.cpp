@@ -70,7 +70,7 @@ TEST(SetPrinterEditor, AddsWithTheGivenIdAndStoresDuplicatesAndTheOutputFile) {
   EXPECT_TRUE(ran);
   // Changing: the output file (the last marker) to a missing folder is refused, then accepted.
   ASSERT_NO_FATAL_FAILURE(standOn("LZ"));
-  f.keys().press(key::Up).press(key::Enter).type("nowhere/out.pdf").press(key::Enter);
+  f.keys().press(key::Up).press(key::Up).press(key::Enter).type("nowhere/out.pdf").press(key::Enter);
   f.keys().type("reports/out.pdf").press(key::Enter).press(key::Esc).press('A');
   ASSERT_TRUE(f.runScreen([] { output::ESETPRN(maint::EditMode::Change); }));
   EXPECT_TRUE(f.saw("Cannot write the output file nowhere/out.pdf: nowhere/ is not a folder"));

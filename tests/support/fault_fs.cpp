@@ -1,5 +1,8 @@
 #include "support/fault_fs.h"
 
+#include <csignal>
+#include <unistd.h>
+
 namespace kv::test {
 
 namespace {
@@ -54,6 +57,7 @@ class FaultFile final : public platform::File {
 
 bool FaultFileSystem::shouldFail() {
   ++ops_;
+  if (killAt_ != 0 && ops_ == killAt_) ::kill(::getpid(), SIGKILL);
   if (failAt_ != 0 && (ops_ == failAt_ || (sticky_ && ops_ > failAt_))) {
     failed_ = true;
     return true;

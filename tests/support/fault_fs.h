@@ -1,7 +1,8 @@
 // A file system for tests that wraps another and misbehaves on purpose: it fails the Nth
 // changing operation (write, truncate, sync, rename, remove), optionally every one after it too
-// (a full disk), and it can forget everything written since each file's last sync, as a power
-// loss would (crash()).
+// (a full disk), it can kill its process at the Nth one (killAt(): a real kill, for a child
+// process), and it can forget everything written since each file's last sync, as a power loss
+// would (crash()).
 #pragma once
 
 #include <map>
@@ -30,6 +31,9 @@ class FaultFileSystem final : public platform::FileSystem {
     failAt(n, true);
     spareRemovals_ = true;
   }
+  // The n-th changing operation from now on (1 = the next) kills this process with SIGKILL before
+  // it is made: what was written before stays in the files, as after a real kill. 0 disarms.
+  void killAt(long n) { killAt_ = n <= 0 ? 0 : ops_ + n; }
   bool failed() const { return failed_; }
   long operations() const { return ops_; }
   // Puts every file touched through this file system back to its content at its last sync (a
@@ -55,6 +59,7 @@ class FaultFileSystem final : public platform::FileSystem {
   std::map<std::string, std::shared_ptr<Node>> nodes_;
   long ops_ = 0;
   long failAt_ = 0;
+  long killAt_ = 0;
   bool sticky_ = false;
   bool failed_ = false;
   bool spareRemovals_ = false;

@@ -1,8 +1,9 @@
-// Field texts as CSV holds them, both ways. The tables hold code page 437 bytes; CSV files are
-// UTF-8. Export writes each field as a reader of a spreadsheet expects it (texts without their
-// padding, numbers as stored without padding, dates as YYYY-MM-DD, logicals T or F, memo texts
-// with their line breaks); import takes the same forms back, strictly: a byte sequence that is not
-// UTF-8 or a character code page 437 has no form for is refused rather than guessed at.
+// Field texts as CSV holds them, both ways, for the exports, the imports and the report generator's
+// CSV files. The tables hold code page 437 bytes; CSV files are UTF-8. Export writes each field as
+// a reader of a spreadsheet expects it (texts without their padding, numbers as stored without
+// padding, dates as YYYY-MM-DD, logicals T or F, memo texts with their line breaks); import takes
+// the same forms back, strictly: a byte sequence that is not UTF-8 or a character code page 437 has
+// no form for is refused rather than guessed at.
 #pragma once
 
 #include <optional>
@@ -11,7 +12,7 @@
 
 #include "table/field.h"
 
-namespace kv::cli {
+namespace kv::table {
 
 // One field for a CSV line (RFC 4180): quoted, with its quotes doubled, when it holds a comma,
 // a quote or a line break; as it is otherwise.
@@ -32,4 +33,4 @@ std::optional<std::string> strictCp437(std::string_view utf8, std::string* error
 // CR LF the memo editor stores.
 std::string memoLineBreaks(std::string_view text);
 
-}  // namespace kv::cli
+}  // namespace kv::table

@@ -1,10 +1,10 @@
-#include "cli/csv_text.h"
+#include "table/csv_text.h"
 
 #include <cstdio>
 
 #include "platform/cp437.h"
 
-namespace kv::cli {
+namespace kv::table {
 
 void appendCsvField(std::string& line, std::string_view utf8) {
   if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) {
@@ -121,4 +121,4 @@ std::string memoLineBreaks(std::string_view text) {
   return out;
 }
 
-}  // namespace kv::cli
+}  // namespace kv::table

@@ -1,0 +1,204 @@
+// The list of columns of a report (the first half of ZFREE2): adding a field of the table's
+// dictionary that the report does not show yet, deleting a column, and the limits form.
+#include <set>
+
+#include "browse/browse.h"
+#include "freeform/freeform.h"
+#include "freeform/limits.h"
+#include "freeform/report_questions.h"
+#include "maint/edit_support.h"
+#include "maint/form_draw.h"
+#include "screen/alerts.h"
+#include "screen/draw.h"
+#include "screen/field_editor.h"
+#include "screen/field_number.h"
+#include "screen/message_box.h"
+#include "screen/runtime.h"
+#include "screen/settings.h"
+#include "screen/window.h"
+#include "store/file_access.h"
+#include "store/store_runtime.h"
+#include "table/field.h"
+
+namespace kv::freeform {
+
+using values::Value;
+
+namespace {
+
+const char* const kCopied[] = {"field_name", "field_type", "field_len", "field_dec", "title",
+                               "phrase",     "phrasel",    "fieldexp",  "fieldmask"};
+
+std::string phraseOf(const table::WorkArea& a) {
+  const Value v = a.value("phrase");
+  return screen::trimRight(v.isText() ? v.text() : std::string());
+}
+
+// Offers the dictionary fields of the table whose phrase the report does not use yet; a single
+// one is taken at once, none adds nothing.
+void addColumn(const GeneratorSession& session, const std::string& identity, std::set<std::string>& used) {
+  store::ZOF("filespec");
+  table::WorkArea* fields = store::area("filespec");
+  if (!fields) return;
+  fields->setFilter([&used](const values::FieldSource& r) {
+    const auto phrase = r.field("PHRASE");
+    return !phrase || !used.count(screen::trimRight(phrase->text()));
+  });
+  const std::string limit = table::upperAscii(programKey() + screen::padRight(session.file.table, 8));
+  int level = 0;
+  browse::ZBROWSE(level, "List of Fields", "", 8, 7, 30, limit, Value(std::string()), "1", Value("N"));
+  fields = store::area("filespec");
+  if (!fields) return;
+  const bool chosen = !fields->eof();
+  fields->setFilter({});
+  if (!chosen) return;
+  std::vector<std::pair<std::string, Value>> copy;
+  for (const char* name : kCopied) copy.emplace_back(name, fields->value(name));
+  const std::string phrase = phraseOf(*fields);
+
+  store::ZOF("repspec");
+  table::WorkArea* columns = store::area("repspec");
+  if (!columns || !store::ZAPPEND()) return;
+  (void)columns->put("program", Value(programKey()));
+  (void)columns->put("filename", Value(session.file.table));
+  (void)columns->put("identity", Value(identity));
+  for (const auto& [name, value] : copy) (void)columns->put(name, value);
+  if (table::Status s = columns->write(); !s) store::reportFailure(s);
+  (void)columns->unlockRecord();
+  used.insert(phrase);
+}
+
+// The limits form of the current column.
+void editLimits() {
+  store::ZOF("repspec");
+  table::WorkArea* columns = store::area("repspec");
+  if (!columns || columns->eof()) return;
+  const ColumnSpec column = columnFromRecord(*columns);
+  const std::uint32_t rec = columns->recno();
+  const values::DateSettings& dates = store::engine().dates();
+  const bool numeric = column.type == "N";
+  const int w = std::min(column.length, 30);
+  auto blank = [&]() -> Value {
+    if (column.type == "D") return Value(values::Date{});
+    if (column.type == "L") return Value(false);
+    return Value(std::string(static_cast<std::size_t>(std::max(w, 1)), ' '));
+  };
+  Value lower = blank(), upper = blank();
+  Value total(screen::padRight(column.totalFlag, 1));
+
+  const int window = screen::ZNEWWINDOW(2, 14, 20, numeric ? 19 : 18, 35 + w);
+  const std::string& message = screen::rt().settings.text(screen::slot::MessageColour);
+  screen::sayIn(15, 21, "Lower Limit:", message);
+  screen::sayIn(16, 21, "Upper Limit:", message);
+  if (numeric) screen::sayIn(17, 21, "Total?     : " + screen::padRight(column.totalFlag, 1), message);
+
+  auto number = [](const Value& v) {
+    if (!APINONO(v.isText() ? v.text() : std::string())) return true;
+    return screen::ZERRORBEEP("Your entry must be a number");
+  };
+  maint::FieldNumberScope fieldNo(1);
+  maint::KeyBarScope keyBar(true);
+  const int count = numeric ? 3 : 2;
+  bool cancelled = false;
+  for (;;) {
+    const int n = screen::fieldNumber();
+    if (n < 1 || n > count) {
+      if (limitsInOrder(column, lower, upper)) break;
+      screen::ZDIALOGBOX("UPPER limit is LESS THAN LOWER limit");
+      screen::setFieldNumber(1);
+      continue;
+    }
+    screen::GetArgs args;
+    args.row = 14 + n;
+    args.col = n == 3 ? 34 : 33;
+    args.picture = "@!";
+    args.colour = screen::rt().settings.text(screen::slot::StandardColour);
+    if (n == 1) {
+      args.value = lower;
+      args.message = "Enter LOWER limit to print";
+      if (numeric) args.validation = number;
+      lower = screen::ZGET(args);
+    } else if (n == 2) {
+      args.value = upper;
+      args.message = "Enter UPPER limit to print";
+      if (numeric) args.validation = number;
+      upper = screen::ZGET(args);
+    } else {
+      args.value = total;
+      args.message = "Would you like a TOTAL to print for this title? (Y/N)";
+      args.validation = [](const Value& v) { return v.text() == "Y" || v.text() == "N"; };
+      total = screen::ZGET(args);
+    }
+    // Esc leaves the form and keeps the column as it was.
+    if (maint::escaped()) {
+      cancelled = true;
+      break;
+    }
+  }
+  screen::ZREVWINDOW(window);
+  if (cancelled) return;
+
+  store::ZOF("repspec");
+  (void)columns->goTo(rec);
+  if (!store::ZRL()) return;
+  if (numeric) (void)columns->put("total", total);
+  const StoredLimits stored = limitsToStore(column, lower, upper, dates);
+  (void)columns->put("lowerlimit", Value(stored.lower));
+  (void)columns->put("upperlimit", Value(stored.upper));
+  if (table::Status s = columns->write(); !s) store::reportFailure(s);
+  (void)columns->unlockRecord();
+}
+
+}  // namespace
+
+int ZFREE2(GeneratorSession& session, std::string_view key) {
+  store::ZOF("apireps");
+  table::WorkArea* headers = store::area("apireps");
+  if (!headers || headers->eof()) return 1;
+  // The header stays locked while the report is open, so that no other station changes it.
+  if (!store::ZRL()) return 1;
+  ReportDefinition report = headerFromRecord(*headers);
+  const std::uint32_t headerRec = headers->recno();
+  {
+    store::OwnerScope owner("ZFREE2");
+    store::ZOF("repspec", {"repspec"});
+    store::ZOF("filespec", {"filespec"});
+    table::WorkArea* columns = store::area("repspec");
+    if (columns && store::area("filespec")) {
+      std::set<std::string> used;
+      for (const ColumnSpec& c : readColumns(*columns, report.identity)) used.insert(c.phrase);
+      const std::string limit = table::upperAscii(std::string(key));
+      const std::string title = "Field Definitions for Report " + screen::trim(report.title);
+      int level = 0;
+      for (;;) {
+        store::ZOF("repspec");
+        const int code = browse::ZBROWSE(level, title, "AED", 8, 6, 1, limit, Value(std::string()), "1");
+        if (code == browse::code::Leave) break;
+        columns = store::area("repspec");
+        if (!columns) break;
+        if (code == browse::code::Delete) {
+          const std::string phrase = phraseOf(*columns);
+          if (store::ZDELETE()) {
+            session.deleted = true;
+            used.erase(phrase);
+          }
+        } else if (code == browse::code::Add) {
+          addColumn(session, report.identity, used);
+        } else if (code == browse::code::Change) {
+          editLimits();
+        }
+        maint::restoreOrder("repspec", {"repspec"});
+      }
+      report.columns = readColumns(*columns, report.identity);
+    }
+  }
+  offerToRun(session, report, headerRec);
+  store::ZOF("apireps");
+  if (table::WorkArea* h = store::area("apireps")) {
+    (void)h->goTo(headerRec);
+    (void)h->unlockRecord();
+  }
+  return 1;
+}
+
+}  // namespace kv::freeform

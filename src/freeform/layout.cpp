@@ -1,0 +1,67 @@
+#include "freeform/layout.h"
+
+#include <algorithm>
+
+#include "screen/draw.h"
+#include "values/picture.h"
+
+namespace kv::freeform {
+
+Layout buildLayout(const std::vector<ColumnSpec>& columns, const std::array<int, 3>& widths, TotalsMode mode) {
+  Layout l;
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (mode != TotalsMode::TotalsOnly || columns[i].isTotal()) l.shown.push_back(i);
+
+  auto newPart = [&l](const char* start) {
+    for (auto* v : {&l.titles, &l.underline, &l.totals, &l.totalsUnder, &l.subtotals, &l.subtotalsUnder})
+      v->emplace_back(start);
+  };
+  newPart("");
+  int running = 0;
+  for (std::size_t s = 0; s < l.shown.size(); ++s) {
+    const ColumnSpec& c = columns[l.shown[s]];
+    const int n = std::max(c.width, 0);
+    running += n + 1;
+    if (running > widths[0]) l.level = std::max(l.level, 2);
+    if (running > widths[1]) l.level = 3;
+    if (running > widths[2] && !l.wrapped && s > 0) {
+      l.wrapped = true;
+      l.wrapAt = s;
+      newPart(" ");
+    }
+    const std::size_t part = l.titles.size() - 1;
+    const auto un = static_cast<std::size_t>(n);
+    l.titles[part] += " " + screen::centred(screen::trim(c.title), un);
+    l.underline[part] += " " + std::string(un, '=');
+    if (c.isTotal()) {
+      const std::size_t m = values::formatValue(values::Value(0.0), c.mask, {}).size();
+      const std::size_t lead = un > m ? un - m : 0;
+      for (auto* line : {&l.totals[part], &l.subtotals[part]}) *line += std::string(lead + 1, ' ');
+      l.slots.push_back({l.shown[s], static_cast<int>(part), l.totals[part].size(), m});
+      for (auto* line : {&l.totals[part], &l.subtotals[part]}) *line += std::string(m, ' ');
+      l.totalsUnder[part] += " " + std::string(un, '=');
+      l.subtotalsUnder[part] += " " + std::string(un, '-');
+    } else {
+      for (auto* line : {&l.totals[part], &l.subtotals[part], &l.totalsUnder[part], &l.subtotalsUnder[part]})
+        *line += std::string(un + 1, ' ');
+    }
+  }
+  return l;
+}
+
+std::string fillSlots(const std::string& part, int partNo, const std::vector<TotalSlot>& slots,
+                      const std::vector<std::string>& texts) {
+  std::string out = part;
+  for (std::size_t i = 0; i < slots.size() && i < texts.size(); ++i) {
+    const TotalSlot& s = slots[i];
+    if (s.part != partNo) continue;
+    std::string t = texts[i];
+    if (t.size() < s.width) t.insert(0, s.width - t.size(), ' ');
+    if (t.size() > s.width) t = t.substr(t.size() - s.width);
+    if (out.size() < s.pos + s.width) out.resize(s.pos + s.width, ' ');
+    out.replace(s.pos, s.width, t);
+  }
+  return out;
+}
+
+}  // namespace kv::freeform

@@ -1,0 +1,458 @@
+#include "freeform/report_run.h"
+
+#include <cctype>
+#include <cmath>
+#include <memory>
+
+#include "freeform/run_context.h"
+#include "output/output_file.h"
+#include "output/report_output.h"
+#include "output/text_viewer.h"
+#include "platform/file.h"
+#include "screen/draw.h"
+#include "screen/key_wait.h"
+#include "screen/message_box.h"
+#include "screen/output_state.h"
+#include "screen/runtime.h"
+#include "screen/settings.h"
+#include "screen/yes_no.h"
+#include "store/file_access.h"
+#include "store/store_runtime.h"
+#include "store/work_files.h"
+#include "table/csv_text.h"
+#include "table/field.h"
+#include "values/picture.h"
+
+namespace kv::freeform {
+
+using values::Value;
+
+namespace {
+
+bool endsWith(const std::string& name, const char* ext) {
+  const std::string e(ext);
+  if (name.size() < e.size()) return false;
+  std::string tail = name.substr(name.size() - e.size());
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == e;
+}
+
+RunResult refuse(const RunOptions& options, std::string message) {
+  if (options.interactive) screen::ZDIALOGBOX(message);
+  return {false, std::move(message), 0};
+}
+
+// Totals kept in units of the column's last decimal, so that money adds up to the cent.
+struct Totals {
+  std::vector<std::size_t> columns;  // spec indexes of the total columns
+  std::vector<double> scale;
+  std::vector<long long> grand, sub;
+
+  void add(const RunContext& run) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const long long v = std::llround(run.rawValue(columns[i]).number() * scale[i]);
+      grand[i] += v;
+      sub[i] += v;
+    }
+  }
+  std::vector<std::string> texts(const RunContext& run, const std::vector<long long>& sums) const {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+      out.push_back(values::formatValue(Value(static_cast<double>(sums[i]) / scale[i]),
+                                        run.specs()[columns[i]].mask, run.eval().dates));
+    return out;
+  }
+};
+
+Totals totalsFor(const std::vector<ColumnSpec>& specs, const Layout& layout) {
+  Totals t;
+  for (const TotalSlot& s : layout.slots) {
+    t.columns.push_back(s.column);
+    t.scale.push_back(std::pow(10.0, std::clamp(specs[s.column].decimals, 0, 9)));
+  }
+  t.grand.assign(t.columns.size(), 0);
+  t.sub = t.grand;
+  return t;
+}
+
+// ---- printed reports -------------------------------------------------------------------------
+
+struct Page {
+  std::string owner, title, date, head1, head2;
+  int width = 80;
+};
+
+std::string centredLine(const std::string& text, int width) {
+  return screen::trimRight(screen::centred(text, static_cast<std::size_t>(std::max(width, 1))));
+}
+
+void printParts(const std::vector<std::string>& parts) {
+  for (const std::string& p : parts) screen::printLine(p);
+}
+
+// Asks "Abort Report?" after a key during the run; true when the answer is Yes.
+bool askAbort(bool toScreen) {
+  screen::setDevice(screen::Device::Screen);
+  screen::console().clearKeys();
+  // No is offered first: an Enter typed ahead goes on printing rather than throwing the report away.
+  const bool abort = screen::askYesNo("Abort Report?", false);
+  if (!toScreen) {
+    if (!abort) screen::outputMessage("Press any key to abort report");
+    screen::setDevice(screen::Device::Printer);
+    screen::setPrinterEcho(true);
+    screen::setConsoleEcho(false);
+  }
+  return abort;
+}
+
+void waitOnScreen() {
+  screen::printLine("Press any key");
+  (void)screen::ZWAIT();
+}
+
+long printPages(RunContext& run, const Layout& layout, TotalsMode mode, const Page& page, int linesLimit,
+                bool toScreen, const output::ReportOutput& out, const RunOptions& options) {
+  Totals totals = totalsFor(run.specs(), layout);
+  const bool subtotals = mode == TotalsMode::Subtotals && !totals.columns.empty();
+  long records = 0;
+  int pageNo = 0;
+  if (!run.first()) return 0;
+  bool aborted = false;
+  // The key of the record the run stands on, kept from one step to the next.
+  Value key = subtotals ? run.keyValue() : Value();
+  while (run.inRange() && out.ok() && !aborted) {
+    int lines = 0;
+    ++pageNo;
+    screen::devPos(1, 0);
+    screen::devOut(centredLine(page.owner + " " + page.title, page.width));
+    std::string number = values::formatValue(Value(pageNo), "9,999", {});
+    number.erase(0, number.find_first_not_of(' '));
+    screen::devPos(2, 0);
+    screen::devOut(centredLine("Date of Report: " + page.date + "        Page " + number, page.width));
+    int row = 3;
+    for (const std::string* head : {&page.head1, &page.head2}) {
+      if (head->empty()) continue;
+      screen::devPos(row++, 0);
+      screen::devOut(centredLine(*head, page.width));
+      ++lines;
+    }
+    screen::printLine("");
+    printParts(layout.titles);
+    printParts(layout.underline);
+    while (lines <= linesLimit && run.inRange() && out.ok()) {
+      if (options.interactive && screen::console().peekKey() != 0 && askAbort(toScreen)) {
+        screen::printLine("***Report Aborted***");
+        aborted = true;
+        break;
+      }
+      if (mode != TotalsMode::TotalsOnly) {
+        // The second part of a wrapped line begins with a blank, as its heading does.
+        std::vector<std::string> parts(layout.wrapped ? 2 : 1, std::string());
+        if (layout.wrapped) parts[1] = " ";
+        for (std::size_t s = 0; s < layout.shown.size(); ++s)
+          parts[layout.partOf(s)] += " " + run.columnText(layout.shown[s]);
+        printParts(parts);
+        if (layout.wrapped) screen::printLine("");
+        ++lines;
+      }
+      ++records;
+      totals.add(run);
+      if (!run.next()) break;
+      const Value nextKey = subtotals && run.inRange() ? run.keyValue() : Value();
+      // The end of the range closes the last group, whatever key the end of the table shows.
+      const bool groupEnds = subtotals && (!run.inRange() || nextKey != key);
+      key = nextKey;
+      if (groupEnds) {
+        lines += 3;
+        printParts(layout.subtotalsUnder);
+        const std::vector<std::string> texts = totals.texts(run, totals.sub);
+        for (std::size_t p = 0; p < layout.subtotals.size(); ++p)
+          screen::printLine(fillSlots(layout.subtotals[p], static_cast<int>(p), layout.slots, texts));
+        screen::printLine("");
+        std::fill(totals.sub.begin(), totals.sub.end(), 0);
+      }
+    }
+    if (toScreen && options.interactive && (run.inRange() && !aborted)) {
+      waitOnScreen();
+      screen::clearScreen();
+      screen::setCursor(0, 0);
+    }
+  }
+  if (!totals.columns.empty() && out.ok()) {
+    if (mode != TotalsMode::TotalsOnly) printParts(layout.totalsUnder);
+    const std::vector<std::string> texts = totals.texts(run, totals.grand);
+    for (std::size_t p = 0; p < layout.totals.size(); ++p)
+      screen::printLine(fillSlots(layout.totals[p], static_cast<int>(p), layout.slots, texts));
+  }
+  // The last page waits too, so that its totals can be read before the screen comes back.
+  if (toScreen && options.interactive) waitOnScreen();
+  return records;
+}
+
+// ---- the browse flag: the whole report in the viewer -------------------------------------------
+
+// Collects the job and writes it as it was printed (code page 437) to the viewer's work file;
+// page ejects become line breaks, since the viewer scrolls through the report as one text.
+class ViewerFileJob final : public platform::PrintJob {
+ public:
+  explicit ViewerFileJob(std::string path) : path_(std::move(path)) {}
+  platform::IoResult write(std::string_view bytes) override {
+    for (char c : bytes) {
+      if (c == '\f') text_ += "\r\n";
+      else text_ += c;
+    }
+    return platform::IoResult::success();
+  }
+  platform::IoResult finish(std::string* where) override {
+    platform::FileSystem& fs = platform::posixFileSystem();
+    std::unique_ptr<platform::File> file;
+    platform::IoResult r = fs.open(path_, platform::OpenMode::Create, &file);
+    if (r) r = file->truncate(0);
+    if (r) r = file->write(0, text_ + "\r\n");
+    if (where) *where = path_;
+    return r;
+  }
+
+ private:
+  std::string path_;
+  std::string text_;
+};
+
+screen::OutputRoute viewerRoute(const std::string& path) {
+  screen::OutputRoute route;
+  route.name = path;
+  route.problem = [] { return std::string(); };
+  route.open = [path](const platform::JobOptions&, platform::IoResult*) {
+    return std::unique_ptr<platform::PrintJob>(std::make_unique<ViewerFileJob>(path));
+  };
+  return route;
+}
+
+// ---- CSV ---------------------------------------------------------------------------------------
+
+std::string csvText(const Value& v, const ColumnSpec& c) {
+  switch (v.type()) {
+    case values::Type::Number: {
+      std::string t = values::formatNumber(v.number(), 30, std::clamp(c.decimals, 0, 15));
+      return t.erase(0, t.find_first_not_of(' '));
+    }
+    case values::Type::Date: {
+      if (v.date().blank()) return {};
+      const values::Ymd d = v.date().ymd();
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
+      return buf;
+    }
+    case values::Type::Logical: return v.logical() ? "T" : "F";
+    case values::Type::Text: return screen::trimRight(v.text());
+    default: return {};
+  }
+}
+
+void csvRow(std::string& out, const std::vector<std::string>& fields) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i) out += ',';
+    table::appendCsvField(out, fields[i]);
+  }
+  out += "\r\n";
+}
+
+RunResult writeCsv(RunContext& run, const Layout& layout, TotalsMode mode, const std::string& path) {
+  std::string csv;  // code page 437; the output file makes it UTF-8
+  std::vector<std::string> row;
+  for (std::size_t s : layout.shown) row.push_back(screen::trim(run.specs()[s].title));
+  csvRow(csv, row);
+  Totals totals = totalsFor(run.specs(), layout);
+  long records = 0;
+  if (run.first()) {
+    while (run.inRange()) {
+      ++records;
+      if (mode == TotalsMode::TotalsOnly) {
+        totals.add(run);
+      } else {
+        row.clear();
+        for (std::size_t s : layout.shown) row.push_back(csvText(run.rawValue(s), run.specs()[s]));
+        csvRow(csv, row);
+      }
+      if (!run.next()) break;
+    }
+  }
+  if (run.failed()) return {false, "The report stopped: " + store::st().lastError, records};
+  if (mode == TotalsMode::TotalsOnly) {
+    row.clear();
+    for (std::size_t i = 0; i < totals.columns.size(); ++i)
+      row.push_back(csvText(Value(static_cast<double>(totals.grand[i]) / totals.scale[i]),
+                            run.specs()[totals.columns[i]]));
+    csvRow(csv, row);
+  }
+  if (const std::string problem = output::outputFileProblem(path); !problem.empty())
+    return {false, "Cannot write the output file " + path + ": " + problem, records};
+  std::unique_ptr<platform::PrintJob> job = output::openOutputFile(path, 80);
+  platform::IoResult r = job->write(csv);
+  std::string where;
+  if (r) r = job->finish(&where);
+  if (!r) return {false, "Cannot write the output file " + path + ": " + r.message, records};
+  return {true, "Output went to " + where, records};
+}
+
+// The configuration of the report, found by its identifier.
+struct Found {
+  std::optional<output::PrinterConfig> config;
+  bool browse = false;
+  std::array<int, 3> lengths{};
+};
+
+Found findConfiguration(const std::string& pcno) {
+  Found f;
+  store::ZOF("prnlist", {"prnlist1"});
+  table::WorkArea* a = store::area("prnlist");
+  if (!a || pcno.empty()) return f;
+  if (!a->seek(table::upperAscii(pcno), table::SeekMode::Exact) || !a->found()) return f;
+  f.config = output::configFromRecord(*a);
+  f.browse = a->value("browse").logical();
+  for (int i = 0; i < 3; ++i) f.lengths[static_cast<std::size_t>(i)] =
+      static_cast<int>(a->value("prnlen" + std::to_string(i + 1)).number());
+  return f;
+}
+
+std::string withFolder(const std::string& folder, const std::string& name) {
+  return folder.empty() ? name : folder + (folder.back() == '/' ? "" : "/") + name;
+}
+
+}  // namespace
+
+std::string keyExpression(const std::string& indexKey) {
+  const std::string first = indexKey.substr(0, indexKey.find('+'));
+  auto between = [&](std::size_t from, char close, bool includeOpen) -> std::string {
+    const std::size_t end = first.find(close, from);
+    if (end == std::string::npos) return {};
+    return includeOpen ? first.substr(from, end - from + 1) : first.substr(from, end - from);
+  };
+  const std::string upper = table::upperAscii(first);
+  if (upper.find("TRANS(") != std::string::npos) return between(first.find('(') + 1, ',', false);
+  if (upper.find("DTOS") != std::string::npos) return between(first.find('(') + 1, ')', false);
+  if (const std::size_t u = upper.find("UPPER("); u != std::string::npos) return between(u, ')', true);
+  return {};
+}
+
+int keyColumn(const ReportDefinition& report, const std::string& keyExpr) {
+  if (keyExpr.empty()) return -1;
+  for (std::size_t i = 0; i < report.columns.size(); ++i) {
+    const std::string name = screen::trimRight(report.columns[i].fieldName);
+    if (!name.empty() && keyExpr.find(name) != std::string::npos) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+RunResult runReport(const ReportDefinition& report, const FileEntry& entry, const RunOptions& options) {
+  store::OwnerScope owner("ZFREE2RUN");
+  const std::string who = "Printer configuration " + (report.pcno.empty() ? std::string("(none)") : report.pcno);
+  Found found = findConfiguration(report.pcno);
+  if (!found.config) return refuse(options, who + " is not on file: choose another one for the report \"" + report.title + "\"");
+  output::PrinterConfig config = *found.config;
+  if (options.outputFile) config.outputFile = *options.outputFile;
+
+  // The report's table in the chosen order, and its related tables.
+  const std::string index = options.indexFile.empty() ? entry.index : options.indexFile;
+  store::ZOF(withFolder(entry.path, entry.table), index.empty() ? std::vector<std::string>{} : std::vector{index});
+  table::WorkArea* main = store::area(entry.table);
+  if (!main) return {false, store::st().lastError.empty() ? "Cannot open " + entry.table : store::st().lastError, 0};
+  const bool indexed = main->order() > 0;
+  const std::string indexKey = indexed ? main->index(static_cast<std::size_t>(main->order() - 1)).expression() : "";
+  std::vector<table::WorkArea*> related;
+  bool firstRelation = true;
+  for (const RelatedTable& r : entry.related) {
+    store::ZOF(withFolder(entry.path, r.table), r.index.empty() ? std::vector<std::string>{} : std::vector{r.index});
+    table::WorkArea* child = store::area(r.table);
+    if (!child) return {false, store::st().lastError, 0};
+    related.push_back(child);
+    if (r.relation.empty()) continue;
+    if (firstRelation) main->clearRelations();
+    firstRelation = false;
+    if (table::Status s = main->setRelation(child, "UPPER(" + r.relation + ")"); !s) {
+      store::reportFailure(s);
+      return {false, s.message(), 0};
+    }
+  }
+  (void)store::ZOF(entry.table);
+
+  std::vector<std::string> leftOut;
+  RunContext run(*main, related, report, store::engine().dates(), &leftOut);
+  if (run.specs().empty()) return refuse(options, "The report \"" + report.title + "\" has no column that its table still has");
+  if (!leftOut.empty()) {
+    std::string names;
+    for (const std::string& n : leftOut) names += (names.empty() ? "" : ", ") + n;
+    const std::string note = "Left out, no longer fields of " + entry.table + ": " + names;
+    if (options.interactive) screen::ZDIALOGBOX(note);
+  }
+  ReportDefinition kept = report;
+  kept.columns = run.specs();
+  const TotalsMode mode = kept.hasTotals() ? options.mode : TotalsMode::Detail;
+  const std::string keyExpr = keyExpression(indexKey);
+  run.setRange(keyExpr, keyColumn(kept, keyExpr), indexed);
+
+  std::array<int, 3> widths{};
+  for (std::size_t i = 0; i < 3; ++i) widths[i] = config.levels[i].width;
+  const Layout layout = buildLayout(kept.columns, widths, mode);
+
+  if (endsWith(config.outputFile, ".csv")) {
+    RunResult r = writeCsv(run, layout, mode, config.outputFile);
+    if (options.interactive) {
+      if (r.printed) screen::outputMessage(r.message);
+      else screen::ZDIALOGBOX(r.message);
+    }
+    return r;
+  }
+
+  const int length = found.lengths[static_cast<std::size_t>(layout.level - 1)];
+  const int heads = (report.head1.empty() ? 0 : 1) + (report.head2.empty() ? 0 : 1);
+  const int linesLimit = layout.wrapped ? length / 3 - 5 : length - 5;
+  if (length <= 5 || linesLimit - heads < 0)
+    return refuse(options, who + " leaves no room for records: a page of " + std::to_string(length) +
+                               " lines at level " + std::to_string(layout.level));
+
+  if (!options.interactive && config.outputFile.empty() && config.printer == 9)
+    return refuse(options, who + " prints to the screen: an output file is needed without a terminal");
+  const bool viewer = config.outputFile.empty() && config.printer == 9 && found.browse;
+  std::string viewerFile;
+  if (viewer) {
+    // The whole report goes to a work file of this station, shown in the viewer afterwards.
+    viewerFile = store::tablePath(store::workFile(4)) + ".txt";
+    config.printer = 0;
+    config.reset.clear();
+    for (auto& l : config.levels) l.setup.clear();
+    screen::output().route = viewerRoute(viewerFile);
+  }
+
+  Page page;
+  const Value ownerName = screen::ZWINSTATIC(screen::slot::Owner);
+  page.owner = screen::trimRight(ownerName.isText() ? ownerName.text() : std::string());
+  page.title = report.title;
+  const platform::LocalDate today = screen::rt().os.clock->today();
+  page.date = values::formatDate(values::Date::fromYmd(today.year, today.month, today.day).value_or(values::Date{}),
+                                 store::engine().dates());
+  page.head1 = report.head1;
+  page.head2 = report.head2;
+  page.width = config.levels[static_cast<std::size_t>(layout.level - 1)].width;
+
+  RunResult result;
+  {
+    output::ReportOutput out(config, layout.level, report.title);
+    if (!out.ok()) {
+      screen::output().route.reset();
+      return {false, "The report was not printed", 0};
+    }
+    result.records = printPages(run, layout, mode, page, linesLimit, out.toScreen(), out, options);
+    // The reset string goes out as a line of its own.
+    if (!out.toScreen() && !viewer && config.outputFile.empty() && !config.reset.empty()) screen::printLine("");
+    result.printed = out.ok() && !run.failed();
+  }
+  result.message = result.printed ? "Output went to " + screen::output().lastWhere : screen::output().failure;
+  if (viewer) {
+    if (result.printed && options.interactive) (void)output::AD_BROWSEF(viewerFile, false, page.width + 1);
+    (void)platform::posixFileSystem().remove(viewerFile);
+  }
+  return result;
+}
+
+}  // namespace kv::freeform

@@ -1,0 +1,119 @@
+#include "freeform/run_context.h"
+
+#include "screen/draw.h"
+#include "store/file_access.h"
+#include "table/field.h"
+#include "values/picture.h"
+
+namespace kv::freeform {
+
+using values::Value;
+
+std::optional<Value> RunSource::field(std::string_view upperName) const {
+  const std::size_t arrow = upperName.find("->");
+  if (arrow == std::string_view::npos) return areas.front()->fieldSource().field(upperName);
+  const std::string alias(upperName.substr(0, arrow));
+  for (table::WorkArea* a : areas)
+    if (table::upperAscii(a->alias()) == alias) return a->fieldSource().field(upperName.substr(arrow + 2));
+  return std::nullopt;
+}
+
+RunContext::RunContext(table::WorkArea& main, std::vector<table::WorkArea*> related, const ReportDefinition& report,
+                       const values::DateSettings& dates, std::vector<std::string>* leftOut)
+    : main_(main) {
+  source_.areas.push_back(&main);
+  for (table::WorkArea* a : related) source_.areas.push_back(a);
+  ctx_ = {&source_, dates};
+  std::vector<std::string> known;
+  for (const table::WorkArea* a : source_.areas)
+    for (const auto& f : a->fields()) {
+      known.push_back(f.name);
+      known.push_back(table::upperAscii(a->alias()) + "->" + f.name);
+    }
+  specs_.reserve(report.columns.size());
+  std::vector<std::pair<values::Expression, values::Expression>> compiled;
+  for (const ColumnSpec& c : report.columns) {
+    const std::string rawText = c.fieldExp.empty() ? c.fieldName : c.fieldExp;
+    auto phrase = values::Expression::compile(c.phrase, nullptr, &known);
+    auto raw = values::Expression::compile(rawText, nullptr, &known);
+    if (!phrase || !raw) {
+      if (leftOut) leftOut->push_back(screen::trim(c.title).empty() ? c.fieldName : screen::trim(c.title));
+      continue;
+    }
+    specs_.push_back(c);
+    compiled.emplace_back(*phrase, *raw);
+  }
+  for (std::size_t i = 0; i < specs_.size(); ++i) {
+    columns_.push_back({&specs_[i], compiled[i].first, compiled[i].second});
+    LimitTest t(specs_[i], dates, nullptr);
+    if (t.active()) tests_.push_back(std::move(t));
+  }
+}
+
+void RunContext::setRange(const std::string& keyExpr, int keyCol, bool indexed) {
+  indexed_ = indexed;
+  if (!keyExpr.empty()) key_ = values::Expression::compile(keyExpr, nullptr);
+  if (!indexed || keyCol < 0) return;
+  const ColumnSpec& c = specs_[static_cast<std::size_t>(keyCol)];
+  if (c.type == "L") return;
+  if (!c.lower.empty())
+    start_ = c.isTotal() ? table::upperAscii(c.lower) : WSEEK(c, c.lower, true, ctx_);
+  if (!c.upper.empty()) {
+    endColumn_ = keyCol;
+    endAsNumber_ = c.isTotal();
+    endLimit_ = endAsNumber_ ? Comparable(values::parseNumber(c.upper)) : WSEEK1(c, c.upper, ctx_.dates);
+  }
+}
+
+bool RunContext::inRange() const {
+  if (failed_ || main_.eof()) return false;
+  if (endColumn_ < 0) return true;
+  const Value raw = rawValue(static_cast<std::size_t>(endColumn_));
+  const Comparable v = endAsNumber_ ? Comparable(raw.number()) : columnValue(raw);
+  return compareWithLimit(v, endLimit_) <= 0;
+}
+
+bool RunContext::selected() const {
+  for (const LimitTest& t : tests_)
+    if (!t.passes(ctx_)) return false;
+  return true;
+}
+
+bool RunContext::skipToSelected() {
+  while (inRange() && !selected()) {
+    if (table::Status s = main_.skip(1); !s) {
+      failed_ = true;
+      return store::reportFailure(s);
+    }
+  }
+  return true;
+}
+
+bool RunContext::first() {
+  table::Status s = indexed_ && !start_.empty() ? main_.seek(start_, table::SeekMode::Soft) : main_.goTop();
+  if (!s) {
+    failed_ = true;
+    return store::reportFailure(s);
+  }
+  return skipToSelected();
+}
+
+bool RunContext::next() {
+  if (table::Status s = main_.skip(1); !s) {
+    failed_ = true;
+    return store::reportFailure(s);
+  }
+  return skipToSelected();
+}
+
+Value RunContext::keyValue() const { return key_ && !main_.eof() ? key_->eval(ctx_) : Value(); }
+
+std::string RunContext::columnText(std::size_t i) const {
+  const Value v = columns_[i].phrase.eval(ctx_);
+  const std::string text = v.isText() ? v.text() : values::formatValue(v, "", ctx_.dates);
+  return screen::padRight(text, static_cast<std::size_t>(std::max(specs_[i].width, 0)));
+}
+
+Value RunContext::rawValue(std::size_t i) const { return columns_[i].raw.eval(ctx_); }
+
+}  // namespace kv::freeform

@@ -1,0 +1,114 @@
+#include "reports/report_state.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "screen/output_state.h"
+#include "screen/runtime.h"
+#include "values/picture.h"
+
+namespace kv::reports {
+
+namespace {
+
+values::DateSettings dates() {
+  const screen::Runtime& r = screen::rt();
+  return {r.dateFormat, r.os.clock->today().year};
+}
+
+}  // namespace
+
+int centredColumn(int width, std::string_view text) {
+  return static_cast<int>(std::floor((width - static_cast<double>(text.size())) / 2.0 + 0.5));
+}
+
+std::string todayText() {
+  const platform::LocalDate d = screen::rt().os.clock->today();
+  const auto date = values::Date::fromYmd(d.year, d.month, d.day);
+  return values::formatDate(date.value_or(values::Date{}), dates());
+}
+
+std::string timeText() {
+  const long s = static_cast<long>(screen::rt().os.clock->secondsSinceMidnight());
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld", s / 3600 % 24, s / 60 % 60, s % 60);
+  return buf;
+}
+
+std::string pageNumber(int page) { return pictured(values::Value(page), "999999"); }
+
+std::string pictured(const values::Value& value, std::string_view picture) {
+  return values::formatValue(value, picture, dates());
+}
+
+std::string fieldText(const values::Value& value) { return value.isText() ? value.text() : std::string(); }
+
+void lineAt(const ReportState& r, int col, std::string_view text) {
+  screen::devPos(screen::output().head.row + 1, r.margin + col);
+  screen::devOut(text);
+}
+
+void sameRowAt(const ReportState& r, int col, std::string_view text) {
+  screen::devPos(screen::output().head.row, r.margin + col);
+  screen::devOut(text);
+}
+
+namespace {
+
+// A report places every text with a move and a write of its own, and the printer's jobs pass
+// each write straight on (a system call for a folder or a device). A report's job therefore
+// collects its bytes and passes them on in large pieces; a failure shows at the next piece or
+// at the hand-over, and the report stops there as it would at once.
+class CollectingJob final : public platform::PrintJob {
+ public:
+  explicit CollectingJob(std::unique_ptr<platform::PrintJob> job) : job_(std::move(job)) {}
+  platform::IoResult write(std::string_view bytes) override {
+    pending_.append(bytes);
+    return pending_.size() >= kPiece ? flush() : platform::IoResult::success();
+  }
+  platform::IoResult finish(std::string* where) override {
+    if (platform::IoResult r = flush(); !r) return r;
+    return job_->finish(where);
+  }
+
+ private:
+  static constexpr std::size_t kPiece = 1 << 16;
+  platform::IoResult flush() {
+    if (pending_.empty()) return platform::IoResult::success();
+    platform::IoResult r = job_->write(pending_);
+    pending_.clear();
+    return r;
+  }
+  std::unique_ptr<platform::PrintJob> job_;
+  std::string pending_;
+};
+
+}  // namespace
+
+DirectPrint::DirectPrint(const platform::JobOptions& job) {
+  screen::OutputState& o = screen::output();
+  o.jobOptions = job;
+  // The local printer, through a job that collects what the report writes (see above).
+  if (platform::PrintService* printers = screen::rt().os.printer; printers && !o.route) {
+    const platform::Destination local = printers->destination(0);
+    o.route = screen::OutputRoute{
+        local.describe(), [printers, local] { return printers->problem(local); },
+        [printers, local](const platform::JobOptions& options, platform::IoResult* error) -> std::unique_ptr<platform::PrintJob> {
+          std::unique_ptr<platform::PrintJob> job = printers->open(local, options, error);
+          if (!job) return nullptr;
+          return std::make_unique<CollectingJob>(std::move(job));
+        }};
+    ownRoute_ = true;
+  }
+  screen::setDevice(screen::Device::Printer);
+  screen::setConsoleEcho(false);
+}
+
+void closingRow() { screen::devPos(screen::output().head.row + 1, 0); }
+
+DirectPrint::~DirectPrint() {
+  screen::setDevice(screen::Device::Screen);
+  if (ownRoute_) screen::output().route.reset();
+}
+
+}  // namespace kv::reports

@@ -1,0 +1,79 @@
+// What the fixed reports share while one of them prints: the page state (lines counted on the
+// page, the page number, the margin, the line count after which a page breaks, the two title
+// lines), and the small writers that place their text.
+//
+// The top procedure of a report makes one ReportState and hands it to its pieces; it lives as
+// long as that call, so two runtimes (two stations in one test process) never share one and no
+// report sees what the one before left behind.
+//
+// The fixed reports print directly: the device is the printer from the start to the end of the
+// report, with no readiness test, and every line is placed by moving the printer head to the
+// next row at the line's column. The count in lineCt is the report's own: headings set it to
+// fixed values and some rows are not counted, so it is not the head's row.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "platform/printer.h"
+#include "values/value.h"
+
+namespace kv::reports {
+
+struct VendorEntry {
+  std::string name = " ", addr1 = " ", addr2 = " ", city = " ";
+  double phone = 0;
+};
+
+struct ReportState {
+  int lineCt = 0;     // LINE_CT
+  int pageCt = 0;     // PAGE_CT
+  int margin = 0;     // MARGIN: every column is relative to it
+  int maxLines = 55;  // MAX_LINES
+  std::string header0 = "Kovasto";  // HEADER0
+  std::string header1;              // HEADER1
+  // The wide lists: the decoded reset and setup strings (YPRNRESET, YPRNSET).
+  std::string reset, setup;
+  // The vendor directory: one page of entries (VREPORT) and how many are filled (XROW).
+  std::array<VendorEntry, 18> vendors{};
+  int xrow = 0;
+};
+
+// The column at which text is centred on width columns: halves go up.
+int centredColumn(int width, std::string_view text);
+
+// Today in the date format of start-up, and the time as hh:mm:ss.
+std::string todayText();
+std::string timeText();
+// A page number through the picture "999999".
+std::string pageNumber(int page);
+// A value through a picture, dates in the date format of start-up.
+std::string pictured(const values::Value& value, std::string_view picture);
+// A character field at its full width (a missing field reads as "").
+std::string fieldText(const values::Value& value);
+
+// Text on the next printer row at col (plus the margin).
+void lineAt(const ReportState& r, int col, std::string_view text);
+// Text on the head's row at col (plus the margin); left of the head it overprints.
+void sameRowAt(const ReportState& r, int col, std::string_view text);
+
+// The closing row of a report: the head to the next row at column 0, nothing written there.
+void closingRow();
+
+// Direct printing for the length of a report: the next job's format, the device on the printer
+// and console echo off from the start; at the end (on every way out) the device back on the
+// screen, which hands the job over and says on the message line where it went (nothing printed:
+// no job, no message). Printer and console echo stay as the report left them.
+class DirectPrint {
+ public:
+  explicit DirectPrint(const platform::JobOptions& job);
+  ~DirectPrint();
+  DirectPrint(const DirectPrint&) = delete;
+  DirectPrint& operator=(const DirectPrint&) = delete;
+
+ private:
+  bool ownRoute_ = false;
+};
+
+}  // namespace kv::reports

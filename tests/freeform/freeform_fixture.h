@@ -1,0 +1,78 @@
+// An inventory folder for the report generator's tests: the program id set, software records,
+// printer configurations, dictionary columns and reports run straight to an output file whose
+// pages and lines are read back.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "freeform/definition.h"
+#include "freeform/report_run.h"
+#include "screen/draw.h"
+#include "screen/settings.h"
+#include "support/data_fixture.h"
+
+namespace kv::test {
+
+struct FreeformFixture : DataFixture {
+  FreeformFixture() { screen::ZWINSTATIC(screen::slot::AppId, values::Value("KOVA")); }
+
+  // A configuration printing to the screen or to a file, with three levels.
+  void configuration(const std::string& id, int printer, std::array<int, 3> widths, std::array<int, 3> lengths,
+                     const std::string& outfile = {}, bool browse = false) {
+    FieldValues r = {{"pcno", values::Value(id)},      {"prnname", values::Value("Test " + id)},
+                     {"printern", values::Value(printer)}, {"outfile", values::Value(outfile)},
+                     {"browse", values::Value(browse)}};
+    for (int i = 0; i < 3; ++i) {
+      const std::string k = std::to_string(i + 1);
+      r.emplace_back("prnw" + k, values::Value(widths[static_cast<std::size_t>(i)]));
+      r.emplace_back("prnlen" + k, values::Value(lengths[static_cast<std::size_t>(i)]));
+    }
+    add("prnlist", {r});
+  }
+
+  // The dictionary column of a field, as adding it in the list of columns copies it.
+  freeform::ColumnSpec column(const std::string& table, const std::string& field) {
+    OtherStation reader(*this);
+    table::WorkArea* a = reader.open("filespec");
+    freeform::ColumnSpec c;
+    if (!a) return c;
+    (void)a->goTop();
+    while (!a->eof()) {
+      if (screen::trim(a->value("filename").text()) == table && screen::trim(a->value("field_name").text()) == field)
+        return freeform::columnFromRecord(*a);
+      (void)a->skip(1);
+    }
+    ADD_FAILURE() << "no dictionary row " << table << "." << field;
+    return c;
+  }
+
+  freeform::FileEntry software() {
+    return {"softwre", "", "Software Records", "softwre0", {}};
+  }
+
+  // Runs without questions; the output file's pages (split at form feeds), each a list of lines.
+  std::vector<std::vector<std::string>> pages(const std::string& file) const {
+    std::vector<std::vector<std::string>> out(1);
+    const std::string text = sh.readFile(file);
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '\f') {
+        out.back().push_back(line);
+        line.clear();
+        out.emplace_back();
+      } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+        out.back().push_back(line);
+        line.clear();
+        ++i;
+      } else {
+        line += c;
+      }
+    }
+    out.back().push_back(line);
+    return out;
+  }
+};
+
+}  // namespace kv::test

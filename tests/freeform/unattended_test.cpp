@@ -1,0 +1,67 @@
+// Stored reports without a terminal: listed with their tables and configurations, run by title
+// with a totals mode and an output file, and the reasons a run is refused.
+#include <gtest/gtest.h>
+
+#include "freeform/unattended.h"
+#include "freeform_fixture.h"
+#include "store/file_access.h"
+
+namespace kv::test {
+namespace {
+
+using values::Value;
+
+TEST(UnattendedRun, ListsAndRunsAStoredReportByTitle) {
+  FreeformFixture f;
+  f.configuration("SCR", 9, {80, 132, 160}, {20, 20, 20});
+  f.add("softwre", {{{"sys_no", Value("A")}, {"prodname", Value("One")}, {"scost", Value(2.5)}},
+                    {{"sys_no", Value("B")}, {"prodname", Value("Two")}, {"scost", Value(4.0)}}});
+  const std::string id = "2026010112:00:00";
+  f.add("apireps", {{{"program", Value("KOVA")}, {"filename", Value("softwre")}, {"title", Value("Costs")},
+                     {"identity", Value(id)}, {"pcno", Value("SCR")}},
+                    {{"program", Value("OTHER")}, {"filename", Value("softwre")}, {"title", Value("Theirs")},
+                     {"identity", Value(id)}, {"pcno", Value("SCR")}}});
+  for (const char* field : {"prodname", "scost"}) {
+    freeform::ColumnSpec c = f.column("softwre", field);
+    f.add("repspec", {{{"program", Value("KOVA")}, {"filename", Value("softwre")}, {"identity", Value(id)},
+                       {"field_name", Value(c.fieldName)}, {"field_type", Value(c.type)},
+                       {"field_len", Value(c.length)}, {"field_dec", Value(c.decimals)}, {"title", Value(c.title)},
+                       {"phrase", Value(c.phrase)}, {"phrasel", Value(c.width)}, {"fieldexp", Value(c.fieldExp)},
+                       {"fieldmask", Value(c.mask)}, {"total", Value(c.type == "N" ? "Y" : "")}}});
+  }
+  store::closeAllTables();
+  freeform::UnattendedRun run("");
+  const auto reports = run.list();
+  ASSERT_EQ(reports.size(), 1u);  // another program's report is not this program's
+  EXPECT_EQ(reports[0].title + "|" + reports[0].table + "|" + reports[0].pcno, "Costs|softwre|SCR");
+
+  auto r = run.run(" costs ", freeform::TotalsMode::TotalsOnly, std::string("totals.csv"));
+  ASSERT_TRUE(r.printed) << r.message;
+  EXPECT_EQ(f.sh.readFile("totals.csv"), "Purchased Price\r\n6.50\r\n");
+  r = run.run("Costs", freeform::TotalsMode::Detail, std::nullopt);  // the screen, with nobody there
+  EXPECT_FALSE(r.printed);
+  EXPECT_NE(r.message.find("prints to the screen"), std::string::npos) << r.message;
+  r = run.run("Nothing", freeform::TotalsMode::Detail, std::string("x.txt"));
+  EXPECT_EQ(r.message, "No stored report is titled \"Nothing\"");
+}
+
+// Nobody can press a key to stop a wait without a terminal: a table another station holds
+// exclusively ends the run after the wait limit, with the waiting message as the reason and the
+// message told once; the list says why it found nothing.
+TEST(UnattendedRun, GivesUpWaitingForATableAnotherStationHoldsAfterTheLimit) {
+  FreeformFixture f;
+  store::closeAllTables();
+  OtherStation other(f);
+  ASSERT_NE(other.open("apireps", false), nullptr);
+  std::vector<std::string> told;
+  freeform::UnattendedRun run("", "KOVA", {0, [&](std::string_view m) { told.emplace_back(m); }});
+  const auto r = run.run("Costs", freeform::TotalsMode::Detail, std::string("x.txt"));
+  EXPECT_FALSE(r.printed);
+  EXPECT_EQ(r.message, "Gave up waiting: Waiting for use of file apireps. Please wait...");
+  EXPECT_EQ(told, std::vector<std::string>{"Waiting for use of file apireps. Please wait..."});
+  EXPECT_TRUE(run.list().empty());
+  EXPECT_EQ(run.problem(), r.message);
+}
+
+}  // namespace
+}  // namespace kv::test

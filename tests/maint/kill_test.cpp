@@ -1,0 +1,282 @@
+// The screens' write path killed at each of its file writes in turn: a child process adds a
+// record, changes a key of another and deletes a third through the edit screens' shared write
+// (storeRecord, ZDELETE), and is killed (SIGKILL) just before its n-th changing file operation,
+// for n = 1, 2, ... until a run gets through. After every kill the next open finds no blank
+// phantom record, every record exactly once (the table as before one of the three steps or
+// after it) and every index file holding exactly what a fresh build holds. In network mode a
+// second station keeps the files open throughout, so the next open cannot take the dirty mark for
+// a crash and only the "being changed" mark tells. A power loss after the steps (the fault file
+// system's crash mode) is caught by the table state the index files remember.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "maint/edit_support.h"
+#include "screen/draw.h"
+#include "store/catalogue.h"
+#include "store/file_access.h"
+#include "store/store_runtime.h"
+#include "support/data_fixture.h"
+#include "support/fault_fs.h"
+
+namespace kv::test {
+namespace {
+
+using values::Value;
+
+struct KillCase {
+  std::string table;
+  std::vector<std::string> indexes;
+  std::string keyField;             // what tells the records apart
+  std::vector<FieldValues> records;  // the table before
+  FieldValues added;                 // step 1: a new record through the add
+  std::uint32_t changed;             // step 2: this record's key field becomes newKey
+  std::string newKey;
+  std::uint32_t deleted;  // step 3: this record is deleted
+};
+
+std::string bytesOf(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The three steps through the screens' write path, on the given file system; the exit code says
+// which step failed (0: all done).
+int runSteps(const KillCase& c, platform::FileSystem& files, platform::Clock* clock) {
+  store::StoreRuntime runtime(files, clock);
+  store::StoreScope scope(runtime);
+  store::OwnerScope owner("KILLTEST");
+  store::ZOF(c.table, c.indexes);
+  table::WorkArea* a = store::area(c.table);
+  if (!a) return 10;
+  std::vector<std::string> order;
+  for (const auto& f : a->fields()) order.push_back(f.name);
+  // 1. Add.
+  screen::EditCopies edit;
+  maint::loadCopies(*a, true, edit);
+  for (const auto& [field, value] : c.added) edit.set(table::upperAscii(field), value);
+  std::uint32_t rec = 0;
+  if (!maint::storeRecord(*a, true, rec, order, edit)) return 1;
+  // As the screens do after every action: the index files closed (synced clean) and opened again.
+  maint::restoreOrder(c.table, c.indexes);
+  // 2. Change of a key field.
+  rec = c.changed;
+  if (!a->goTo(rec)) return 12;
+  maint::loadCopies(*a, false, edit);
+  edit.set(table::upperAscii(c.keyField), Value(c.newKey));
+  if (!maint::storeRecord(*a, false, rec, order, edit)) return 2;
+  maint::restoreOrder(c.table, c.indexes);
+  // 3. Delete.
+  if (!a->goTo(c.deleted)) return 13;
+  if (!store::ZDELETE(Value(true))) return 3;
+  return 0;
+}
+
+using Entries = std::vector<std::pair<std::string, std::uint32_t>>;
+
+Entries entriesOf(const table::IndexFile& file) {
+  Entries out;
+  auto c = const_cast<table::IndexFile&>(file).cursor();
+  EXPECT_TRUE(c.first());
+  while (c.onEntry()) {
+    out.emplace_back(std::string(c.key()), c.recno());
+    EXPECT_TRUE(c.next());
+  }
+  return out;
+}
+
+// Opens the table as the next start does and checks it; the step (0..3) whose end it shows.
+int checkAfterKill(DataFixture& f, const KillCase& c, const std::vector<std::multiset<std::string>>& states,
+                   bool shared) {
+  OtherStation next(f);
+  table::WorkArea* a = next.open(c.table, shared, c.indexes);
+  if (!a) return -1;
+  // No blank phantom record; every record once.
+  std::multiset<std::string> keys;
+  std::uint32_t count = 0;
+  EXPECT_TRUE(a->recordCount(&count));
+  for (std::uint32_t r = 1; r <= count; ++r) {
+    EXPECT_TRUE(a->goTo(r));
+    if (a->deleted()) continue;
+    const std::string key = shownValue(a->value(c.keyField));
+    EXPECT_NE(key, "") << "a blank record " << r;
+    keys.insert(key);
+  }
+  int step = -1;
+  for (std::size_t i = 0; i < states.size(); ++i)
+    if (keys == states[i]) step = static_cast<int>(i);
+  EXPECT_GE(step, 0) << ::testing::PrintToString(keys);
+  // Every index file holds what a fresh build makes (the key of every record, deleted ones too,
+  // in (key, recno) order), and every order shows the same records.
+  for (std::size_t i = 0; i < a->indexCount(); ++i) {
+    Entries fresh;
+    for (std::uint32_t r = 1; r <= count; ++r) {
+      EXPECT_TRUE(a->goTo(r));
+      std::string key;
+      EXPECT_TRUE(a->currentKey(static_cast<int>(i + 1), &key));
+      fresh.emplace_back(key, r);
+    }
+    std::sort(fresh.begin(), fresh.end());
+    EXPECT_EQ(entriesOf(a->index(i)), fresh) << c.indexes[i];
+    EXPECT_TRUE(a->setOrder(static_cast<int>(i + 1)));
+    std::multiset<std::string> inOrder;
+    for (table::Status s = a->goTop(); s && !a->eof(); s = a->skip(1)) inOrder.insert(shownValue(a->value(c.keyField)));
+    EXPECT_EQ(inOrder, keys) << c.indexes[i];
+  }
+  return step;
+}
+
+// bystander: another station keeps the table and its index files open through the kill and the
+// next open (so the next open is not alone and cannot take a dirty mark for a crash).
+void killAtEveryWrite(DataFixture& f, const KillCase& c, bool bystander = false) {
+  f.add(c.table, c.records);
+  // The states the table may show: before, and after each step.
+  std::vector<std::multiset<std::string>> states(4);
+  for (const FieldValues& r : c.records)
+    for (const auto& [field, value] : r)
+      if (field == c.keyField) states[0].insert(shownValue(value));
+  states[1] = states[0];
+  for (const auto& [field, value] : c.added)
+    if (field == c.keyField) states[1].insert(shownValue(value));
+  auto keyOf = [&](std::uint32_t recno) {
+    for (const auto& [field, value] : c.records[recno - 1])
+      if (field == c.keyField) return shownValue(value);
+    return std::string();
+  };
+  states[2] = states[1];
+  states[2].erase(states[2].find(keyOf(c.changed)));
+  states[2].insert(c.newKey);
+  states[3] = states[2];
+  states[3].erase(states[3].find(keyOf(c.deleted)));
+
+  // The files of the table as they were, put back before every run.
+  const std::filesystem::path folder = f.sh.folder.path();
+  std::map<std::string, std::string> saved;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(c.table, 0) == 0) saved[name] = bytesOf(entry.path());
+  }
+  ASSERT_FALSE(saved.empty());
+
+  int kills = 0;
+  std::set<int> stepsSeen;
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE(c.table + ": killed at changing file operation " + std::to_string(n));
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(c.table, 0) == 0 && !saved.count(name)) std::filesystem::remove(entry.path());
+    }
+    for (const auto& [name, bytes] : saved) {
+      std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+      out << bytes;
+    }
+    store::closeAllTables();
+    std::optional<OtherStation> other;
+    if (bystander) {
+      other.emplace(f);
+      ASSERT_TRUE(other->open(c.table, true, c.indexes));
+    }
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      FaultFileSystem faults(platform::posixFileSystem());
+      faults.killAt(n);
+      _exit(runSteps(c, faults, &f.sh.clock));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    ASSERT_TRUE(killed || finished) << "the child ended with status " << status;
+    const int step = checkAfterKill(f, c, states, bystander);
+    stepsSeen.insert(step);
+    if (finished) {
+      EXPECT_EQ(step, 3);
+      break;
+    }
+    ++kills;
+    if (::testing::Test::HasFailure()) return;
+    ASSERT_LT(n, 2000) << "no end";
+  }
+  EXPECT_GT(kills, 10);
+  // The kills fell before, between and after the steps.
+  EXPECT_EQ(stepsSeen, (std::set<int>{0, 1, 2, 3}));
+}
+
+const KillCase kSystems = {
+    "system",
+    {"system01", "system02", "system03"},
+    "sys_no",
+    {{{"sys_no", Value("SYS01")}, {"sys_ser", Value("SER01")}, {"name", Value("Name 1")}},
+     {{"sys_no", Value("SYS02")}, {"sys_ser", Value("SER02")}, {"name", Value("Name 2")}},
+     {{"sys_no", Value("SYS03")}, {"sys_ser", Value("SER03")}, {"name", Value("Name 3")}},
+     {{"sys_no", Value("SYS04")}, {"sys_ser", Value("SER04")}, {"name", Value("Name 4")}}},
+    {{"sys_no", Value("NEW01")}, {"sys_ser", Value("SERNEW")}, {"name", Value("New system")}},
+    2,
+    "SYS2X",
+    3,
+};
+
+// With a memo text in the new record and two index files over two fields each.
+const KillCase kSoftware = {
+    "softwre",
+    {"softwre0", "softwre1"},
+    "prodname",
+    {{{"sys_no", Value("SYS01")}, {"prodname", Value("Editor")}, {"ptype", Value("WP")}},
+     {{"sys_no", Value("SYS01")}, {"prodname", Value("Sheet")}, {"ptype", Value("SS")}},
+     {{"sys_no", Value("SYS02")}, {"prodname", Value("Base")}, {"ptype", Value("DB")}}},
+    {{"sys_no", Value("SYS02")}, {"prodname", Value("Added")}, {"ptype", Value("WP")},
+     {"comments", Value("the memo of the added record")}},
+    1,
+    "Renamed",
+    2,
+};
+
+// A power loss after the three steps, in the fault file system's crash mode: the index files
+// were synced when they were closed, the table (whose writes are not synced) falls back to what it
+// held before. The index files remember a table state the table no longer has, so the next open
+// rebuilds them.
+TEST(KillTest, PowerLossAfterTheWritesLeavesIndexFilesTheNextOpenRebuilds) {
+  DataFixture f;
+  const KillCase& c = kSystems;
+  f.add(c.table, c.records);
+  std::multiset<std::string> before;
+  for (const FieldValues& r : c.records) before.insert(shownValue(r[0].second));
+  {
+    FaultFileSystem faults(platform::posixFileSystem());
+    ASSERT_EQ(runSteps(c, faults, &f.sh.clock), 0);
+    store::closeAllTables();
+    faults.crash();
+  }
+  EXPECT_EQ(checkAfterKill(f, c, {before}, false), 0);
+}
+
+TEST(KillTest, SingleUserWritesKilledAtEveryWriteLeaveNoPhantomAndIndexesEqualAFreshBuild) {
+  DataFixture f;
+  killAtEveryWrite(f, kSystems);
+}
+
+TEST(KillTest, NetworkWritesKilledAtEveryWriteLeaveNoPhantomAndIndexesEqualAFreshBuild) {
+  DataFixture f;
+  f.networkMode();
+  killAtEveryWrite(f, kSystems, /*bystander=*/true);
+}
+
+TEST(KillTest, SoftwareWithMemoKilledAtEveryWrite) {
+  DataFixture f;
+  killAtEveryWrite(f, kSoftware);
+}
+
+}  // namespace
+}  // namespace kv::test
