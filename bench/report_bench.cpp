@@ -35,7 +35,7 @@
 #include "store/store_runtime.h"
 #include "table/dbf_file.h"
 #include "table/memo_file.h"
-#include "values/picture.h"
+#include "values/number_format.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "browse/browse_keys.h"
 #include "browse/browse_runtime.h"
 #include "browse/browse_view.h"
+#include "browse/key_select.h"
 #include "browse/search_defs.h"
 #include "platform/keys.h"
 #include "screen/alerts.h"
@@ -35,7 +36,6 @@
 #include "screen/settings.h"
 #include "screen/window.h"
 #include "store/file_access.h"
-#include "values/picture.h"
 
 namespace kv::browse {
 

@@ -7,9 +7,10 @@
 #include <algorithm>
 
 #include "browse/browse_runtime.h"
-#include "browse/search_defs.h"
+#include "browse/key_select.h"
 #include "screen/draw.h"
 #include "screen/runtime.h"
+#include "values/date_format.h"
 #include "values/picture.h"
 
 namespace kv::browse {

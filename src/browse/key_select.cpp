@@ -1,11 +1,12 @@
 // Key selection of the inventory tables (which search key belongs to the open index, and the
 // "Select Key" list that opens another index file) and the first component of a compound index
 // key.
+#include "browse/key_select.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "browse/search_defs.h"
 #include "screen/editor_settings.h"
 #include "screen/form_keys.h"
 #include "screen/pick_list.h"

@@ -2,6 +2,7 @@
 // keys (prompt and picture). The columns are written as rows of a small table, one builder per
 // kind of column, so that a heading, its width and its field stand together on one line.
 #include "browse/search_defs.h"
+#include "values/picture.h"
 
 #include <string>
 #include <utility>
@@ -9,7 +10,6 @@
 #include "screen/draw.h"
 #include "screen/runtime.h"
 #include "table/field.h"
-#include "values/picture.h"
 
 namespace kv::browse {
 

@@ -1,6 +1,5 @@
-// What the browser knows about each table: the columns it shows (heading and value of each),
-// the search keys (prompt and picture of each), the key selection of the inventory tables and
-// the first component of a compound index key.
+// What the browser knows about each table: the columns it shows (heading and value of each) and
+// the search keys (prompt and picture of each). The key selection is key_select.h's.
 #pragma once
 
 #include <functional>
@@ -32,15 +31,5 @@ struct SearchDefinition {
 // SARRAYS: the definition of the table with this alias (any letter case); nullptr for a table
 // without one. Clears screen row 23.
 const SearchDefinition* SARRAYS(std::string_view alias);
-
-// FUNCTION10: key selection for the current table. keyNumber 0 determines the key of the active
-// index without asking; otherwise the "Select Key" list is shown. For system, softwre and hardwre
-// the key number is set, the matching index file opened and searchValue emptied; other tables are
-// left alone. Does nothing while key selection (ZKEYON) is off.
-void FUNCTION10(std::string_view helpText, int& keyNumber, values::Value& searchValue);
-
-// APISEL1: the first component of an index key ("UPPER(sys_no)+UPPER(prodname)" gives
-// "UPPER(sys_no)"); a key without ")+" comes back whole.
-std::string APISEL1(std::string_view indexKey);
 
 }  // namespace kv::browse

@@ -16,7 +16,7 @@
 #include "store/catalogue.h"
 #include "table/index_file.h"
 #include "table/record_keys.h"
-#include "values/picture.h"
+#include "values/date_format.h"
 
 namespace kv::cli {
 

@@ -5,7 +5,7 @@
 
 #include "table/csv_text.h"
 #include "values/date.h"
-#include "values/picture.h"
+#include "values/number_format.h"
 
 namespace kv::cli {
 

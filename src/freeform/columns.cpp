@@ -1,9 +1,11 @@
 // The list of columns of a report (the first half of ZFREE2): adding a field of the table's
 // dictionary that the report does not show yet, deleting a column, and the limits form.
+#include "freeform/columns.h"
+
 #include <set>
 
 #include "browse/browse.h"
-#include "freeform/freeform.h"
+#include "freeform/generator.h"
 #include "freeform/limits.h"
 #include "freeform/report_questions.h"
 #include "maint/edit_support.h"
@@ -19,6 +21,7 @@
 #include "store/file_access.h"
 #include "store/store_runtime.h"
 #include "table/field.h"
+#include "values/date_format.h"
 
 namespace kv::freeform {
 

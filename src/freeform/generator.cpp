@@ -1,8 +1,10 @@
 // The list of files and the list of reports of the generator, with adding and deleting reports.
+#include "freeform/generator.h"
+
 #include "browse/browse.h"
-#include "freeform/freeform.h"
+#include "freeform/columns.h"
 #include "maint/edit_support.h"
-#include "output/printer_setup.h"
+#include "output/setprn.h"
 #include "screen/alerts.h"
 #include "screen/draw.h"
 #include "screen/field_editor.h"

@@ -4,6 +4,8 @@
 
 #include "screen/draw.h"
 #include "table/field.h"
+#include "values/date_format.h"
+#include "values/number_format.h"
 #include "values/picture.h"
 
 namespace kv::freeform {

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "freeform/definition.h"
+#include "values/date_format.h"
 #include "values/expression.h"
 #include "values/value.h"
 

@@ -1,6 +1,7 @@
 #include "freeform/report_questions.h"
 
-#include "browse/search_defs.h"
+#include "browse/key_select.h"
+#include "freeform/generator.h"
 #include "freeform/report_run.h"
 #include "maint/edit_support.h"
 #include "maint/form_draw.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "freeform/definition.h"
-#include "freeform/freeform.h"
+#include "freeform/generator.h"
 
 namespace kv::freeform {
 

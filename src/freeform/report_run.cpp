@@ -21,6 +21,8 @@
 #include "store/work_files.h"
 #include "table/csv_text.h"
 #include "table/field.h"
+#include "values/date_format.h"
+#include "values/number_format.h"
 #include "values/picture.h"
 
 namespace kv::freeform {

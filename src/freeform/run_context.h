@@ -12,6 +12,7 @@
 #include "freeform/definition.h"
 #include "freeform/limits.h"
 #include "table/work_area.h"
+#include "values/date_format.h"
 #include "values/expression.h"
 
 namespace kv::freeform {

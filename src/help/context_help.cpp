@@ -1,7 +1,7 @@
 // Context help (ZHELP): the text stored under the waiting place's help id, from the help table
 // in the data folder when both its files are there, else from the one delivered with the
 // program. Help inside help (F1 while a help screen shows) is not opened again.
-#include "help/help.h"
+#include "help/context_help.h"
 
 #include "help/help_files.h"
 #include "help/help_state.h"

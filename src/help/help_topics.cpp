@@ -8,7 +8,7 @@
 // running screen that has one: the file layer keeps the stack of running screens (each screen
 // that opens tables declares its name), so F2 in a lookup opened from the software form lands
 // on the software form's topic, F2 in the system browse on the system file's.
-#include "help/help.h"
+#include "help/help_topics.h"
 
 #include <algorithm>
 #include <optional>

@@ -8,6 +8,8 @@
 #include "screen/runtime.h"
 #include "screen/settings.h"
 #include "screen/window.h"
+#include "values/date_format.h"
+#include "values/picture.h"
 
 namespace kv::maint {
 

@@ -8,7 +8,7 @@
 
 #include "maint/form.h"
 #include "screen/edit_copies.h"
-#include "values/picture.h"
+#include "values/date_format.h"
 #include "values/value.h"
 
 namespace kv::maint {

@@ -3,9 +3,11 @@
 //
 // The manufacturer ("H/W Vendor") is free text without a lookup, although its message offers a
 // list: any maker's name is kept as typed, and nothing forces it into the vendor table.
+#include "maint/hardware.h"
+
 #include "maint/entry_form.h"
-#include "maint/inventory.h"
-#include "maint/lookup_tables.h"
+#include "maint/type_codes.h"
+#include "maint/vendor.h"
 
 namespace kv::maint {
 

@@ -1,9 +1,11 @@
 // The software records of the systems: the browse (SOFTWRE) and the edit screen (ESOFTWRE) over
 // the software form. The steps are the entry form's; this file holds what is the software
 // screen's own.
+#include "maint/software.h"
+
 #include "maint/entry_form.h"
-#include "maint/inventory.h"
-#include "maint/lookup_tables.h"
+#include "maint/type_codes.h"
+#include "maint/vendor.h"
 
 namespace kv::maint {
 

@@ -7,7 +7,10 @@
 // Locks: the change screen locks the system record before the user edits it and keeps the lock
 // until the record is written or the change is cancelled, also while the user works in the
 // system's software or hardware screens, so no other station changes the system meanwhile.
-#include "maint/inventory.h"
+#include "maint/system.h"
+
+#include "maint/hardware.h"
+#include "maint/software.h"
 
 #include <cstdint>
 #include <string>

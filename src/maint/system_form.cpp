@@ -1,6 +1,7 @@
 #include "maint/system_form.h"
 
-#include "maint/inventory.h"
+#include "maint/hardware.h"
+#include "maint/software.h"
 #include "screen/edit_copies.h"
 #include "table/field.h"
 

@@ -1,8 +1,9 @@
 // The software and hardware type code tables: twin browses and edit screens that differ only in
 // their table, names and texts. A type code is stored as typed (lookups compare it in capitals)
 // and cannot be deleted while a software (hardware) record still uses it.
+#include "maint/type_codes.h"
+
 #include "maint/lookup_screen.h"
-#include "maint/lookup_tables.h"
 #include "maint/messages.h"
 #include "store/file_access.h"
 #include "table/field.h"

@@ -1,10 +1,11 @@
 // The vendor table: its maintenance browse and its edit screen. The screen walks its fields in
 // order in both modes (key bar shown, no field pick); the vendor code must not be empty and no
 // other vendor may have it in any letter case.
+#include "maint/vendor.h"
+
 #include "maint/edit_support.h"
 #include "maint/form.h"
 #include "maint/lookup_screen.h"
-#include "maint/lookup_tables.h"
 #include "maint/messages.h"
 #include "screen/draw.h"
 #include "screen/field_number.h"

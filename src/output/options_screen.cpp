@@ -4,9 +4,11 @@
 //
 // The printer copied into options (reset and setup strings, widths) does not follow later
 // changes of its configuration; it is refreshed only when a printer is picked here again.
+#include "output/options_screen.h"
+
 #include "maint/form.h"
 #include "maint/form_draw.h"
-#include "output/printer_setup.h"
+#include "output/setprn.h"
 #include "screen/draw.h"
 #include "screen/edit_copies.h"
 #include "screen/runtime.h"

@@ -1,8 +1,9 @@
 // "Set Printer": the maintenance browse of the printer configurations and its two editors.
+#include "output/setprn.h"
+
 #include "maint/form_draw.h"
 #include "maint/lookup_screen.h"
 #include "output/printer_form.h"
-#include "output/printer_setup.h"
 #include "screen/edit_copies.h"
 
 namespace kv::output {

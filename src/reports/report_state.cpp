@@ -5,6 +5,7 @@
 
 #include "screen/output_state.h"
 #include "screen/runtime.h"
+#include "values/date_format.h"
 #include "values/picture.h"
 
 namespace kv::reports {

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/keys.h"
+#include "values/date_format.h"
+#include "values/picture.h"
 
 namespace kv::screen {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "values/picture.h"
+#include "values/date_format.h"
 #include "values/value.h"
 
 namespace kv::screen {

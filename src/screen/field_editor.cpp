@@ -17,6 +17,7 @@
 #include "screen/key_wait.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
+#include "values/picture.h"
 
 namespace kv::screen {
 

@@ -1,4 +1,5 @@
 #include "screen/runtime.h"
+#include "values/date_format.h"
 
 namespace kv::screen {
 

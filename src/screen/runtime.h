@@ -16,7 +16,7 @@
 #include "screen/output_state.h"
 #include "screen/settings.h"
 #include "screen/window_state.h"
-#include "values/picture.h"
+#include "values/date_format.h"
 
 namespace kv::screen {
 

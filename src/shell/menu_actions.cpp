@@ -3,12 +3,16 @@
 
 #include <string>
 
-#include "freeform/freeform.h"
-#include "help/help.h"
-#include "maint/inventory.h"
-#include "maint/lookup_tables.h"
+#include "freeform/generator.h"
+#include "help/help_topics.h"
+#include "maint/hardware.h"
+#include "maint/software.h"
+#include "maint/system.h"
+#include "maint/type_codes.h"
+#include "maint/vendor.h"
 #include "output/manual.h"
-#include "output/printer_setup.h"
+#include "output/options_screen.h"
+#include "output/setprn.h"
 #include "platform/platform.h"
 #include "reports/full_report.h"
 #include "reports/list_reports.h"

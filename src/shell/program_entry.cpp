@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "browse/browse_runtime.h"
-#include "help/help.h"
+#include "help/context_help.h"
 #include "platform/clock.h"
 #include "platform/exit_guard.h"
 #include "platform/ncurses_terminal.h"

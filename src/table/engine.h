@@ -18,7 +18,7 @@
 #include "table/field.h"
 #include "table/status.h"
 #include "table/work_area.h"
-#include "values/picture.h"
+#include "values/date_format.h"
 
 namespace kv::table {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "values/picture.h"
+#include "values/number_format.h"
 
 namespace kv::table {
 

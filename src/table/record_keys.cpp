@@ -1,6 +1,7 @@
 #include "table/record_keys.h"
 
-#include "values/picture.h"
+#include "values/date_format.h"
+#include "values/number_format.h"
 
 namespace kv::table {
 

@@ -4,6 +4,7 @@
 
 #include "table/engine.h"
 #include "table/table_check.h"
+#include "values/number_format.h"
 
 namespace kv::table {
 

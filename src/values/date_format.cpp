@@ -3,9 +3,9 @@
 // The format is read as a pattern: "mm", "dd", "yy" and "yyyy" (any letter case) are the parts,
 // every other character is a separator shown as it stands. Typed text is read position by
 // position against that pattern, so "01/15/25" and " 1/15/25" are the same day.
-#include <vector>
+#include "values/date_format.h"
 
-#include "values/picture.h"
+#include <vector>
 
 namespace kv::values {
 

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "values/picture.h"
+#include "values/date_format.h"
 #include "values/value.h"
 
 namespace kv::values {

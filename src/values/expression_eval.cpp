@@ -9,8 +9,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "values/date_format.h"
 #include "values/expression.h"
 #include "values/expression_program.h"
+#include "values/number_format.h"
+#include "values/picture.h"
 
 namespace kv::values {
 

@@ -9,6 +9,8 @@
 
 #include "values/expression.h"
 #include "values/expression_program.h"
+#include "values/number_format.h"
+#include "values/picture.h"
 
 namespace kv::values {
 

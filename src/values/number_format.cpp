@@ -4,6 +4,8 @@
 // 2.67499999999999982236431605997495353221893310546875, so the scaled value gets a nudge of a few
 // units in its last place before rounding, which turns such representation errors back into the
 // half they stand for without moving any value that really lies below the half.
+#include "values/number_format.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <charconv>
@@ -11,8 +13,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-
-#include "values/picture.h"
 
 namespace kv::values {
 

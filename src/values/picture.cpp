@@ -3,9 +3,12 @@
 // A template maps one to one onto the shown text: position i of the text is template position i.
 // The field editor relies on that (editTemplate), and so does valueFromText when it picks the
 // typed digits of a number out from between the literals.
+#include "values/picture.h"
+
 #include <cmath>
 
-#include "values/picture.h"
+#include "values/date_format.h"
+#include "values/number_format.h"
 
 namespace kv::values {
 

@@ -15,14 +15,10 @@
 #include <string>
 #include <string_view>
 
+#include "values/date_format.h"
 #include "values/value.h"
 
 namespace kv::values {
-
-struct DateSettings {
-  std::string format = "mm/dd/yy";  // "mm/dd/yy" or "mm/dd/yyyy" (any order of mm, dd, yy/yyyy)
-  int currentYear = 2026;           // two-digit years resolve to currentYear-50 .. currentYear+49
-};
 
 struct Picture {
   std::string functions;  // the letters after "@", upper-cased, without the S number
@@ -60,27 +56,5 @@ std::optional<char> acceptTyped(char templateChar, char typed, bool upper);
 // logical is true for Y or T; with a nil like the text comes back as it is.
 Value valueFromText(std::string_view shown, const Value& like, std::string_view picture,
                     const DateSettings& dates);
-
-// ---- Dates ----
-
-// The date in the date format ("01/15/25"); blanks in the digit positions for a blank date.
-std::string formatDate(Date date, const DateSettings& dates);
-// Parses a date typed in the date format; a text of blanks and separators only is the blank date;
-// nullopt when the text is not a possible date (month 13, 31 April, letters, a missing part).
-// A two-digit year goes to the window currentYear-50 .. currentYear+49.
-std::optional<Date> parseDate(std::string_view text, const DateSettings& dates);
-// YYYYMMDD as stored in tables; eight blanks for a blank date.
-std::string dateToStorage(Date date);
-// Reads YYYYMMDD; blanks (or zeros, as some writers leave) are the blank date; nullopt otherwise.
-std::optional<Date> dateFromStorage(std::string_view text);
-
-// ---- Numbers ----
-
-// A number as fixed text: width characters, decimals after the point, right-aligned, rounded half
-// away from zero; width asterisks when it does not fit (the table file's N fields and STR()).
-std::string formatNumber(double number, int width, int decimals);
-// Reads a number typed or stored as text: blanks, one sign, digits and one point; other
-// characters end it. A text with no digits is 0.
-double parseNumber(std::string_view text);
 
 }  // namespace kv::values

@@ -1,3 +1,4 @@
+#include "browse/key_select.h"
 #include "browse/search_defs.h"
 
 #include <gtest/gtest.h>

@@ -14,12 +14,12 @@
 #include <sstream>
 
 #include "cli/check_files.h"
-#include "support/cli_run.h"
 #include "cli/import_csv.h"
-#include "maint/inventory.h"
+#include "maint/software.h"
 #include "platform/keys.h"
 #include "store/catalogue.h"
 #include "store/file_access.h"
+#include "support/cli_run.h"
 #include "support/fault_fs.h"
 #include "table/engine.h"
 

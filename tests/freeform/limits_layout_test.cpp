@@ -9,6 +9,7 @@
 #include "freeform/layout.h"
 #include "freeform/limits.h"
 #include "platform/headless.h"
+#include "values/date_format.h"
 
 namespace kv::test {
 namespace {

@@ -7,7 +7,9 @@
 #include <map>
 #include <string>
 
+#include "values/date_format.h"
 #include "values/expression.h"
+#include "values/number_format.h"
 #include "values/picture.h"
 
 namespace {

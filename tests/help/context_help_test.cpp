@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "help/help.h"
+#include "help/context_help.h"
 #include "help/help_files.h"
 #include "help/help_fixture.h"
 #include "platform/keys.h"

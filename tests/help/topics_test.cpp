@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "help/help.h"
 #include "help/help_fixture.h"
+#include "help/help_topics.h"
 #include "platform/keys.h"
 #include "screen/draw.h"
 #include "screen/settings.h"

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "maint/form_steps.h"
-#include "maint/inventory.h"
+#include "maint/hardware.h"
+#include "maint/software.h"
 #include "platform/keys.h"
 #include "store/file_access.h"
 #include "support/data_fixture.h"

@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "maint/inventory.h"
-#include "maint/lookup_tables.h"
+#include "maint/hardware.h"
+#include "maint/software.h"
+#include "maint/system.h"
+#include "maint/type_codes.h"
+#include "maint/vendor.h"
 #include "platform/keys.h"
 #include "store/file_access.h"
 #include "support/data_fixture.h"

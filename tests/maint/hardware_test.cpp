@@ -5,7 +5,7 @@
 
 #include "maint/form_golden.h"
 #include "maint/form_steps.h"
-#include "maint/inventory.h"
+#include "maint/hardware.h"
 #include "platform/keys.h"
 #include "screen/runtime.h"
 #include "store/file_access.h"

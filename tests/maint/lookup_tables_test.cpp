@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "maint/form_golden.h"
-#include "maint/lookup_tables.h"
+#include "maint/type_codes.h"
+#include "maint/vendor.h"
 #include "platform/keys.h"
 #include "screen/field_number.h"
 #include "screen/form_keys.h"

@@ -2,7 +2,7 @@
 
 #include "maint/form_golden.h"
 #include "maint/form_steps.h"
-#include "maint/inventory.h"
+#include "maint/software.h"
 #include "platform/keys.h"
 #include "screen/colour_string.h"
 #include "screen/runtime.h"

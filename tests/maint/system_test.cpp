@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "maint/form_golden.h"
-#include "maint/inventory.h"
+#include "maint/system.h"
 #include "platform/keys.h"
 #include "screen/colour_string.h"
 #include "screen/runtime.h"

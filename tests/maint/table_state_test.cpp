@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "maint/lookup_tables.h"
+#include "maint/type_codes.h"
 #include "platform/keys.h"
 #include "store/file_access.h"
 #include "store/reorganise.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "maint/lookup_tables.h"
+#include "maint/type_codes.h"
 #include "platform/keys.h"
 #include "support/failing_writes.h"
 

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "output/printer_setup.h"
+#include "output/options_screen.h"
+#include "output/setprn.h"
 #include "platform/keys.h"
 #include "screen/colour_string.h"
 #include "screen/draw.h"

@@ -2,9 +2,9 @@
 // resolves around the clock's year, not a year fixed when the program was built.
 #include <gtest/gtest.h>
 
-#include "support/headless_runtime.h"
 #include "screen/runtime.h"
-#include "values/picture.h"
+#include "support/headless_runtime.h"
+#include "values/date_format.h"
 
 namespace kv {
 namespace {

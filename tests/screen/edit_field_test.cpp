@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/keys.h"
+#include "values/date_format.h"
 
 namespace kv::screen {
 namespace {

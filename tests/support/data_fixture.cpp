@@ -6,11 +6,11 @@
 
 #include "screen/draw.h"
 #include "screen/settings.h"
+#include "store/catalogue.h"
 #include "store/data_path.h"
 #include "store/file_access.h"
 #include "store/file_creation.h"
-#include "store/catalogue.h"
-#include "values/picture.h"
+#include "values/date_format.h"
 
 namespace kv::test {
 

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "values/picture.h"
+#include "values/date_format.h"
+#include "values/number_format.h"
 
 namespace kv::values {
 namespace {

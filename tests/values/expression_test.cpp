@@ -1,3 +1,4 @@
+#include "values/date_format.h"
 #include "values/expression.h"
 
 #include <map>

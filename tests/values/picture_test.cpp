@@ -1,3 +1,4 @@
+#include "values/date_format.h"
 #include "values/picture.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "values/date_format.h"
 #include "values/expression.h"
 
 namespace kv::values {

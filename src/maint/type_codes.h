@@ -1,6 +1,6 @@
-// The code tables that software and hardware records refer to: vendors, software type codes and
-// hardware type codes. Each has a browse (the menu action) and an edit screen; the edit screens
-// also add a code that an entry form found missing ("Not on file. Add it?").
+// The software and hardware type codes that the records refer to. Each table has a browse (the
+// menu action) and an edit screen; the edit screens also add a code that an entry form found
+// missing ("Not on file. Add it?").
 #pragma once
 
 #include <optional>
@@ -10,13 +10,11 @@
 
 namespace kv::maint {
 
-void VENDOR();
-void TYPES();
-void HTYPE();
+void TYPES();  // software type codes
+void HTYPE();  // hardware type codes
 
 // Adds a record (starting with code when given) or changes the current record.
 // true when the screen ran, false when the record to edit could not be locked.
-bool EVENDOR(EditMode mode, const std::optional<std::string>& code = std::nullopt);
 bool ETYPES(EditMode mode, const std::optional<std::string>& code = std::nullopt);
 bool EHTYPE(EditMode mode, const std::optional<std::string>& code = std::nullopt);
 

@@ -1,6 +1,5 @@
-// The printer configurations (table prnlist) and the user parameters (table options): the
-// "Set Printer" browse with its editor, the report generator's editor, and the "System
-// Parameters" screen that F6 opens from anywhere.
+// The printer configurations (table prnlist): the "Set Printer" browse with its editor, and the
+// report generator's editor of the same table.
 #pragma once
 
 #include <optional>
@@ -21,14 +20,5 @@ bool ESETPRN(maint::EditMode mode, const std::optional<std::string>& code = std:
 bool FUNPRNLIST(bool add, const values::Value& unused = {});
 // Draws the labels and values of the generator's editor from the edit copies. 1.
 int SPRNSC(const screen::EditCopies& edit);
-
-// "System Parameters": the user's name, address and printer, the options record locked while
-// it is open. 1.
-int OPTION();
-// Loads the edit copies and the copies as read from the current options record.
-void VOPTIONS(screen::EditCopies& edit, screen::EditCopies& asRead);
-// Draws the screen from the edit copies: redraw false opens the window, true redraws window,
-// the one opened before (without the opening animation). The window handle.
-int SOPTION(bool redraw, const screen::EditCopies& edit, int window = 0);
 
 }  // namespace kv::output

@@ -1,9 +1,8 @@
 // The free-form report generator ("Free Form Report Generator" in Utilities): the list of the
-// tables it reports on, the stored reports of each, the columns of a report with their limits
-// and totals, and the run of a report when its column list is left.
+// tables it reports on and the stored reports of each. The columns of a report are columns.h's;
+// the run of a report when its column list is left is report_run.h's.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "freeform/definition.h"
@@ -21,7 +20,5 @@ struct GeneratorSession {
 void ZFREE();
 // The list of reports of a table; key: program id (8 characters) + table name. 1.
 int ZFREE1(GeneratorSession& session, std::string_view key);
-// The list of columns of a report, then the offer to run it; key: program id + identity. 1.
-int ZFREE2(GeneratorSession& session, std::string_view key);
 
 }  // namespace kv::freeform
