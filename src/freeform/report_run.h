@@ -27,7 +27,7 @@ struct RunOptions {
   bool interactive = true;
 };
 
-struct RunResult {
+struct [[nodiscard]] RunResult {
   bool printed = false;
   std::string message;  // why it did not run, or where the output went
   long records = 0;     // detail records selected

@@ -176,7 +176,7 @@ void releaseRecord(const FormSession& s);
 bool writeRecord(FormSession& s, const std::vector<std::string>& indexes);
 
 // How an edit screen ended.
-enum class EditOutcome { NotShown, NotWritten, Written };
+enum class [[nodiscard]] EditOutcome { NotShown, NotWritten, Written };
 
 // An edit screen over the current record of table, which the caller opened with the index files
 // it writes with: selects the table; when changing, locks the record (lockForEdit), which stays

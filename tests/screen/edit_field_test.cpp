@@ -17,6 +17,9 @@ const values::DateSettings kDates{"mm/dd/yy", 2026};
 
 Value date(int y, int m, int d) { return Value(*Date::fromYmd(y, m, d)); }
 
+// A key whose result the case does not check: it checks what the keys leave behind.
+void press(EditField& f, int key, bool& insert) { static_cast<void>(f.apply(key, insert)); }
+
 std::vector<int> typed(std::string_view s) { return {s.begin(), s.end()}; }
 std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -130,7 +133,7 @@ TEST(EditField, TextTakenBackAsValue) {
     SCOPED_TRACE(c.what);
     EditField f(c.value, c.picture, kDates);
     bool insert = false;
-    for (int k : c.keys) f.apply(k, insert);
+    for (int k : c.keys) press(f, k, insert);
     EXPECT_EQ(f.value(), c.expected);
   }
 }
@@ -139,11 +142,11 @@ TEST(EditField, ImpossibleDateAndScrolling) {
   EditField d(date(2025, 2, 15), "", kDates);
   bool insert = false;
   EXPECT_FALSE(d.impossibleDate());
-  for (int k : {key::Right, key::Right, int('3'), int('0')}) d.apply(k, insert);
+  for (int k : {key::Right, key::Right, int('3'), int('0')}) press(d, k, insert);
   EXPECT_TRUE(d.impossibleDate());
   d.toStart();
   EXPECT_EQ(d.cursor(), 0);
-  d.apply(key::ctrl('U'), insert);
+  EXPECT_EQ(d.apply(key::ctrl('U'), insert), EditResult::Handled);
   EXPECT_FALSE(d.impossibleDate());
 
   EditField blank(Value(Date{}), "", kDates);
@@ -153,10 +156,10 @@ TEST(EditField, ImpossibleDateAndScrolling) {
   EditField s(Value("abcdefghij"), "@K@S5", kDates);
   EXPECT_EQ(s.width(), 5);
   EXPECT_EQ(s.visible(), "abcde");
-  s.apply(key::End, insert);
+  EXPECT_EQ(s.apply(key::End, insert), EditResult::Handled);
   EXPECT_EQ(s.visible(), "fghij");
   EXPECT_EQ(s.cursor() - s.offset(), 4);
-  s.apply(key::Home, insert);
+  EXPECT_EQ(s.apply(key::Home, insert), EditResult::Handled);
   EXPECT_EQ(s.visible(), "abcde");
 }
 
@@ -165,7 +168,7 @@ TEST(EditField, InsKeySwitchesMode) {
   bool insert = false;
   EXPECT_EQ(f.apply(key::Ins, insert), EditResult::Handled);
   EXPECT_TRUE(insert);
-  f.apply(key::Ins, insert);
+  EXPECT_EQ(f.apply(key::Ins, insert), EditResult::Handled);
   EXPECT_FALSE(insert);
 }
 
