@@ -74,7 +74,7 @@ class CallScope {
     keyBar_ = screen::ZBKEY(true, keyBar);
     help_ = settings().set(slot::HelpContext, Value("ZBROWSE"));
   }
-  // Leaving, step 1: help context, key selection, key bar and exploding windows as they were.
+  // Leaving: help context, key selection, key bar and exploding windows as they were.
   void restoreDisplay() {
     if (help_) settings().set(slot::HelpContext, *help_);
     help_.reset();
@@ -97,7 +97,7 @@ bool isText(const Value& v) { return v.isText() || v.isNil(); }
 
 std::string trimmedRight(const std::string& text) { return screen::trimRight(text); }
 
-// The search argument as key text (entry step 5).
+// The search argument as key text, the text the browse starts searching with.
 std::string initialSearch(const Value& search) {
   BrowseState& s = br().state;
   const int width = std::max(0, keyWidth() - static_cast<int>(s.limit.size()));
@@ -109,7 +109,8 @@ std::string initialSearch(const Value& search) {
   return searchKeyText(search);
 }
 
-// Entry step 6, the lookups' seek. Returns true when the lookup is settled without a window.
+// The lookups' seek of the search argument. Returns true when the lookup is settled without a
+// window.
 bool settleLookup(bool silent, bool numeric) {
   BrowseState& s = br().state;
   table::WorkArea& a = *s.area;
@@ -148,7 +149,7 @@ bool settleLookup(bool silent, bool numeric) {
   return false;
 }
 
-// Entry step 7: the level the call resumes, or the first free one for a new browse (also when
+// The level the call resumes, or the first free one for a new browse (also when
 // the caller passes a level that is not taken); 0 when all are taken.
 int takeLevel(int& level, bool* resumed) {
   BrowseRuntime& b = br();
@@ -173,7 +174,7 @@ void placeByLevel(int top, int left) {
   s.left = 3 + 2 * l;
 }
 
-// Main loop step 2: the search field emptied by the type of the search value.
+// Each turn of the main loop: the search field emptied by the type of the search value.
 Value emptySearchField() {
   BrowseState& s = br().state;
   const Value& v = s.searchValue;
@@ -202,8 +203,8 @@ std::string fieldPicture(const Value& field) {
   return picture;
 }
 
-// Main loop step 3: the search field on the message line (or a plain key wait when the limit
-// leaves it no width). Returns the value entered.
+// Each turn of the main loop: the search field on the message line (or a plain key wait when the
+// limit leaves it no width). Returns the value entered.
 Value readSearch() {
   BrowseState& s = br().state;
   const Value field = emptySearchField();
@@ -295,7 +296,7 @@ int ZBROWSE(int& level, std::string_view title, std::string_view options, int ro
     return code::Leave;
   }
 
-  // Entry, steps 1 to 5.
+  // Entry: the call's state, the active key and the search argument as key text.
   CallScope call;
   BrowseState& s = br().state;
   s.area = area;
@@ -317,13 +318,13 @@ int ZBROWSE(int& level, std::string_view title, std::string_view options, int ro
   setActiveKey();
   s.initialSearch = initialSearch(search);
 
-  // Step 6: the lookups.
+  // A lookup (no options, or "B") may be settled by its seek alone, without a window.
   const bool silent = s.options.empty();
   const bool showing = !silent && (s.options[0] == 'B' || s.options[0] == 'b');
   if ((silent || showing) && settleLookup(silent, search.isNumber())) return code::Leave;
   s.lookup = s.options.empty();
 
-  // Steps 7 and 8: the level and the window's place.
+  // The level and the window's place.
   bool resumed = false;
   if (!takeLevel(level, &resumed)) {
     if (s.lookup) goBeyondLast();
@@ -343,7 +344,8 @@ int ZBROWSE(int& level, std::string_view title, std::string_view options, int ro
   }
   placeByLevel(top, left);
 
-  // Steps 9 to 13.
+  // The window: opened over the dimmed screen, ordered by the chosen key, the first key queued
+  // (Ins to add when there is nothing to show, Home when the record is out of range), drawn.
   std::string savedScreen;
   if (s.lookup) {
     savedScreen = screen::buffer().save(0, 0, 24, 79);

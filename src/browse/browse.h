@@ -22,7 +22,7 @@ constexpr int Leave = 0, Add = 1, Change = 2, Delete = 3, HotKey = 4;
 // browse, "" for a silent lookup, "B..." for a lookup that always shows the list. search is the
 // value to position on (its type sets the search field's type); noadd not empty: an empty range
 // does not start Add by itself. Lookups end with their window closed and the record pointer on
-// the chosen record (end of file when nothing was chosen); settings slot 21 tells whether the
+// the chosen record (end of file when nothing was chosen); the ExactMatch settings slot tells whether the
 // lookup found the sought key exactly. With all 20 levels taken the browse is refused with a
 // message box and returns 0 without a window. A lookup ended by a hot key returns 4 with its
 // window already closed and its level freed (no caller resumes a lookup).

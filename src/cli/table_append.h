@@ -11,7 +11,7 @@
 //      its journal leaves the old table, one after it is finished by the next open);
 //   3. the index files are built afresh from the new table (each beside its name and renamed into
 //      place, so a build cut off leaves no half file under the real name).
-// A failure before step 1 removes the copy and leaves the table as it was.
+// A failure before the index files are removed removes the copy and leaves the table as it was.
 //
 // The caller holds the table open exclusively (no other station has it open) with no index open.
 #pragma once

@@ -1,7 +1,7 @@
 // A stored free-form report as the generator keeps it: the file list entry of its table
 // (filelist), its header (apireps) and its columns (repspec, in the order they were added), read
 // into plain values so that the run works without the generator's tables open. Every record of
-// the generator's four tables carries the program id (settings slot 25, padded to 8) and only
+// the generator's four tables carries the program id (the AppId settings slot, padded to 8) and only
 // this program's records are ever shown or written.
 #pragma once
 
@@ -43,7 +43,7 @@ struct ReportDefinition {
   bool hasTotals() const;
 };
 
-// The program id of the generator's records: settings slot 25 padded (or cut) to 8 characters.
+// The program id of the generator's records: the AppId settings slot padded (or cut) to 8 characters.
 std::string programKey();
 
 FileEntry fileFromRecord(const table::WorkArea& filelist);

@@ -152,7 +152,7 @@ class FieldLoop {
     table::WorkArea* a = selectTable(s_);
     if (a) (void)a->goTo(s_.rec);
     if (a && screen::ZCHANGED(s_.edit, recordView(*a))) {
-      ZERRMESS(2);
+      ZERRMESS(message::ChangesNotAccepted);
       return;
     }
     screen::ZFIXCOLOR(s_.window);

@@ -25,21 +25,21 @@ std::string errorMessageText(int n, std::string_view text, std::optional<double>
                              std::optional<double> second) {
   const std::string t(text);
   switch (n) {
-    case 1: return "Please be aware that " + t + " is already on file";
-    case 2: return "Cannot access this option until your changes have been accepted";
-    case 3: return t + " is already on file. Please Re-enter";
-    case 4: return "This combination results in a duplicate record";
-    case 5: return "Your entry is not in the " + t + " and you can't add it from here";
-    case 6: return "You have records in the " + t + " that need to be deleted first";
-    case 7: return "Be advised that records in " + t + " will be orphaned";
-    case 8: return "Must enter something for " + t;
-    case 9: return t + " cannot have any spaces (must fill)";
-    case 10: return t + " must be at least " + plain(first);
-    case 11: return t + " cannot exceed " + plain(first);
-    case 12: return t + " must be at least " + plain(first) + " and cannot exceed " + plain(second);
-    case 13: return t + " must be true";
-    case 14: return t + " must equal " + plain(first);
-    case 15: return t + " cannot have spaces between characters";
+    case message::AlreadyOnFileNotice: return "Please be aware that " + t + " is already on file";
+    case message::ChangesNotAccepted: return "Cannot access this option until your changes have been accepted";
+    case message::AlreadyOnFile: return t + " is already on file. Please Re-enter";
+    case message::DuplicateRecord: return "This combination results in a duplicate record";
+    case message::NotOnFileCannotAdd: return "Your entry is not in the " + t + " and you can't add it from here";
+    case message::DeleteRecordsFirst: return "You have records in the " + t + " that need to be deleted first";
+    case message::RecordsOrphaned: return "Be advised that records in " + t + " will be orphaned";
+    case message::MustEnter: return "Must enter something for " + t;
+    case message::NoSpaces: return t + " cannot have any spaces (must fill)";
+    case message::AtLeast: return t + " must be at least " + plain(first);
+    case message::AtMost: return t + " cannot exceed " + plain(first);
+    case message::Between: return t + " must be at least " + plain(first) + " and cannot exceed " + plain(second);
+    case message::MustBeTrue: return t + " must be true";
+    case message::MustEqual: return t + " must equal " + plain(first);
+    case message::NoInnerSpaces: return t + " cannot have spaces between characters";
     default: return "";
   }
 }

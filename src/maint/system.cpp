@@ -84,11 +84,11 @@ void deleteSystem() {
   if (!sys->dirty()) (void)sys->reread();
   const std::string key = table::upperAscii(sys->value("sys_no").text());
   if (hasDependents("softwre", "softwre0", key)) {
-    ZERRMESS(6, "Software");
+    ZERRMESS(message::DeleteRecordsFirst, "Software");
     return;
   }
   if (hasDependents("hardwre", "hardwre0", key)) {
-    ZERRMESS(6, "Hardware");
+    ZERRMESS(message::DeleteRecordsFirst, "Hardware");
     return;
   }
   (void)store::ZDELETE(*sys);

@@ -76,14 +76,15 @@ bool codeInUse(const TypeTable& t, const std::string& code) {
   return used;
 }
 
-// The delete request of a type browse: refused with message 6 while the code is in use.
+// The delete request of a type browse: refused ("records ... need to be deleted first") while
+// the code is in use.
 bool deleteType(const TypeTable& t) {
   table::WorkArea* types = store::area(t.codes.table);
   if (!types) return true;
   const Value code = types->value(t.codes.codeField);
   const std::string key = table::upperAscii(code.isText() ? code.text() : std::string());
   if (codeInUse(t, key)) {
-    ZERRMESS(6, t.usersTitle);
+    ZERRMESS(message::DeleteRecordsFirst, t.usersTitle);
     return false;
   }
   (void)store::ZDELETE();

@@ -20,13 +20,13 @@ const lookup::CodeTable kVendors = {"VENDOR", "EVENDOR", "vendor", "vendor01", "
 
 bool codeGiven(const Value* v) { return v && v->isText() && !screen::trim(v->text()).empty(); }
 
-bool notEmpty(const Value& v) { return codeGiven(&v) || ZERRMESS(8, "Vendor Name"); }
+bool notEmpty(const Value& v) { return codeGiven(&v) || ZERRMESS(message::MustEnter, "Vendor Name"); }
 
 // Leaving the code forwards: another vendor must not have it (compared in capitals); finding
 // the record being changed is no duplicate.
 void checkDuplicate(FormSession& s, int) {
   if (screen::fieldNumber() <= 1 || !codeTaken(s, "VENDOR")) return;
-  ZERRMESS(3, screen::trim(s.edit.find("VENDOR")->text()));
+  ZERRMESS(message::AlreadyOnFile, screen::trim(s.edit.find("VENDOR")->text()));
   screen::setFieldNumber(1);
   if (!s.adding()) s.edit.set("VENDOR", *s.asRead.find("VENDOR"));
 }
@@ -35,7 +35,7 @@ void checkDuplicate(FormSession& s, int) {
 // Edit" / "Cancel Edit" question.
 char requireCode(FormSession& s) {
   if (codeGiven(s.edit.find("VENDOR"))) return 0;
-  ZERRMESS(8, "Vendor Name");
+  ZERRMESS(message::MustEnter, "Vendor Name");
   const char answer = !s.adding() && askAction({"Resume Edit", "Cancel Edit"}) == 'C' ? 'C' : 'R';
   screen::setFieldNumber(1);  // back to the code, whatever the list did with the number
   return answer;

@@ -25,12 +25,12 @@ std::string colourLetters(int colour);
 // MDEFAULT, MAPITEXT, MREVERSE, MWBORDER, MSCRTRIM, MSCRBACK), so that screen images drawn with
 // the old set can be recoloured. The order is the recolouring order: the first match wins.
 struct PreviousAttributes {
-  int mDefault = 0;  // normal (slot 10)
-  int mApiText = 0;  // heading (slot 14)
-  int mReverse = 0;  // highlight (slot 11)
-  int mwBorder = 0;  // frame (slot 12)
-  int mScrTrim = 0;  // highlight frame (slot 13)
-  int mScrBack = 0;  // inactive window (slot 6)
+  int mDefault = 0;  // normal (NormalAttr)
+  int mApiText = 0;  // heading (HeadingAttr)
+  int mReverse = 0;  // highlight (HighlightAttr)
+  int mwBorder = 0;  // frame (FrameAttr)
+  int mScrTrim = 0;  // highlight frame (HighlightFrameAttr)
+  int mScrBack = 0;  // inactive window (InactiveAttr)
 };
 
 // The current screen colour.

@@ -17,7 +17,7 @@ bool ZKEYON(bool on) {
 }
 
 Value ZSET(int entry) {
-  if (entry == 5) return Value(static_cast<int>(rt().keyWait.idleCursor));
+  if (entry == kCursorShapeEntry) return Value(static_cast<int>(rt().keyWait.idleCursor));
   auto& table = rt().editor.settings;
   auto it = table.find(entry);
   return it == table.end() ? Value() : it->second;
@@ -26,7 +26,7 @@ Value ZSET(int entry) {
 Value ZSET(int entry, const Value& value) {
   Value was = ZSET(entry);
   if (value.isNil()) return was;
-  if (entry == 5) {
+  if (entry == kCursorShapeEntry) {
     if (!value.isNumber()) return was;
     int n = std::clamp(static_cast<int>(value.number()), 0, 2);
     auto shape = static_cast<platform::CursorShape>(n);

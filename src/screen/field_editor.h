@@ -24,7 +24,7 @@ struct GetArgs {
 // A text is edited with the K function added to its picture. A field on the message line stands
 // after the message. A rejected value is edited again from the value at call. With the key bar
 // shown (and outside a browse, help context "ZBROWSE") the key that ended the field moves the
-// field number; in skip mode (slot 24) the field is not edited and only its validation runs.
+// field number; in skip mode (the FastForward settings slot) the field is not edited and only its validation runs.
 values::Value ZGET(const GetArgs& args);
 
 }  // namespace kv::screen

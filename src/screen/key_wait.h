@@ -16,7 +16,7 @@ namespace kv::screen {
 using KeyReader = std::function<int(double timeoutSeconds)>;
 // A hot-key action: gets the calling routine's name, its line and the variable letter "A".
 using HotKeyAction = std::function<void(const std::string& proc, int line, const std::string& var)>;
-// Context help: gets the help context (slot 22) and the help id.
+// Context help: gets the help context (the HelpContext settings slot) and the help id.
 using HelpHandler = std::function<void(const std::string& context, const std::string& helpId)>;
 
 struct KeyWaitState {

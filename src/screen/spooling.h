@@ -5,7 +5,7 @@
 // copies and whether a banner page comes first, and keeps the last values for the whole run.
 //
 // States: idle (device screen, printing flag clear), printing (from a successful ZSPOOLON to
-// ZSPOOLOFF; settings slot 17 set) and screen report (ZREPORTS(9) to ZREPORTS(), the screen
+// ZSPOOLOFF; the Printing settings slot set) and screen report (ZREPORTS(9) to ZREPORTS(), the screen
 // saved). The capture flag is set as soon as a capture starts and cleared only by ZSPOOLOFF, so
 // a start aborted in the readiness loop is still ended by the next ZSPOOLOFF.
 #pragma once

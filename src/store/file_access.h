@@ -1,6 +1,6 @@
 // The file access layer: opening and closing tables for the procedure that asked, record and
 // file locks with their wait messages, appending, deletion after confirmation and global
-// update. In single-user mode (settings slot 23 off) tables are opened exclusively and no lock
+// update. In single-user mode (the Network settings slot off) tables are opened exclusively and no lock
 // is ever taken; in network mode tables are opened shared and every change is made under a
 // record lock.
 //

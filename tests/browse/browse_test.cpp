@@ -43,8 +43,9 @@ TEST_F(BrowseTest, LevelOneWindowRowByRow) {
   EXPECT_EQ(s.row(18).substr(5, 74), "\xC8" + eq15 + "\xCF" + eq15 + "\xCF" + eq40 + "\xBC");
   EXPECT_EQ(s.row(19).substr(6, 10), std::string(10, ' '));
 
-  // Attributes: title and headings (slot 14), lines (12), records (10 and 12), the highlighted
-  // record (11 and 13), empty rows in the frame colour.
+  // Attributes: title and headings in HeadingAttr, lines in FrameAttr, records in NormalAttr and
+  // FrameAttr, the highlighted record in HighlightAttr and HighlightFrameAttr, empty rows in the
+  // frame colour.
   EXPECT_EQ(s.attr(6, 40), attrSlot(slot::HeadingAttr));
   EXPECT_EQ(s.attr(6, 5), attrSlot(slot::FrameAttr));
   EXPECT_EQ(s.attr(8, 8), attrSlot(slot::HeadingAttr));

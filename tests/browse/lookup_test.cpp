@@ -21,7 +21,7 @@ struct LookupCase {
   std::string options;
   std::string sought;
   bool shown;          // the list appeared
-  bool exact;          // slot 21
+  bool exact;          // the ExactMatch settings slot
   std::string record;  // where the lookup left the pointer
   int lastKey;
 };

@@ -40,10 +40,10 @@ struct KillCase {
   std::vector<std::string> indexes;
   std::string keyField;             // what tells the records apart
   std::vector<FieldValues> records;  // the table before
-  FieldValues added;                 // step 1: a new record through the add
-  std::uint32_t changed;             // step 2: this record's key field becomes newKey
+  FieldValues added;                 // first: a new record through the add
+  std::uint32_t changed;             // then: this record's key field becomes newKey
   std::string newKey;
-  std::uint32_t deleted;  // step 3: this record is deleted
+  std::uint32_t deleted;  // last: this record is deleted
 };
 
 std::string bytesOf(const std::filesystem::path& p) {

@@ -8,6 +8,7 @@ namespace kv::test {
 namespace {
 
 using maint::errorMessageText;
+namespace message = maint::message;
 
 TEST(MessagesTest, TextsAreFilledInWithoutBlanksAroundNumbers) {
   struct Case {
@@ -16,19 +17,19 @@ TEST(MessagesTest, TextsAreFilledInWithoutBlanksAroundNumbers) {
     std::optional<double> a, b;
     std::string expected;
   } cases[] = {
-      {1, "IBM", {}, {}, "Please be aware that IBM is already on file"},
-      {3, "IBM", {}, {}, "IBM is already on file. Please Re-enter"},
-      {6, "Software", {}, {}, "You have records in the Software that need to be deleted first"},
-      {8, "Vendor Name", {}, {}, "Must enter something for Vendor Name"},
-      {10, "Count", 5, {}, "Count must be at least 5"},
-      {12, "Width", 1, 255, "Width must be at least 1 and cannot exceed 255"},
-      {14, "Cost", 2.5, {}, "Cost must equal 2.5"},
+      {message::AlreadyOnFileNotice, "IBM", {}, {}, "Please be aware that IBM is already on file"},
+      {message::AlreadyOnFile, "IBM", {}, {}, "IBM is already on file. Please Re-enter"},
+      {message::DeleteRecordsFirst, "Software", {}, {}, "You have records in the Software that need to be deleted first"},
+      {message::MustEnter, "Vendor Name", {}, {}, "Must enter something for Vendor Name"},
+      {message::AtLeast, "Count", 5, {}, "Count must be at least 5"},
+      {message::Between, "Width", 1, 255, "Width must be at least 1 and cannot exceed 255"},
+      {message::MustEqual, "Cost", 2.5, {}, "Cost must equal 2.5"},
       // Written out in full: no exponent, no digits rounded away.
-      {11, "Cost", 1234567.5, {}, "Cost cannot exceed 1234567.5"},
-      {11, "Total", 1e15, {}, "Total cannot exceed 1000000000000000"},
-      {10, "Rate", 0.00001, {}, "Rate must be at least 0.00001"},
-      {10, "Level", -3, {}, "Level must be at least -3"},
-      {15, "Code", {}, {}, "Code cannot have spaces between characters"},
+      {message::AtMost, "Cost", 1234567.5, {}, "Cost cannot exceed 1234567.5"},
+      {message::AtMost, "Total", 1e15, {}, "Total cannot exceed 1000000000000000"},
+      {message::AtLeast, "Rate", 0.00001, {}, "Rate must be at least 0.00001"},
+      {message::AtLeast, "Level", -3, {}, "Level must be at least -3"},
+      {message::NoInnerSpaces, "Code", {}, {}, "Code cannot have spaces between characters"},
       {99, "x", {}, {}, ""},
       {0, "x", {}, {}, ""},
   };
@@ -38,7 +39,7 @@ TEST(MessagesTest, TextsAreFilledInWithoutBlanksAroundNumbers) {
 TEST(MessagesTest, ShowsTheBoxKeepsTheKeyAndReturnsFalse) {
   HeadlessRuntime h;
   h.terminal.type("x");
-  EXPECT_FALSE(maint::ZERRMESS(3, "IBM"));
+  EXPECT_FALSE(maint::ZERRMESS(maint::message::AlreadyOnFile, "IBM"));
   EXPECT_EQ(h.screen.console.readKey(0), std::optional<int>('x'));
   EXPECT_FALSE(maint::ZERRMESS(99));
   EXPECT_FALSE(h.sound.played.empty());

@@ -507,11 +507,11 @@ TEST_F(FieldEditorTest, SwitchesAndSettings) {
   EXPECT_TRUE(ZKEYON());
   EXPECT_TRUE(ZKEYON(false));
 
-  EXPECT_EQ(ZSET(5), Value(0));
-  EXPECT_EQ(ZSET(5, Value(2)), Value(0));
+  EXPECT_EQ(ZSET(kCursorShapeEntry), Value(0));
+  EXPECT_EQ(ZSET(kCursorShapeEntry, Value(2)), Value(0));
   EXPECT_EQ(rt().keyWait.idleCursor, CursorShape::Block);
   EXPECT_EQ(cursorShape(), CursorShape::Block);  // shown at once
-  EXPECT_EQ(ZSET(5, Value()), Value(2));         // nil only reads
+  EXPECT_EQ(ZSET(kCursorShapeEntry, Value()), Value(2));         // nil only reads
 
   EXPECT_EQ(ZSET(3), Value());
   EXPECT_EQ(ZSET(3, Value(12)), Value());
