@@ -6,11 +6,11 @@
 #include <fstream>
 #include <set>
 #include <sstream>
-#include <stdlib.h>
 
 #include "e2e/kovasto_steps.h"
 #include "e2e/vterm_session.h"
 #include "platform/keys.h"
+#include "support/temp_folder.h"
 
 namespace kv::test {
 namespace {
@@ -69,8 +69,8 @@ struct Item {
 };
 
 TEST(Reporting, EveryItemPrintsToTheLocalPrinterFolder) {
-  char tmpl[] = "/tmp/kovasto-reports-XXXXXX";
-  const fs::path folder = mkdtemp(tmpl);
+  const TempDir dir("kovasto-reports");
+  const fs::path folder = dir.path();
   fs::create_directory(folder / "out");
   SessionOptions o = station("ann", folder);
   o.files["KOVA.CNF"] = configFile("Acme Widgets");

@@ -3,7 +3,7 @@
 // supplier lookups, and a device added from a system's list.
 #include <gtest/gtest.h>
 
-#include "maint/form_golden.h"
+#include "support/form_golden.h"
 #include "maint/form_steps.h"
 #include "maint/hardware.h"
 #include "platform/keys.h"

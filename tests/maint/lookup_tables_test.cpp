@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "maint/form_golden.h"
+#include "support/form_golden.h"
 #include "maint/type_codes.h"
 #include "maint/vendor.h"
 #include "platform/keys.h"

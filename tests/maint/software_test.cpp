@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "maint/form_golden.h"
+#include "support/form_golden.h"
 #include "maint/form_steps.h"
 #include "maint/software.h"
 #include "platform/keys.h"

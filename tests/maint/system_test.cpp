@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "maint/form_golden.h"
+#include "support/form_golden.h"
 #include "maint/system.h"
 #include "platform/keys.h"
 #include "screen/colour_string.h"

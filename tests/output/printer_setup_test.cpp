@@ -20,6 +20,7 @@
 #include "store/file_access.h"
 #include "support/data_fixture.h"
 #include "support/failing_writes.h"
+#include "support/form_golden.h"
 
 namespace kv::test {
 namespace {
@@ -49,14 +50,24 @@ TEST(SetPrinterEditor, LayoutWithTheOutputFileOnRow11) {
     ASSERT_TRUE(store::currentArea()->write());
   }
   EXPECT_FALSE(f.runScreen([] { output::ESETPRN(maint::EditMode::Change); }));  // waits in the field pick
-  EXPECT_EQ(f.text(6, 3, 2), "\xC3\xC4");
-  EXPECT_EQ(f.text(6, 76, 1), "\xB4");
-  EXPECT_EQ(f.text(5, 22, 35), "Printer setup/Configuration Utility");
-  EXPECT_EQ(f.text(7, 9, 24), "Configuration ID..... HP");
-  EXPECT_EQ(f.text(10, 31, 46), std::string(45, 'R') + "\xB3");  // the reset string's first 45
-  EXPECT_EQ(f.text(11, 9, 21), "Output File..........");
-  EXPECT_EQ(f.text(16, 4, 7), "level 3");
-  EXPECT_EQ(f.text(13, 12, 10), "----------");
+  // The editor against its golden: the output file on row 11 below the reset string, which
+  // shows its first 45 characters up to the frame.
+  EXPECT_EQ(drawnForm(f, 4, 3, 17, 76), R"(
+┌────────────────────────────────────────────────────────────────────────┐
+│                  Printer setup/Configuration Utility                   │
+├────────────────────────────────────────────────────────────────────────┤
+│  ══ Configuration ID..... HP                                           │
+│     Printer Description.. Hewlett Packard Laser Jet II                 │
+│     Network Printer No... 0        Browse on Screen..... N             │
+│     Reset String......... RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR│
+│     Output File..........                                              │
+│                         Setup string                        Width  Len │
+│        --------------------------------------------------   -----  --- │
+│Level 1 \027&l0O\027(0U\027(s0p10h10v0sb0T                     80    55 │
+│Level 2 \027&l0O\027(0U\027(s0p16.66h8.5v0s0b0T\027&17.68C    130    55 │
+│level 3 \027&l1O\027(8U\027(s0p16.66h8.5v0s0b0T\027&17.68C    170    40 │
+└────────────────────────────────────────────────────────────────────────┘
+)");
   const screen::Settings& s = f.sh.screen.settings;
   EXPECT_EQ(f.attr(7, 9), screen::attrOf(s.text(screen::slot::MessageColour)));
 }
