@@ -240,6 +240,14 @@ TablePass checkTable(CliContext& cx, const store::TableDef& t) {
     dbfProblems.unchecked(s.message());
     return finish();
   }
+  // Records the header lost (an append cut off before its count was written) are read by no
+  // one until Reorganize/Sort recovers them: the check says so rather than pass them over.
+  std::uint32_t pastCount = 0, livePastCount = 0;
+  if (Status s = dbf.recordsPastCount(&pastCount, &livePastCount); !s) dbfProblems.add(s.message());
+  if (livePastCount > 0)
+    dbfProblems.add(std::to_string(livePastCount) + (livePastCount == 1 ? " record" : " records") +
+                    " past the record count in its header (" + std::to_string(count) +
+                    "): Reorganize/Sort recovers " + (livePastCount == 1 ? "it" : "them"));
   for (auto& ix : indexes) {
     openIndex(cx, dbf, files.memo.get(), ix);
     if (ix.file) ix.fresh.reserve(std::size_t(count) * std::size_t(ix.keys->width()));
