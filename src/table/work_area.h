@@ -119,6 +119,8 @@ class WorkArea {
   Status recordCount(std::uint32_t* out);
   // Complete records past the header's count, and how many are live (DbfFile::recordsPastCount).
   Status recordsPastCount(std::uint32_t* total, std::uint32_t* live) { return dbf_->recordsPastCount(total, live); }
+  // Whether records may be appended (DbfFile::checkAppend): not over live records past the count.
+  Status checkAppend() { return dbf_->checkAppend(); }
   // Records not marked deleted: the count users are shown.
   Status visibleCount(std::uint32_t* out);
 
