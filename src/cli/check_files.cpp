@@ -102,12 +102,11 @@ std::string markProblem(std::string_view record) {
 // What is wrong with one memo reference: not a number, or a text that is not inside the memo
 // file or not ended there (the memo file's own reader tells which).
 std::string memoProblem(table::MemoFile& memo, std::string_view stored) {
-  long long block = table::parseMemoReference(std::string(stored));
-  if (block < 0) return shown(stored) + " is not a memo block number";
+  std::uint32_t block = 0;
+  if (!table::parseMemoReference(stored, &block)) return shown(stored) + " is not a memo block number";
   if (block == 0) return {};
-  if (block > 0xFFFFFFFFll) return "memo block " + std::to_string(block) + " is past the end of the memo file";
   std::string text;
-  Status s = memo.read(static_cast<std::uint32_t>(block), &text);
+  Status s = memo.read(block, &text);
   return s ? "" : s.message();
 }
 
@@ -240,6 +239,14 @@ TablePass checkTable(CliContext& cx, const store::TableDef& t) {
     dbfProblems.unchecked(s.message());
     return finish();
   }
+  // Records the header lost (an append cut off before its count was written) are read by no
+  // one until Reorganize/Sort recovers them: the check says so rather than pass them over.
+  std::uint32_t pastCount = 0, livePastCount = 0;
+  if (Status s = dbf.recordsPastCount(&pastCount, &livePastCount); !s) dbfProblems.add(s.message());
+  if (livePastCount > 0)
+    dbfProblems.add(std::to_string(livePastCount) + (livePastCount == 1 ? " record" : " records") +
+                    " past the record count in its header (" + std::to_string(count) +
+                    "): Reorganize/Sort recovers " + (livePastCount == 1 ? "it" : "them"));
   for (auto& ix : indexes) {
     openIndex(cx, dbf, files.memo.get(), ix);
     if (ix.file) ix.fresh.reserve(std::size_t(count) * std::size_t(ix.keys->width()));

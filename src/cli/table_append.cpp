@@ -76,6 +76,8 @@ Status appendAllOrNothing(table::Engine& engine, table::WorkArea& area, const st
   *appended = false;
   platform::FileSystem& fs = engine.fileSystem();
   const std::string copy = area.base() + ".imp";
+  // Refused on the table itself, so that the message names it rather than the copy.
+  if (Status s = area.checkAppend(); !s) return s;
   auto removeCopy = [&] {
     (void)fs.remove(copy + ".dbf");
     (void)fs.remove(copy + ".dbt");

@@ -171,6 +171,9 @@ int ZFREE2(GeneratorSession& session, std::string_view key) {
       std::set<std::string> used;
       for (const ColumnSpec& c : readColumns(*columns, report.identity)) used.insert(c.phrase);
       const std::string limit = table::upperAscii(std::string(key));
+      // Reading the columns left the area past them; a browse that starts at the end of the
+      // file takes the report for empty and offers a new column at once.
+      (void)columns->seek(limit);
       const std::string title = "Field Definitions for Report " + screen::trim(report.title);
       int level = 0;
       for (;;) {

@@ -25,8 +25,9 @@ std::string textOf(const table::WorkArea& a, const char* field) {
   return v.isText() ? v.text() : std::string();
 }
 
-// Whether a report of this program already has the identity, as a header or through columns.
-bool identityTaken(const std::string& identity) {
+// Whether a report of this program already has the identity, as a header (other than the record
+// except) or through columns.
+bool identityTaken(const std::string& identity, std::uint32_t except = 0) {
   const std::string program = programKey();
   if (table::WorkArea* columns = store::area("repspec"))
     if (columns->seek(table::upperAscii(program + identity), table::SeekMode::Exact) && columns->found()) return true;
@@ -34,9 +35,9 @@ bool identityTaken(const std::string& identity) {
   if (!headers) return false;
   const std::uint32_t rec = headers->recno();
   bool taken = false;
-  (void)headers->scanVisible([&](std::uint32_t, const values::FieldSource& r) {
+  (void)headers->scanVisible([&](std::uint32_t recno, const values::FieldSource& r) {
     const auto p = r.field("PROGRAM"), id = r.field("IDENTITY");
-    taken = p && id && p->text() == program && screen::trimRight(id->text()) == identity;
+    taken = recno != except && p && id && p->text() == program && screen::trimRight(id->text()) == identity;
     return !taken;
   });
   (void)headers->goTo(rec);
@@ -106,14 +107,22 @@ void addReport(const GeneratorSession& session) {
   store::ZOF("apireps");
   table::WorkArea* headers = store::area("apireps");
   if (!headers) return;
-  const std::string identity = newIdentity(*screen::rt().os.clock, identityTaken);
-  store::ZOF("apireps");
-  if (!store::ZAPPEND()) return;
-  const std::vector<std::pair<const char*, std::string>> fields = {
-      {"program", programKey()}, {"filename", session.file.table}, {"title", title},
-      {"identity", identity},    {"pcno", *pcno}};
-  for (const auto& [name, value] : fields) (void)headers->put(name, Value(value));
-  if (table::Status s = headers->write(); !s) store::reportFailure(s);
+  const platform::Clock& clock = *screen::rt().os.clock;
+  std::string identity = newIdentity(clock, [](const std::string& id) { return identityTaken(id); });
+  const table::FieldValues fields = {{"program", Value(programKey())}, {"filename", Value(session.file.table)},
+                                     {"title", Value(title)},          {"identity", Value(identity)},
+                                     {"pcno", Value(*pcno)}};
+  if (!store::ZAPPEND(*headers, fields)) return;
+  // Another station may have found the same identity free before this one appended. The append
+  // lock, held until the unlock below, keeps every later append out, so whichever of the two
+  // appended last sees the other's header now and moves on.
+  const std::uint32_t ours = headers->recno();
+  if (identityTaken(identity, ours)) {
+    identity = newIdentity(clock, [ours](const std::string& id) { return identityTaken(id, ours); });
+    (void)headers->goTo(ours);
+    (void)headers->put("identity", Value(identity));
+    if (table::Status s = headers->write(); !s) store::reportFailure(s);
+  }
   (void)headers->unlockRecord();
 }
 

@@ -46,7 +46,7 @@ RunResult refuse(const RunOptions& options, std::string message) {
 
 // Totals kept in units of the column's last decimal, so that money adds up to the cent.
 struct Totals {
-  std::vector<std::size_t> columns;  // spec indexes of the total columns
+  std::vector<std::size_t> columns;  // indexes into the report's columns of those with a total
   std::vector<double> scale;
   std::vector<long long> grand, sub;
 

@@ -77,9 +77,9 @@ int DisplayEngine::init(const ViewerSetup& setup) {
   if (setup.bufferSize < 2 || setup.maxLineLength < 1) return viewer::NoMemory;
   try {
     buf_.assign(static_cast<std::size_t>(setup.bufferSize), '\0');
-    // One line, plus a window's width of blanks so that every row is a slice of it.
+    // One window row, built before it is written to the screen.
     const int shown = std::max(setup.left, setup.right) - setup.left + 1;
-    lineBuffer_.assign(static_cast<std::size_t>(setup.maxLineLength) + 1 + static_cast<std::size_t>(shown), ' ');
+    lineBuffer_.assign(static_cast<std::size_t>(shown), ' ');
   } catch (const std::bad_alloc&) {
     buf_.clear();
     return viewer::NoMemory;
@@ -138,9 +138,9 @@ int DisplayEngine::lineEnd(int s) const {
   return cr ? static_cast<int>(static_cast<const char*>(cr) - buf_.data()) : limit;
 }
 
-int DisplayEngine::nextStart(int s) const {
-  if (s >= len_) return -1;
-  const int e = lineEnd(s);
+int DisplayEngine::nextStart(int s) const { return s >= len_ ? -1 : startAfter(s, lineEnd(s)); }
+
+int DisplayEngine::startAfter(int s, int e) const {
   if (e < len_ && buf_[static_cast<std::size_t>(e)] == '\r') {
     int n = e + 1;
     if (n < len_) return buf_[static_cast<std::size_t>(n)] == '\n' ? n + 1 : n;
@@ -295,21 +295,30 @@ bool DisplayEngine::apply(int k) {
 void DisplayEngine::draw() {
   platform::ScreenBuffer& b = screen::buffer();
   const std::uint8_t normal = static_cast<std::uint8_t>(setup_.normalAttr);
-  const std::size_t shown = static_cast<std::size_t>(width()) + 1;
-  const std::size_t held = static_cast<std::size_t>(setup_.maxLineLength) + 1;
+  const int shown = width() + 1;
+  const int held = setup_.maxLineLength + 1;  // the part of a line that can be scrolled into view
+  char* row = lineBuffer_.data();
   int s = top_;
   for (int r = 0; r < height(); ++r) {
-    std::fill(lineBuffer_.begin(), lineBuffer_.end(), ' ');
-    const int next = s >= 0 && s < len_ ? nextStart(s) : -1;
-    if (s >= 0 && s < len_ && (next >= 0 || holdsEnd())) {
-      const int e = std::min(lineEnd(s), s + static_cast<int>(held));
-      if (e > s) std::replace_copy(buf_.begin() + s, buf_.begin() + e, lineBuffer_.begin(), '\0', ' ');
+    // Only the part of the line inside the window is copied: a key redraws every row, so the
+    // cost of a row is what a key costs.
+    int used = 0;
+    const int end = s >= 0 && s < len_ ? lineEnd(s) : -1;
+    const int next = end >= 0 ? startAfter(s, end) : -1;
+    if (end >= 0 && (next >= 0 || holdsEnd())) {
+      const int e = std::min(end, s + held);
+      const int from = s + hOffset_;
+      if (from < e) {
+        used = std::min(shown, e - from);
+        std::memcpy(row, buf_.data() + from, static_cast<std::size_t>(used));
+        if (std::memchr(row, '\0', static_cast<std::size_t>(used))) std::replace(row, row + used, '\0', ' ');
+      }
       s = next;
     } else {
       s = -1;
     }
-    const std::size_t from = std::min(held, static_cast<std::size_t>(hOffset_));
-    b.write(setup_.top + r, setup_.left, std::string_view(lineBuffer_).substr(from, shown), normal);
+    std::fill(row + used, row + shown, ' ');
+    b.write(setup_.top + r, setup_.left, std::string_view(row, static_cast<std::size_t>(shown)), normal);
   }
 }
 

@@ -70,6 +70,7 @@ class DisplayEngine {
   int piece() const { return std::max(1, setup_.bufferSize / 2); }
   int lineEnd(int s) const;    // index of the line's CR, or of its end without one
   int nextStart(int s) const;  // -1 when the line is not complete in the buffer
+  int startAfter(int s, int e) const;  // nextStart of line s whose lineEnd is e
   int prevStart(int s) const;
   Walk walk(int s, int n, int* out) const;
   int height() const { return setup_.bottom - setup_.top + 1; }

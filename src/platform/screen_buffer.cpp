@@ -27,9 +27,14 @@ void ScreenBuffer::set(int row, int col, Cell cell) {
   if (inside(row, col)) cells_[row][col] = cell;
 }
 
+// Clipped once for the whole text: the viewer and the browse write every row of the screen on
+// each key, so this loop is what a key costs.
 void ScreenBuffer::write(int row, int col, std::string_view text, std::uint8_t attr) {
-  for (std::size_t i = 0; i < text.size(); ++i)
-    set(row, col + static_cast<int>(i), Cell{static_cast<std::uint8_t>(text[i]), attr});
+  if (row < 0 || row >= kRows || text.empty()) return;
+  const long first = std::max<long>(col, 0);
+  const long last = std::min<long>(static_cast<long>(col) + static_cast<long>(text.size()), kCols);
+  Cell* out = cells_[row];
+  for (long k = first; k < last; ++k) out[k] = Cell{static_cast<std::uint8_t>(text[static_cast<std::size_t>(k - col)]), attr};
 }
 
 void ScreenBuffer::fill(int top, int left, int bottom, int right, std::uint8_t ch,

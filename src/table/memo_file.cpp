@@ -3,21 +3,17 @@
 #include <chrono>
 #include <thread>
 
+#include "table/byte_order.h"
+
 namespace kv::table {
 
 namespace {
 
 Status io(const platform::IoResult& r) { return r ? Status::success() : Status::ioError(r.message); }
 
-std::uint32_t get32(const char* p) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-  return v;
-}
-
 std::string headerBlock(std::uint32_t nextFree) {
   std::string h(MemoFile::kBlockSize, '\0');
-  for (int i = 0; i < 4; ++i) h[i] = static_cast<char>((nextFree >> (8 * i)) & 0xFF);
+  put32(h.data(), nextFree);
   h[16] = 0x03;
   return h;
 }
@@ -30,20 +26,20 @@ std::string memoReference(std::uint32_t block) {
   return std::string(10 - digits.size(), ' ') + digits;
 }
 
-long long parseMemoReference(const std::string& stored) {
-  long long v = 0;
+Status parseMemoReference(std::string_view stored, std::uint32_t* block) {
+  std::uint64_t v = 0;
   bool any = false;
   for (char c : stored) {
     if (c == ' ' || c == '\0') {
       if (any) break;
       continue;
     }
-    if (c < '0' || c > '9') return -1;
-    v = v * 10 + (c - '0');
+    if (c < '0' || c > '9' || (v = v * 10 + std::uint64_t(c - '0')) > 0xFFFFFFFFull)
+      return Status::corrupt("bad memo reference");
     any = true;
-    if (v > 0xFFFFFFFFll) return -1;
   }
-  return v;
+  *block = static_cast<std::uint32_t>(v);
+  return Status::success();
 }
 
 Status MemoFile::create(platform::FileSystem& fs, const std::string& path) {
@@ -145,7 +141,7 @@ Status MemoFile::write(const std::string& text, std::uint32_t* block) {
   if (auto r = file_->write(static_cast<std::uint64_t>(next) * kBlockSize, data); !r) return io(r);
   std::uint32_t newNext = next + static_cast<std::uint32_t>(blocks);
   std::string n(4, '\0');
-  for (int i = 0; i < 4; ++i) n[i] = static_cast<char>((newNext >> (8 * i)) & 0xFF);
+  put32(n.data(), newNext);
   if (auto r = file_->write(0, n); !r) return io(r);
   *block = next;
   return Status::success();

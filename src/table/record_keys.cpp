@@ -22,9 +22,9 @@ class RecordKeys::Source final : public values::FieldSource {
     std::string_view stored = std::string_view(bytes_).substr(dbf_.fieldOffset(i),
                                                               static_cast<std::size_t>(f.width));
     if (f.type != 'M') return decodeField(f, stored);
-    long long block = parseMemoReference(std::string(stored));
+    std::uint32_t block = 0;
     std::string text;
-    if (block < 0 || (block > 0 && (!memo_ || !memo_->read(static_cast<std::uint32_t>(block), &text)))) return std::nullopt;
+    if (!parseMemoReference(stored, &block) || (block > 0 && (!memo_ || !memo_->read(block, &text)))) return std::nullopt;
     return Value(std::move(text));
   }
 

@@ -97,6 +97,13 @@ TEST(CheckTest, FindsEachDamageOnItsFileAndChangesNothing) {
        "softwre1.kvx", "holds the key \"UPPER(sys_no)+UPPER(prodname)\""},
       {"missing index", [](const std::string& d) { std::filesystem::remove(d + "/system02.kvx"); }, "system02.kvx",
        "missing"},
+      {"a record past the header's count",
+       [](const std::string& d) {
+         std::string bytes = readWhole(d + "/softwre.dbf");
+         bytes[4] = static_cast<char>(bytes[4] - 1);  // the count's low byte: one record fewer
+         writeWhole(d + "/softwre.dbf", bytes);
+       },
+       "softwre.dbf", "1 record past the record count in its header"},
       {"unfinished replacement journal",
        [](const std::string& d) { writeWhole(d + "/softwre.kvj", "kvj1\nR\tsoftwre.new.dbf\tsoftwre.dbf\n"); },
        "softwre.dbf", "unfinished replacement (softwre.kvj)"},

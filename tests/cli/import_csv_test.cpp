@@ -146,6 +146,23 @@ TEST(ImportTest, BadInputIsRefusedByLineAndFieldAndChangesNothing) {
   EXPECT_NE(missing.err.find("cannot read /nonexistent/file.csv: No such file or directory"), std::string::npos);
 }
 
+// A record the header lost is never written over: the import is refused, naming the table.
+TEST(ImportTest, ATableWithARecordPastItsCountIsRefusedByName) {
+  DataFixture f;
+  seedCodes(f);
+  const std::string dbf = folderOf(f) + "/vendor.dbf";
+  std::string bytes = readWhole(dbf);
+  bytes[4] = static_cast<char>(bytes[4] - 1);  // the count's low byte: the last record past it
+  writeWhole(dbf, bytes);
+  CsvFile csv{writeCsv(f, "vendor\nNEW\n")};
+  auto before = folderBytes(folderOf(f));
+  RunResult r = runKovasto({"--data", folderOf(f), "--import", "vendor", csv.path});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("vendor.dbf holds 1 record past the record count"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(".imp"), std::string::npos) << r.err;
+  EXPECT_EQ(folderBytes(folderOf(f)), before);
+}
+
 TEST(ImportTest, EveryProblemOfTheFileIsListed) {
   DataFixture f;
   seedCodes(f);

@@ -8,6 +8,7 @@
 #include "e2e/kovasto_steps.h"
 #include "e2e/vterm_session.h"
 #include "platform/keys.h"
+#include "support/cli_run.h"
 
 namespace kv::test {
 namespace {
@@ -157,6 +158,18 @@ TEST(Inventory, NewUserRecordsASystemWithSoftwareAndHardwareAndRenamesIt) {
   EXPECT_EQ(tableRows(s.folder(), "hardwre", {"sys_no"}), std::vector<std::string>{"SRV9"});
   EXPECT_EQ(tableRows(s.folder(), "types", {"mtype"}), std::vector<std::string>{"WP"});
   EXPECT_EQ(tableRows(s.folder(), "htype", {"htype"}), std::vector<std::string>{"PC"});
+
+  // A script finds the folder the screens made healthy, and reads back what was typed.
+  const std::string folder = s.folder().string();
+  RunResult check = runKovasto({"--data", folder, "--check"});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_NE(check.out.find("0 with problems, 0 not checked"), std::string::npos) << check.out;
+  RunResult exported = runKovasto({"--data", folder, "--export", "softwre"});
+  EXPECT_EQ(exported.status, 0) << exported.err;
+  const std::string& csv = exported.out;
+  EXPECT_EQ(csv.rfind("sys_no,", 0), 0u) << csv;  // the header row first
+  EXPECT_NE(csv.find("SRV9,R-100,Word,Writer,WP,C,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("Bought with the server"), std::string::npos) << csv;
 }
 
 TEST(Inventory, ASecondStationsDeleteOfARecordAlreadyDeletedIsRefused) {
