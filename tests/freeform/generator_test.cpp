@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "freeform/freeform.h"
+#include "freeform/generator.h"
 #include "freeform/report_run.h"
 #include "freeform_fixture.h"
 #include "platform/keys.h"
