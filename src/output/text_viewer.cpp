@@ -45,6 +45,10 @@ int viewerKey(int k) {
     default: break;
   }
   if (k >= key::F9 && k <= key::F2) return 142 + (key::F2 - k);
+  // Ctrl-F1 .. Ctrl-F10 run on from 160; Alt-F10 comes before Alt-F1 .. Alt-F9, as F10 does.
+  if (k >= key::ctrlFn(10) && k <= key::ctrlFn(1)) return 160 + (key::ctrlFn(1) - k);
+  if (k == key::altFn(10)) return 150;
+  if (k >= key::altFn(9) && k <= key::altFn(1)) return 151 + (key::altFn(1) - k);
   if (k > 256 && k < 512) {
     static constexpr struct {
       char letter;
@@ -58,6 +62,8 @@ int viewerKey(int k) {
     if (k >= key::alt('1') && k <= key::alt('8')) return 176 + (k - key::alt('1'));
     if (k == key::alt('9')) return 128;
     if (k == key::alt('0')) return 129;
+    if (k == key::alt('-')) return 130;
+    if (k == key::alt('=')) return 131;
     return 0;
   }
   if (k < 0 || k > 255) return 0;

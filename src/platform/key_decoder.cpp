@@ -15,9 +15,6 @@ constexpr std::size_t kMaxSequence = 32;
 
 bool isParam(std::uint8_t b) { return b >= 0x20 && b <= 0x3F; }  // parameter or intermediate
 bool isFinal(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
-bool isAlnum(std::uint8_t b) {
-  return (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
-}
 
 // Length of the UTF-8 sequence a lead byte starts; 0 for a byte that cannot start one.
 int utf8Length(std::uint8_t b) {
@@ -64,6 +61,17 @@ int withCtrl(int key) {
     default: return key;
   }
 }
+
+// A key with the modifiers of an xterm sequence: Ctrl and Alt make the function keys F1-F10
+// keys of their own, and Ctrl the navigation keys; Shift changes nothing.
+int modified(int k, int mod) {
+  for (int n = 1; n <= 10; ++n)
+    if (k == key::fn(n)) return hasCtrl(mod) ? key::ctrlFn(n) : hasAlt(mod) ? key::altFn(n) : k;
+  return hasCtrl(mod) ? withCtrl(k) : k;
+}
+
+// Whether ESC followed by the byte is an Alt key (letters, digits, minus and equals).
+bool altable(std::uint8_t b) { return b < 0x80 && key::alt(static_cast<char>(b)) != 0; }
 
 // The number of a "CSI n ~" key.
 int tildeKey(int n) {
@@ -173,7 +181,7 @@ void KeyDecoder::escapeSequence(std::uint8_t byte) {
       held_ += static_cast<char>(byte);
     } else if (byte == kEsc) {
       emit(key::Esc);  // the first ESC stood alone; the second starts anew
-    } else if (isAlnum(byte)) {
+    } else if (altable(byte)) {
       held_.clear();
       emit(key::alt(static_cast<char>(byte)));
     } else {
@@ -272,7 +280,7 @@ void KeyDecoder::csi(std::string_view params, char final) {
     return;
   }
   if (k == 0) return;
-  emit(hasCtrl(mod) ? withCtrl(k) : k);
+  emit(modified(k, mod));
 }
 
 void KeyDecoder::modifiedChar(int code, int mod) {
@@ -284,7 +292,7 @@ void KeyDecoder::modifiedChar(int code, int mod) {
   auto ch = static_cast<std::uint8_t>(code);
   bool letter = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
   if (hasCtrl(mod) && letter) emit(key::ctrl(static_cast<char>(ch)));
-  else if (hasAlt(mod) && isAlnum(ch)) emit(key::alt(static_cast<char>(ch)));
+  else if (hasAlt(mod) && altable(ch)) emit(key::alt(static_cast<char>(ch)));
   else if (ch == kEsc) emit(key::Esc);
   else plain(ch);
 }
@@ -294,7 +302,7 @@ void KeyDecoder::ss3(std::string_view params, char final) {
   if (!parseParams(params, p)) return;
   int mod = p.empty() ? -1 : p.back();
   if (int k = letterKey(final)) {
-    emit(hasCtrl(mod) ? withCtrl(k) : k);
+    emit(modified(k, mod));
     return;
   }
   switch (final) {

@@ -1,9 +1,10 @@
 // Turns the bytes a terminal sends for key presses into the program's key codes (keys.h).
 //
 // Terminals send a function or navigation key as an escape sequence (ESC [ 1 ; 5 A for
-// Ctrl-Up, ESC O P for F1 ...), an Alt-letter as ESC followed by the letter (or, on a terminal
-// that sets the eighth bit, as one "meta" byte), and typed characters as UTF-8. The decoder is fed
-// byte by byte as the bytes arrive, which may be in pieces, and hands out complete keys.
+// Ctrl-Up, ESC O P for F1, ESC [ 1 ; 5 P for Ctrl-F1 ...), an Alt-letter as ESC followed by the
+// letter (or, on a terminal that sets the eighth bit, as one "meta" byte), and typed characters
+// as UTF-8. The decoder is fed byte by byte as the bytes arrive, which may be in pieces, and
+// hands out complete keys.
 //
 // A lone ESC cannot be told from the start of a sequence until the input pauses: the reader
 // calls flush() after kPauseMs of wall time without a further byte, and the pending ESC becomes

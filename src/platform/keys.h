@@ -18,8 +18,13 @@ constexpr int ctrl(char letter) { return (letter | 0x20) - 'a' + 1; }
 
 // F1 .. F10 by number.
 constexpr int fn(int n) { return n == 1 ? F1 : 1 - n; }
+// Ctrl-F1 .. Ctrl-F10 (-20 .. -29) and Alt-F1 .. Alt-F10 (-30 .. -39) by number, below the plain
+// function keys as F11 and F12 are.
+constexpr int ctrlFn(int n) { return -19 - n; }
+constexpr int altFn(int n) { return -29 - n; }
 
-// Alt-letter as 256 + scan code; 0 for a character that has no Alt code.
+// Alt-letter, Alt-digit, Alt-minus and Alt-equals as 256 + scan code; 0 for a character that
+// has no Alt code.
 constexpr int alt(char letter) {
   constexpr unsigned char scan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
                                       0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
@@ -28,6 +33,8 @@ constexpr int alt(char letter) {
   if (c >= 'a' && c <= 'z') return 256 + scan[c - 'a'];
   if (letter >= '1' && letter <= '9') return 376 + (letter - '1');
   if (letter == '0') return 385;
+  if (letter == '-') return 386;
+  if (letter == '=') return 387;
   return 0;
 }
 

@@ -13,10 +13,6 @@
 namespace kv::test {
 namespace {
 
-void enters(VtermSession& s, int n) {
-  for (int i = 0; i < n; ++i) s.sendKey(key::Enter);
-}
-
 TEST(Inventory, NewUserRecordsASystemWithSoftwareAndHardwareAndRenamesIt) {
   VtermSession s;
   ASSERT_NO_FATAL_FAILURE(answerFirstStart(s, "Acme Widgets"));
@@ -77,60 +73,14 @@ TEST(Inventory, NewUserRecordsASystemWithSoftwareAndHardwareAndRenamesIt) {
   // A second program with the type and vendor now on file.
   WAIT_FOR(s, "Software Records File");
   s.sendKey(key::Ins);
-  WAIT_FOR(s, "Enter the Software Registration Number");
-  typeField(s, "R-200");
-  typeField(s, "Calc");
-  typeField(s, "Sheets");
-  typeField(s, "wp");
-  WAIT_FOR(s, "Software Type File");
-  s.sendKey(key::Enter);
-  WAIT_FOR(s, "C - Commerical");
-  s.sendKeys("S");
-  WAIT_FOR(s, "Enter Program Version or Release level");
-  enters(s, 7);
-  WAIT_FOR(s, "Enter the name of the Software vendor");
-  typeField(s, "acme");
-  WAIT_FOR(s, "Vendor Table");
-  s.sendKey(key::Enter);
-  WAIT_FOR(s, "Word Wrap On");
-  s.sendKey(key::Esc);  // no comments
-  WAIT_FOR(s, "Re-Try");
-  s.sendKeys("A");
-  WAIT_FOR(s, "Software Records File");
+  ASSERT_NO_FATAL_FAILURE(enterSoftware(s, {.serial = "R-200", .name = "Calc", .desc = "Sheets", .type = "wp",
+                                            .kind = 'S', .vendor = "acme"}));
   s.sendKey(key::Esc);
 
-  // Then its hardware list, empty as well.
+  // Then its hardware list, empty as well, with a device type added on the spot.
   WAIT_FOR(s, "Hardware Information");
-  WAIT_FOR(s, "Enter the Serial number for the device");
-  typeField(s, "H-1");
-  typeField(s, "");
-  typeField(s, "Tower");
-  typeField(s, "");
-  typeField(s, "pc");
-  WAIT_FOR(s, "Not on file. Add it?");
-  s.sendKey(key::Enter);
-  WAIT_FOR(s, "Enter type of hardware or software");
-  s.sendKey(key::Enter);
-  typeField(s, "Personal computer");
-  WAIT_FOR(s, "Re-Try");
-  s.sendKeys("A");
-  WAIT_FOR(s, "Enter Device type or press enter for list");
-  s.sendKey(key::Enter);
-  WAIT_FOR(s, "Hardware Type File");
-  s.sendKey(key::Enter);
-  WAIT_FOR(s, "Enter Date the device was purchased");
-  enters(s, 4);  // dates, support, cost
-  WAIT_FOR(s, "Enter the name of the Software vendor");
-  typeField(s, "acme");
-  WAIT_FOR(s, "Vendor Table");
-  s.sendKey(key::Enter);
-  WAIT_FOR(s, "Enter the name of the Manufacture");
-  s.sendKey(key::Enter);
-  WAIT_FOR(s, "Word Wrap On");
-  s.sendKey(key::Esc);
-  WAIT_FOR(s, "Re-Try");
-  s.sendKeys("A");
-  WAIT_FOR(s, "Hardware Records File");
+  ASSERT_NO_FATAL_FAILURE(enterHardware(s, {.serial = "H-1", .name = "Tower", .type = "pc",
+                                            .typeDescription = "Personal computer", .vendor = "acme"}));
   s.sendKey(key::Esc);
 
   // Back in the system file: rename the system.

@@ -32,6 +32,9 @@ bool gone(VtermSession& s, std::string_view text);
 // Types a field's text and leaves the field with Enter.
 void typeField(VtermSession& s, std::string_view text);
 
+// Presses Enter n times, leaving n fields as they are.
+void enters(VtermSession& s, int n);
+
 // The first start in a fresh folder: gives owner to the owner question and waits for the main
 // menu. Fatal failures stay inside: call it in ASSERT_NO_FATAL_FAILURE.
 void answerFirstStart(VtermSession& s, std::string_view owner);
@@ -39,6 +42,43 @@ void answerFirstStart(VtermSession& s, std::string_view owner);
 // From the menu bar with a pull-down open out of the program: "Exit?" answered Yes and the
 // program ended well. Call it in ASSERT_NO_FATAL_FAILURE.
 void exitFromMainMenu(VtermSession& s);
+
+// A lookup field of a form (a type or a vendor): types code and takes it from the list that
+// opens on it (listTitle). With newDescription the type code is not on file yet and is added on
+// the spot with that description; the field's prompt shows again before the list.
+void pickCode(VtermSession& s, std::string_view code, std::string_view listTitle, std::string_view prompt,
+              std::string_view newDescription = {});
+
+// What the software and hardware forms are given; the other fields are left empty.
+struct SoftwareEntry {
+  std::string serial{}, name{}, desc{}, type{}, typeDescription{};  // a description adds a new type
+  char kind = 'C';                                                  // the first letter of the S/W type
+  std::string vendor{};                                             // a vendor on file
+  std::string comments{};
+};
+struct HardwareEntry {
+  std::string serial{}, name{}, desc{}, type{}, typeDescription{};
+  std::string vendor{};  // the vendor bought from, on file; no manufacturer
+};
+struct SystemEntry {
+  std::string number{}, serial{}, desc{}, name{};
+  std::vector<SoftwareEntry> software{};
+  std::vector<HardwareEntry> hardware{};
+};
+
+// Fills the open software form from its first field and accepts it; afterwards the software
+// browse shows. Call these in ASSERT_NO_FATAL_FAILURE.
+void enterSoftware(VtermSession& s, const SoftwareEntry& e);
+void enterHardware(VtermSession& s, const HardwareEntry& e);
+// Adds a system from the System File browse (Ins), or from the form an empty file opens by
+// itself (empty = true), with its software and hardware, each list empty before; ends in the
+// System File browse.
+void enterSystem(VtermSession& s, const SystemEntry& e, bool empty);
+
+// From the main menu as it starts to the vendor browse ("Tables", "Vendor Table").
+void openVendorTable(VtermSession& s);
+// Ends the vendor form from any field: PgDn, "Accept" at Re-Try, and the form closes.
+void saveVendorForm(VtermSession& s);
 
 // Appends the records to a table in folder through another station, keeping the index files
 // named up to date. Call it in ASSERT_NO_FATAL_FAILURE.

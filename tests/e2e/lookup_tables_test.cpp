@@ -13,24 +13,6 @@
 namespace kv::test {
 namespace {
 
-// From the main menu to the vendor browse: the first pull-down closed, "Tables" and "Vendor
-// Table" by their hot letters.
-void openVendorTable(VtermSession& s) {
-  s.sendKey(key::Esc);
-  ASSERT_TRUE(gone(s, "Add/Change/Delete System Records")) << s.screenText();
-  s.sendKeys("t");
-  ASSERT_TRUE(s.waitForTextAt(2, 39, " Vendor Table")) << s.screenText();
-  s.sendKeys("v");
-}
-
-// Ends the vendor form from any field: PgDn, "Accept" at Re-Try, and the form closes.
-void saveVendorForm(VtermSession& s) {
-  s.sendKey(key::PgDn);
-  WAIT_FOR(s, "Re-Try");
-  s.sendKeys("A");
-  ASSERT_TRUE(gone(s, "Vendor Table Maintenance")) << s.screenText();
-}
-
 // From the vendor browse out of the program: the browse, the Tables pull-down, the menu bar.
 void leaveProgram(VtermSession& s) {
   s.sendKey(key::Esc);

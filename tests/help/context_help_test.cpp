@@ -137,27 +137,58 @@ TEST(ContextHelp, EditsOnlyWithQuorvinHelpExactlyEditAndStoresOnlyAChange) {
   EXPECT_EQ(HelpFixture::storedText(f.prog(), "OTHER.HLP"), "<none>");
 }
 
+// A damaged help texts table (F1) or topics table (F2): a message box names the file, the table
+// is not left open, and help goes on: F1 says it has nothing, F2 goes back to the screen it was
+// called from.
 TEST(ContextHelp, ABadHelpTableIsReportedAndHelpGoesOn) {
   struct Case {
     const char* name;
+    const char* table;
     std::function<void(HelpFixture&)> damage;
-  } cases[] = {
-      {"other fields", [](HelpFixture& f) {
+  } const cases[] = {
+      {"texts with other fields", "KOVAHELP", [](HelpFixture& f) {
          HelpFixture::writeTable(f.prog(), "KOVAHELP", {{"NAME", 'C', 10, 0}, {"BODY", 'M', 10, 0}}, [](auto&) {});
        }},
-      {"not a table", [](HelpFixture& f) {
+      {"texts not a table", "KOVAHELP", [](HelpFixture& f) {
          HelpFixture::writeTexts(f.prog(), {});
          f.writeFile("prog/KOVAHELP.DBF", "this is no table file");
        }},
+      {"topics with other fields", "KOVAHT", [](HelpFixture& f) {
+         HelpFixture::writeTexts(f.prog(), {});
+         HelpFixture::writeTable(f.prog(), "KOVAHT", {{"HELPPROC", 'C', 10, 0}, {"BODY", 'M', 10, 0}}, [](auto&) {});
+       }},
+      {"topics with a number for a text", "KOVAHT", [](HelpFixture& f) {
+         HelpFixture::writeTexts(f.prog(), {});
+         HelpFixture::writeTable(f.prog(), "KOVAHT",
+                                 {{"HELPPROC", 'C', 10, 0}, {"HELPTITLE", 'N', 10, 0}, {"HELPHOT", 'C', 6, 0},
+                                  {"HELPFILE", 'C', 14, 0}, {"HELPLINE", 'C', 78, 0}, {"HELPSCR", 'M', 10, 0}},
+                                 [](auto&) {});
+       }},
+      {"topics not a table", "KOVAHT", [](HelpFixture& f) {
+         HelpFixture::writeTexts(f.prog(), {});
+         HelpFixture::writeTopics(f.prog(), {{"KOVA", "Main Menu ", "", "", "The main menu.", ""}});
+         f.writeFile("prog/KOVAHT.DBF", "this is no table file");
+       }},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     HelpFixture f;
     c.damage(f);
-    f.keysIn({' ', key::Esc});  // the message box takes a key, then help shows
-    ZHELP("KOVA", "SYSTEM.HLP");
-    EXPECT_TRUE(f.terminal.saw("KOVAHELP")) << c.name;
-    EXPECT_EQ(screen::trimRight(f.shotRow(-1, 1)).substr(1), kNoHelp) << c.name;
-    EXPECT_FALSE(store::engine().isOpen("KOVAHELP")) << c.name;
+    screen::say(5, 5, "the waiting screen");
+    const std::string before = f.screen.console.screen().rowText(5);
+    if (std::string_view(c.table) == "KOVAHELP") {
+      f.keysIn({' ', key::Esc});  // the message box takes a key, then help shows
+      ZHELP("KOVA", "SYSTEM.HLP");
+      EXPECT_EQ(screen::trimRight(f.shotRow(-1, 1)).substr(1), kNoHelp);
+    } else {
+      f.keysIn({' '});  // the message box takes the only key: no topic list follows
+      ASSERT_TRUE(AD_TOPFILE());
+      AD_HTOP();
+      EXPECT_FALSE(f.terminal.saw("Help Topics File"));
+    }
+    EXPECT_TRUE(f.terminal.saw(std::string(c.table) + ".DBF"));
+    EXPECT_FALSE(store::engine().isOpen(c.table));
+    EXPECT_EQ(f.screen.console.screen().rowText(5), before);
   }
 }
 

@@ -189,6 +189,41 @@ TEST(TextViewer, OutsideBrowseModeTheCurrentLineMovesAndIsHighlighted) {
   EXPECT_EQ(f.shown(22), "Line 26");
 }
 
+// Every extended key reaches the viewer as its own code, so any of them can be an exit key;
+// without exit keys they are ignored.
+TEST(TextViewer, ExtendedKeysEndTheDisplayWhenTheyAreExitKeys) {
+  struct Case {
+    int key, code;
+  } const cases[] = {
+      {key::F1, 141},           {key::F2, 142},           {key::F9, 149},           {key::F10, 140},
+      {key::ctrlFn(1), 160},    {key::ctrlFn(2), 161},    {key::ctrlFn(9), 168},    {key::ctrlFn(10), 169},
+      {key::altFn(1), 151},     {key::altFn(2), 152},     {key::altFn(9), 159},     {key::altFn(10), 150},
+      {key::alt('q'), 200},     {key::alt('m'), 196},     {key::alt('1'), 176},     {key::alt('8'), 183},
+      {key::alt('9'), 128},     {key::alt('0'), 129},     {key::alt('-'), 130},     {key::alt('='), 131},
+      {key::CtrlHome, 171},     {key::CtrlEnd, 170},      {key::Ins, 22},           {key::Del, 7},
+  };
+  ViewerFixture f;
+  const std::string path = f.file("keys.txt", numbered(5));
+  DisplayEngine engine;
+  EngineScope installed(engine);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(viewerKey(c.key), c.code);
+    ViewerSetup s;
+    s.file = path;
+    s.exitKeys = std::string(1, static_cast<char>(c.code));
+    ASSERT_EQ(FT_DFSETUP(s), viewer::Ready);
+    f.keys.press(c.key);
+    EXPECT_EQ(FT_DISPFIL(), s.exitKeys);
+    s.exitKeys.clear();
+    ASSERT_EQ(FT_DFSETUP(s), viewer::Ready);
+    f.keys.press(c.key).press(key::Esc);
+    EXPECT_EQ(FT_DISPFIL(), "\x1b");
+  }
+  FT_DFCLOSE();
+  EXPECT_EQ(viewerKey(key::F11), 0);
+}
+
 TEST(FullScreenViewer, FramesTheFileIgnoresF1AndOffersToDeleteItWithoutEscape) {
   ViewerFixture f;
   const std::string path = f.file("report.txt", numbered(100));

@@ -66,6 +66,8 @@ const Case kCases[] = {
      {key::F6, key::F7, key::F8, key::F9, key::F10, key::F11, key::F12}},
     {"console f1-f5", {"\x1b[[A\x1b[[E"}, {key::F1, key::F5}},
     {"shifted f1 is f1", {"\x1b[1;2P"}, {key::F1}},
+    {"ctrl and alt function keys", {"\x1b[1;5P\x1b[11;5~\x1b[21;5~\x1b[1;3P\x1b[15;3~\x1b[21;3~\x1b[1;7S"},
+     {key::ctrlFn(1), key::ctrlFn(1), key::ctrlFn(10), key::altFn(1), key::altFn(5), key::altFn(10), key::ctrlFn(4)}},
     // Navigation, with and without Ctrl.
     {"arrows normal and application", {"\x1b[A\x1b[B\x1b[D\x1b[C\x1bOA\x1bOD"},
      {key::Up, key::Down, key::Left, key::Right, key::Up, key::Left}},
@@ -85,13 +87,14 @@ const Case kCases[] = {
      {key::alt('w'), key::alt('x'), key::alt('i'), key::alt('e')}},
     {"alt-w alt-x codes", {"\x1bw\x1bx"}, {273, 301}},
     {"alt digits", {"\x1b" "1\x1b" "0"}, {key::alt('1'), key::alt('0')}},
+    {"alt minus and equals", {"\x1b-\x1b=\xad"}, {386, 387, 386}},
     {"alt letters as meta bytes", {"\xf7\xe5"}, {key::alt('w'), key::alt('e')}},
     {"alt-o is ESC O then a pause", {"\x1bO", kPause, "x"}, {key::alt('o'), 'x'}},
     {"characters with modifiers as numbers", {"\x1b[27;5;97~\x1b[120;3u"}, {key::ctrl('a'), key::alt('x')}},
     // The lone Esc.
     {"esc then pause", {"\x1b", kPause}, {key::Esc}},
     {"esc esc", {"\x1b\x1b", kPause}, {key::Esc, key::Esc}},
-    {"esc before a non-letter", {"\x1b-"}, {key::Esc, '-'}},
+    {"esc before a non-letter", {"\x1b,"}, {key::Esc, ','}},
     {"esc, pause, then a letter is not alt", {"\x1b", kPause, "w"}, {key::Esc, 'w'}},
     // Split sequences.
     {"sequence in single bytes", {"\x1b", "[", "1", ";", "5", "A"}, {key::CtrlUp}},

@@ -1,0 +1,75 @@
+// The manual (View/Print Manual): found in the current folder before the program's own, shown in
+// the viewer, printed byte for byte to the local printer, and a plain message when it is nowhere.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "output/manual.h"
+#include "platform/keys.h"
+#include "support/shell_fixture.h"
+
+namespace kv::output {
+namespace {
+
+using test::ShellFixture;
+
+constexpr const char* kMissing = "The manual MANUAL.TXT is not there";
+
+// Page breaks, printer codes, an end-of-file mark and box characters: all must reach the printer
+// as they are stored.
+const std::string kHere = "HERE MANUAL\r\n\x1b" "E\xC9\xCD\xBB\r\n\fpage two\x1a\r\n";
+const std::string kBeside = "BESIDE MANUAL\r\nsecond line\r\n";
+
+TEST(Manual, ShownAndPrintedUnchangedFromWhereItIsFoundElseAMessage) {
+  enum class Where { Here, Beside, Both, Nowhere };
+  struct Case {
+    const char* name;
+    Where where;
+    bool view, print;
+  } const cases[] = {
+      {"in the current folder, viewed and printed", Where::Here, true, true},
+      {"beside the program, printed only", Where::Beside, false, true},
+      {"in both places, the current folder's viewed only", Where::Both, true, false},
+      {"nowhere, both asked for", Where::Nowhere, true, true},
+      {"nowhere, neither asked for", Where::Nowhere, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShellFixture f;
+    std::filesystem::create_directory(f.folder.path() / "prog");
+    f.os.programPath = (f.folder.path() / "prog" / "kovasto").string();
+    if (c.where == Where::Here || c.where == Where::Both) f.writeFile("MANUAL.TXT", kHere);
+    if (c.where == Where::Beside || c.where == Where::Both) f.writeFile("prog/MANUAL.TXT", kBeside);
+    const bool found = c.where != Where::Nowhere;
+    const std::string& manual = c.where == Where::Beside ? kBeside : kHere;
+
+    // Yes is offered first for both questions; End moves to No.
+    auto answer = [&](bool yes) {
+      if (!yes) f.keys.press(key::End);
+      f.keys.press(key::Enter);
+    };
+    // The message of a missing manual goes by itself after its wait.
+    answer(c.view);
+    if (c.view && found) f.keys.press(key::Esc);  // leaves the viewer
+    answer(c.print);
+    EXPECT_EQ(MAN(), 1);
+
+    EXPECT_TRUE(f.terminal.saw(">>>> Please make sure your printer is on and ready <<<<"));
+    EXPECT_EQ(f.terminal.saw(manual.substr(0, manual.find('\r'))), c.view && found);
+    EXPECT_EQ(f.terminal.saw("PgUp/PgDn/UpAr/DnAr for more"), c.view && found);
+    EXPECT_EQ(f.terminal.saw(kMissing), !found && (c.view || c.print));
+    if (c.print && found) {
+      ASSERT_EQ(f.printer.jobs.size(), 1u);
+      EXPECT_TRUE(f.printer.jobs[0].bytes == manual) << "the printed job differs from the manual";
+      EXPECT_TRUE(f.printer.jobs[0].finished);
+      EXPECT_TRUE(f.terminal.saw("Output went to "));
+    } else {
+      EXPECT_TRUE(f.printer.jobs.empty());
+    }
+    EXPECT_EQ(f.keys.keysLeft(), 0u) << "a key was left unread";
+  }
+}
+
+}  // namespace
+}  // namespace kv::output
