@@ -7,6 +7,7 @@
 #include "help/context_help.h"
 #include "help/help_files.h"
 #include "help/help_fixture.h"
+#include "help/help_topics.h"
 #include "platform/keys.h"
 #include "screen/colour_string.h"
 #include "screen/draw.h"
