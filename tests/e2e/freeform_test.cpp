@@ -27,6 +27,22 @@ void openSoftwareReports(VtermSession& s) {
   WAIT_FOR(s, "List of Reports for Software Records");
 }
 
+// From the report's columns: Esc offers the run, answered Yes, no subheadings, the first order,
+// and the totals mode that many Downs below the first. Call it in ASSERT_NO_FATAL_FAILURE.
+void runFromColumns(VtermSession& s, int totalsDowns) {
+  s.sendKey(key::Esc);
+  WAIT_FOR(s, "Print Report Now?");
+  s.sendKey(key::Enter);
+  WAIT_FOR(s, "Optional Subheading");
+  s.sendKey(key::Enter);
+  s.sendKey(key::Enter);
+  WAIT_FOR(s, "Select Key");
+  s.sendKey(key::Enter);
+  WAIT_FOR(s, "Totals:");
+  press(s, key::Down, totalsDowns);
+  s.sendKey(key::Enter);
+}
+
 TEST(Freeform, ANewUserDefinesAReportReadsItOnTheScreenAndWritesItAsCsv) {
   VtermSession s;
   ASSERT_NO_FATAL_FAILURE(answerFirstStart(s, "Acme Widgets"));
@@ -101,17 +117,7 @@ TEST(Freeform, ANewUserDefinesAReportReadsItOnTheScreenAndWritesItAsCsv) {
   ASSERT_TRUE(gone(s, "Total?")) << s.screenText();
 
   // Leaving the columns offers the run: Yes, no subheadings, product name order, mode 2.
-  s.sendKey(key::Esc);
-  WAIT_FOR(s, "Print Report Now?");
-  s.sendKey(key::Enter);
-  WAIT_FOR(s, "Optional Subheading");
-  s.sendKey(key::Enter);
-  s.sendKey(key::Enter);
-  WAIT_FOR(s, "Select Key");
-  s.sendKey(key::Enter);
-  WAIT_FOR(s, "Totals:");
-  s.sendKey(key::Down);
-  s.sendKey(key::Enter);
+  ASSERT_NO_FATAL_FAILURE(runFromColumns(s, 1));
   WAIT_FOR(s, "Press any key");
   const std::string page = s.screenText();
   EXPECT_NE(page.find("Acme Widgets Software costs"), std::string::npos) << page;
@@ -153,16 +159,7 @@ TEST(Freeform, ANewUserDefinesAReportReadsItOnTheScreenAndWritesItAsCsv) {
   ASSERT_NO_FATAL_FAILURE(openSoftwareReports(s));
   s.sendKey(key::Enter);
   WAIT_FOR(s, "Field Definitions for Report");
-  s.sendKey(key::Esc);
-  WAIT_FOR(s, "Print Report Now?");
-  s.sendKey(key::Enter);
-  WAIT_FOR(s, "Optional Subheading");
-  s.sendKey(key::Enter);
-  s.sendKey(key::Enter);
-  WAIT_FOR(s, "Select Key");
-  s.sendKey(key::Enter);
-  WAIT_FOR(s, "Totals:");
-  s.sendKey(key::Enter);
+  ASSERT_NO_FATAL_FAILURE(runFromColumns(s, 0));
   // The message line says where it went; the list redrawn after it may have cleared it already.
   ASSERT_TRUE(s.waitUntil([&] { return std::filesystem::exists(s.folder() / "costs.csv"); })) << s.screenText();
   WAIT_FOR(s, "List of Reports for Software Records");
