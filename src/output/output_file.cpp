@@ -42,9 +42,11 @@ platform::IoResult replaceFile(const std::string& path, const std::string& bytes
   return r;
 }
 
-class OutputFileJob final : public platform::PrintJob {
+// A PDF needs every page before it can be laid out, so its job keeps what was printed until the
+// end; the PDF is then written whole through a temporary file.
+class PdfFileJob final : public platform::PrintJob {
  public:
-  OutputFileJob(std::string path, int lineWidth) : path_(std::move(path)), lineWidth_(lineWidth) {}
+  PdfFileJob(std::string path, int lineWidth) : path_(std::move(path)), lineWidth_(lineWidth) {}
 
   platform::IoResult write(std::string_view bytes) override {
     printed_.append(bytes);
@@ -52,14 +54,9 @@ class OutputFileJob final : public platform::PrintJob {
   }
 
   platform::IoResult finish(std::string* where) override {
-    std::string content;
-    if (isPdf(path_)) {
-      std::string error;
-      if (!renderPdf(printedPages(printed_), lineWidth_, &content, &error))
-        return platform::IoResult::failure(path_ + ": " + error);
-    } else {
-      content = platform::cp437ToUtf8(printed_);
-    }
+    std::string content, error;
+    if (!renderPdf(printedPages(printed_), lineWidth_, &content, &error))
+      return platform::IoResult::failure(path_ + ": " + error);
     const platform::IoResult r = replaceFile(path_, content);
     if (!r) return platform::IoResult::failure(r.message.empty() ? path_ + ": cannot be written" : r.message);
     if (where) *where = path_;
@@ -70,6 +67,70 @@ class OutputFileJob final : public platform::PrintJob {
   std::string path_;
   int lineWidth_;
   std::string printed_;
+};
+
+// A text file is written as the report prints, in large pieces, to a temporary file beside the
+// target that takes its place when the job ends: a report of any length needs no more memory
+// than one piece, and a job that fails or is abandoned leaves the old file as it was.
+class TextFileJob final : public platform::PrintJob {
+ public:
+  explicit TextFileJob(std::string path)
+      : path_(std::move(path)), temp_(folderOf(path_) + "." + nameOf(path_) + ".part") {}
+  ~TextFileJob() override { abandon(); }
+
+  platform::IoResult write(std::string_view bytes) override {
+    if (!failure_.empty()) return platform::IoResult::failure(failure_);
+    pending_ += platform::cp437ToUtf8(bytes);
+    return pending_.size() >= kPieceBytes ? flush() : platform::IoResult::success();
+  }
+
+  platform::IoResult finish(std::string* where) override {
+    platform::IoResult r = flush();
+    if (r && !file_) r = open();  // an empty report still replaces the file
+    if (r) r = file_->sync();
+    file_.reset();
+    if (r) r = screen::files().rename(temp_, path_);
+    if (!r) {
+      abandon();
+      return platform::IoResult::failure(r.message.empty() ? path_ + ": cannot be written" : r.message);
+    }
+    done_ = true;
+    if (where) *where = path_;
+    return r;
+  }
+
+ private:
+  static constexpr std::size_t kPieceBytes = 1 << 20;
+
+  platform::IoResult open() { return screen::files().open(temp_, platform::OpenMode::Create, &file_); }
+
+  platform::IoResult flush() {
+    if (!failure_.empty()) return platform::IoResult::failure(failure_);
+    platform::IoResult r = file_ ? platform::IoResult::success() : open();
+    if (r && !pending_.empty()) r = file_->write(written_, pending_);
+    if (!r) {
+      failure_ = r.message.empty() ? path_ + ": cannot be written" : r.message;
+      abandon();
+      return platform::IoResult::failure(failure_);
+    }
+    written_ += pending_.size();
+    pending_.clear();
+    return r;
+  }
+
+  void abandon() {
+    if (done_) return;
+    file_.reset();
+    (void)screen::files().remove(temp_);
+    done_ = true;
+  }
+
+  std::string path_, temp_;
+  std::unique_ptr<platform::File> file_;
+  std::string pending_;
+  std::uint64_t written_ = 0;
+  std::string failure_;
+  bool done_ = false;
 };
 
 }  // namespace
@@ -87,7 +148,8 @@ std::string outputFileProblem(const std::string& path) {
 }
 
 std::unique_ptr<platform::PrintJob> openOutputFile(const std::string& path, int lineWidth) {
-  return std::make_unique<OutputFileJob>(path, lineWidth);
+  if (isPdf(path)) return std::make_unique<PdfFileJob>(path, lineWidth);
+  return std::make_unique<TextFileJob>(path);
 }
 
 screen::OutputRoute outputFileRoute(const std::string& path, int lineWidth) {

@@ -2,9 +2,10 @@
 // to that file instead of its printer. A name ending in ".pdf" (any case) gives a PDF of the
 // printed pages; any other name a plain text file in UTF-8 with the form feeds kept.
 //
-// The job is collected in memory and written when it ends, beside the target under a hidden
-// temporary name, synced and renamed over it, so the file is either the whole new output or
-// what it was before; a failed job leaves no partial file.
+// The job is written beside the target under a hidden temporary name, synced and renamed over it
+// when it ends, so the file is either the whole new output or what it was before; a failed or
+// abandoned job leaves no partial file. A text file is written as it prints; a PDF is laid out
+// from all its pages at the end, so its job holds what was printed until then.
 #pragma once
 
 #include <memory>

@@ -15,6 +15,7 @@
 #include "screen/draw.h"
 #include "screen/output_state.h"
 #include "screen/output_text.h"
+#include "support/fault_fs.h"
 
 namespace kv::test {
 namespace {
@@ -103,6 +104,43 @@ TEST(OutputFile, TextFileIsUtf8WithFormFeedsAndNoControlStrings) {
   }
   EXPECT_EQ(readFile("out/list.txt"), "Cost \u2500\u2500 9.50\f\r\n  end");
   EXPECT_EQ(std::filesystem::directory_iterator("out")->path().filename(), "list.txt");  // no temporary left
+}
+
+// A long text report is written as it prints; a disk that fills at any write of it, or at the
+// sync or the rename, leaves the file as it was and no temporary beside it.
+TEST(OutputFile, ALongTextReportIsWholeOrTheOldFileStays) {
+  const std::string line(100, 'x');
+  constexpr int kLines = 25000;  // more than two pieces of the job's writes
+  bool sawWhole = false, sawRefused = false;
+  for (long n = 1; n <= 8; ++n) {
+    SCOPED_TRACE(n);
+    OutputFixture h;
+    { std::ofstream("big.txt") << "the old list"; }
+    FaultFileSystem faults(platform::posixFileSystem());
+    h.os.files = &faults;
+    faults.fullDiskAt(n);
+    bool ok = false;
+    {
+      output::ReportOutput report(config(0, "", "", "big.txt"), 1);
+      if (report.ok()) {
+        for (int i = 0; i < kLines; ++i) screen::ZPUTOUT(i % 60, 0, line);
+        ok = true;
+      }
+    }
+    h.os.files = &platform::posixFileSystem();
+    const std::string text = readFile("big.txt");
+    if (text == "the old list") {
+      sawRefused = true;
+      EXPECT_TRUE(faults.failed());
+    } else {
+      sawWhole = true;
+      EXPECT_TRUE(ok);
+      EXPECT_GT(text.size(), std::size_t(kLines) * line.size());
+    }
+    EXPECT_FALSE(std::filesystem::exists(".big.txt.part"));
+  }
+  EXPECT_TRUE(sawRefused);
+  EXPECT_TRUE(sawWhole);
 }
 
 TEST(OutputFile, UnwritableOrFolderNamesAreRefusedWithTheReason) {
