@@ -260,14 +260,27 @@ void csvRow(std::string& out, const std::vector<std::string>& fields) {
 }
 
 RunResult writeCsv(RunContext& run, const Layout& layout, TotalsMode mode, const std::string& path) {
+  if (const std::string problem = output::outputFileProblem(path); !problem.empty())
+    return {false, "Cannot write the output file " + path + ": " + problem, 0};
+  // The rows go to the file's job in pieces as they are made, so a long report needs no more
+  // memory than one piece; the job puts the file in place only when it is whole.
+  constexpr std::size_t kPieceBytes = 256 * 1024;
+  std::unique_ptr<platform::PrintJob> job = output::openOutputFile(path, 80);
   std::string csv;  // code page 437; the output file makes it UTF-8
+  platform::IoResult r = platform::IoResult::success();
+  auto pass = [&](bool always) {
+    if (r && (always || csv.size() >= kPieceBytes)) {
+      r = job->write(csv);
+      csv.clear();
+    }
+  };
   std::vector<std::string> row;
   for (std::size_t s : layout.shown) row.push_back(screen::trim(run.specs()[s].title));
   csvRow(csv, row);
   Totals totals = totalsFor(run.specs(), layout);
   long records = 0;
   if (run.first()) {
-    while (run.inRange()) {
+    while (run.inRange() && r) {
       ++records;
       if (mode == TotalsMode::TotalsOnly) {
         totals.add(run);
@@ -275,6 +288,7 @@ RunResult writeCsv(RunContext& run, const Layout& layout, TotalsMode mode, const
         row.clear();
         for (std::size_t s : layout.shown) row.push_back(csvText(run.rawValue(s), run.specs()[s]));
         csvRow(csv, row);
+        pass(false);
       }
       if (!run.next()) break;
     }
@@ -287,10 +301,7 @@ RunResult writeCsv(RunContext& run, const Layout& layout, TotalsMode mode, const
                             run.specs()[totals.columns[i]]));
     csvRow(csv, row);
   }
-  if (const std::string problem = output::outputFileProblem(path); !problem.empty())
-    return {false, "Cannot write the output file " + path + ": " + problem, records};
-  std::unique_ptr<platform::PrintJob> job = output::openOutputFile(path, 80);
-  platform::IoResult r = job->write(csv);
+  pass(true);
   std::string where;
   if (r) r = job->finish(&where);
   if (!r) return {false, "Cannot write the output file " + path + ": " + r.message, records};
