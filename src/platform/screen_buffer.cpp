@@ -1,6 +1,10 @@
 #include "platform/screen_buffer.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <bit>
+#include <cstddef>
 
 namespace kv::platform {
 
@@ -27,14 +31,37 @@ void ScreenBuffer::set(int row, int col, Cell cell) {
   if (inside(row, col)) cells_[row][col] = cell;
 }
 
-// Clipped once for the whole text: the viewer and the browse write every row of the screen on
-// each key, so this loop is what a key costs.
+// Clipped once for the whole text.
 void ScreenBuffer::write(int row, int col, std::string_view text, std::uint8_t attr) {
   if (row < 0 || row >= kRows || text.empty()) return;
   const long first = std::max<long>(col, 0);
   const long last = std::min<long>(static_cast<long>(col) + static_cast<long>(text.size()), kCols);
-  Cell* out = cells_[row];
-  for (long k = first; k < last; ++k) out[k] = Cell{static_cast<std::uint8_t>(text[static_cast<std::size_t>(k - col)]), attr};
+  // A cell is its character byte then its attribute byte. Eight characters at a time are spread
+  // into sixteen bytes with the attribute between them: the viewer and the browse write every
+  // row of the screen on each key, so this loop is most of what a key costs.
+  static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && offsetof(Cell, attr) == 1);
+  auto* out = reinterpret_cast<unsigned char*>(&cells_[row][first]);
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data()) + (first - col);
+  const long n = last - first;
+  long i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    const std::uint64_t attrs = std::uint64_t{attr} * 0x0100010001000100ull;
+    const auto spread = [attrs](std::uint64_t four) {
+      four = (four | (four << 16)) & 0x0000FFFF0000FFFFull;
+      four = (four | (four << 8)) & 0x00FF00FF00FF00FFull;
+      return four | attrs;
+    };
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t chars;
+      std::memcpy(&chars, in + i, 8);
+      const std::uint64_t cells[2] = {spread(chars & 0xFFFFFFFFull), spread(chars >> 32)};
+      std::memcpy(out + 2 * i, cells, 16);
+    }
+  }
+  for (; i < n; ++i) {
+    out[2 * i] = in[i];
+    out[2 * i + 1] = attr;
+  }
 }
 
 void ScreenBuffer::fill(int top, int left, int bottom, int right, std::uint8_t ch,
