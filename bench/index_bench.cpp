@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "table/index_file.h"
+#include "table/index_build.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ struct Data {
   IndexFile::BulkLoader loader() const {
     IndexFile::BulkLoader l(kWidth);
     l.reserve(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) l.add(keys[i], std::uint32_t(i + 1));
+    for (std::size_t i = 0; i < keys.size(); ++i) (void)l.add(keys[i], std::uint32_t(i + 1));
     return l;
   }
 };
