@@ -15,6 +15,9 @@
 //   of the file, write the blocks, move the next-free number on) runs under kAllocLockByte, held
 //   only for that moment. Because it is so short, write() retries the lock for a little while
 //   before it answers Busy, instead of making every caller run a wait message for it.
+// - A memo file that only its owner writes while it fills it (a new table being written by a
+//   copy, pack, sort or structure upgrade, or a table opened for exclusive use) takes its texts
+//   through an Appender instead: no lock, no size call and no header write per text (see below).
 #pragma once
 
 #include <cstdint>
@@ -28,6 +31,8 @@ namespace kv::table {
 
 class MemoFile {
  public:
+  class Appender;
+
   static constexpr std::size_t kBlockSize = 512;
   static constexpr std::uint64_t kAllocLockByte = 999'999'990;
   static constexpr std::size_t kMaxText = 16u << 20;  // a guard against runaway reads
@@ -53,6 +58,27 @@ class MemoFile {
   MemoFile() = default;
   std::unique_ptr<platform::File> file_;
   std::string path_;
+};
+
+// Appends texts to a memo file that nobody else writes meanwhile. The end of the file is taken
+// once, when the first text comes; the texts' blocks are numbered on from there, gathered in
+// memory and written in large sequential writes, and the header's next-free number after them,
+// by flush(). So the invariants above hold as for write(): a record may point at a block once
+// flush() has written it (its caller writes records after flushing). Nothing is synced here.
+class MemoFile::Appender {
+ public:
+  explicit Appender(MemoFile& memo) : memo_(memo) {}
+  // Takes text and gives its first block (0 for an empty text, which stores nothing); writes the
+  // gathered blocks when they reach a megabyte. Invalid when the file would pass its last block.
+  Status add(const std::string& text, std::uint32_t* block);
+  // Writes the gathered blocks, then the next-free number.
+  Status flush();
+
+ private:
+  MemoFile& memo_;
+  bool started_ = false;
+  std::uint32_t first_ = 0;  // the block number of buf_'s first byte
+  std::string buf_;
 };
 
 // The 10-character reference a record holds for block (blanks for 0), and back (0 for blanks;

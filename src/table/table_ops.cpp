@@ -18,14 +18,13 @@
 
 #include "table/engine.h"
 #include "table/table_replace.h"
+#include "table/table_writer.h"
 
 namespace kv::table {
 
 using values::Value;
 
 namespace {
-
-constexpr std::size_t kBatchBytes = 256 * 1024;
 
 Status needExclusive(const WorkArea& area, const char* what) {
   if (area.shared()) return Status::invalid(std::string(what) + " of table " + area.dbfPath() + " needs exclusive use");
@@ -44,42 +43,6 @@ int compareValues(const Value& a, const Value& b) {
   if (a.isLogical()) return static_cast<int>(a.logical()) - static_cast<int>(b.logical());
   return 0;
 }
-
-// Writes records into an open table in batches, with memo texts into its memo file.
-class TableWriter {
- public:
-  TableWriter(DbfFile& dbf, MemoFile* memo, platform::LocalDate today)
-      : dbf_(dbf), memo_(memo), today_(today) {}
-
-  // bytes: a record of dbf's layout whose memo fields are filled from texts (field -> text).
-  Status add(std::string bytes, const std::vector<std::pair<int, std::string>>& memos) {
-    for (const auto& [field, text] : memos) {
-      std::uint32_t block = 0;
-      if (!text.empty()) {
-        if (!memo_) return Status::corrupt("memo file of " + dbf_.path() + " is missing");
-        if (Status s = memo_->write(text, &block); !s) return s;
-      }
-      bytes.replace(dbf_.fieldOffset(static_cast<std::size_t>(field)), 10, memoReference(block));
-    }
-    batch_ += bytes;
-    ++n_;
-    return batch_.size() >= kBatchBytes ? flush() : Status::success();
-  }
-  Status flush() {
-    if (n_ == 0) return Status::success();
-    Status s = dbf_.appendRecords(batch_, n_, today_);
-    batch_.clear();
-    n_ = 0;
-    return s;
-  }
-
- private:
-  DbfFile& dbf_;
-  MemoFile* memo_;
-  platform::LocalDate today_;
-  std::string batch_;
-  std::uint32_t n_ = 0;
-};
 
 // A finished copy that could not replace its table is removed with the space it takes, unless
 // the replacement had been decided and cannot be completed now: the table's next open does it.
@@ -157,7 +120,7 @@ Status Engine::writeCopy(WorkArea& area, const std::string& destPath,
   }
   std::unique_ptr<DbfFile> dbf;
   if (Status s = DbfFile::open(fs_, base + ".dbf", false, &dbf); !s) return s;
-  TableWriter writer(*dbf, memo.get(), today());
+  TableWriter writer(*dbf, memo.get(), today(), true);  // the new files are this copy's alone
   std::vector<int> memoFields;
   for (std::size_t i = 0; i < area.fields().size(); ++i)
     if (area.fields()[i].type == 'M') memoFields.push_back(static_cast<int>(i));
@@ -177,11 +140,7 @@ Status Engine::writeCopy(WorkArea& area, const std::string& destPath,
     if (Status s = writer.add(bytes, memos); !s) return s;
     if (progress) progress(++done, total);
   }
-  if (Status s = writer.flush(); !s) return s;
-  if (memo) {
-    if (Status s = memo->sync(); !s) return s;
-  }
-  Status synced = dbf->sync();
+  Status synced = writer.finish();
   cleanup.done = synced.isOk();
   return synced;
 }
@@ -332,10 +291,18 @@ Status Engine::appendFrom(WorkArea& dest, const std::string& sourcePath, Numeric
       if (open) (void)area.endTableChange(updated);
     }
   } change{dest, std::vector<bool>(dest.indexes_.size(), true)};
+  // A table open for exclusive use has no other writer: its memo texts go in without a lock each.
+  TableWriter writer(*dest.dbf_, dest.memo_.get(), today(), !dest.shared_);
+  bool keysReadMemos = false;
+  for (const auto& ix : dest.indexes_)
+    for (const std::string& name : ix.expr ? ix.expr->fields() : std::vector<std::string>{})
+      if (int i = dest.fieldIndex(name); i >= 0 && dest.fields()[static_cast<std::size_t>(i)].type == 'M')
+        keysReadMemos = true;
+  WorkArea::BulkReader reader(*src);
   std::string bytes;
   std::uint32_t last = 0;
   for (std::uint32_t r = 1; r <= count; ++r) {
-    if (Status s = src->readRecord(r, &bytes); !s) return s;
+    if (Status s = reader.read(r, &bytes); !s) return s;
     if (bytes[0] == '*') continue;
     std::string out = dest.dbf_->blankRecord();
     std::vector<std::pair<int, std::string>> memos;
@@ -358,19 +325,18 @@ Status Engine::appendFrom(WorkArea& dest, const std::string& sourcePath, Numeric
       out.replace(dest.dbf_->fieldOffset(static_cast<std::size_t>(c.to)), static_cast<std::size_t>(t.width),
                   encodeField(t, decodeField(f, stored)));
     }
-    for (const auto& [field, text] : memos) {
-      std::uint32_t block = 0;
-      if (!text.empty()) {
-        if (!dest.memo_) return Status::corrupt("memo file of " + dest.dbfPath() + " is missing");
-        if (Status s = dest.memo_->write(text, &block); !s) return s;
-      }
-      out.replace(dest.dbf_->fieldOffset(static_cast<std::size_t>(field)), 10, memoReference(block));
+    // The keys are those of the record as stored, memo references included; a key that reads a
+    // memo text finds it in the file once the writer has written it.
+    std::uint32_t recno = 0;
+    if (Status s = writer.add(std::move(out), memos, &recno, &out); !s) return change.missing(s);
+    if (keysReadMemos && !memos.empty()) {
+      if (Status s = writer.flush(); !s) return change.missing(s);
     }
     std::vector<std::string> keys(dest.indexes_.size());
     for (std::size_t i = 0; i < dest.indexes_.size(); ++i)
-      if (Status s = dest.keyOf(dest.indexes_[i], out, &keys[i]); !s) return s;
-    std::uint32_t recno = 0;
-    if (Status s = dest.dbf_->appendRecord(out, today(), &recno); !s) return change.missing(s);
+      if (Status s = dest.keyOf(dest.indexes_[i], out, &keys[i]); !s) return change.missing(s);
+    // The entries may go in before the batch holding their records is written: the indexes stay
+    // marked until the end, and any failure leaves them marked for a rebuild.
     for (std::size_t i = 0; i < dest.indexes_.size(); ++i) {
       Status s = dest.indexes_[i].file->insert(keys[i], recno);
       if (s.code() == Status::Code::Corrupt) s = dest.rebuildInPlace(dest.indexes_[i]);
@@ -379,6 +345,7 @@ Status Engine::appendFrom(WorkArea& dest, const std::string& sourcePath, Numeric
     last = recno;
     if (progress) progress(static_cast<long>(r), static_cast<long>(count));
   }
+  if (Status s = writer.flush(); !s) return change.missing(s);
   if (Status s = change.end(); !s) return s;
   if (last == 0) return Status::success();
   return dest.goTo(last);
