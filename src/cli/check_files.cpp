@@ -102,12 +102,11 @@ std::string markProblem(std::string_view record) {
 // What is wrong with one memo reference: not a number, or a text that is not inside the memo
 // file or not ended there (the memo file's own reader tells which).
 std::string memoProblem(table::MemoFile& memo, std::string_view stored) {
-  long long block = table::parseMemoReference(std::string(stored));
-  if (block < 0) return shown(stored) + " is not a memo block number";
+  std::uint32_t block = 0;
+  if (!table::parseMemoReference(stored, &block)) return shown(stored) + " is not a memo block number";
   if (block == 0) return {};
-  if (block > 0xFFFFFFFFll) return "memo block " + std::to_string(block) + " is past the end of the memo file";
   std::string text;
-  Status s = memo.read(static_cast<std::uint32_t>(block), &text);
+  Status s = memo.read(block, &text);
   return s ? "" : s.message();
 }
 

@@ -99,13 +99,12 @@ Status exportTable(CliContext& cx, const store::TableDef& t, const std::function
         table::appendCsvField(piece, table::exportFieldText(f, stored));
         continue;
       }
-      long long block = table::parseMemoReference(std::string(stored));
-      if (block < 0)
-        return Status::corrupt(dbf.path() + ": record " + std::to_string(r) + ", field " + f.name +
-                               ": bad memo reference");
+      std::uint32_t block = 0;
+      if (Status s = table::parseMemoReference(stored, &block); !s)
+        return Status::corrupt(dbf.path() + ": record " + std::to_string(r) + ", field " + f.name + ": " + s.message());
       memo.clear();
       if (block > 0) {
-        if (Status s = files.memo->read(static_cast<std::uint32_t>(block), &memo); !s) return s;
+        if (Status s = files.memo->read(block, &memo); !s) return s;
       }
       table::appendCsvField(piece, table::exportMemoText(memo));
     }

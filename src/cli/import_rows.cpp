@@ -198,21 +198,20 @@ ImportPlan planImport(const std::string& table, const table::FieldList& fields, 
       const int fi = column[c];
       const table::FieldDef& f = fields[static_cast<std::size_t>(fi)];
       const std::string at = line + ", field " + lower(f.name) + ": ";
-      std::string why;
-      auto text = table::strictCp437(row.fields[c], &why);
-      if (!text) {
-        plan.problems.push_back(at + why);
+      std::string why, text;
+      if (table::Status s = table::strictCp437(row.fields[c], &text); !s) {
+        plan.problems.push_back(at + s.message());
         continue;
       }
       std::string value;
       switch (f.type) {
-        case 'N': why = toNumber(f, *text, &value); break;
-        case 'D': why = toDate(*text, &value); break;
-        case 'L': why = toLogical(*text, &value); break;
+        case 'N': why = toNumber(f, text, &value); break;
+        case 'D': why = toDate(text, &value); break;
+        case 'L': why = toLogical(text, &value); break;
         case 'M':
-          if (!text->empty()) rec.memos.emplace_back(fi, table::memoLineBreaks(*text));
+          if (!text.empty()) rec.memos.emplace_back(fi, table::memoLineBreaks(text));
           continue;
-        default: why = toText(f, *text, &value); break;
+        default: why = toText(f, text, &value); break;
       }
       if (!why.empty()) {
         plan.problems.push_back(at + why);

@@ -66,14 +66,11 @@ std::string exportMemoText(std::string_view cp437) {
   return platform::cp437ToUtf8(joined);
 }
 
-std::optional<std::string> strictCp437(std::string_view s, std::string* error) {
+Status strictCp437(std::string_view s, std::string* result) {
   std::string out;
   out.reserve(s.size());
   std::size_t i = 0, character = 0;
-  auto fail = [&](const std::string& why) {
-    *error = why;
-    return std::nullopt;
-  };
+  auto fail = [](const std::string& why) { return Status::invalid(why); };
   while (i < s.size()) {
     ++character;
     const auto b = static_cast<unsigned char>(s[i]);
@@ -104,7 +101,8 @@ std::optional<std::string> strictCp437(std::string_view s, std::string* error) {
     out += static_cast<char>(byte);
     i += n;
   }
-  return out;
+  *result = std::move(out);
+  return Status::success();
 }
 
 std::string memoLineBreaks(std::string_view text) {

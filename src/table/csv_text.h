@@ -6,11 +6,11 @@
 // no form for is refused rather than guessed at.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "table/field.h"
+#include "table/status.h"
 
 namespace kv::table {
 
@@ -24,10 +24,10 @@ std::string exportFieldText(const table::FieldDef& f, std::string_view stored);
 // joined with a blank, hard ones kept as CR LF.
 std::string exportMemoText(std::string_view cp437);
 
-// UTF-8 to code page 437, strictly; nullopt with *error set ("byte 0xE9 at character 4 is not
-// UTF-8", "\"€\" has no code page 437 form") when it cannot be converted. A leading byte order mark
-// is the caller's to remove.
-std::optional<std::string> strictCp437(std::string_view utf8, std::string* error);
+// UTF-8 to code page 437, strictly; Invalid saying why ("byte 0xE9 at character 4 is not UTF-8",
+// "\"€\" has no code page 437 form") when it cannot be converted. A leading byte order mark is the
+// caller's to remove.
+Status strictCp437(std::string_view utf8, std::string* out);
 
 // A memo text from CSV (already code page 437): every line break (CR LF, LF, a lone CR) becomes the
 // CR LF the memo editor stores.

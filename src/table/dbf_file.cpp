@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "table/byte_order.h"
+
 namespace kv::table {
 
 using platform::FileSystem;
@@ -15,22 +17,6 @@ constexpr std::size_t kDescriptorSize = 32;
 constexpr char kTerminator = 0x0D;
 constexpr char kEndMark = 0x1A;
 constexpr unsigned char kCodePage437 = 0x01;
-
-void put16(std::string& s, std::size_t at, std::uint32_t v) {
-  s[at] = static_cast<char>(v & 0xFF);
-  s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-void put32(std::string& s, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-std::uint32_t get16(const char* p) {
-  return static_cast<unsigned char>(p[0]) | (static_cast<unsigned char>(p[1]) << 8);
-}
-std::uint32_t get32(const char* p) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-  return v;
-}
 
 std::string dateBytes(platform::LocalDate d) {
   std::string s(3, '\0');
@@ -59,9 +45,9 @@ std::string dbfHeader(const FieldList& fields, std::uint32_t count, platform::Lo
   std::string h(kHeaderSize, '\0');
   h[0] = static_cast<char>(memo ? 0x83 : 0x03);
   h.replace(1, 3, dateBytes(today));
-  put32(h, 4, count);
-  put16(h, 8, static_cast<std::uint32_t>(kHeaderSize + kDescriptorSize * fields.size() + 1));
-  put16(h, 10, recordLength);
+  put32(h.data() + 4, count);
+  put16(h.data() + 8, static_cast<std::uint16_t>(kHeaderSize + kDescriptorSize * fields.size() + 1));
+  put16(h.data() + 10, static_cast<std::uint16_t>(recordLength));
   h[29] = static_cast<char>(kCodePage437);
   for (const auto& f : fields) {
     std::string d(kDescriptorSize, '\0');
@@ -123,8 +109,8 @@ Status DbfFile::parse(std::uint64_t fileSize) {
   unsigned char version = static_cast<unsigned char>(head[0]);
   if ((version & 0x07) != 0x03) return bad("unknown version byte");
   count_ = get32(head + 4);
-  headerLength_ = static_cast<std::uint16_t>(get16(head + 8));
-  recordLength_ = static_cast<std::uint16_t>(get16(head + 10));
+  headerLength_ = get16(head + 8);
+  recordLength_ = get16(head + 10);
   if (headerLength_ < kHeaderSize + 1 || headerLength_ > fileSize)
     return bad("the header length does not fit the file");
   std::string desc(headerLength_ - kHeaderSize, '\0');
@@ -329,7 +315,7 @@ Status DbfFile::writeRecord(std::uint32_t recno, const std::string& bytes) {
 Status DbfFile::writeHeaderCount(std::uint32_t count, platform::LocalDate today) {
   std::string b = dateBytes(today);
   b.resize(7);
-  put32(b, 3, count);
+  put32(b.data() + 3, count);
   return io(file_->write(1, b));
 }
 

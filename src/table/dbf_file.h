@@ -115,12 +115,12 @@ class DbfFile {
   Status truncateRecords(platform::LocalDate today);
   Status sync();
 
-  platform::LockResult lockOpen(bool exclusive);
-  platform::LockResult lockAppend();
+  [[nodiscard]] platform::LockResult lockOpen(bool exclusive);
+  [[nodiscard]] platform::LockResult lockAppend();
   void unlockAppend();
-  platform::LockResult lockRecord(std::uint32_t recno);
+  [[nodiscard]] platform::LockResult lockRecord(std::uint32_t recno);
   void unlockRecord(std::uint32_t recno);
-  platform::LockResult lockFile();
+  [[nodiscard]] platform::LockResult lockFile();
   void unlockFile();
 
   // A record of blanks (not deleted) for this table.

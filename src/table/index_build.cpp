@@ -340,8 +340,7 @@ Status IndexFile::build(BulkLoader&& loader, TableState table, std::uint64_t ifC
     char buf[kStatePrefix];
     std::size_t got = 0;
     HeaderState old;
-    std::string why;
-    if (file_->read(0, kStatePrefix, buf, &got) && got == kStatePrefix && decodeState(buf, &old, &why)) {
+    if (file_->read(0, kStatePrefix, buf, &got) && got == kStatePrefix && decodeState(buf, &old)) {
       if (ifCounter != 0 && old.counter != ifCounter) {
         // Another open changed the index after the entries were read: they may undo its change.
         if (raced) *raced = true;

@@ -94,39 +94,6 @@ using namespace kvx;
 
 namespace {
 
-#define KV_TRY(expr)                  \
-  do {                                \
-    Status kv_st_ = (expr);           \
-    if (!kv_st_.isOk()) return kv_st_; \
-  } while (0)
-
-int leafLowerBound(const Page& p, const Geometry& g, const char* target) {
-  int lo = 0, hi = pageCount(p);
-  while (lo < hi) {
-    int mid = (lo + hi) >> 1;
-    if (std::memcmp(p.d + g.leafAt(mid), target, g.entry) < 0)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return lo;
-}
-
-// The child of an interior page whose range holds target: the number of separators <= target.
-int childFor(const Page& p, const Geometry& g, const char* target) {
-  int lo = 0, hi = pageCount(p);
-  while (lo < hi) {
-    int mid = (lo + hi) >> 1;
-    if (std::memcmp(p.d + g.sepAt(mid), target, g.entry) <= 0)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return lo;
-}
-
-std::uint32_t childOf(const Page& p, const Geometry& g, int i) { return get32(p.d + g.childAt(i)); }
-
 // Another open holds the tree lock only for the length of one operation; wait for it with a
 // short, growing pause, then report Busy so the caller can show a wait.
 Status lockWithRetry(platform::File& f, std::uint64_t offset, bool exclusive, std::chrono::microseconds wait,
@@ -205,9 +172,9 @@ Status IndexFile::open(platform::FileSystem& fs, const std::string& path, std::u
   std::size_t got = 0;
   if (auto io = f->read(0, kPageSize, head.d, &got); !io) return Status::ioError(io.message);
   int kw = 0;
-  std::string expr, why;
+  std::string expr;
   HeaderState s;
-  if (!decodeHeader(head.d, got, &kw, &expr, &s, &why)) return Status::corrupt(path + ": " + why);
+  if (Status d = decodeHeader(head.d, got, &kw, &expr, &s); !d) return Status::corrupt(path + ": " + d.message());
   std::unique_ptr<IndexFile> ix(new IndexFile(path, std::move(f), kw));
   ix->expression_ = std::move(expr);
   {
@@ -215,7 +182,8 @@ Status IndexFile::open(platform::FileSystem& fs, const std::string& path, std::u
     KV_TRY(g.status());
     // Re-read under the lock: the first read may have raced with a writer.
     if (auto io = ix->file_->read(0, kPageSize, head.d, &got); !io) return ix->ioError(io.message);
-    if (!decodeHeader(head.d, got, &kw, &expr, &s, &why) || kw != ix->keyWidth_) return ix->corrupt(why);
+    if (Status d = decodeHeader(head.d, got, &kw, &expr, &s); !d) return ix->corrupt(d.message());
+    if (kw != ix->keyWidth_) return ix->corrupt("key width changed while opening");
     std::uint64_t size = 0;
     if (auto io = ix->file_->size(&size); !io) return ix->ioError(io.message);
     if (size < std::uint64_t(s.pageCount) * kPageSize) return ix->corrupt("file truncated");
@@ -281,10 +249,9 @@ Status IndexFile::checkHeader() {
   if (auto io = file_->read(0, kStatePrefix, buf, &got); !io) return ioError(io.message);
   if (got < kStatePrefix) return corrupt("header truncated");
   HeaderState s;
-  std::string why;
-  if (!decodeState(buf, &s, &why)) {
+  if (Status d = decodeState(buf, &s); !d) {
     dropCache();
-    return corrupt(why);
+    return corrupt(d.message());
   }
   if (s.counter != state_.counter || s.pageCount != state_.pageCount || s.root != state_.root) dropCache();
   state_ = s;
@@ -302,8 +269,7 @@ Status IndexFile::readPage(std::uint32_t pno, PagePtr* out) {
   std::size_t got = 0;
   if (auto io = file_->read(std::uint64_t(pno) * kPageSize, kPageSize, p->d, &got); !io) return ioError(io.message);
   if (got < kPageSize) return corrupt("page " + std::to_string(pno) + " beyond the end of the file");
-  std::string why;
-  if (!checkPage(*p, pno, geo_, state_, &why)) return corrupt(why);
+  if (Status c = checkPage(*p, pno, geo_, state_); !c) return corrupt(c.message());
   remember(pno, p);
   *out = std::move(p);
   return Status::success();
@@ -748,189 +714,6 @@ Status IndexFile::sync() {
     if (auto io = file_->sync(); !io) return ioError(io.message);
   }
   unsynced_ = false;
-  return Status::success();
-}
-
-IndexFile::Cursor IndexFile::cursor() { return Cursor(this); }
-
-// ---- cursor --------------------------------------------------------------------------------
-
-std::string_view IndexFile::Cursor::key() const {
-  if (state_ != Where::On) return {};
-  return std::string_view(entry_.data(), std::size_t(ix_->keyWidth_));
-}
-
-std::uint32_t IndexFile::Cursor::recno() const {
-  if (state_ != Where::On) return 0;
-  return getBE32(entry_.data() + ix_->keyWidth_);
-}
-
-void IndexFile::Cursor::setOn(std::uint32_t pno, const PagePtr& leaf, int idx) {
-  state_ = Where::On;
-  leafPno_ = pno;
-  leaf_ = leaf;
-  idx_ = idx;
-  counter_ = ix_->state_.counter;
-  entry_.assign(leaf->d + ix_->geo_.leafAt(idx), ix_->geo_.entry);
-}
-
-// Under the shared lock: positions on the first entry >= target (after: > target).
-Status IndexFile::Cursor::locate(const char* target, bool after) {
-  std::uint32_t lp = 0;
-  PagePtr leaf;
-  KV_TRY(ix_->descend(target, nullptr, &lp, &leaf));
-  int pos = leafLowerBound(*leaf, ix_->geo_, target);
-  int n = pageCount(*leaf);
-  if (after && pos < n && std::memcmp(leaf->d + ix_->geo_.leafAt(pos), target, ix_->geo_.entry) == 0) ++pos;
-  if (pos == n) {
-    std::uint32_t next = pageNext(*leaf);
-    if (next == 0) {
-      state_ = Where::Eof;
-      leaf_.reset();
-      return Status::success();
-    }
-    if (n > 0) {
-      std::string lastHere(leaf->d + ix_->geo_.leafAt(n - 1), ix_->geo_.entry);
-      KV_TRY(ix_->crossTo(next, lastHere.data(), true, &leaf));
-    } else {
-      KV_TRY(ix_->readLeaf(next, &leaf));
-    }
-    lp = next;
-    pos = 0;
-  }
-  setOn(lp, leaf, pos);
-  return Status::success();
-}
-
-Status IndexFile::Cursor::first() { return edge(false); }
-Status IndexFile::Cursor::last() { return edge(true); }
-
-Status IndexFile::Cursor::edge(bool last) {
-  Guard g(ix_, false);
-  KV_TRY(g.status());
-  Status st = ix_->checkHeader();
-  std::uint32_t lp = 0;
-  PagePtr leaf;
-  if (st.isOk()) st = ix_->edgeLeaf(last, &lp, &leaf);
-  if (!st.isOk()) {
-    state_ = Where::Eof;
-    return st;
-  }
-  if (pageCount(*leaf) == 0) {
-    state_ = Where::Eof;
-    leaf_.reset();
-  } else {
-    setOn(lp, leaf, last ? pageCount(*leaf) - 1 : 0);
-  }
-  return Status::success();
-}
-
-Status IndexFile::Cursor::seek(std::string_view key, bool* matched) {
-  const int kw = ix_->keyWidth_;
-  std::string target(ix_->geo_.entry, '\0');
-  std::memcpy(target.data(), key.data(), std::min(key.size(), std::size_t(kw)));
-  Guard g(ix_, false);
-  KV_TRY(g.status());
-  Status st = ix_->checkHeader();
-  if (st.isOk()) st = locate(target.data(), false);
-  if (!st.isOk()) state_ = Where::Eof;
-  if (matched)
-    *matched = st.isOk() && state_ == Where::On && key.size() <= std::size_t(kw) &&
-               std::memcmp(entry_.data(), key.data(), key.size()) == 0;
-  return st;
-}
-
-Status IndexFile::Cursor::seekExact(std::string_view key, std::uint32_t recno, bool* found) {
-  if (found) *found = false;
-  std::string target;
-  KV_TRY(ix_->encodeEntry(key, recno, &target));
-  Guard g(ix_, false);
-  KV_TRY(g.status());
-  Status st = ix_->checkHeader();
-  if (st.isOk()) st = locate(target.data(), false);
-  if (!st.isOk()) state_ = Where::Eof;
-  if (found) *found = st.isOk() && state_ == Where::On && entry_ == target;
-  return st;
-}
-
-Status IndexFile::Cursor::next() { return step(true); }
-Status IndexFile::Cursor::prev() { return step(false); }
-
-Status IndexFile::Cursor::step(bool forward) {
-  if (state_ == Where::Eof) return forward ? Status::success() : last();
-  if (state_ == Where::Bof) return forward ? first() : Status::success();
-  if (follow_ == Follow::EachPage && leaf_ && counter_ == ix_->state_.counter) {
-    int n = pageCount(*leaf_);
-    if (forward ? idx_ + 1 < n : idx_ > 0) {
-      setOn(leafPno_, leaf_, forward ? idx_ + 1 : idx_ - 1);
-      return Status::success();
-    }
-  }
-  Guard g(ix_, false);
-  KV_TRY(g.status());
-  Status st = ix_->checkHeader();
-  if (st.isOk()) st = stepLocked(forward);
-  if (!st.isOk()) {
-    state_ = Where::Eof;
-    leaf_.reset();
-  }
-  return st;
-}
-
-Status IndexFile::Cursor::stepLocked(bool forward) {
-  const Geometry& g = ix_->geo_;
-  if (!leaf_ || counter_ != ix_->state_.counter) {
-    // The file changed since we stood here: find our place again by (key, recno).
-    std::string here = entry_;
-    if (forward) return locate(here.data(), true);
-    std::uint32_t lp = 0;
-    PagePtr leaf;
-    KV_TRY(ix_->descend(here.data(), nullptr, &lp, &leaf));
-    int pos = leafLowerBound(*leaf, g, here.data());
-    if (pos > 0) {
-      setOn(lp, leaf, pos - 1);
-      return Status::success();
-    }
-    std::uint32_t prev = pagePrev(*leaf);
-    if (prev == 0) {
-      state_ = Where::Bof;
-      leaf_.reset();
-      return Status::success();
-    }
-    KV_TRY(ix_->crossTo(prev, here.data(), false, &leaf));
-    setOn(prev, leaf, pageCount(*leaf) - 1);
-    return Status::success();
-  }
-  int n = pageCount(*leaf_);
-  if (forward) {
-    if (idx_ + 1 < n) {
-      setOn(leafPno_, leaf_, idx_ + 1);
-      return Status::success();
-    }
-    std::uint32_t next = pageNext(*leaf_);
-    if (next == 0) {
-      state_ = Where::Eof;
-      leaf_.reset();
-      return Status::success();
-    }
-    PagePtr leaf;
-    KV_TRY(ix_->crossTo(next, entry_.data(), true, &leaf));
-    setOn(next, leaf, 0);
-    return Status::success();
-  }
-  if (idx_ > 0) {
-    setOn(leafPno_, leaf_, idx_ - 1);
-    return Status::success();
-  }
-  std::uint32_t prev = pagePrev(*leaf_);
-  if (prev == 0) {
-    state_ = Where::Bof;
-    leaf_.reset();
-    return Status::success();
-  }
-  PagePtr leaf;
-  KV_TRY(ix_->crossTo(prev, entry_.data(), false, &leaf));
-  setOn(prev, leaf, pageCount(*leaf) - 1);
   return Status::success();
 }
 

@@ -205,60 +205,7 @@ class IndexFile {
   friend class Cursor;
 };
 
-// A position in (key, recno) order. States: on an entry, at eof (after the last entry, or nothing
-// found) or at bof (before the first entry). next() from bof goes to the first entry, prev() from
-// eof to the last; next() at eof and prev() at bof stay put. Before every move the cursor re-reads
-// the header under a shared lock; when the change counter moved it repositions by the (key, recno)
-// it stands on, so next() goes to the first entry after it and prev() to the last entry before it,
-// also when that entry was removed meanwhile. A cursor must not outlive its IndexFile. A move that
-// gives Busy leaves the position as it was; any other failed move leaves the cursor at eof.
-class IndexFile::Cursor {
- public:
-  // EachMove: every move checks the file for changes by other opens (for interactive use).
-  // EachPage: steps inside an already read page need no file access; the check happens when the
-  // cursor enters another page (for long ordered scans; changes by others show a page later).
-  enum class Follow { EachMove, EachPage };
-
-  Status first();
-  Status last();
-  // Soft seek: the first entry whose key is >= key, comparing only key.size() bytes (a partial key
-  // when shorter than keyWidth; a longer key is compared on its first keyWidth bytes). *matched
-  // tells whether that entry's key starts with key. Eof when every key is smaller.
-  Status seek(std::string_view key, bool* matched = nullptr);
-  // The entry (key, recno) itself (key must be keyWidth bytes); when it is absent the cursor stands
-  // on the first entry after it (or eof) and *found is false.
-  Status seekExact(std::string_view key, std::uint32_t recno, bool* found = nullptr);
-  Status next();
-  Status prev();
-
-  bool eof() const { return state_ == Where::Eof; }
-  bool bof() const { return state_ == Where::Bof; }
-  bool onEntry() const { return state_ == Where::On; }
-  // The current entry; empty / 0 when not on an entry.
-  std::string_view key() const;
-  std::uint32_t recno() const;
-
-  void setFollow(Follow f) { follow_ = f; }
-
- private:
-  friend class IndexFile;
-  enum class Where { On, Eof, Bof };
-  explicit Cursor(IndexFile* ix) : ix_(ix) {}
-  Status locate(const char* target, bool after);
-  Status step(bool forward);
-  Status stepLocked(bool forward);
-  void setOn(std::uint32_t pno, const PagePtr& leaf, int idx);
-  // first() or last(): positions on the first or the last entry.
-  Status edge(bool last);
-
-  IndexFile* ix_;
-  Where state_ = Where::Eof;
-  Follow follow_ = Follow::EachMove;
-  std::string entry_;  // current key + big-endian recno
-  std::uint32_t leafPno_ = 0;
-  PagePtr leaf_;
-  int idx_ = 0;
-  std::uint64_t counter_ = 0;  // leaf_/idx_ are valid while the file's counter equals this
-};
-
 }  // namespace kv::table
+
+// The cursor over the entries (IndexFile::cursor() gives one by value).
+#include "table/index_cursor.h"

@@ -79,15 +79,11 @@ void encodeHeader(char* page, int keyWidth, const std::string& expression, const
   encodeState(page, s);
 }
 
-bool decodeState(const char* prefix, HeaderState* s, std::string* why) {
-  if (std::memcmp(prefix, kMagic, 8) != 0) {
-    *why = "not an index file (bad magic)";
-    return false;
-  }
-  if (get32(prefix + 80) != checksum(prefix + 32, 48, 0x5354415445ULL)) {
-    *why = "header state checksum mismatch";
-    return false;
-  }
+Status decodeState(const char* prefix, HeaderState* s) {
+  if (std::memcmp(prefix, kMagic, 8) != 0)
+    return Status::corrupt("not an index file (bad magic)");
+  if (get32(prefix + 80) != checksum(prefix + 32, 48, 0x5354415445ULL))
+    return Status::corrupt("header state checksum mismatch");
   s->counter = get64(prefix + 32);
   s->root = get32(prefix + 40);
   s->pageCount = get32(prefix + 44);
@@ -99,40 +95,52 @@ bool decodeState(const char* prefix, HeaderState* s, std::string* why) {
   s->tableStamp = get64(prefix + 72);
   if (s->pageCount < 2 || s->root == 0 || s->root >= s->pageCount || s->freeHead >= s->pageCount ||
       s->height < 1 || s->height > 64 || (s->flags & ~(kFlagDirty | kFlagInProgress | kFlagTableChanging)) != 0) {
-    *why = "header state out of range";
-    return false;
+    return Status::corrupt("header state out of range");
   }
-  return true;
+  return Status::success();
 }
 
-bool decodeHeader(const char* page, std::size_t n, int* keyWidth, std::string* expression, HeaderState* s,
-                  std::string* why) {
-  if (n < kPageSize) {
-    *why = "header page truncated";
-    return false;
-  }
-  if (std::memcmp(page, kMagic, 8) != 0) {
-    *why = "not an index file (bad magic)";
-    return false;
-  }
-  if (get32(page + 8) != kVersion || get32(page + 12) != kPageSize) {
-    *why = "unsupported index version or page size";
-    return false;
-  }
+Status decodeHeader(const char* page, std::size_t n, int* keyWidth, std::string* expression, HeaderState* s) {
+  if (n < kPageSize)
+    return Status::corrupt("header page truncated");
+  if (std::memcmp(page, kMagic, 8) != 0)
+    return Status::corrupt("not an index file (bad magic)");
+  if (get32(page + 8) != kVersion || get32(page + 12) != kPageSize)
+    return Status::corrupt("unsupported index version or page size");
   std::uint32_t kw = get32(page + 16), len = get32(page + 20);
-  if (kw < 1 || kw > 1024 || len > 1024) {
-    *why = "key width or expression length out of range";
-    return false;
-  }
+  if (kw < 1 || kw > 1024 || len > 1024)
+    return Status::corrupt("key width or expression length out of range");
   std::uint32_t sum = checksum(page, 24, 1) ^ checksum(page + kExpressionAt, len, 2);
-  if (get32(page + 24) != sum) {
-    *why = "header checksum mismatch";
-    return false;
-  }
-  if (!decodeState(page, s, why)) return false;
+  if (get32(page + 24) != sum)
+    return Status::corrupt("header checksum mismatch");
+  KV_TRY(decodeState(page, s));
   *keyWidth = int(kw);
   expression->assign(page + kExpressionAt, len);
-  return true;
+  return Status::success();
+}
+
+int leafLowerBound(const Page& p, const Geometry& g, const char* target) {
+  int lo = 0, hi = pageCount(p);
+  while (lo < hi) {
+    int mid = (lo + hi) >> 1;
+    if (std::memcmp(p.d + g.leafAt(mid), target, g.entry) < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+int childFor(const Page& p, const Geometry& g, const char* target) {
+  int lo = 0, hi = pageCount(p);
+  while (lo < hi) {
+    int mid = (lo + hi) >> 1;
+    if (std::memcmp(p.d + g.sepAt(mid), target, g.entry) <= 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
 }
 
 void sealPage(Page& p, std::uint32_t pno) {
@@ -140,18 +148,13 @@ void sealPage(Page& p, std::uint32_t pno) {
   put32(p.d + 12, checksum(p.d, kPageSize, pno));
 }
 
-bool checkPage(const Page& p, std::uint32_t pno, const Geometry& g, const HeaderState& s, std::string* why) {
+Status checkPage(const Page& p, std::uint32_t pno, const Geometry& g, const HeaderState& s) {
   Page copy;
   std::memcpy(copy.d, p.d, kPageSize);
   put32(copy.d + 12, 0);
-  if (get32(p.d + 12) != checksum(copy.d, kPageSize, pno)) {
-    *why = "page " + std::to_string(pno) + " checksum mismatch";
-    return false;
-  }
-  auto bad = [&](const char* what) {
-    *why = "page " + std::to_string(pno) + ": " + what;
-    return false;
-  };
+  if (get32(p.d + 12) != checksum(copy.d, kPageSize, pno))
+    return Status::corrupt("page " + std::to_string(pno) + " checksum mismatch");
+  auto bad = [&](const char* what) { return Status::corrupt("page " + std::to_string(pno) + ": " + what); };
   int n = pageCount(p);
   switch (pageType(p)) {
     case kLeaf: {
@@ -161,7 +164,7 @@ bool checkPage(const Page& p, std::uint32_t pno, const Geometry& g, const Header
         return bad("sibling link out of range");
       for (int i = 1; i < n; ++i)
         if (std::memcmp(p.d + g.leafAt(i - 1), p.d + g.leafAt(i), g.entry) >= 0) return bad("entries out of order");
-      return true;
+      return Status::success();
     }
     case kInterior: {
       if (n > g.interiorCap) return bad("too many separators");
@@ -171,11 +174,11 @@ bool checkPage(const Page& p, std::uint32_t pno, const Geometry& g, const Header
       }
       for (int i = 1; i < n; ++i)
         if (std::memcmp(p.d + g.sepAt(i - 1), p.d + g.sepAt(i), g.entry) >= 0) return bad("separators out of order");
-      return true;
+      return Status::success();
     }
     case kFree:
       if (pageNext(p) >= s.pageCount || pageNext(p) == pno) return bad("free link out of range");
-      return true;
+      return Status::success();
     default:
       return bad("unknown page type");
   }

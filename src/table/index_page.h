@@ -26,6 +26,9 @@
 #include <cstring>
 #include <string>
 
+#include "table/byte_order.h"
+#include "table/status.h"
+
 namespace kv::table::kvx {
 
 constexpr std::uint32_t kPageSize = 4096;
@@ -52,34 +55,6 @@ struct alignas(64) Page {
   char d[kPageSize];
 };
 
-inline std::uint32_t get32(const char* p) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  return std::uint32_t(u[0]) | std::uint32_t(u[1]) << 8 | std::uint32_t(u[2]) << 16 | std::uint32_t(u[3]) << 24;
-}
-inline void put32(char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = char(v >> (8 * i));
-}
-inline std::uint64_t get64(const char* p) { return get32(p) | std::uint64_t(get32(p + 4)) << 32; }
-inline void put64(char* p, std::uint64_t v) {
-  put32(p, std::uint32_t(v));
-  put32(p + 4, std::uint32_t(v >> 32));
-}
-inline std::uint16_t get16(const char* p) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  return std::uint16_t(u[0] | u[1] << 8);
-}
-inline void put16(char* p, std::uint16_t v) {
-  p[0] = char(v);
-  p[1] = char(v >> 8);
-}
-inline std::uint32_t getBE32(const char* p) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  return std::uint32_t(u[0]) << 24 | std::uint32_t(u[1]) << 16 | std::uint32_t(u[2]) << 8 | std::uint32_t(u[3]);
-}
-inline void putBE32(char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = char(v >> (24 - 8 * i));
-}
-
 // Sizes that follow from the key width.
 struct Geometry {
   int keyWidth;
@@ -105,6 +80,12 @@ inline void setCount(Page& p, int n) { put16(p.d + 2, std::uint16_t(n)); }
 inline void setNext(Page& p, std::uint32_t v) { put32(p.d + 4, v); }
 inline void setPrev(Page& p, std::uint32_t v) { put32(p.d + 8, v); }
 
+// The position of the first leaf entry >= target (entry bytes); pageCount when every entry is smaller.
+int leafLowerBound(const Page& p, const Geometry& g, const char* target);
+// The child of an interior page whose range holds target: the number of separators <= target.
+int childFor(const Page& p, const Geometry& g, const char* target);
+inline std::uint32_t childOf(const Page& p, const Geometry& g, int i) { return get32(p.d + g.childAt(i)); }
+
 struct HeaderState {
   std::uint64_t counter = 0;
   std::uint32_t root = 0, pageCount = 0, freeHead = 0, height = 0;
@@ -120,11 +101,11 @@ std::uint32_t checksum(const char* data, std::size_t n, std::uint64_t seed);
 void encodeHeader(char* page, int keyWidth, const std::string& expression, const HeaderState& s);
 // Rewrites the state part (bytes 32..84) of a header prefix.
 void encodeState(char* prefix, const HeaderState& s);
-// Checks a header page (n bytes read from offset 0); false with *why on any fault.
-bool decodeHeader(const char* page, std::size_t n, int* keyWidth, std::string* expression, HeaderState* s,
-                  std::string* why);
+// Checks a header page (n bytes read from offset 0) and decodes it; Corrupt saying what is wrong
+// (without the file's name, which the caller adds) on any fault.
+Status decodeHeader(const char* page, std::size_t n, int* keyWidth, std::string* expression, HeaderState* s);
 // Checks the first kStatePrefix bytes for magic and state checksum and decodes the state.
-bool decodeState(const char* prefix, HeaderState* s, std::string* why);
+Status decodeState(const char* prefix, HeaderState* s);
 
 // Recomputes both header checksums over the fields as they stand (for tests that forge headers).
 void sealHeader(char* page);
@@ -132,6 +113,6 @@ void sealHeader(char* page);
 void sealPage(Page& p, std::uint32_t pno);
 // Checks a tree page read from page pno: checksum, type, count within capacity, entries strictly
 // ascending, page links inside the file. rootPage: a leaf may be empty only as the root.
-bool checkPage(const Page& p, std::uint32_t pno, const Geometry& g, const HeaderState& s, std::string* why);
+Status checkPage(const Page& p, std::uint32_t pno, const Geometry& g, const HeaderState& s);
 
 }  // namespace kv::table::kvx

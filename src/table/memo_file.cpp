@@ -4,21 +4,17 @@
 #include <chrono>
 #include <thread>
 
+#include "table/byte_order.h"
+
 namespace kv::table {
 
 namespace {
 
 Status io(const platform::IoResult& r) { return r ? Status::success() : Status::ioError(r.message); }
 
-std::uint32_t get32(const char* p) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-  return v;
-}
-
 std::string headerBlock(std::uint32_t nextFree) {
   std::string h(MemoFile::kBlockSize, '\0');
-  for (int i = 0; i < 4; ++i) h[i] = static_cast<char>((nextFree >> (8 * i)) & 0xFF);
+  put32(h.data(), nextFree);
   h[16] = 0x03;
   return h;
 }
@@ -31,20 +27,20 @@ std::string memoReference(std::uint32_t block) {
   return std::string(10 - digits.size(), ' ') + digits;
 }
 
-long long parseMemoReference(const std::string& stored) {
-  long long v = 0;
+Status parseMemoReference(std::string_view stored, std::uint32_t* block) {
+  std::uint64_t v = 0;
   bool any = false;
   for (char c : stored) {
     if (c == ' ' || c == '\0') {
       if (any) break;
       continue;
     }
-    if (c < '0' || c > '9') return -1;
-    v = v * 10 + (c - '0');
+    if (c < '0' || c > '9' || (v = v * 10 + std::uint64_t(c - '0')) > 0xFFFFFFFFull)
+      return Status::corrupt("bad memo reference");
     any = true;
-    if (v > 0xFFFFFFFFll) return -1;
   }
-  return v;
+  *block = static_cast<std::uint32_t>(v);
+  return Status::success();
 }
 
 Status MemoFile::create(platform::FileSystem& fs, const std::string& path) {
@@ -134,11 +130,8 @@ Status MemoFile::write(const std::string& text, std::uint32_t* block) {
   // for other readers but not trusted here: behind the end it would overwrite texts that records
   // still point at, and past the end it can only come from a damaged header (writers move it
   // only after the blocks are in the file) and would leave a huge hole.
-  std::uint64_t size = 0;
-  if (auto r = file_->size(&size); !r) return io(r);
-  std::uint64_t endBlock = (size + kBlockSize - 1) / kBlockSize;
-  if (endBlock >= 0xFFFFFFFFull) return Status::invalid("memo file " + path() + " is full");
-  std::uint32_t next = endBlock == 0 ? 1 : static_cast<std::uint32_t>(endBlock);
+  std::uint32_t next = 0;
+  if (Status s = endBlock(&next); !s) return s;
   std::string data = text;
   data += "\x1A\x1A";
   std::size_t blocks = (data.size() + kBlockSize - 1) / kBlockSize;
@@ -146,12 +139,24 @@ Status MemoFile::write(const std::string& text, std::uint32_t* block) {
   if (static_cast<std::uint64_t>(next) + blocks > 0xFFFFFFFFull)
     return Status::invalid("memo file " + path() + " is full");
   if (auto r = file_->write(static_cast<std::uint64_t>(next) * kBlockSize, data); !r) return io(r);
-  std::uint32_t newNext = next + static_cast<std::uint32_t>(blocks);
-  std::string n(4, '\0');
-  for (int i = 0; i < 4; ++i) n[i] = static_cast<char>((newNext >> (8 * i)) & 0xFF);
-  if (auto r = file_->write(0, n); !r) return io(r);
+  if (Status s = writeNextFree(next + static_cast<std::uint32_t>(blocks)); !s) return s;
   *block = next;
   return Status::success();
+}
+
+Status MemoFile::endBlock(std::uint32_t* out) {
+  std::uint64_t size = 0;
+  if (auto r = file_->size(&size); !r) return io(r);
+  std::uint64_t end = (size + kBlockSize - 1) / kBlockSize;
+  if (end >= 0xFFFFFFFFull) return Status::invalid("memo file " + path() + " is full");
+  *out = end == 0 ? 1 : static_cast<std::uint32_t>(end);
+  return Status::success();
+}
+
+Status MemoFile::writeNextFree(std::uint32_t next) {
+  char n[4];
+  put32(n, next);
+  return io(file_->write(0, std::string_view(n, 4)));
 }
 
 Status MemoFile::sync() { return io(file_->sync()); }
@@ -164,11 +169,7 @@ Status MemoFile::Appender::add(const std::string& text, std::uint32_t* block) {
   *block = 0;
   if (text.empty()) return Status::success();
   if (!started_) {
-    std::uint64_t size = 0;
-    if (auto r = memo_.file_->size(&size); !r) return io(r);
-    std::uint64_t endBlock = (size + kBlockSize - 1) / kBlockSize;
-    if (endBlock >= 0xFFFFFFFFull) return Status::invalid("memo file " + memo_.path() + " is full");
-    first_ = endBlock == 0 ? 1 : static_cast<std::uint32_t>(endBlock);
+    if (Status s = memo_.endBlock(&first_); !s) return s;
     started_ = true;
   }
   const std::uint64_t at = first_ + buf_.size() / kBlockSize;
@@ -186,9 +187,7 @@ Status MemoFile::Appender::flush() {
   if (auto r = memo_.file_->write(static_cast<std::uint64_t>(first_) * kBlockSize, buf_); !r) return io(r);
   first_ += static_cast<std::uint32_t>(buf_.size() / kBlockSize);
   buf_.clear();
-  std::string n(4, '\0');
-  for (int i = 0; i < 4; ++i) n[i] = static_cast<char>((first_ >> (8 * i)) & 0xFF);
-  return io(memo_.file_->write(0, n));
+  return memo_.writeNextFree(first_);
 }
 
 }  // namespace kv::table

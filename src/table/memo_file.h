@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/file.h"
 #include "table/status.h"
@@ -56,6 +57,9 @@ class MemoFile {
 
  private:
   MemoFile() = default;
+  // The first block past the end of the file, where new texts go.
+  Status endBlock(std::uint32_t* out);
+  Status writeNextFree(std::uint32_t next);
   std::unique_ptr<platform::File> file_;
   std::string path_;
 };
@@ -81,9 +85,9 @@ class MemoFile::Appender {
   std::string buf_;
 };
 
-// The 10-character reference a record holds for block (blanks for 0), and back (0 for blanks;
-// nullopt-like -1 for text that is no number).
+// The 10-character reference a record holds for block (blanks for 0), and back: *block 0 for blanks;
+// Corrupt ("bad memo reference") for text that is no block number.
 std::string memoReference(std::uint32_t block);
-long long parseMemoReference(const std::string& stored);
+Status parseMemoReference(std::string_view stored, std::uint32_t* block);
 
 }  // namespace kv::table

@@ -22,9 +22,9 @@ class RecordKeys::Source final : public values::FieldSource {
       if (bytes_.size() != dbf.recordLength()) return blankValue(f);
       std::string_view stored = bytes_.substr(dbf.fieldOffset(i), static_cast<std::size_t>(f.width));
       if (f.type != 'M') return decodeField(f, stored);
-      long long block = parseMemoReference(std::string(stored));
+      std::uint32_t block = 0;
       std::string text;
-      if (block < 0 || (block > 0 && (!keys_.memo_ || !keys_.memo_->read(static_cast<std::uint32_t>(block), &text))))
+      if (!parseMemoReference(stored, &block) || (block > 0 && (!keys_.memo_ || !keys_.memo_->read(block, &text))))
         return std::nullopt;
       return Value(std::move(text));
     }

@@ -31,3 +31,11 @@ class [[nodiscard]] Status {
 };
 
 }  // namespace kv::table
+
+// Returns the status of expr from the enclosing function when it is a failure; for functions that
+// run many steps, each of which may fail.
+#define KV_TRY(expr)                      \
+  do {                                    \
+    ::kv::table::Status kv_try_ = (expr); \
+    if (!kv_try_.isOk()) return kv_try_;  \
+  } while (0)

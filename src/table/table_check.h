@@ -49,7 +49,7 @@ struct TableCheck {
 };
 
 // The verdict of IndexFile::matchTable as a finding.
-IndexCheck::Verdict verdictOf(IndexFile::TableMatch match);
+[[nodiscard]] IndexCheck::Verdict verdictOf(IndexFile::TableMatch match);
 
 // Checks the table file at dbfPath and the index files at indexPaths without changing them. A
 // table that cannot be opened gives its Status (NotFound, Corrupt, IoError naming the file); an

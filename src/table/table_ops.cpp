@@ -313,11 +313,12 @@ Status Engine::appendFrom(WorkArea& dest, const std::string& sourcePath, Numeric
                                                                static_cast<std::size_t>(f.width));
       if (f.type == 'M') {
         std::string text;
-        long long block = parseMemoReference(std::string(stored));
-        if (block < 0) return Status::corrupt("table " + src->path() + " is damaged: bad memo reference");
+        std::uint32_t block = 0;
+        if (Status s = parseMemoReference(stored, &block); !s)
+          return Status::corrupt("table " + src->path() + " is damaged: " + s.message());
         if (block > 0) {
           if (!srcMemo) return Status::corrupt("memo file of " + src->path() + " is missing");
-          if (Status s = srcMemo->read(static_cast<std::uint32_t>(block), &text); !s) return s;
+          if (Status s = srcMemo->read(block, &text); !s) return s;
         }
         memos.emplace_back(c.to, std::move(text));
         continue;

@@ -1,5 +1,6 @@
 // A work area: one open table with its memo file, its open index files, the current record and
-// the locks this station holds on it.
+// the locks this station holds on it. work_area.cpp holds the moves, fields, writes and locks;
+// work_area_indexes.cpp the index files (opening, building, the order) and the change protocol.
 //
 // Positions: a record 1..count, or eof (recno count+1, a blank record buffer). bof() tells that
 // the last backward move ran past the first visible record; the area then stands on that record.
@@ -245,6 +246,9 @@ class WorkArea {
   bool undeleted(const std::string& bytes) const { return !bytes.empty() && bytes[0] != '*'; }
   // Not deleted and kept by the filter.
   bool visibleBytes(const std::string& bytes) const;
+  // The value of expr on a record's bytes; Invalid naming what (and the error) when it fails.
+  Status evaluate(const values::Expression& expr, const std::string& bytes, const std::string& what,
+                  values::Value* out) const;
   Status keyOf(const OpenIndex& ix, const std::string& bytes, std::string* key) const;
   Status syncCursor(OpenIndex& ix, bool* exact);
   Status stepIndex(long n);

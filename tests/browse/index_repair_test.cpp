@@ -10,6 +10,7 @@
 #include <set>
 
 #include "browse_fixture.h"
+#include "table/byte_order.h"
 #include "table/index_page.h"
 
 namespace kv::browse::test {
@@ -23,14 +24,13 @@ void writeBytes(const std::filesystem::path& p, const std::string& bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out << bytes;
 }
-std::uint32_t get16(const std::string& b, std::size_t at) { return std::uint8_t(b[at]) | std::uint8_t(b[at + 1]) << 8; }
-std::uint32_t get32(const std::string& b, std::size_t at) { return get16(b, at) | get16(b, at + 2) << 16; }
 
 // What a script or a spreadsheet's .dbf export does: records written after the last one and the
 // header's count moved, the index files left alone.
 void appendLikeAnotherProgram(const std::filesystem::path& dbf, const std::vector<std::string>& numbers) {
   std::string b = readBytes(dbf);
-  const std::uint32_t count = get32(b, 4), header = get16(b, 8), length = get16(b, 10);
+  const std::uint32_t count = table::get32(b.data() + 4), header = table::get16(b.data() + 8),
+                      length = table::get16(b.data() + 10);
   std::string records;
   for (const std::string& no : numbers) {
     std::string r = " " + no;
@@ -39,7 +39,7 @@ void appendLikeAnotherProgram(const std::filesystem::path& dbf, const std::vecto
   }
   b = b.substr(0, header + count * length) + records + "\x1A";
   const std::uint32_t n = count + static_cast<std::uint32_t>(numbers.size());
-  for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<char>(n >> (8 * i));
+  table::put32(b.data() + 4, n);
   writeBytes(dbf, b);
 }
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "table/byte_order.h"
 #include "table/dbf_file.h"
 #include "table/engine.h"
 #include "table_test_util.h"
@@ -133,7 +134,7 @@ TEST(DbfFormat, MemoTextsSpanBlocksAndSurviveChanges) {
   }
   std::string dbt = test::readFile(dir.file("m.dbt"));
   EXPECT_EQ(dbt.size() % MemoFile::kBlockSize, 0u);
-  std::uint32_t next = static_cast<unsigned char>(dbt[0]) | (static_cast<unsigned char>(dbt[1]) << 8);
+  std::uint32_t next = get32(dbt.data());
   EXPECT_EQ(next, dbt.size() / MemoFile::kBlockSize);
 }
 

@@ -56,8 +56,8 @@ std::vector<Entry> sortedOf(std::vector<Entry> v) {
 // Rewrites the header state of a file image, keeping its checksum right.
 void editState(std::string& img, const std::function<void(kvx::HeaderState&)>& edit) {
   kvx::HeaderState s;
-  std::string why;
-  ASSERT_TRUE(kvx::decodeState(img.data(), &s, &why)) << why;
+  kv::table::Status st = kvx::decodeState(img.data(), &s);
+  ASSERT_TRUE(st.isOk()) << st.message();
   edit(s);
   kvx::encodeState(img.data(), s);
 }

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "support/fault_fs.h"
+#include "table/byte_order.h"
 #include "table/index_build.h"
 #include "table/index_page.h"
 #include "table/table_check.h"
@@ -73,14 +74,9 @@ struct Table {
   std::string dbf() const { return path + ".dbf"; }
 };
 
-std::uint32_t headerCount(const std::string& bytes) {
-  return std::uint32_t(std::uint8_t(bytes[4])) | std::uint32_t(std::uint8_t(bytes[5])) << 8 |
-         std::uint32_t(std::uint8_t(bytes[6])) << 16 | std::uint32_t(std::uint8_t(bytes[7])) << 24;
-}
-void setHeaderCount(std::string& bytes, std::uint32_t n) {
-  for (int i = 0; i < 4; ++i) bytes[4 + i] = char(n >> (8 * i));
-}
-std::size_t headerLength(const std::string& bytes) { return std::uint8_t(bytes[8]) | std::uint8_t(bytes[9]) << 8; }
+std::uint32_t headerCount(const std::string& bytes) { return get32(bytes.data() + 4); }
+void setHeaderCount(std::string& bytes, std::uint32_t n) { put32(bytes.data() + 4, n); }
+std::size_t headerLength(const std::string& bytes) { return get16(bytes.data() + 8); }
 constexpr std::size_t kRecordLength = 17;
 
 // What a script or a spreadsheet's export does: records written after the last one and the count

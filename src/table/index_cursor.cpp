@@ -1,0 +1,194 @@
+// The moves of IndexFile::Cursor (index_cursor.h): each takes the tree lock shared for its length,
+// re-reads the header state and, when the change counter moved since the cursor last stood on its
+// entry, finds its place again by the (key, recno) it stands on.
+#include "table/index_cursor.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kv::table {
+
+using namespace kvx;
+
+IndexFile::Cursor IndexFile::cursor() { return Cursor(this); }
+
+std::string_view IndexFile::Cursor::key() const {
+  if (state_ != Where::On) return {};
+  return std::string_view(entry_.data(), std::size_t(ix_->keyWidth_));
+}
+
+std::uint32_t IndexFile::Cursor::recno() const {
+  if (state_ != Where::On) return 0;
+  return getBE32(entry_.data() + ix_->keyWidth_);
+}
+
+void IndexFile::Cursor::setOn(std::uint32_t pno, const PagePtr& leaf, int idx) {
+  state_ = Where::On;
+  leafPno_ = pno;
+  leaf_ = leaf;
+  idx_ = idx;
+  counter_ = ix_->state_.counter;
+  entry_.assign(leaf->d + ix_->geo_.leafAt(idx), ix_->geo_.entry);
+}
+
+// Under the shared lock: positions on the first entry >= target (after: > target).
+Status IndexFile::Cursor::locate(const char* target, bool after) {
+  std::uint32_t lp = 0;
+  PagePtr leaf;
+  KV_TRY(ix_->descend(target, nullptr, &lp, &leaf));
+  int pos = leafLowerBound(*leaf, ix_->geo_, target);
+  int n = pageCount(*leaf);
+  if (after && pos < n && std::memcmp(leaf->d + ix_->geo_.leafAt(pos), target, ix_->geo_.entry) == 0) ++pos;
+  if (pos == n) {
+    std::uint32_t next = pageNext(*leaf);
+    if (next == 0) {
+      state_ = Where::Eof;
+      leaf_.reset();
+      return Status::success();
+    }
+    if (n > 0) {
+      std::string lastHere(leaf->d + ix_->geo_.leafAt(n - 1), ix_->geo_.entry);
+      KV_TRY(ix_->crossTo(next, lastHere.data(), true, &leaf));
+    } else {
+      KV_TRY(ix_->readLeaf(next, &leaf));
+    }
+    lp = next;
+    pos = 0;
+  }
+  setOn(lp, leaf, pos);
+  return Status::success();
+}
+
+Status IndexFile::Cursor::first() { return edge(false); }
+Status IndexFile::Cursor::last() { return edge(true); }
+
+Status IndexFile::Cursor::edge(bool last) {
+  Guard g(ix_, false);
+  KV_TRY(g.status());
+  Status st = ix_->checkHeader();
+  std::uint32_t lp = 0;
+  PagePtr leaf;
+  if (st.isOk()) st = ix_->edgeLeaf(last, &lp, &leaf);
+  if (!st.isOk()) {
+    state_ = Where::Eof;
+    return st;
+  }
+  if (pageCount(*leaf) == 0) {
+    state_ = Where::Eof;
+    leaf_.reset();
+  } else {
+    setOn(lp, leaf, last ? pageCount(*leaf) - 1 : 0);
+  }
+  return Status::success();
+}
+
+Status IndexFile::Cursor::seek(std::string_view key, bool* matched) {
+  const int kw = ix_->keyWidth_;
+  std::string target(ix_->geo_.entry, '\0');
+  std::memcpy(target.data(), key.data(), std::min(key.size(), std::size_t(kw)));
+  Guard g(ix_, false);
+  KV_TRY(g.status());
+  Status st = ix_->checkHeader();
+  if (st.isOk()) st = locate(target.data(), false);
+  if (!st.isOk()) state_ = Where::Eof;
+  if (matched)
+    *matched = st.isOk() && state_ == Where::On && key.size() <= std::size_t(kw) &&
+               std::memcmp(entry_.data(), key.data(), key.size()) == 0;
+  return st;
+}
+
+Status IndexFile::Cursor::seekExact(std::string_view key, std::uint32_t recno, bool* found) {
+  if (found) *found = false;
+  std::string target;
+  KV_TRY(ix_->encodeEntry(key, recno, &target));
+  Guard g(ix_, false);
+  KV_TRY(g.status());
+  Status st = ix_->checkHeader();
+  if (st.isOk()) st = locate(target.data(), false);
+  if (!st.isOk()) state_ = Where::Eof;
+  if (found) *found = st.isOk() && state_ == Where::On && entry_ == target;
+  return st;
+}
+
+Status IndexFile::Cursor::next() { return step(true); }
+Status IndexFile::Cursor::prev() { return step(false); }
+
+Status IndexFile::Cursor::step(bool forward) {
+  if (state_ == Where::Eof) return forward ? Status::success() : last();
+  if (state_ == Where::Bof) return forward ? first() : Status::success();
+  if (follow_ == Follow::EachPage && leaf_ && counter_ == ix_->state_.counter) {
+    int n = pageCount(*leaf_);
+    if (forward ? idx_ + 1 < n : idx_ > 0) {
+      setOn(leafPno_, leaf_, forward ? idx_ + 1 : idx_ - 1);
+      return Status::success();
+    }
+  }
+  Guard g(ix_, false);
+  KV_TRY(g.status());
+  Status st = ix_->checkHeader();
+  if (st.isOk()) st = stepLocked(forward);
+  if (!st.isOk()) {
+    state_ = Where::Eof;
+    leaf_.reset();
+  }
+  return st;
+}
+
+Status IndexFile::Cursor::stepLocked(bool forward) {
+  const Geometry& g = ix_->geo_;
+  if (!leaf_ || counter_ != ix_->state_.counter) {
+    // The file changed since we stood here: find our place again by (key, recno).
+    std::string here = entry_;
+    if (forward) return locate(here.data(), true);
+    std::uint32_t lp = 0;
+    PagePtr leaf;
+    KV_TRY(ix_->descend(here.data(), nullptr, &lp, &leaf));
+    int pos = leafLowerBound(*leaf, g, here.data());
+    if (pos > 0) {
+      setOn(lp, leaf, pos - 1);
+      return Status::success();
+    }
+    std::uint32_t prev = pagePrev(*leaf);
+    if (prev == 0) {
+      state_ = Where::Bof;
+      leaf_.reset();
+      return Status::success();
+    }
+    KV_TRY(ix_->crossTo(prev, here.data(), false, &leaf));
+    setOn(prev, leaf, pageCount(*leaf) - 1);
+    return Status::success();
+  }
+  int n = pageCount(*leaf_);
+  if (forward) {
+    if (idx_ + 1 < n) {
+      setOn(leafPno_, leaf_, idx_ + 1);
+      return Status::success();
+    }
+    std::uint32_t next = pageNext(*leaf_);
+    if (next == 0) {
+      state_ = Where::Eof;
+      leaf_.reset();
+      return Status::success();
+    }
+    PagePtr leaf;
+    KV_TRY(ix_->crossTo(next, entry_.data(), true, &leaf));
+    setOn(next, leaf, 0);
+    return Status::success();
+  }
+  if (idx_ > 0) {
+    setOn(leafPno_, leaf_, idx_ - 1);
+    return Status::success();
+  }
+  std::uint32_t prev = pagePrev(*leaf_);
+  if (prev == 0) {
+    state_ = Where::Bof;
+    leaf_.reset();
+    return Status::success();
+  }
+  PagePtr leaf;
+  KV_TRY(ix_->crossTo(prev, entry_.data(), false, &leaf));
+  setOn(prev, leaf, pageCount(*leaf) - 1);
+  return Status::success();
+}
+
+}  // namespace kv::table
