@@ -41,6 +41,21 @@ std::uint64_t prefix2Of(const char* p, std::size_t entrySize) {
   return entrySize > 8 ? prefixOf(p + 8, entrySize - 8) : 0;
 }
 
+// Bytewise order of n bytes, eight at a time: entries are short and often share a long
+// beginning (the system number of "UPPER(sys_no)+UPPER(prodname)"), where a call of memcmp per
+// compare costs more than the compare itself.
+int compareBytes(const char* a, const char* b, std::size_t n) {
+  for (; n >= 8; a += 8, b += 8, n -= 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+  }
+  for (; n > 0; ++a, ++b, --n)
+    if (*a != *b) return std::uint8_t(*a) < std::uint8_t(*b) ? -1 : 1;
+  return 0;
+}
+
 // A name for one loader's spill file that no other loader, in this or another process or
 // station, picks at the same time.
 std::string spillName(const std::string& indexPath) {
@@ -153,15 +168,27 @@ void IndexFile::BulkLoader::sortBatch() {
     const char* p = data_.data() + i * E;
     sorted_[i] = {prefixOf(p, E), prefix2Of(p, E), p};
   }
-  std::sort(sorted_.begin(), sorted_.end(), [rest](const SortItem& a, const SortItem& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    if (a.prefix2 != b.prefix2) return a.prefix2 < b.prefix2;
-    return rest && std::memcmp(a.entry + 16, b.entry + 16, rest) < 0;
+  // First by the two words alone, which never reaches into the entries; then each group of
+  // equal words by the rest of its entries. Reaching into the batch is a cache miss most times,
+  // and the groups are small (a few entries of one system number and product name).
+  auto samePrefix = [](const SortItem& a, const SortItem& b) { return a.prefix == b.prefix && a.prefix2 == b.prefix2; };
+  std::sort(sorted_.begin(), sorted_.end(), [](const SortItem& a, const SortItem& b) {
+    return a.prefix != b.prefix ? a.prefix < b.prefix : a.prefix2 < b.prefix2;
   });
+  if (rest) {
+    for (std::size_t i = 0; i < n;) {
+      std::size_t j = i + 1;
+      while (j < n && samePrefix(sorted_[i], sorted_[j])) ++j;
+      if (j - i > 1)
+        std::sort(sorted_.begin() + std::ptrdiff_t(i), sorted_.begin() + std::ptrdiff_t(j),
+                  [rest](const SortItem& a, const SortItem& b) { return compareBytes(a.entry + 16, b.entry + 16, rest) < 0; });
+      i = j;
+    }
+  }
   std::size_t m = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    if (m > 0 && sorted_[m - 1].prefix == sorted_[i].prefix && sorted_[m - 1].prefix2 == sorted_[i].prefix2 &&
-        (!rest || std::memcmp(sorted_[m - 1].entry + 16, sorted_[i].entry + 16, rest) == 0))
+    if (m > 0 && samePrefix(sorted_[m - 1], sorted_[i]) &&
+        (!rest || compareBytes(sorted_[m - 1].entry + 16, sorted_[i].entry + 16, rest) == 0))
       continue;
     sorted_[m++] = sorted_[i];
   }
@@ -275,7 +302,7 @@ Status IndexFile::BulkLoader::merge(std::size_t from, std::size_t to, const Sink
   auto entryOf = [&](const Reader& r) { return r.buf.data() + r.pos * E; };
   // A min-heap of the readers that still have entries, by their current entry.
   std::vector<std::size_t> heap;
-  auto later = [&](std::size_t a, std::size_t b) { return std::memcmp(entryOf(readers[a]), entryOf(readers[b]), E) > 0; };
+  auto later = [&](std::size_t a, std::size_t b) { return compareBytes(entryOf(readers[a]), entryOf(readers[b]), E) > 0; };
   for (std::size_t i = 0; i < fanIn; ++i) {
     readers[i].at = runs_[from + i].offset;
     readers[i].left = runs_[from + i].entries;
@@ -288,7 +315,7 @@ Status IndexFile::BulkLoader::merge(std::size_t from, std::size_t to, const Sink
     std::pop_heap(heap.begin(), heap.end(), later);
     Reader& r = readers[heap.back()];
     const char* e = entryOf(r);
-    if (last.empty() || std::memcmp(last.data(), e, E) != 0) {
+    if (last.empty() || compareBytes(last.data(), e, E) != 0) {
       if (Status s = sink(e); !s) return s;
       last.assign(e, E);
     }
