@@ -37,8 +37,9 @@ std::uint64_t prefixOf(const char* p, std::size_t entrySize) {
   return v;
 }
 
-std::uint64_t prefix2Of(const char* p, std::size_t entrySize) {
-  return entrySize > 8 ? prefixOf(p + 8, entrySize - 8) : 0;
+// The word of bytes [at, at + 8) of an entry, zeros past its end.
+std::uint64_t wordOf(const char* p, std::size_t entrySize, std::size_t at) {
+  return entrySize > at ? prefixOf(p + at, entrySize - at) : 0;
 }
 
 // Bytewise order of n bytes, eight at a time: entries are short and often share a long
@@ -162,33 +163,33 @@ Status IndexFile::BulkLoader::add(std::string_view key, std::uint32_t recno) {
 
 void IndexFile::BulkLoader::sortBatch() {
   const std::size_t E = entrySize_, n = data_.size() / E;
-  const std::size_t rest = E > 16 ? E - 16 : 0;
+  const std::size_t rest = E > kSortWords * 8 ? E - kSortWords * 8 : 0;
   sorted_.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     const char* p = data_.data() + i * E;
-    sorted_[i] = {prefixOf(p, E), prefix2Of(p, E), p};
+    for (std::size_t w = 0; w < kSortWords; ++w) sorted_[i].words[w] = wordOf(p, E, w * 8);
+    sorted_[i].entry = p;
   }
-  // First by the two words alone, which never reaches into the entries; then each group of
-  // equal words by the rest of its entries. Reaching into the batch is a cache miss most times,
-  // and the groups are small (a few entries of one system number and product name).
-  auto samePrefix = [](const SortItem& a, const SortItem& b) { return a.prefix == b.prefix && a.prefix2 == b.prefix2; };
-  std::sort(sorted_.begin(), sorted_.end(), [](const SortItem& a, const SortItem& b) {
-    return a.prefix != b.prefix ? a.prefix < b.prefix : a.prefix2 < b.prefix2;
-  });
+  // First by the words alone, which never reaches into the entries; then each group of equal
+  // words by the rest of its entries. Reaching into the batch is a cache miss most times, and the
+  // groups are small (the entries of one key, mostly).
+  auto sameWords = [](const SortItem& a, const SortItem& b) { return a.words == b.words; };
+  std::sort(sorted_.begin(), sorted_.end(), [](const SortItem& a, const SortItem& b) { return a.words < b.words; });
   if (rest) {
     for (std::size_t i = 0; i < n;) {
       std::size_t j = i + 1;
-      while (j < n && samePrefix(sorted_[i], sorted_[j])) ++j;
+      while (j < n && sameWords(sorted_[i], sorted_[j])) ++j;
       if (j - i > 1)
-        std::sort(sorted_.begin() + std::ptrdiff_t(i), sorted_.begin() + std::ptrdiff_t(j),
-                  [rest](const SortItem& a, const SortItem& b) { return compareBytes(a.entry + 16, b.entry + 16, rest) < 0; });
+        std::sort(sorted_.begin() + std::ptrdiff_t(i), sorted_.begin() + std::ptrdiff_t(j), [rest](const SortItem& a, const SortItem& b) {
+          return compareBytes(a.entry + kSortWords * 8, b.entry + kSortWords * 8, rest) < 0;
+        });
       i = j;
     }
   }
   std::size_t m = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    if (m > 0 && samePrefix(sorted_[m - 1], sorted_[i]) &&
-        (!rest || compareBytes(sorted_[m - 1].entry + 16, sorted_[i].entry + 16, rest) == 0))
+    if (m > 0 && sameWords(sorted_[m - 1], sorted_[i]) &&
+        (!rest || compareBytes(sorted_[m - 1].entry + kSortWords * 8, sorted_[i].entry + kSortWords * 8, rest) == 0))
       continue;
     sorted_[m++] = sorted_[i];
   }

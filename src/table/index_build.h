@@ -20,6 +20,7 @@
 // Writing: see the note at the top of index_build.cpp.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -65,10 +66,11 @@ class IndexFile::BulkLoader {
     std::uint64_t offset;
     std::uint64_t entries;
   };
-  // An entry of the batch with its first 16 bytes as two big-endian words, so that most compares
-  // need not reach into the entry itself.
+  // An entry of the batch with its first 24 bytes as big-endian words, so that most compares
+  // need not reach into the entry itself (a key's first 24 bytes mostly tell it from others).
+  static constexpr std::size_t kSortWords = 3;
   struct SortItem {
-    std::uint64_t prefix, prefix2;
+    std::array<std::uint64_t, kSortWords> words;
     const char* entry;
   };
   using Sink = std::function<Status(const char* entry)>;

@@ -190,4 +190,34 @@ Status MemoFile::Appender::flush() {
   return memo_.writeNextFree(first_);
 }
 
+namespace {
+constexpr std::size_t kWindowBytes = std::size_t(256) << 10;
+}  // namespace
+
+bool MemoFile::Reader::fromWindow(std::uint64_t at, std::string* text) const {
+  if (at < windowAt_ || at >= windowAt_ + window_.size()) return false;
+  const std::size_t from = static_cast<std::size_t>(at - windowAt_);
+  const std::size_t end = window_.find("\x1A\x1A", from);
+  if (end == std::string::npos) return false;
+  text->assign(window_, from, end - from);
+  return true;
+}
+
+Status MemoFile::Reader::read(std::uint32_t block, std::string* text) {
+  text->clear();
+  if (block == 0) return Status::success();
+  const std::uint64_t at = static_cast<std::uint64_t>(block) * kBlockSize;
+  if (fromWindow(at, text)) return Status::success();
+  window_.resize(kWindowBytes);
+  std::size_t got = 0;
+  if (auto r = memo_.file_->read(at, kWindowBytes, window_.data(), &got); !r) {
+    window_.clear();
+    return io(r);
+  }
+  window_.resize(got);
+  windowAt_ = at;
+  if (fromWindow(at, text)) return Status::success();
+  return memo_.read(block, text);  // longer than a window, at the end of the file, or damaged
+}
+
 }  // namespace kv::table

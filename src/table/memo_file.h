@@ -33,6 +33,7 @@ namespace kv::table {
 class MemoFile {
  public:
   class Appender;
+  class Reader;
 
   static constexpr std::size_t kBlockSize = 512;
   static constexpr std::uint64_t kAllocLockByte = 999'999'990;
@@ -83,6 +84,26 @@ class MemoFile::Appender {
   bool started_ = false;
   std::uint32_t first_ = 0;  // the block number of buf_'s first byte
   std::string buf_;
+};
+
+// Reads the texts of many records in one pass in record order (a copy or a pack): they are taken
+// from a window of the file read 256 KiB at a time, so that texts stored one after the other (as
+// those of records in record order mostly are) cost one read per window instead of one per text.
+// Blocks once written never change (see above), so a window stays right for as long as it is
+// used; a text the window does not hold whole is read from the file as read() does.
+class MemoFile::Reader {
+ public:
+  explicit Reader(MemoFile& memo) : memo_(memo) {}
+  // As MemoFile::read.
+  Status read(std::uint32_t block, std::string* text);
+
+ private:
+  // The text at offset `at` of the window when the window holds it whole.
+  bool fromWindow(std::uint64_t at, std::string* text) const;
+
+  MemoFile& memo_;
+  std::uint64_t windowAt_ = 0;
+  std::string window_;
 };
 
 // The 10-character reference a record holds for block (blanks for 0), and back: *block 0 for blanks;

@@ -14,7 +14,12 @@
 // records past the header's count too (dbf_file.h), so a reorganisation recovers the records a
 // wrong header count left out. appendFrom is one change of the destination under the protocol of
 // work_area.h: marked before the first record, cleared after the last.
+//
+// The new tables are written in bulk (table_writer.h): the copy owns its new files alone, so its
+// records and memo texts go out in large sequential writes with nothing locked per memo, and the
+// files are synced once, at the end, before the journalled replacement moves them into place.
 #include <algorithm>
+#include <optional>
 
 #include "table/engine.h"
 #include "table/table_replace.h"
@@ -95,7 +100,7 @@ Status Engine::collectVisible(WorkArea& area, std::vector<std::uint32_t>* recnos
 }
 
 Status Engine::writeCopy(WorkArea& area, const std::string& destPath,
-                         const std::vector<std::uint32_t>& order, const Progress& progress) {
+                         const std::vector<std::uint32_t>* order, const Progress& progress) {
   std::string base = baseOf(destPath);
   if (base == area.base_) return Status::invalid("cannot copy table " + area.dbfPath() + " onto itself");
   if (isOpen(aliasOf(base)) && find(aliasOf(base))->base_ == base)
@@ -124,21 +129,36 @@ Status Engine::writeCopy(WorkArea& area, const std::string& destPath,
   std::vector<int> memoFields;
   for (std::size_t i = 0; i < area.fields().size(); ++i)
     if (area.fields()[i].type == 'M') memoFields.push_back(static_cast<int>(i));
+  // Without an order: one pass over every record (with those past the count), the visible ones
+  // copied, the progress moving once per record read.
+  std::uint32_t all = 0;
+  if (!order) {
+    if (Status s = area.flushIfDirty(); !s) return s;
+    if (Status s = area.dbf_->allRecords(&all); !s) return s;
+  }
   std::string bytes;
-  long done = 0, total = static_cast<long>(order.size());
+  const long total = order ? static_cast<long>(order->size()) : static_cast<long>(all);
   // Copies in record order read many records at a time; sorted orders read one by one.
-  const bool ascending = std::is_sorted(order.begin(), order.end());
+  const bool ascending = !order || std::is_sorted(order->begin(), order->end());
   WorkArea::BulkReader reader(*area.dbf_, true);
-  for (std::uint32_t r : order) {
+  std::optional<MemoFile::Reader> memoReader;
+  if (ascending && area.memo_) memoReader.emplace(*area.memo_);
+  for (long done = 1; done <= total; ++done) {
+    const std::uint32_t r = order ? (*order)[static_cast<std::size_t>(done - 1)] : static_cast<std::uint32_t>(done);
     if (Status s = ascending ? reader.read(r, &bytes) : area.dbf_->readAnyRecord(r, &bytes); !s) return s;
+    if (!order && !area.visibleBytes(bytes)) {
+      if (progress) progress(done, total);
+      continue;
+    }
     std::vector<std::pair<int, std::string>> memos;
     for (int f : memoFields) {
       std::string text;
-      if (Status s = area.memoText(f, bytes, &text); !s) return s;
+      if (Status s = memoReader ? area.memoText(f, bytes, &text, &*memoReader) : area.memoText(f, bytes, &text); !s)
+        return s;
       memos.emplace_back(f, std::move(text));
     }
     if (Status s = writer.add(bytes, memos); !s) return s;
-    if (progress) progress(++done, total);
+    if (progress) progress(done, total);
   }
   Status synced = writer.finish();
   cleanup.done = synced.isOk();
@@ -160,9 +180,10 @@ Status Engine::copyStructure(WorkArea& area, const std::string& destPath, const 
 }
 
 Status Engine::copyTo(WorkArea& area, const std::string& destPath, const Progress& progress) {
+  if (area.order_ == 0) return writeCopy(area, destPath, nullptr, progress);
   std::vector<std::uint32_t> recnos;
   if (Status s = collectVisible(area, &recnos); !s) return s;
-  return writeCopy(area, destPath, recnos, progress);
+  return writeCopy(area, destPath, &recnos, progress);
 }
 
 Status Engine::sortTo(WorkArea& area, const std::string& destPath, const std::vector<std::string>& on,
@@ -203,7 +224,7 @@ Status Engine::sortTo(WorkArea& area, const std::string& destPath, const std::ve
   });
   recnos.clear();
   for (const auto& row : rows) recnos.push_back(row.second);
-  return writeCopy(area, destPath, recnos, progress);
+  return writeCopy(area, destPath, &recnos, progress);
 }
 
 Status Engine::appendFrom(WorkArea& dest, const std::string& sourcePath, NumericFit fit, const Progress& progress) {
@@ -299,6 +320,8 @@ Status Engine::appendFrom(WorkArea& dest, const std::string& sourcePath, Numeric
       if (int i = dest.fieldIndex(name); i >= 0 && dest.fields()[static_cast<std::size_t>(i)].type == 'M')
         keysReadMemos = true;
   WorkArea::BulkReader reader(*src);
+  std::optional<MemoFile::Reader> srcTexts;
+  if (srcMemo) srcTexts.emplace(*srcMemo);
   std::string bytes;
   std::uint32_t last = 0;
   for (std::uint32_t r = 1; r <= count; ++r) {
@@ -318,7 +341,7 @@ Status Engine::appendFrom(WorkArea& dest, const std::string& sourcePath, Numeric
           return Status::corrupt("table " + src->path() + " is damaged: " + s.message());
         if (block > 0) {
           if (!srcMemo) return Status::corrupt("memo file of " + src->path() + " is missing");
-          if (Status s = srcMemo->read(block, &text); !s) return s;
+          if (Status s = srcTexts->read(block, &text); !s) return s;
         }
         memos.emplace_back(c.to, std::move(text));
         continue;
@@ -374,10 +397,8 @@ Status Engine::replaceTable(WorkArea& area, const std::string& sourcePath, const
 
 Status Engine::pack(WorkArea& area, const Progress& progress) {
   if (Status s = needExclusive(area, "packing"); !s) return s;
-  std::vector<std::uint32_t> recnos;
-  if (Status s = collectVisibleInRecordOrder(area, &recnos); !s) return s;
   std::string temp = area.base_ + ".new";
-  if (Status s = writeCopy(area, temp, recnos, progress); !s) return s;
+  if (Status s = writeCopy(area, temp, nullptr, progress); !s) return s;
   return removeCopyOnFailure(fs_, area.base_, temp, replaceTable(area, temp, progress));
 }
 
@@ -391,7 +412,8 @@ Status Engine::sortInPlace(WorkArea& area, const std::vector<std::string>& on, c
 Status Engine::zap(WorkArea& area) {
   if (Status s = needExclusive(area, "emptying"); !s) return s;
   std::string temp = area.base_ + ".new";
-  if (Status s = writeCopy(area, temp, {}, {}); !s) return s;
+  const std::vector<std::uint32_t> none;
+  if (Status s = writeCopy(area, temp, &none, {}); !s) return s;
   return removeCopyOnFailure(fs_, area.base_, temp, replaceTable(area, temp));
 }
 
