@@ -26,6 +26,7 @@
 //   synced and journals the swap (crash safety); VACUUM does the same through its journal. The
 //   floor for it is copying the table, memo and both index files it starts from and syncing each.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -550,6 +551,11 @@ void buildMemory(benchmark::State& state) {
   o.indexes = {{"keys" + std::to_string(n), kIndex0.expression}};  // keys<n>.kvx beside keys<n>.dbf
   WorkArea* a = nullptr;
   check(e.open(base, o, &a), "open");
+  // Large blocks straight from the system and back to it when freed, so that the resident set
+  // follows what the build holds (by default the allocator's threshold for that grows with the
+  // blocks freed before, and a build would reuse memory the benchmarks before it left resident).
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 128 * 1024);
   long peakKb = 0;
   for (auto _ : state) {
     std::ofstream("/proc/self/clear_refs") << "5";
