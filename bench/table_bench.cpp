@@ -554,8 +554,11 @@ void buildMemory(benchmark::State& state) {
   // Large blocks straight from the system and back to it when freed, so that the resident set
   // follows what the build holds (by default the allocator's threshold for that grows with the
   // blocks freed before, and a build would reuse memory the benchmarks before it left resident).
+  // What the benchmarks before left free goes back first, so that none of it is given back
+  // during the build (which would hide the build's own growth).
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+  malloc_trim(0);
   long peakKb = 0;
   for (auto _ : state) {
     std::ofstream("/proc/self/clear_refs") << "5";

@@ -3,10 +3,10 @@
 // Memory: a build's memory does not grow with its table. The loader holds at most `budget` bytes
 // of entries together with their sort items (a batch); when a batch is full it is sorted and
 // written to a spill file as one sorted run, and the next batch reuses the memory. build() then
-// merges the runs into the pages it writes, reading each run through a buffer of its own; past
-// kMaxFanIn runs at once (a table of some tens of millions of records at the default budget)
-// groups of runs are first merged into longer runs in the same spill file, so the buffers stay
-// within the budget too. A table whose entries fit one batch is sorted in memory and never
+// merges the runs into the pages it writes, reading each run through a buffer of its own (256 KiB,
+// half the budget for all of them at most); past as many runs as half the budget has buffers for
+// (64 at the default budget, a table of some thirty million records) groups of runs are first
+// merged into longer runs in the same spill file, so the buffers stay within the budget too. A table whose entries fit one batch is sorted in memory and never
 // touches a spill file. Either way the entries come out in (key, recno) order with exact
 // duplicates once, and the pages are the same.
 //
@@ -77,8 +77,8 @@ class IndexFile::BulkLoader {
 
   // Sorts the batch and writes it to the spill file as one more run.
   Status spillBatch();
-  // After the last add: the last batch sorted (and spilled, when there are runs already), runs
-  // merged down to kMaxFanIn.
+  // After the last add: the last batch sorted (and spilled, when there are runs already), and the
+  // runs merged down to as many as can be merged at once.
   Status finish();
   // Every entry in order, exact duplicates once (after finish()).
   Status forEach(const Sink& sink);

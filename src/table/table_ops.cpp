@@ -350,20 +350,26 @@ Status Engine::appendFrom(WorkArea& dest, const std::string& sourcePath, Numeric
                   encodeField(t, decodeField(f, stored)));
     }
     // The keys are those of the record as stored, memo references included; a key that reads a
-    // memo text finds it in the file once the writer has written it.
+    // memo text finds it in the file once the writer has written it. In shared use each record
+    // is written before its index entries, so that no other station finds an entry for a record
+    // that is not there yet; in exclusive use nobody looks before the end.
     std::uint32_t recno = 0;
     if (Status s = writer.add(std::move(out), memos, &recno, &out); !s) return change.missing(s);
-    if (keysReadMemos && !memos.empty()) {
+    if (dest.shared_ || (keysReadMemos && !memos.empty())) {
       if (Status s = writer.flush(); !s) return change.missing(s);
     }
     std::vector<std::string> keys(dest.indexes_.size());
     for (std::size_t i = 0; i < dest.indexes_.size(); ++i)
       if (Status s = dest.keyOf(dest.indexes_[i], out, &keys[i]); !s) return change.missing(s);
     // The entries may go in before the batch holding their records is written: the indexes stay
-    // marked until the end, and any failure leaves them marked for a rebuild.
+    // marked until the end, and any failure leaves them marked for a rebuild. A damaged index is
+    // rebuilt from the table with every record so far written, this one included.
     for (std::size_t i = 0; i < dest.indexes_.size(); ++i) {
       Status s = dest.indexes_[i].file->insert(keys[i], recno);
-      if (s.code() == Status::Code::Corrupt) s = dest.rebuildInPlace(dest.indexes_[i]);
+      if (s.code() == Status::Code::Corrupt) {
+        s = writer.flush();
+        if (s) s = dest.rebuildInPlace(dest.indexes_[i]);
+      }
       if (!s) return change.missing(s);
     }
     last = recno;
