@@ -377,6 +377,9 @@ int ZBROWSE(int& level, std::string_view title, std::string_view options, int ro
     s.keyChanged = false;
     s.noSearchField = false;
     const Value entered = readSearch();
+    // This key's moves read the table anew: what another station changed or deleted while the
+    // browse waited shows at once.
+    s.area->refresh();
     if (settings().flag(slot::HotKeyRan)) {
       hotKey = true;
       break;

@@ -270,15 +270,15 @@ Status DbfFile::readSpan(std::uint32_t first, std::uint32_t n, std::uint32_t lim
   return Status::success();
 }
 
-Status DbfFile::readRecord(std::uint32_t recno, std::string* out) {
-  std::uint32_t count = 0;
-  if (Status s = recordCount(&count); !s) return s;
-  return readSpan(recno, 1, count, out);
-}
+// While the file is open shared the count only grows (only an exclusive open packs or zaps), so
+// a record within the count last read is in the file; the header is read again only for one past it.
+Status DbfFile::readRecord(std::uint32_t recno, std::string* out) { return readRecords(recno, 1, out); }
 
 Status DbfFile::readRecords(std::uint32_t first, std::uint32_t n, std::string* out) {
-  std::uint32_t count = 0;
-  if (Status s = recordCount(&count); !s) return s;
+  std::uint32_t count = count_;
+  if (std::uint64_t(first) + n - 1 > count_) {
+    if (Status s = recordCount(&count); !s) return s;
+  }
   return readSpan(first, n, count, out);
 }
 

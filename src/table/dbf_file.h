@@ -22,9 +22,11 @@
 //   marked deleted) is never written over: appends refuse (Corrupt, naming the file) while the file
 //   holds one, and the record-order reads of a reorganisation (readAnyRecord) recover them. Other
 //   bytes past the count (a cut-off record, the end mark) are ignored and overwritten.
-// - In shared mode the count and every record are read from the file on each call (the page
-//   cache makes that cheap), so one station sees what another wrote on its next move. In
-//   exclusive mode the count is kept in memory.
+// - In shared mode recordCount() reads the count from the header on each call, and every record
+//   is read from the file (the page cache makes that cheap). A read of records within the count
+//   last read does not read the header again: while the file is open shared the count only grows
+//   (a pack or zap needs exclusive use), so those records are in the file. In exclusive mode the
+//   count is kept in memory.
 // - state() is the table state an index file remembers (index_file.h, TableState): the header
 //   count and a stamp over the header's first 12 bytes (version, date of last update, count,
 //   lengths) and the first, middle and last counted records. The format stays the standard .dbf one:
@@ -92,7 +94,8 @@ class DbfFile {
   Status checkAppend();
   // The header count and the stamp of the table as it is in the file now (see the invariants).
   Status state(std::uint32_t* count, std::uint64_t* stamp);
-  // The record's bytes (deletion mark first); Invalid when recno is not 1..count.
+  // The record's bytes (deletion mark first); Invalid when recno is not 1..count (the count read
+  // again when recno lies past the count last read).
   Status readRecord(std::uint32_t recno, std::string* out);
   // Records first .. first+n-1 back to back, in one read (for passes over the table); Invalid when
   // they are not all within 1..count.

@@ -83,6 +83,7 @@ Status Engine::open(const std::string& path, const OpenOptions& options, WorkAre
     if (!s) return s;
   }
   std::unique_ptr<WorkArea> area(new WorkArea(*this, alias, base, std::move(dbf), std::move(memo), options.shared));
+  area->indexCachePages_ = options.indexCachePages;
   if (Status s = area->setIndexes(options.indexes, options.progress); !s) return s;
   if (Status s = area->goTop(); !s) return s;
   WorkArea* raw = area.get();

@@ -27,6 +27,7 @@ struct OpenOptions {
   bool readOnly = false;  // no writes through this area (still takes the open lock)
   std::vector<IndexSpec> indexes;
   Progress progress;      // called while a missing index is rebuilt
+  std::size_t indexCachePages = 0;  // pages each index file keeps in memory (0: its default)
 };
 
 // One field's value carried into a new table by copy or append-from, and how N values that do

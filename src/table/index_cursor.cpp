@@ -110,6 +110,48 @@ Status IndexFile::Cursor::seekExact(std::string_view key, std::uint32_t recno, b
   return st;
 }
 
+bool IndexFile::Cursor::stepsInPage(bool forward) const {
+  if (state_ != Where::On || follow_ != Follow::EachPage || !leaf_ || counter_ != ix_->state_.counter) return false;
+  return forward ? idx_ + 1 < pageCount(*leaf_) : idx_ > 0;
+}
+
+std::vector<std::uint32_t> IndexFile::Cursor::recnosAhead(bool forward, std::size_t max) const {
+  std::vector<std::uint32_t> out;
+  if (state_ != Where::On) return out;
+  if (!leaf_ || counter_ != ix_->state_.counter) {
+    out.push_back(recno());
+    return out;
+  }
+  const int n = pageCount(*leaf_);
+  for (int i = idx_; i >= 0 && i < n && out.size() < max; i += forward ? 1 : -1)
+    out.push_back(getBE32(leaf_->d + ix_->geo_.leafAt(i) + ix_->keyWidth_));
+  return out;
+}
+
+Status IndexFile::Cursor::revalidate(bool forward) {
+  if (!stale()) return Status::success();
+  Guard g(ix_, false);
+  KV_TRY(g.status());
+  const std::string here = entry_;
+  Status st = ix_->checkHeader();
+  if (st.isOk()) st = locate(here.data(), false);
+  if (st.isOk() && !forward && !(state_ == Where::On && entry_ == here)) {
+    if (state_ == Where::On) {
+      st = stepLocked(false);
+    } else {
+      std::uint32_t lp = 0;
+      PagePtr leaf;
+      st = ix_->edgeLeaf(true, &lp, &leaf);
+      if (st.isOk() && pageCount(*leaf) > 0) setOn(lp, leaf, pageCount(*leaf) - 1);
+    }
+  }
+  if (!st.isOk()) {
+    state_ = Where::Eof;
+    leaf_.reset();
+  }
+  return st;
+}
+
 Status IndexFile::Cursor::next() { return step(true); }
 Status IndexFile::Cursor::prev() { return step(false); }
 

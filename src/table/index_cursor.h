@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "table/index_file.h"
 #include "table/status.h"
@@ -16,7 +17,8 @@ namespace kv::table {
 // A position in (key, recno) order. States: on an entry, at eof (after the last entry, or nothing
 // found) or at bof (before the first entry). next() from bof goes to the first entry, prev() from
 // eof to the last; next() at eof and prev() at bof stay put. Before every move the cursor re-reads
-// the header under a shared lock; when the change counter moved it repositions by the (key, recno)
+// the header under a shared lock (inside a read hold the hold did that once, and in exclusive use
+// there is nothing to read again); when the change counter moved it repositions by the (key, recno)
 // it stands on, so next() goes to the first entry after it and prev() to the last entry before it,
 // also when that entry was removed meanwhile. A cursor must not outlive its IndexFile. A move that
 // gives Busy leaves the position as it was; any other failed move leaves the cursor at eof.
@@ -47,6 +49,18 @@ class IndexFile::Cursor {
   std::uint32_t recno() const;
 
   void setFollow(Follow f) { follow_ = f; }
+
+  // Without file access (EachPage, and the page read at the file's current change counter):
+  // whether the next step in that direction stays on the current page, and the record numbers of
+  // the entries from the current one on along the page in that direction, at most max of them
+  // (only the current one when the page is not at hand).
+  bool stepsInPage(bool forward) const;
+  // Whether the page the cursor stands in was read before the file's current change counter.
+  bool stale() const { return state_ == Where::On && (!leaf_ || counter_ != ix_->state_.counter); }
+  // A stale cursor finds its place again by the (key, recno) it stands on: on that entry when it
+  // is still there, else on the first entry after it (forward) or the last before it.
+  Status revalidate(bool forward);
+  std::vector<std::uint32_t> recnosAhead(bool forward, std::size_t max) const;
 
  private:
   friend class IndexFile;

@@ -16,12 +16,32 @@
 //    the destructor (or the close). open() probes it exclusively to learn whether anybody else
 //    has the file open.
 //  - tree byte: shared while a cursor move, refresh() or matchTable() reads (Cursor::*, refresh,
-//    matchTable), exclusive while insert/remove/update/build/sync and the table-change marks
-//    (beginTableChange, endTableChange) change the file and while open() inspects it. Each of
-//    these functions takes and releases it within the call (Guard), retrying briefly while another
-//    open holds it and then giving Busy; no lock is held between calls, so a station that stops
-//    never blocks the others. Every locked section starts by re-reading the header state
-//    (checkHeader) and drops the page cache when the counter moved.
+//    matchTable) and for a read hold (beginRead to endRead), exclusive while
+//    insert/remove/update/build/sync and the table-change marks (beginTableChange,
+//    endTableChange) change the file and while open() inspects it. Each of these functions takes
+//    and releases it within the call (Guard), retrying briefly while another open holds it and
+//    then giving Busy; no lock is held between calls (a read hold lasts for one call of the table
+//    layer), so a station that stops never blocks the others. Every locked section starts by
+//    re-reading the header state (checkHeader) and drops the page cache when the counter moved.
+//    In exclusive use (setShared(false): the table is open exclusively, so no other open of this
+//    file exists) nothing is locked and the header is not read again: the cache is always right.
+//
+// Read holds (how a shared reader batches its checks): the table layer reads many records in
+// one batch. beginRead() takes the tree lock shared and reads the header once; inside the hold
+// the cursor's moves take no lock and read no header, and the pages they read are of that one
+// counter (a page is only ever read from the file under the tree lock, so never torn and never of
+// a later change). The hold also stands for the table: every change of the table through the
+// engine sets the "table being changed" mark (below) under the exclusive tree lock before it
+// writes the table and clears it only after, so while a reader holds the lock shared with the
+// mark clear, no such change is in flight and none can start: the records it reads from the
+// table then are whole, and every change committed before beginRead() is in them. beginRead()
+// waits (without holding the lock, since the writer needs it to finish) while another live open's
+// change is in flight, up to the lock wait, then gives Busy; a mark whose writer died is no reason
+// to wait. The invariant: a page or a record read inside a hold shows the files as they stood at
+// one moment after beginRead() began, with no engine write half done. Between holds a reader
+// trusts what it read (its cursor's page, its batch of records) and checks again when it needs
+// the files; changes by others show at its next hold. A change by another program, or through an
+// index this reader does not have open, is not covered by the mark (it never was).
 //  - change byte: shared from beginTableChange() to endTableChange() (held between calls, for the
 //    length of one change of the table); probed exclusively, never waited for, by endTableChange,
 //    build and matchTable (see "table state" below).
@@ -85,6 +105,7 @@
 #include "table/index_file.h"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <thread>
 
@@ -228,22 +249,108 @@ Status IndexFile::matchTable(const std::function<Status(TableState*)>& now, Tabl
   return Status::success();
 }
 
-Status IndexFile::lockTree(bool exclusive) { return lockWithRetry(*file_, kTreeLock, exclusive, lockWait_, path_); }
-void IndexFile::unlockTree() { file_->unlock(kTreeLock, 1); }
+// Inside a read hold the hold has the lock (and checked the header); in exclusive use nobody
+// else can change the file, so there is nothing to lock.
+bool IndexFile::lockNeeded() const { return shared_ && readHeld_ == 0; }
+
+Status IndexFile::lockTree(bool exclusive) {
+  assert(!(exclusive && readHeld_ > 0));  // a change is never made inside a read hold
+  if (!lockNeeded()) return Status::success();
+  return lockWithRetry(*file_, kTreeLock, exclusive, lockWait_, path_);
+}
+void IndexFile::unlockTree() {
+  if (lockNeeded()) file_->unlock(kTreeLock, 1);
+}
+
+Status IndexFile::beginRead() {
+  if (!shared_) return Status::success();
+  if (readHeld_ > 0) {
+    ++readHeld_;
+    return Status::success();
+  }
+  using namespace std::chrono;
+  const auto deadline = steady_clock::now() + lockWait_;
+  microseconds pause(20);
+  for (;;) {
+    KV_TRY(lockWithRetry(*file_, kTreeLock, false, lockWait_, path_));
+    Status st = readHeader();
+    bool writing = false;
+    if (st.isOk() && (state_.flags & kFlagTableChanging) && !changeHeld_) {
+      // Whoever set the mark holds the change byte while its change is in flight; a mark nobody
+      // holds was left by an open that died (the next open rebuilds): nothing to wait for.
+      platform::LockResult writer = file_->lock(kChangeLock, 1, true);
+      if (writer == platform::LockResult::Granted) file_->unlock(kChangeLock, 1);
+      if (writer == platform::LockResult::Error) st = ioError("cannot lock the index file");
+      writing = writer == platform::LockResult::Busy;
+    }
+    if (st.isOk() && !writing) {
+      readHeld_ = 1;
+      return Status::success();
+    }
+    file_->unlock(kTreeLock, 1);
+    if (!st.isOk()) return st;
+    // Another station is writing a record of the table: its change ends within moments, and
+    // it needs the tree lock to end it, so wait without holding it.
+    if (steady_clock::now() >= deadline) return Status::busy(path_ + ": the table is being changed by another station");
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, microseconds(2000));
+  }
+}
+
+void IndexFile::endRead() {
+  if (readHeld_ == 0) return;
+  if (--readHeld_ == 0) file_->unlock(kTreeLock, 1);
+}
 
 void IndexFile::dropCache() {
   cache_.clear();
-  cached_ = 0;
+  referenced_.clear();
+  resident_.clear();
+  hand_ = 0;
 }
 
+// The cache keeps at most cacheLimit_ pages and evicts by the clock: the hand passes over the
+// resident pages, clearing the mark of each that was used since it last passed, and evicts the
+// first unmarked one. Interior pages, used on every descent, stay; pages of a long scan go.
 void IndexFile::remember(std::uint32_t pno, const PagePtr& page) {
-  if (cached_ >= cacheLimit_) dropCache();
-  if (cache_.size() <= pno) cache_.resize(std::max<std::size_t>(pno + 1, state_.pageCount));
-  if (!cache_[pno]) ++cached_;
+  if (cache_.size() <= pno) {
+    cache_.resize(std::max<std::size_t>(pno + 1, state_.pageCount));
+    referenced_.resize(cache_.size(), 0);
+  }
+  if (cache_[pno]) {
+    cache_[pno] = page;
+    referenced_[pno] = 1;
+    return;
+  }
+  if (resident_.size() < cacheLimit_) {
+    resident_.push_back(pno);
+  } else {
+    for (;;) {
+      if (hand_ >= resident_.size()) hand_ = 0;
+      std::uint32_t victim = resident_[hand_];
+      if (referenced_[victim]) {
+        referenced_[victim] = 0;
+        ++hand_;
+        continue;
+      }
+      cache_[victim].reset();
+      resident_[hand_++] = pno;
+      break;
+    }
+  }
   cache_[pno] = page;
+  referenced_[pno] = 0;
 }
 
 Status IndexFile::checkHeader() {
+  if (!lockNeeded()) {
+    if (state_.flags & kFlagInProgress) return corrupt("a change was interrupted; the index must be rebuilt");
+    return Status::success();
+  }
+  return readHeader();
+}
+
+Status IndexFile::readHeader() {
   char buf[kStatePrefix];
   std::size_t got = 0;
   if (auto io = file_->read(0, kStatePrefix, buf, &got); !io) return ioError(io.message);
@@ -262,6 +369,7 @@ Status IndexFile::checkHeader() {
 Status IndexFile::readPage(std::uint32_t pno, PagePtr* out) {
   if (pno == 0 || pno >= state_.pageCount) return corrupt("page link " + std::to_string(pno) + " out of range");
   if (pno < cache_.size() && cache_[pno]) {
+    referenced_[pno] = 1;
     *out = cache_[pno];
     return Status::success();
   }
@@ -697,7 +805,7 @@ Status IndexFile::refresh() {
   Guard g(this, false);
   KV_TRY(g.status());
   dropCache();
-  return checkHeader();
+  return readHeader();
 }
 
 Status IndexFile::sync() {

@@ -119,15 +119,33 @@ class IndexFile {
 
   // Re-reads the header and drops cached pages.
   Status refresh();
+
+  // Shared use (the default): another open may change the file, so every operation takes the tree
+  // lock and checks the header (see the note at the top of index_file.cpp). Exclusive use
+  // (setShared(false), for an index of a table open exclusively, so that no other open of it can
+  // exist): no locks, the header as this open last wrote it, the cache trusted.
+  void setShared(bool shared) { shared_ = shared; }
+  // A read hold: from beginRead() to endRead() this open holds the tree lock shared, having checked
+  // the header once, and no change of the table through the engine is in flight (beginRead waits,
+  // up to the lock wait, while another open's change of the table is: it gives Busy after that).
+  // Cursor moves inside the hold take no lock and read no header; so every page and every record
+  // of the table read inside it belong to one state of the files (see "read holds" in
+  // index_file.cpp). Holds nest; no change may be made inside one. Nothing to hold in exclusive use.
+  Status beginRead();
+  void endRead();
   // Makes every change so far durable and clears the file's dirty mark.
   Status sync();
 
   // A new cursor, at eof (not on an entry).
   Cursor cursor();
 
-  // Pages kept in memory between operations (default 16384, 64 MiB); the cache is emptied when it
-  // grows past the limit and whenever another open changed the file.
-  void setCacheLimit(std::size_t pages) { cacheLimit_ = pages ? pages : 1; }
+  // Pages kept in memory between operations (default 16384, 64 MiB); past the limit the pages least
+  // recently used give way, one for each page read; the cache is emptied whenever another open
+  // changed the file.
+  void setCacheLimit(std::size_t pages) {
+    cacheLimit_ = pages ? pages : 1;
+    dropCache();
+  }
   // How long an operation retries while another open holds the tree lock before it gives Busy
   // (default 2 s; zero: one try). Another open holds it only for the length of one operation.
   void setLockWait(std::chrono::microseconds wait) { lockWait_ = wait; }
@@ -159,9 +177,13 @@ class IndexFile {
 
   IndexFile(std::string path, std::unique_ptr<platform::File> file, int keyWidth);
 
+  bool lockNeeded() const;
   Status lockTree(bool exclusive);
   void unlockTree();
+  // At the start of every operation: reads the header state (readHeader) unless a read hold or
+  // exclusive use makes that needless.
   Status checkHeader();
+  Status readHeader();
   Status readPage(std::uint32_t pno, PagePtr* out);
   Status readLeaf(std::uint32_t pno, PagePtr* out);
   Status crossTo(std::uint32_t pno, const char* from, bool forward, PagePtr* out);
@@ -196,8 +218,12 @@ class IndexFile {
   kvx::Geometry geo_;
   kvx::HeaderState state_;  // as last read, or as being changed under the exclusive lock
   std::vector<PagePtr> cache_;  // by page number; belongs to state_.counter
-  std::size_t cached_ = 0;
+  std::vector<std::uint8_t> referenced_;  // by page number: used since the clock hand last passed
+  std::vector<std::uint32_t> resident_;   // the cached page numbers, in the clock's order
+  std::size_t hand_ = 0;
   std::size_t cacheLimit_ = 16384;
+  bool shared_ = true;
+  int readHeld_ = 0;  // depth of read holds
   std::chrono::microseconds lockWait_ = std::chrono::seconds(2);
   bool unsynced_ = false;  // this open changed the file since its last sync
   bool changeHeld_ = false;  // this open holds the change lock shared (its table change in flight)

@@ -34,6 +34,35 @@ class WorkArea::RecordSource final : public values::FieldSource {
   const std::string* bytes_ = nullptr;  // null: the area's buffer
 };
 
+// The read hold of one operation (IndexFile::beginRead on the controlling index, in natural order
+// on the first one), taken when the operation first has to go to the files and kept to its end.
+class WorkArea::ReadHold {
+ public:
+  explicit ReadHold(WorkArea& area) : area_(area) {}
+  ~ReadHold() {
+    if (file_) file_->endRead();
+  }
+  ReadHold(const ReadHold&) = delete;
+  ReadHold& operator=(const ReadHold&) = delete;
+  Status take() {
+    if (taken_) return status_;
+    taken_ = true;
+    if (area_.indexes_.empty()) return status_;  // nothing guards a table without an open index
+    IndexFile* f = area_.indexes_[area_.order_ > 0 ? static_cast<std::size_t>(area_.order_ - 1) : 0].file.get();
+    status_ = f->beginRead();
+    if (status_) file_ = f;
+    return status_;
+  }
+  // Taken at once (for the positioning calls, which always read from the files).
+  Status status() { return take(); }
+
+ private:
+  WorkArea& area_;
+  IndexFile* file_ = nullptr;
+  bool taken_ = false;
+  Status status_;
+};
+
 Status WorkArea::BulkReader::read(std::uint32_t recno, std::string* out) {
   if (recno < first_ || recno - first_ >= n_) {
     constexpr std::size_t kChunkBytes = 256 * 1024;
@@ -108,6 +137,7 @@ void WorkArea::adoptFiles(std::unique_ptr<DbfFile> dbf, std::unique_ptr<MemoFile
   for (std::size_t i = 0; i < dbf_->fields().size(); ++i) fieldByName_[dbf_->fields()[i].name] = static_cast<int>(i);
   pendingMemos_.clear();
   dirty_ = false;
+  batch_.clear();
   setEof();
 }
 
@@ -204,58 +234,146 @@ Status WorkArea::goBottom() {
 Status WorkArea::goEnd(bool bottom) {
   if (Status s = flushIfDirty(); !s) return s;
   bof_ = false;
+  batch_.clear();  // a new read
   if (order_ == 0) {
-    std::uint32_t count = 0;
-    if (Status s = dbf_->recordCount(&count); !s) return s;
     std::string bytes;
-    for (std::uint32_t i = 1; i <= count; ++i) {
-      std::uint32_t r = bottom ? count + 1 - i : i;
-      if (Status s = dbf_->readRecord(r, &bytes); !s) return s;
-      if (visibleBytes(bytes)) {
-        if (Status s = load(r); !s) return s;
-        return afterMove();
+    std::uint32_t r = 0;
+    {
+      ReadHold hold(*this);
+      if (!hold.status()) return hold.status();
+      std::uint32_t count = 0;
+      if (Status s = dbf_->recordCount(&count); !s) return s;
+      for (std::uint32_t i = 1; i <= count && r == 0; ++i) {
+        std::uint32_t at = bottom ? count + 1 - i : i;
+        if (Status s = naturalRecord(at, !bottom, hold, &bytes); !s) return s;
+        if (visibleBytes(bytes)) r = at;
       }
     }
-    setEof();
+    if (r == 0) setEof();
+    else adopt(r, std::move(bytes));
     return afterMove();
   }
   auto& ix = indexes_[static_cast<std::size_t>(order_ - 1)];
   bufferAtCursor_ = false;
-  if (Status s = indexStatus(ix, bottom ? ix.cursor->last() : ix.cursor->first()); !s) return s;
   std::string bytes;
-  while (ix.cursor->onEntry()) {
-    Status s = dbf_->readRecord(ix.cursor->recno(), &bytes);
-    if (!s && s.code() != Status::Code::Invalid) return s;
-    if (s && visibleBytes(bytes)) {
-      adopt(ix.cursor->recno(), std::move(bytes));
-      bufferAtCursor_ = true;
-      return afterMove();
+  bool found = false;
+  {
+    ReadHold hold(*this);
+    if (!hold.status()) return hold.status();
+    if (Status s = indexStatus(ix, bottom ? ix.cursor->last() : ix.cursor->first()); !s) return s;
+    while (ix.cursor->onEntry()) {
+      Status s = cursorRecord(ix, !bottom, 1, hold, &bytes);
+      if (!s && s.code() != Status::Code::Invalid) return s;
+      if (s && visibleBytes(bytes)) {
+        found = true;
+        break;
+      }
+      if (Status n = indexStatus(ix, bottom ? ix.cursor->prev() : ix.cursor->next()); !n) return n;
     }
-    if (Status n = indexStatus(ix, bottom ? ix.cursor->prev() : ix.cursor->next()); !n) return n;
   }
-  setEof();
+  if (!found) {
+    setEof();
+    return afterMove();
+  }
+  adopt(ix.cursor->recno(), std::move(bytes));
+  bufferAtCursor_ = true;
   return afterMove();
 }
 
 Status WorkArea::goTo(std::uint32_t recno) {
   if (Status s = flushIfDirty(); !s) return s;
   bof_ = false;
+  batch_.clear();  // a new read
   std::uint32_t count = 0;
   if (Status s = dbf_->recordCount(&count); !s) return s;
   if (recno < 1 || recno > count) {
     setEof();
     return afterMove();
   }
-  if (Status s = load(recno); !s) return s;
+  {
+    ReadHold hold(*this);
+    if (!hold.status()) return hold.status();
+    if (Status s = load(recno); !s) return s;
+  }
   return afterMove();
 }
 
 Status WorkArea::reread() {
+  batch_.clear();  // a new read
   if (eof_) {
     setEof();
     return Status::success();
   }
+  ReadHold hold(*this);
+  if (!hold.status()) return hold.status();
   return load(recno_);
+}
+
+// --- reads in batches ------------------------------------------------------------------------
+
+Status WorkArea::readBatch(std::vector<std::uint32_t> recnos) {
+  batch_.clear();
+  std::sort(recnos.begin(), recnos.end());
+  recnos.erase(std::unique(recnos.begin(), recnos.end()), recnos.end());
+  const std::size_t len = dbf_->recordLength();
+  // Records close together are read in one piece, the few records between them included.
+  const std::uint32_t gap = static_cast<std::uint32_t>(std::max<std::size_t>(1, 4096 / len));
+  const std::uint32_t most = static_cast<std::uint32_t>(std::max<std::size_t>(1, kBatchBytes / len));
+  std::string chunk;
+  for (std::size_t i = 0; i < recnos.size();) {
+    std::size_t j = i;
+    while (j + 1 < recnos.size() && recnos[j + 1] - recnos[j] <= gap && recnos[j + 1] - recnos[i] < most) ++j;
+    const std::uint32_t first = recnos[i], n = recnos[j] - first + 1;
+    Status s = dbf_->readRecords(first, n, &chunk);
+    if (s) {
+      for (std::size_t k = i; k <= j; ++k)
+        batch_[recnos[k]].assign(chunk, static_cast<std::size_t>(recnos[k] - first) * len, len);
+    } else if (s.code() == Status::Code::Invalid) {
+      // Some lie past the count (an entry for a record that is not there): those stay out.
+      for (std::size_t k = i; k <= j; ++k) {
+        Status one = dbf_->readRecord(recnos[k], &chunk);
+        if (one) batch_[recnos[k]] = chunk;
+        else if (one.code() != Status::Code::Invalid) return one;
+      }
+    } else {
+      return s;
+    }
+    i = j + 1;
+  }
+  return Status::success();
+}
+
+Status WorkArea::cursorRecord(OpenIndex& ix, bool forward, std::size_t ahead, ReadHold& hold, std::string* out) {
+  const std::uint32_t recno = ix.cursor->recno();
+  auto it = batch_.find(recno);
+  if (it == batch_.end()) {
+    if (Status s = hold.take(); !s) return s;
+    if (Status s = readBatch(ix.cursor->recnosAhead(forward, ahead)); !s) return s;
+    it = batch_.find(recno);
+    if (it == batch_.end()) return Status::invalid("table " + dbfPath() + ": no record " + std::to_string(recno));
+  }
+  *out = it->second;
+  return Status::success();
+}
+
+Status WorkArea::naturalRecord(std::uint32_t recno, bool forward, ReadHold& hold, std::string* out) {
+  auto it = batch_.find(recno);
+  if (it == batch_.end()) {
+    if (Status s = hold.take(); !s) return s;
+    std::uint32_t count = 0;
+    if (Status s = dbf_->recordCount(&count); !s) return s;
+    if (recno < 1 || recno > count) return Status::invalid("table " + dbfPath() + ": no record " + std::to_string(recno));
+    const std::uint32_t most = static_cast<std::uint32_t>(std::max<std::size_t>(1, kBatchBytes / dbf_->recordLength()));
+    const std::uint32_t first = forward ? recno : recno - std::min(recno - 1, most - 1);
+    const std::uint32_t last = forward ? std::min(count, recno + (most - 1)) : recno;
+    std::vector<std::uint32_t> all;
+    for (std::uint32_t r = first; r <= last; ++r) all.push_back(r);
+    if (Status s = readBatch(std::move(all)); !s) return s;
+    it = batch_.find(recno);
+    if (it == batch_.end()) return Status::invalid("table " + dbfPath() + ": no record " + std::to_string(recno));
+  }
+  *out = it->second;
+  return Status::success();
 }
 
 // Puts the controlling index's cursor on the current record's entry. *exact is false when the
@@ -265,7 +383,7 @@ Status WorkArea::syncCursor(OpenIndex& ix, bool* exact) {
   *exact = false;
   if (bufferAtCursor_ && ix.cursor->onEntry() && ix.cursor->recno() == recno_) {
     // The buffer was read at this very entry and not changed since: the cursor stands where the
-    // record was shown, and its next move re-reads the index as every move does.
+    // record was shown, as its batch read it.
     *exact = true;
     return Status::success();
   }
@@ -284,35 +402,60 @@ Status WorkArea::syncCursor(OpenIndex& ix, bool* exact) {
   return indexStatus(ix, ix.cursor->seekExact(key, recno_, exact));
 }
 
+// A skip goes on with the current batch: steps inside the index page at hand and records read in
+// the batch need no file access. It takes a read hold when it must go to the files (another page,
+// records not yet read, or a new read after a positioning call or refresh()).
 Status WorkArea::stepIndex(long n) {
   auto& ix = indexes_[static_cast<std::size_t>(order_ - 1)];
   bool forward = n > 0;
   long left = forward ? n : -n;
-  if (eof_) {
-    if (forward) return afterMove();
-    if (Status s = indexStatus(ix, ix.cursor->last()); !s) return s;
-  } else {
-    bool exact = false;
-    if (Status s = syncCursor(ix, &exact); !s) return s;
-    if (forward) {
-      if (exact) {
-        if (Status s = indexStatus(ix, ix.cursor->next()); !s) return s;
-      }
+  std::string bytes;
+  {
+    ReadHold hold(*this);
+    if (batch_.empty()) {
+      if (Status s = hold.take(); !s) return s;
+    }
+    if (eof_) {
+      if (forward) return afterMove();
+      if (Status s = hold.take(); !s) return s;
+      if (Status s = indexStatus(ix, ix.cursor->last()); !s) return s;
     } else {
-      if (Status s = indexStatus(ix, ix.cursor->prev()); !s) return s;
+      if (!bufferAtCursor_ || !ix.cursor->stepsInPage(forward)) {
+        if (Status s = hold.take(); !s) return s;
+      }
+      bool exact = false;
+      if (Status s = syncCursor(ix, &exact); !s) return s;
+      if (forward) {
+        if (exact) {
+          if (Status s = indexStatus(ix, ix.cursor->next()); !s) return s;
+        }
+      } else {
+        if (Status s = indexStatus(ix, ix.cursor->prev()); !s) return s;
+      }
+    }
+    bufferAtCursor_ = false;  // the cursor has left the buffer's entry
+    while (true) {
+      if (!ix.cursor->onEntry()) break;
+      if (!batch_.count(ix.cursor->recno())) {
+        // New records are read with the page they belong to: when the index changed since the
+        // page at hand was read, the cursor finds its place in the file as it is now first.
+        if (Status h = hold.take(); !h) return h;
+        if (ix.cursor->stale()) {
+          if (Status r = indexStatus(ix, ix.cursor->revalidate(forward)); !r) return r;
+          continue;
+        }
+      }
+      Status s = cursorRecord(ix, forward, kBatchRecords, hold, &bytes);
+      if (!s && s.code() != Status::Code::Invalid) return s;
+      if (s && visibleBytes(bytes) && --left == 0) break;
+      if (!ix.cursor->stepsInPage(forward)) {
+        if (Status h = hold.take(); !h) return h;
+      }
+      if (Status m = indexStatus(ix, forward ? ix.cursor->next() : ix.cursor->prev()); !m) return m;
     }
   }
-  bufferAtCursor_ = false;  // the cursor has left the buffer's entry
-  std::string bytes;
-  while (true) {
-    if (!ix.cursor->onEntry()) break;
-    Status s = dbf_->readRecord(ix.cursor->recno(), &bytes);
-    if (!s && s.code() != Status::Code::Invalid) return s;
-    if (s && visibleBytes(bytes) && --left == 0) break;
-    if (Status m = indexStatus(ix, forward ? ix.cursor->next() : ix.cursor->prev()); !m) return m;
-  }
   if (left == 0) {
-    // The record as read at the cursor's entry becomes the buffer: one read per move.
+    // The record as read at the cursor's entry becomes the buffer.
     adopt(ix.cursor->recno(), std::move(bytes));
     bufferAtCursor_ = true;
     return afterMove();
@@ -332,21 +475,32 @@ Status WorkArea::ranOffEnd(bool forward) {
 }
 
 Status WorkArea::stepNatural(long n) {
-  std::uint32_t count = 0;
-  if (Status s = dbf_->recordCount(&count); !s) return s;
   bool forward = n > 0;
   long left = forward ? n : -n;
-  long r = eof_ ? static_cast<long>(count) + 1 : static_cast<long>(recno_);
   if (eof_ && forward) return afterMove();
   std::string bytes;
-  while (left > 0) {
-    r += forward ? 1 : -1;
-    if (r < 1 || r > static_cast<long>(count)) break;
-    if (Status s = dbf_->readRecord(static_cast<std::uint32_t>(r), &bytes); !s) return s;
-    if (visibleBytes(bytes)) --left;
+  long r = static_cast<long>(recno_);
+  {
+    ReadHold hold(*this);
+    if (eof_) {
+      std::uint32_t count = 0;
+      if (Status s = dbf_->recordCount(&count); !s) return s;
+      r = static_cast<long>(count) + 1;
+    }
+    if (batch_.empty()) {
+      if (Status s = hold.take(); !s) return s;
+    }
+    while (left > 0) {
+      r += forward ? 1 : -1;
+      if (r < 1) break;
+      Status s = naturalRecord(static_cast<std::uint32_t>(r), forward, hold, &bytes);
+      if (s.code() == Status::Code::Invalid) break;  // past the last record
+      if (!s) return s;
+      if (visibleBytes(bytes)) --left;
+    }
   }
   if (left == 0) {
-    if (Status s = load(static_cast<std::uint32_t>(r)); !s) return s;
+    adopt(static_cast<std::uint32_t>(r), std::move(bytes));
     return afterMove();
   }
   return ranOffEnd(forward);
@@ -381,22 +535,31 @@ Status WorkArea::seekOnce(std::string_view key, SeekMode mode) {
   if (k.size() > static_cast<std::size_t>(ix.file->keyWidth())) k.resize(static_cast<std::size_t>(ix.file->keyWidth()));
   bool matched = false;
   bufferAtCursor_ = false;
-  if (Status s = indexStatus(ix, ix.cursor->seek(k, &matched)); !s) return s;
-  while (ix.cursor->onEntry()) {
-    std::string bytes;
-    Status s = dbf_->readRecord(ix.cursor->recno(), &bytes);
-    if (!s && s.code() != Status::Code::Invalid) return s;
-    if (s && visibleBytes(bytes)) {
-      bool match = ix.cursor->key().substr(0, k.size()) == k;
-      if (match || mode == SeekMode::Soft) {
-        found_ = match;
-        adopt(ix.cursor->recno(), std::move(bytes));
-        bufferAtCursor_ = true;
-        return afterMove();
+  batch_.clear();  // a new read
+  std::string bytes;
+  bool stop = false;
+  {
+    ReadHold hold(*this);
+    if (Status s = hold.status(); !s) return s;
+    if (Status s = indexStatus(ix, ix.cursor->seek(k, &matched)); !s) return s;
+    while (ix.cursor->onEntry()) {
+      Status s = cursorRecord(ix, true, 1, hold, &bytes);
+      if (!s && s.code() != Status::Code::Invalid) return s;
+      if (s && visibleBytes(bytes)) {
+        stop = true;
+        break;
       }
-      break;
+      if (Status n = indexStatus(ix, ix.cursor->next()); !n) return n;
     }
-    if (Status n = indexStatus(ix, ix.cursor->next()); !n) return n;
+  }
+  if (stop) {
+    bool match = ix.cursor->key().substr(0, k.size()) == k;
+    if (match || mode == SeekMode::Soft) {
+      found_ = match;
+      adopt(ix.cursor->recno(), std::move(bytes));
+      bufferAtCursor_ = true;
+      return afterMove();
+    }
   }
   setEof();
   return afterMove();
@@ -499,6 +662,7 @@ Status WorkArea::write() {
     if (Status s = keyOf(indexes_[i], bytes, &newKeys[i]); !s) return s;
   }
   if (Status s = beginTableChange(); !s) return s;
+  batch_.clear();  // this station's own change shows on its next move
   std::vector<bool> updated(indexes_.size(), true);
   if (Status s = dbf_->writeRecord(recno_, bytes); !s) {
     // The record may be half written: the marks stay for the next open to rebuild.
@@ -572,6 +736,7 @@ Status WorkArea::appendRecord(const FieldValues& values) {
   std::uint32_t before = 0;
   if (Status s = dbf_->recordCount(&before); !s) return giveUp(s);
   if (Status s = beginTableChange(); !s) return giveUp(s);
+  batch_.clear();
   std::uint32_t recno = 0;
   if (Status s = dbf_->appendRecord(bytes, today(), &recno); !s) {
     // Not counted (the indexes still match), or counted but still marked deleted (hidden; the
@@ -618,6 +783,7 @@ Status WorkArea::appendRecord(const FieldValues& values) {
 
 Status WorkArea::storeMark(char mark) {
   if (Status s = beginTableChange(); !s) return s;
+  batch_.clear();
   buffer_[0] = mark;
   if (Status s = dbf_->writeRecord(recno_, buffer_); !s) {
     (void)endTableChange(std::vector<bool>(indexes_.size(), false));

@@ -13,9 +13,28 @@
 // append and write, whichever order is current.
 //
 // The record buffer: moves read the record from the file (in shared mode that is how another
-// station's change is seen); put() changes the buffer only and write() stores it, updating every
-// open index (old key out, new key in) and writing changed memo texts to fresh memo blocks. A
-// move with unwritten changes writes them first, and fails without moving if that write fails.
+// station's change is seen, see "Reads in batches"); put() changes the buffer only and write()
+// stores it, updating every open index (old key out, new key in) and writing changed memo texts to
+// fresh memo blocks. A move with unwritten changes writes them first, and fails without moving if
+// that write fails.
+//
+// Reads in batches (shared use): a move reads the records it reaches in batches: the records of
+// the next entries of the index page at hand (at most kBatchRecords of them, those close together
+// in one read), or in natural order the records that follow, kBatchBytes at a time. A batch is
+// read inside a read hold of the controlling index (in natural order of the first open index;
+// IndexFile::beginRead): one lock, one header read and one unlock, after which no change of the
+// table through the engine is in flight, so the batch holds whole records, together with the
+// index page they were found through, of one moment. Skips then go on inside the page and the
+// batch without any file access, and take a new hold when they need a record or a page that is
+// not at hand; when the index changed since the page at hand was read, the cursor finds its place
+// again before new records are read, so a record is never taken from one state and its entry
+// from another. The positioning calls (goTop, goBottom, goTo, seek, reread, a skip of 0) and
+// refresh() start a new batch, so they see every change another station committed before them;
+// a viewer calls refresh() when it answers a key, so that a record another station deleted
+// vanishes from the screen at once. What stays: lockRecord() reads the record again from the
+// file under its lock, and write() reads the old record from the file before it changes it. This
+// station's own changes end the batch. In exclusive use batches need no hold (nobody else writes).
+// A table without an open index has no mark to guard its batches: they are read as they are.
 //
 // Table and indexes in step (see "table state" in index_file.cpp):
 // - Every change of the table through an area (appendRecord/appendBlank, write, markDeleted,
@@ -60,6 +79,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/clock.h"
@@ -133,6 +153,10 @@ class WorkArea {
   Status seek(std::string_view key, SeekMode mode = SeekMode::Partial);
   // Reads the current record again from the file, dropping unwritten changes.
   Status reread();
+  // Ends the current batch of reads (see "Reads in batches" above): the next move reads the index
+  // and the records from the files. A viewer calls it whenever it answers a key, so that what
+  // another station changed or deleted meanwhile shows at once.
+  void refresh() { batch_.clear(); }
 
   // --- fields ---------------------------------------------------------------------------------
   Status get(int field, values::Value* out) const;
@@ -215,6 +239,11 @@ class WorkArea {
     values::Expression expr;
   };
   class RecordSource;
+  class ReadHold;
+  // A batch holds the records of the next entries of the index page at hand (in natural order,
+  // of the records that follow), read together: at most this many, and this many bytes.
+  static constexpr std::size_t kBatchRecords = 64;
+  static constexpr std::size_t kBatchBytes = 64 * 1024;
   // Reads the records of one pass over the table (ascending record numbers, mostly in a row)
   // many at a time, a chunk of the file per read.
   class BulkReader {
@@ -251,6 +280,14 @@ class WorkArea {
                   values::Value* out) const;
   Status keyOf(const OpenIndex& ix, const std::string& bytes, std::string* key) const;
   Status syncCursor(OpenIndex& ix, bool* exact);
+  // Starts a new batch with the records of recnos (those past the count left out).
+  Status readBatch(std::vector<std::uint32_t> recnos);
+  // The record of the entry the cursor stands on: from the batch, or read (under hold) in a new
+  // batch together with the records of up to ahead entries on along the page.
+  Status cursorRecord(OpenIndex& ix, bool forward, std::size_t ahead, ReadHold& hold, std::string* out);
+  // Record recno in natural order: from the batch, or read (under hold) in a new batch together
+  // with the records after it (before it, going backward); Invalid past the last record.
+  Status naturalRecord(std::uint32_t recno, bool forward, ReadHold& hold, std::string* out);
   Status stepIndex(long n);
   Status stepNatural(long n);
   // After a skip ran past the end (eof) or the beginning (bof on the first visible record).
@@ -313,6 +350,8 @@ class WorkArea {
   Progress rebuildProgress_;          // as given to setIndexes, for rebuilds while in use
   OpenIndex* damaged_ = nullptr;      // the index whose operation last gave Corrupt
   std::function<bool(const values::FieldSource&)> filter_;
+  std::unordered_map<std::uint32_t, std::string> batch_;  // the records of the current batch
+  std::size_t indexCachePages_ = 0;  // OpenOptions::indexCachePages
 };
 
 }  // namespace kv::table

@@ -36,6 +36,7 @@ Status WorkArea::repairing(const std::function<Status()>& op) {
 }
 
 Status WorkArea::rebuildInPlace(OpenIndex& ix) {
+  batch_.clear();
   ix.cursor.reset();
   bufferAtCursor_ = false;
   Status s = buildIndex(ix, rebuildProgress_);
@@ -93,12 +94,14 @@ std::string WorkArea::indexPath(const std::string& name) const {
   return slash == std::string::npos ? path : base_.substr(0, slash + 1) + path;
 }
 
-// In exclusive use nobody else changes the index, and this open's own changes move the counter the
-// cursor compares with, so steps inside a page need not look at the file; in shared use every move
-// checks the file, so that another station's change shows on the next move.
+// Steps inside a page need not look at the file: in exclusive use nobody else changes the index
+// (and this open's own changes move the counter the cursor compares with), and in shared use the
+// area's read holds check the file once per batch (see "Reads in batches" in work_area.h).
 IndexFile::Cursor WorkArea::makeCursor(IndexFile& file) const {
+  file.setShared(shared_);
+  if (indexCachePages_) file.setCacheLimit(indexCachePages_);
   auto c = file.cursor();
-  if (!shared_) c.setFollow(IndexFile::Cursor::Follow::EachPage);
+  c.setFollow(IndexFile::Cursor::Follow::EachPage);
   return c;
 }
 
@@ -229,6 +232,7 @@ Status WorkArea::setIndexes(const std::vector<IndexSpec>& defs, const Progress& 
   }
   indexes_ = std::move(opened);
   order_ = indexes_.empty() ? 0 : 1;
+  batch_.clear();
   bufferAtCursor_ = false;
   return Status::success();
 }
@@ -237,11 +241,13 @@ Status WorkArea::setOrder(int order) {
   if (order < 0 || order > static_cast<int>(indexes_.size())) return Status::invalid(alias_ + ": no index order " + std::to_string(order));
   order_ = order;
   bufferAtCursor_ = false;
+  batch_.clear();
   return Status::success();
 }
 
 Status WorkArea::reindex(const Progress& progress) {
   if (Status s = flushIfDirty(); !s) return s;
+  batch_.clear();
   for (auto& ix : indexes_) {
     std::string path = ix.file->path();
     std::string expr = ix.file->expression();

@@ -1,5 +1,8 @@
 // Long passes over a table: ordered scans that read each record once, passes that read many
 // records per read, and a shared station whose buffer no longer matches its cursor.
+#include <algorithm>
+#include <random>
+
 #include "table_test_util.h"
 
 namespace kv::table {
@@ -115,6 +118,59 @@ TEST(LongPass, SharedSkipFollowsTheKeyOfARereadRecord) {
   EXPECT_EQ(b->value("code").text().substr(0, 1), "H");
   KV_OK(b->skip(-1));
   EXPECT_EQ(b->recno(), 1u);
+}
+
+// An index many times larger than its page cache: pages give way one by one as the scans and seeks
+// go, and every answer is still the sorted model's, in both sharing modes.
+TEST(LongPass, ScansAndSeeksPastTheIndexCacheLimitFollowTheSortedModel) {
+  TempDir dir;
+  Engine e(platform::posixFileSystem());
+  fill(e, dir.file("t"), 3000);
+  std::vector<std::pair<std::string, std::uint32_t>> model;  // visible records by (code, recno)
+  for (int i = 0; i < 3000; ++i)
+    if (i % 97 != 5) model.emplace_back(codeOf(i), static_cast<std::uint32_t>(i + 1));
+  std::sort(model.begin(), model.end());
+  for (bool shared : {false, true}) {
+    OpenOptions o;
+    o.shared = shared;
+    o.indexes = kIndexes;
+    o.indexCachePages = 3;  // the index has about a dozen pages
+    WorkArea* a = nullptr;
+    KV_OK(e.open(dir.file("t"), o, &a));
+    std::vector<std::pair<std::string, std::uint32_t>> forward, backward;
+    KV_OK(a->goTop());
+    while (!a->eof()) {
+      forward.emplace_back(a->value("code").text().substr(0, 6), a->recno());
+      KV_OK(a->skip(1));
+    }
+    EXPECT_EQ(forward, model);
+    KV_OK(a->goBottom());
+    while (!a->bof()) {
+      backward.emplace_back(a->value("code").text().substr(0, 6), a->recno());
+      KV_OK(a->skip(-1));
+    }
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(backward, model);
+    std::mt19937 rng(7);
+    for (int k = 0; k < 300; ++k) {
+      char b[16];
+      std::snprintf(b, sizeof b, "K%05d", int(rng() % 3100));
+      const std::string sought = b;
+      KV_OK(a->seek(sought, SeekMode::Soft));
+      auto it = std::lower_bound(model.begin(), model.end(), std::make_pair(sought, std::uint32_t(0)));
+      if (it == model.end()) {
+        EXPECT_TRUE(a->eof()) << sought;
+        continue;
+      }
+      EXPECT_EQ(a->found(), it->first == sought) << sought;
+      EXPECT_EQ(a->recno(), it->second) << sought;
+      if (++it != model.end()) {
+        KV_OK(a->skip(1));
+        EXPECT_EQ(a->recno(), it->second) << "after " << sought;
+      }
+    }
+    KV_OK(e.close(a->alias()));
+  }
 }
 
 }  // namespace
