@@ -18,13 +18,14 @@ struct Comparison {
 
 // Names as the benchmarks report them (with their arguments).
 const std::vector<Comparison> kComparisons = {
-    {"index build, 1,000,000 softwre records", "Softwre_Build_Kovasto/iterations:3", "Softwre_Build_Sqlite/iterations:3", 1.0},
-    {"keyed seek, shared open", "Softwre_Seek_Kovasto/shared:1", "Softwre_Seek_Sqlite", 1.0},
-    {"keyed seek, exclusive open", "Softwre_Seek_Kovasto/shared:0", "Softwre_Seek_Sqlite", 1.0},
-    {"scan in index order, shared open", "Softwre_Scan_Kovasto/shared:1", "Softwre_Scan_Sqlite", 1.0},
-    {"scan in index order, exclusive open", "Softwre_Scan_Kovasto/shared:0", "Softwre_Scan_Sqlite", 1.0},
+    {"index build, 1,000,000 softwre records", "Softwre_Build_Kovasto/iterations:3", "Softwre_Build_Sqlite/iterations:3", 0.5},
+    {"keyed seek, shared open", "Softwre_Seek_Kovasto/shared:1", "Softwre_Seek_Sqlite/exclusive:0", 1.0},
+    {"keyed seek, exclusive open", "Softwre_Seek_Kovasto/shared:0", "Softwre_Seek_Sqlite/exclusive:1", 0.8},
+    {"scan in index order, shared open", "Softwre_Scan_Kovasto/shared:1", "Softwre_Scan_Sqlite/exclusive:0", 1.0},
+    {"scan in index order, exclusive open", "Softwre_Scan_Kovasto/shared:0", "Softwre_Scan_Sqlite/exclusive:1", 1.0},
     {"FSORT vs VACUUM + 2 x CREATE INDEX", "Softwre_Fsort_Kovasto/iterations:2", "Softwre_Fsort_Sqlite/iterations:2", 1.5},
-    {"index only: build", "BM_Build_Index/iterations:3", "BM_Build_Sqlite/iterations:3", 1.0},
+    {"FSORT vs copying its files + sync", "Softwre_Fsort_Kovasto/iterations:2", "Softwre_Fsort_CopyFiles/iterations:2", 3.0},
+    {"index only: table read + build", "BM_Build_Index/iterations:3", "BM_Build_Sqlite/iterations:3", 0.5},
     {"--check vs PRAGMA integrity_check", "Cli_Check_Kovasto/iterations:3", "Cli_Check_Sqlite/iterations:3", 2.0},
     {"--export vs CSV of a SELECT", "Cli_Export_Kovasto/iterations:3", "Cli_Export_Sqlite/iterations:3", 2.0},
     {"--import 100,000 rows vs CSV insert", "Cli_Import_Kovasto/iterations:3", "Cli_Import_Sqlite/iterations:3", 2.0},
@@ -59,6 +60,14 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The benchmarks named "Large" (10,000,000 records) run only when a filter names them.
+  std::vector<char*> args(argv, argv + argc);
+  bool filtered = false;
+  for (int i = 1; i < argc; ++i) filtered = filtered || std::string(argv[i]).rfind("--benchmark_filter", 0) == 0;
+  std::string skipLarge = "--benchmark_filter=-Large";
+  if (!filtered) args.push_back(skipLarge.data());
+  argc = int(args.size());
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   SummaryReporter reporter;

@@ -1,18 +1,24 @@
 // Index files against SQLite on the same 1,000,000 generated keys: building the index, keyed point
 // lookups and a full ordered scan. Both sides use the real file system in one temporary folder and
 // their default durability (SQLite syncs its journal and database; the index build syncs its pages
-// and header). SQLite's table is filled once outside the timing; CREATE INDEX then reads and sorts
-// it, as IndexFile::build sorts the entries handed to it.
+// and header). Each side builds from its own table, filled once outside the timing: CREATE INDEX
+// reads SQLite's table and sorts its keys, and our build reads the table file keys.dbf (one text
+// field holding the key), takes each record's key from the key expression and sorts the entries,
+// as every index build of the program does.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
+#include "table/dbf_file.h"
+#include "table/engine.h"
 #include "table/index_file.h"
 
 namespace {
@@ -57,20 +63,26 @@ struct Data {
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "CREATE INDEX tk ON t(k)", nullptr, nullptr, nullptr);
 
+    // The same keys as a table file, record i + 1 holding keys[i], and its index file built.
+    {
+      std::ofstream out(dir + "/keys.dbf", std::ios::binary | std::ios::trunc);
+      out << kv::table::dbfHeader({{"K", 'C', kWidth, 0}}, kKeys, {2024, 1, 1});
+      for (const std::string& k : keys) out << ' ' << k;
+      out << char(0x1A);
+    }
     auto& fs = kv::platform::posixFileSystem();
-    (void)IndexFile::create(fs, dir + "/keys.kvx", "UPPER(k)", kWidth, &ix);
-    (void)ix->build(loader());
+    {
+      kv::table::Engine e(fs);
+      kv::table::OpenOptions o;
+      o.indexes = {{"keys", "K"}};
+      kv::bench::check(e.open(dir + "/keys", o), "building the index file");
+    }
+    kv::bench::check(IndexFile::open(fs, dir + "/keys.kvx", &ix), "opening the index file");
   }
   ~Data() {
     ix.reset();
     sqlite3_close(db);
     std::filesystem::remove_all(dir);
-  }
-  IndexFile::BulkLoader loader() const {
-    IndexFile::BulkLoader l(kWidth);
-    l.reserve(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) l.add(keys[i], std::uint32_t(i + 1));
-    return l;
   }
 };
 
@@ -79,15 +91,15 @@ Data& data() {
   return d;
 }
 
+// The table read, a key per record from the key expression, the sort and the pages written.
 void BM_Build_Index(benchmark::State& state) {
   Data& d = data();
-  auto& fs = kv::platform::posixFileSystem();
-  std::unique_ptr<IndexFile> ix;
-  if (!IndexFile::create(fs, d.dir + "/build.kvx", "UPPER(k)", kWidth, &ix).isOk()) state.SkipWithError("create");
-  for (auto _ : state) {
-    auto l = d.loader();  // filling the loader is part of the work: the table layer does it per record
-    if (!ix->build(std::move(l)).isOk()) state.SkipWithError("build");
-  }
+  kv::table::Engine e(kv::platform::posixFileSystem());
+  kv::table::OpenOptions o;
+  o.indexes = {{"build", "K"}};
+  kv::table::WorkArea* a = nullptr;
+  kv::bench::check(e.open(d.dir + "/keys", o, &a), "open");
+  for (auto _ : state) kv::bench::check(a->reindex(), "build");
   state.SetItemsProcessed(state.iterations() * kKeys);
 }
 BENCHMARK(BM_Build_Index)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -2,15 +2,19 @@
 // table softwre, one in ten with a comment memo): building the index "UPPER(sys_no)+UPPER(prodname)",
 // keyed seeks, a full scan in index order reading the records, and the reorganisation of the table
 // (pack and rebuild of both index files, the same engine calls as the store's FSORT) against
-// VACUUM plus two CREATE INDEX.
+// VACUUM plus two CREATE INDEX and against copying the same files and syncing them. Besides:
+// the peak memory of an index build (1,000,000 records; 10,000,000 in the "Large" benchmark, run
+// only when asked for by name), and the file system calls per record of a scan of a shared open.
 //
 // Fairness:
 // - Both sides read and write real files in one temporary folder under /tmp (the disk, not memory),
 //   and both find their files in the OS page cache, having just written or copied them.
-// - SQLite keeps its default settings: rollback journal (journal_mode=DELETE), synchronous=FULL,
-//   a page cache of about 2 MiB, no exclusive locking mode, so every statement outside a
-//   transaction takes and drops its shared lock and checks the file's change counter, as a shared
-//   open of ours checks the index's counter and reads records from the file on each move. The
+// - SQLite keeps its default durability: rollback journal (journal_mode=DELETE), synchronous=FULL,
+//   a page cache of about 2 MiB. Its locking follows ours: against a shared open of ours it keeps
+//   its normal locking, so every statement outside a transaction takes and drops its shared lock
+//   and checks the file's change counter, as a shared open of ours checks the index's counter and
+//   reads records from the file; against an exclusive open of ours it runs with
+//   locking_mode=EXCLUSIVE, taking its lock once and keeping it, as our exclusive open does. The
 //   engine syncs what it writes (index builds, the reorganised table) as it always does.
 // - SQLite's rows hold the same values with trailing blanks removed (its natural form; it stores
 //   less than our fixed-width records); its indexes are on upper(sys_no), upper(prodname) and
@@ -19,22 +23,28 @@
 // - FSORT's table has every twentieth record marked deleted; SQLite's copy has the same records
 //   deleted (leaving free pages that VACUUM removes). Each run starts from a fresh copy of the
 //   files, made outside the timing. The engine's reorganisation also keeps an old and a new file
-//   synced and journals the swap (crash safety); VACUUM does the same through its journal.
+//   synced and journals the swap (crash safety); VACUUM does the same through its journal. The
+//   floor for it is copying the table, memo and both index files it starts from and syncing each.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
+#include "counting_fs.h"
 #include "table/dbf_file.h"
 #include "table/engine.h"
+#include "table/index_build.h"
 #include "table/memo_file.h"
 
 namespace {
@@ -261,9 +271,11 @@ Data& data() {
   return d;
 }
 
-sqlite3* openSql(const std::string& path) {
+// exclusive: locking_mode=EXCLUSIVE, the lock taken by the first statement and kept.
+sqlite3* openSql(const std::string& path, bool exclusive = false) {
   sqlite3* db = nullptr;
   checkSql(nullptr, sqlite3_open(path.c_str(), &db), "sqlite open");
+  if (exclusive) exec(db, "PRAGMA locking_mode=EXCLUSIVE");
   return db;
 }
 
@@ -331,7 +343,7 @@ BENCHMARK(Softwre_Seek_Kovasto)->ArgName("shared")->Arg(0)->Arg(1);
 
 void Softwre_Seek_Sqlite(benchmark::State& state) {
   Data& d = data();
-  sqlite3* db = openSql(d.dir + "/live.db");
+  sqlite3* db = openSql(d.dir + "/live.db", state.range(0) != 0);
   sqlite3_stmt* q = nullptr;
   checkSql(db,
            sqlite3_prepare_v2(db, "SELECT reg_no, \"desc\" FROM softwre WHERE upper(sys_no) = ?1 AND upper(prodname) = ?2",
@@ -354,7 +366,7 @@ void Softwre_Seek_Sqlite(benchmark::State& state) {
   if (found != std::size_t(state.iterations())) state.SkipWithError("a probe was not found");
   benchmark::DoNotOptimize(bytes);
 }
-BENCHMARK(Softwre_Seek_Sqlite);
+BENCHMARK(Softwre_Seek_Sqlite)->ArgName("exclusive")->Arg(0)->Arg(1);
 
 // --- 3. full scan in index order --------------------------------------------------------------
 
@@ -384,7 +396,7 @@ BENCHMARK(Softwre_Scan_Kovasto)->ArgName("shared")->Arg(0)->Arg(1)->Unit(benchma
 
 void Softwre_Scan_Sqlite(benchmark::State& state) {
   Data& d = data();
-  sqlite3* db = openSql(d.dir + "/live.db");
+  sqlite3* db = openSql(d.dir + "/live.db", state.range(0) != 0);
   const char* sql =
       "SELECT sys_no, prodname, reg_no, \"desc\", scost, dtpurch FROM softwre ORDER BY upper(sys_no), upper(prodname)";
   sqlite3_stmt* q = nullptr;
@@ -411,7 +423,7 @@ void Softwre_Scan_Sqlite(benchmark::State& state) {
   sqlite3_close(db);
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
-BENCHMARK(Softwre_Scan_Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(Softwre_Scan_Sqlite)->ArgName("exclusive")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // --- 4. reorganisation ------------------------------------------------------------------------
 
@@ -421,7 +433,8 @@ void copyInto(const std::string& from, const std::string& to) {
 
 // The calls of the store's reorganisation for one table: open it exclusively without indexes,
 // copy the visible records into the work table, move that into place, then build each index file
-// by one pass (an existing file is opened and rebuilt) and open them all.
+// by one pass (the old file removed first, so that the pass of its open is the only one) and
+// open them all.
 void Softwre_Fsort_Kovasto(benchmark::State& state) {
   Data& d = data();
   auto& pfs = kv::platform::posixFileSystem();
@@ -442,9 +455,8 @@ void Softwre_Fsort_Kovasto(benchmark::State& state) {
       check(e.replaceTable(*a, temp, progress), "replace");
       std::vector<IndexSpec> all;
       for (const IndexSpec& def : {kIndex0, kIndex1}) {
-        bool existed = pfs.exists(d.work() + "/" + def.name + ".kvx");
+        (void)pfs.remove(a->indexPath(def.name));
         check(a->setIndexes({def}, progress), "index");
-        if (existed) check(a->reindex(progress), "reindex");
         all.push_back(def);
       }
       check(a->setIndexes(all), "indexes");
@@ -473,5 +485,128 @@ void Softwre_Fsort_Sqlite(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
 BENCHMARK(Softwre_Fsort_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The floor of the reorganisation: the files it starts from, copied a megabyte at a time into
+// new files and each synced, through the same file layer.
+void Softwre_Fsort_CopyFiles(benchmark::State& state) {
+  Data& d = data();
+  auto& pfs = kv::platform::posixFileSystem();
+  std::string buf(1 << 20, '\0');
+  for (auto _ : state) {
+    for (const char* f : {"softwre.dbf", "softwre.dbt", "softwre0.kvx", "softwre1.kvx"}) {
+      std::unique_ptr<kv::platform::File> in, out;
+      if (!pfs.open(d.master() + "/" + f, kv::platform::OpenMode::ReadOnly, &in) ||
+          !pfs.open(d.work() + "/copy_" + f, kv::platform::OpenMode::Create, &out))
+        state.SkipWithError("open");
+      std::uint64_t at = 0;
+      for (std::size_t got = 1; got > 0; at += got) {
+        if (!in->read(at, buf.size(), buf.data(), &got) || (got && !out->write(at, std::string_view(buf.data(), got))))
+          state.SkipWithError("copy");
+      }
+      if (!out->sync()) state.SkipWithError("sync");
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(Softwre_Fsort_CopyFiles)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// --- 5. peak memory of an index build ---------------------------------------------------------
+
+long statusKb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+  return 0;
+}
+
+// A table of the two key fields of n generated records (the key of "UPPER(sys_no)+UPPER(prodname)"
+// is as wide as in the whole table; the other fields would only make the file longer to read).
+std::string keyTable(const std::string& dir, std::uint32_t n) {
+  const std::string base = dir + "/keys" + std::to_string(n);
+  if (fs::exists(base + ".dbf")) return base;
+  const FieldList fields = {{"SYS_NO", 'C', 15, 0}, {"PRODNAME", 'C', 25, 0}};
+  std::ofstream out(base + ".dbf", std::ios::binary | std::ios::trunc);
+  out << kv::table::dbfHeader(fields, n, {2024, 1, 1});
+  std::string rec;
+  for (std::uint32_t i = 1; i <= n; ++i) {
+    Row row = makeRow(i);
+    rec.assign(1, ' ');
+    rec += padded(row.text[0], 15);
+    rec += padded(row.text[2], 25);
+    out << rec;
+  }
+  out << char(0x1A);
+  return base;
+}
+
+// The growth of the resident set at its peak while the index is rebuilt, over what it was before
+// (the peak mark reset first), against the build's fixed memory budget.
+void buildMemory(benchmark::State& state) {
+  Data& d = data();
+  const std::uint32_t n = std::uint32_t(state.range(0));
+  const std::string base = keyTable(d.dir, n);
+  Engine e(kv::platform::posixFileSystem());
+  OpenOptions o;
+  o.indexes = {{"keys" + std::to_string(n), kIndex0.expression}};  // keys<n>.kvx beside keys<n>.dbf
+  WorkArea* a = nullptr;
+  check(e.open(base, o, &a), "open");
+  // Large blocks straight from the system and back to it when freed, so that the resident set
+  // follows what the build holds (by default the allocator's threshold for that grows with the
+  // blocks freed before, and a build would reuse memory the benchmarks before it left resident).
+  // What the benchmarks before left free goes back first, so that none of it is given back
+  // during the build (which would hide the build's own growth).
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+  malloc_trim(0);
+  long peakKb = 0;
+  for (auto _ : state) {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = statusKb("VmRSS:");
+    check(a->reindex(), "reindex");
+    peakKb = std::max(peakKb, statusKb("VmHWM:") - before);
+  }
+  state.counters["peak_growth_MB"] = double(peakKb) / 1024.0;
+  state.counters["budget_MB"] = double(kv::table::IndexFile::BulkLoader::kDefaultBudget >> 20);
+  state.SetItemsProcessed(state.iterations() * n);
+  e.closeAll();
+  for (const char* ext : {".dbf", ".kvx"}) fs::remove(base + ext);  // the index is named after the table
+}
+void Softwre_BuildMemory(benchmark::State& state) { buildMemory(state); }
+void Softwre_BuildMemoryLarge(benchmark::State& state) { buildMemory(state); }
+BENCHMARK(Softwre_BuildMemory)->ArgName("records")->Arg(kRecords)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Softwre_BuildMemoryLarge)->ArgName("records")->Arg(10 * kRecords)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// --- 6. system calls per record of a shared scan ----------------------------------------------
+
+// The scan in index order of a shared open, as Softwre_Scan_Kovasto/shared:1 makes it, over the
+// first 100,000 records, counting every call of the file layer (each one system call).
+void Softwre_Calls_SharedScan(benchmark::State& state) {
+  Data& d = data();
+  constexpr std::uint32_t kScanned = 100000;
+  kv::bench::CountingFileSystem counting(kv::platform::posixFileSystem());
+  Engine e(counting);
+  OpenOptions o;
+  o.shared = true;
+  o.indexes = {kIndex0, kIndex1};
+  WorkArea* a = nullptr;
+  check(e.open(d.live() + "/softwre", o, &a), "open");
+  std::vector<int> cols;
+  for (const char* name : {"SYS_NO", "PRODNAME", "REG_NO", "DESC", "SCOST", "DTPURCH"}) cols.push_back(a->fieldIndex(name));
+  kv::values::Value v;
+  double perRecord = 0;
+  for (auto _ : state) {
+    check(a->goTop(), "top");
+    const std::uint64_t before = counting.calls();
+    std::uint32_t n = 0;
+    for (; n < kScanned && !a->eof(); ++n) {
+      for (int c : cols) check(a->get(c, &v), "get");
+      check(a->skip(1), "skip");
+    }
+    perRecord = double(counting.calls() - before) / n;
+  }
+  state.counters["calls_per_record"] = perRecord;
+}
+BENCHMARK(Softwre_Calls_SharedScan)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

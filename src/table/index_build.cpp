@@ -1,11 +1,19 @@
-// Bulk build of an index file: sort all (key, recno) entries once, then write full leaves and the
-// interior levels above them bottom-up, in page order, in large sequential writes. The old content
-// is overwritten in place under the in-progress mark (see the note in index_file.cpp), so a build
-// that stops half-way leaves a file that opens as Corrupt and is simply built again. The finished
-// header holds the state of the table the entries came from (see "table state" in index_file.cpp).
-#include <algorithm>
+// Bulk build of an index file: the loader's entries come out in (key, recno) order (sorted in
+// memory, or merged from the spilled runs, see index_build.h) and go straight into full leaves,
+// written in page order in large sequential writes; the interior levels above them follow,
+// bottom-up, from the first entry of each leaf (a hundredth of the entries, the only part of
+// the build kept whole in memory). The old content is overwritten in place under the
+// in-progress mark (see the note in index_file.cpp), so a build that stops half-way leaves a file
+// that opens as Corrupt and is simply built again. The finished header holds the state of the
+// table the entries came from (see "table state" in index_file.cpp).
+#include "table/index_build.h"
 
-#include "table/index_file.h"
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <utility>
 
 namespace kv::table {
 
@@ -14,14 +22,9 @@ using namespace kvx;
 namespace {
 
 constexpr std::size_t kWriteChunkPages = 256;  // 1 MiB per write call
-
-// The first 16 bytes of the entry as two big-endian words, so that most compares need not reach
-// into the entry itself (keys often share their first 8 bytes: "NET-1000...").
-struct SortItem {
-  std::uint64_t prefix;
-  std::uint64_t prefix2;
-  const char* entry;
-};
+constexpr std::size_t kSpillWriteBytes = std::size_t(1) << 20;
+constexpr std::size_t kRunReadBytes = std::size_t(256) << 10;  // per run while merging
+constexpr std::size_t kMinBatchEntries = 16;
 
 std::uint64_t prefixOf(const char* p, std::size_t entrySize) {
   if (entrySize >= 8) {
@@ -34,8 +37,33 @@ std::uint64_t prefixOf(const char* p, std::size_t entrySize) {
   return v;
 }
 
-std::uint64_t prefix2Of(const char* p, std::size_t entrySize) {
-  return entrySize > 8 ? prefixOf(p + 8, entrySize - 8) : 0;
+// The word of bytes [at, at + 8) of an entry, zeros past its end.
+std::uint64_t wordOf(const char* p, std::size_t entrySize, std::size_t at) {
+  return entrySize > at ? prefixOf(p + at, entrySize - at) : 0;
+}
+
+// Bytewise order of n bytes, eight at a time: entries are short and often share a long
+// beginning (the system number of "UPPER(sys_no)+UPPER(prodname)"), where a call of memcmp per
+// compare costs more than the compare itself.
+int compareBytes(const char* a, const char* b, std::size_t n) {
+  for (; n >= 8; a += 8, b += 8, n -= 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+  }
+  for (; n > 0; ++a, ++b, --n)
+    if (*a != *b) return std::uint8_t(*a) < std::uint8_t(*b) ? -1 : 1;
+  return 0;
+}
+
+// A name for one loader's spill file that no other loader, in this or another process or
+// station, picks at the same time.
+std::string spillName(const std::string& indexPath) {
+  static std::mt19937_64 tags{std::random_device{}()};
+  char tag[17];
+  std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(tags()));
+  return indexPath + ".srt" + tag;
 }
 
 // Collects sealed pages and writes them in order, a chunk at a time.
@@ -66,29 +94,254 @@ class PageWriter {
 
 }  // namespace
 
-IndexFile::BulkLoader::BulkLoader(int keyWidth) : keyWidth_(keyWidth), entrySize_(std::size_t(keyWidth) + 4) {}
+// --- the loader -------------------------------------------------------------------------------
 
-void IndexFile::BulkLoader::reserve(std::size_t entries) { data_.reserve(entries * entrySize_); }
+IndexFile::BulkLoader::BulkLoader(int keyWidth)
+    : keyWidth_(keyWidth), entrySize_(std::size_t(keyWidth) + 4), batchEntries_(SIZE_MAX), budget_(SIZE_MAX) {}
 
-void IndexFile::BulkLoader::add(std::string_view key, std::uint32_t recno) {
+IndexFile::BulkLoader::BulkLoader(int keyWidth, platform::FileSystem& fs, std::string indexPath, std::size_t budget)
+    : keyWidth_(keyWidth),
+      entrySize_(std::size_t(keyWidth) + 4),
+      batchEntries_(std::max(kMinBatchEntries, budget / (entrySize_ + sizeof(SortItem)))),
+      budget_(budget),
+      fs_(&fs),
+      indexPath_(std::move(indexPath)) {}
+
+IndexFile::BulkLoader::BulkLoader(BulkLoader&& o) noexcept
+    : keyWidth_(o.keyWidth_),
+      entrySize_(o.entrySize_),
+      count_(o.count_),
+      batchEntries_(o.batchEntries_),
+      budget_(o.budget_),
+      data_(std::move(o.data_)),
+      sorted_(std::move(o.sorted_)),
+      fs_(o.fs_),
+      indexPath_(std::move(o.indexPath_)),
+      spillPath_(std::exchange(o.spillPath_, std::string())),
+      spill_(std::move(o.spill_)),
+      spillEnd_(o.spillEnd_),
+      runs_(std::move(o.runs_)),
+      badKey_(std::move(o.badKey_)),
+      bad_(o.bad_) {}
+
+IndexFile::BulkLoader::~BulkLoader() { release(); }
+
+void IndexFile::BulkLoader::release() {
+  spill_.reset();
+  if (!spillPath_.empty()) (void)fs_->remove(spillPath_);
+  spillPath_.clear();
+  runs_.clear();
+  std::vector<char>().swap(data_);
+  std::vector<SortItem>().swap(sorted_);
+}
+
+void IndexFile::BulkLoader::reserve(std::size_t entries) {
+  data_.reserve(std::min(entries, batchEntries_) * entrySize_);
+}
+
+Status IndexFile::BulkLoader::add(std::string_view key, std::uint32_t recno) {
   if (key.size() != std::size_t(keyWidth_)) {
     if (!bad_) badKey_ = std::string(key);
     bad_ = true;
-    return;
+  }
+  if (bad_) return Status::success();
+  if (data_.size() / entrySize_ >= batchEntries_) {
+    if (Status s = spillBatch(); !s) return s;
   }
   std::size_t at = data_.size();
+  if (at + entrySize_ > data_.capacity()) {
+    // Grow as a vector does, but never past one batch.
+    std::size_t want = std::max<std::size_t>(4096, 2 * (at / entrySize_));
+    data_.reserve(std::min(want, batchEntries_) * entrySize_);
+  }
   data_.resize(at + entrySize_);
   std::memcpy(data_.data() + at, key.data(), key.size());
   putBE32(data_.data() + at + key.size(), recno);
   ++count_;
+  return Status::success();
+}
+
+void IndexFile::BulkLoader::sortBatch() {
+  const std::size_t E = entrySize_, n = data_.size() / E;
+  const std::size_t rest = E > kSortWords * 8 ? E - kSortWords * 8 : 0;
+  sorted_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const char* p = data_.data() + i * E;
+    for (std::size_t w = 0; w < kSortWords; ++w) sorted_[i].words[w] = wordOf(p, E, w * 8);
+    sorted_[i].entry = p;
+  }
+  // First by the words alone, which never reaches into the entries; then each group of equal
+  // words by the rest of its entries. Reaching into the batch is a cache miss most times, and the
+  // groups are small (the entries of one key, mostly).
+  auto sameWords = [](const SortItem& a, const SortItem& b) { return a.words == b.words; };
+  std::sort(sorted_.begin(), sorted_.end(), [](const SortItem& a, const SortItem& b) { return a.words < b.words; });
+  if (rest) {
+    for (std::size_t i = 0; i < n;) {
+      std::size_t j = i + 1;
+      while (j < n && sameWords(sorted_[i], sorted_[j])) ++j;
+      if (j - i > 1)
+        std::sort(sorted_.begin() + std::ptrdiff_t(i), sorted_.begin() + std::ptrdiff_t(j), [rest](const SortItem& a, const SortItem& b) {
+          return compareBytes(a.entry + kSortWords * 8, b.entry + kSortWords * 8, rest) < 0;
+        });
+      i = j;
+    }
+  }
+  std::size_t m = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (m > 0 && sameWords(sorted_[m - 1], sorted_[i]) &&
+        (!rest || compareBytes(sorted_[m - 1].entry + kSortWords * 8, sorted_[i].entry + kSortWords * 8, rest) == 0))
+      continue;
+    sorted_[m++] = sorted_[i];
+  }
+  sorted_.resize(m);
+}
+
+Status IndexFile::BulkLoader::spillError(const std::string& what) const {
+  return Status::ioError("cannot " + what + " the sort file of index " + indexPath_);
+}
+
+Status IndexFile::BulkLoader::spillWrite(std::string_view bytes) {
+  if (auto io = spill_->write(spillEnd_, bytes); !io) return Status::ioError(io.message);
+  spillEnd_ += bytes.size();
+  return Status::success();
+}
+
+Status IndexFile::BulkLoader::spillBatch() {
+  if (!spill_) {
+    std::string name = spillName(indexPath_);
+    if (auto io = fs_->open(name, platform::OpenMode::Create, &spill_); !io) {
+      (void)fs_->remove(name);
+      return Status::ioError(io.message);
+    }
+    spillPath_ = name;
+    // Gone from the folder at once; the open file lives on until the loader closes it.
+    if (fs_->remove(name)) spillPath_.clear();
+  }
+  sortBatch();
+  const Run run{spillEnd_, sorted_.size()};
+  std::string buf;
+  buf.reserve(kSpillWriteBytes);
+  for (const SortItem& it : sorted_) {
+    buf.append(it.entry, entrySize_);
+    if (buf.size() >= kSpillWriteBytes) {
+      if (Status s = spillWrite(buf); !s) return s;
+      buf.clear();
+    }
+  }
+  if (Status s = spillWrite(buf); !s) return s;
+  runs_.push_back(run);
+  data_.clear();
+  sorted_.clear();
+  return Status::success();
+}
+
+Status IndexFile::BulkLoader::finish() {
+  if (runs_.empty()) {
+    sortBatch();
+    return Status::success();
+  }
+  if (!data_.empty()) {
+    if (Status s = spillBatch(); !s) return s;
+  }
+  std::vector<char>().swap(data_);
+  std::vector<SortItem>().swap(sorted_);
+  // Each run being merged has its own read buffer: at most half the budget for all of them.
+  const std::size_t fanIn = std::max<std::size_t>(2, budget_ / (2 * kRunReadBytes));
+  std::size_t done = 0;
+  while (runs_.size() - done > fanIn) {
+    const std::size_t to = done + fanIn;
+    Run merged{spillEnd_, 0};
+    std::string buf;
+    buf.reserve(kSpillWriteBytes);
+    Status s = merge(done, to, [&](const char* e) {
+      buf.append(e, entrySize_);
+      ++merged.entries;
+      if (buf.size() < kSpillWriteBytes) return Status::success();
+      Status w = spillWrite(buf);
+      buf.clear();
+      return w;
+    });
+    if (s) s = spillWrite(buf);
+    if (!s) return s;
+    runs_.push_back(merged);
+    done = to;
+  }
+  runs_.erase(runs_.begin(), runs_.begin() + std::ptrdiff_t(done));
+  return Status::success();
+}
+
+Status IndexFile::BulkLoader::forEach(const Sink& sink) {
+  if (!runs_.empty()) return merge(0, runs_.size(), sink);
+  for (const SortItem& it : sorted_) {
+    if (Status s = sink(it.entry); !s) return s;
+  }
+  return Status::success();
+}
+
+Status IndexFile::BulkLoader::merge(std::size_t from, std::size_t to, const Sink& sink) {
+  const std::size_t E = entrySize_;
+  const std::size_t fanIn = to - from;
+  const std::size_t perRead = std::max<std::size_t>(1, std::min(kRunReadBytes, budget_ / (2 * fanIn)) / E);
+  struct Reader {
+    std::uint64_t at, left;  // the next entry not yet in buf, and how many follow in the run
+    std::vector<char> buf;
+    std::size_t pos = 0, have = 0;  // the current entry in buf, and how many buf holds
+  };
+  std::vector<Reader> readers(fanIn);
+  auto fill = [&](Reader& r) -> Status {
+    std::size_t n = std::size_t(std::min<std::uint64_t>(perRead, r.left));
+    r.buf.resize(n * E);
+    std::size_t got = 0;
+    if (auto io = spill_->read(r.at, n * E, r.buf.data(), &got); !io) return Status::ioError(io.message);
+    if (got != n * E) return spillError("read back");
+    r.at += n * E;
+    r.left -= n;
+    r.pos = 0;
+    r.have = n;
+    return Status::success();
+  };
+  auto entryOf = [&](const Reader& r) { return r.buf.data() + r.pos * E; };
+  // A min-heap of the readers that still have entries, by their current entry.
+  std::vector<std::size_t> heap;
+  auto later = [&](std::size_t a, std::size_t b) { return compareBytes(entryOf(readers[a]), entryOf(readers[b]), E) > 0; };
+  for (std::size_t i = 0; i < fanIn; ++i) {
+    readers[i].at = runs_[from + i].offset;
+    readers[i].left = runs_[from + i].entries;
+    if (Status s = fill(readers[i]); !s) return s;
+    if (readers[i].have) heap.push_back(i);
+  }
+  std::make_heap(heap.begin(), heap.end(), later);
+  std::string last;
+  while (!heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end(), later);
+    Reader& r = readers[heap.back()];
+    const char* e = entryOf(r);
+    if (last.empty() || compareBytes(last.data(), e, E) != 0) {
+      if (Status s = sink(e); !s) return s;
+      last.assign(e, E);
+    }
+    if (++r.pos == r.have) {
+      if (Status s = fill(r); !s) return s;
+      if (r.have == 0) {
+        heap.pop_back();
+        continue;
+      }
+    }
+    std::push_heap(heap.begin(), heap.end(), later);
+  }
+  return Status::success();
 }
 
 IndexFile::BulkLoader IndexFile::loader() const { return BulkLoader(keyWidth_); }
 
+// --- the build --------------------------------------------------------------------------------
+
 Status IndexFile::build(std::vector<std::pair<std::string, std::uint32_t>> entries, TableState table) {
   BulkLoader l(keyWidth_);
   l.reserve(entries.size());
-  for (const auto& [key, recno] : entries) l.add(key, recno);
+  for (const auto& [key, recno] : entries) {
+    if (Status s = l.add(key, recno); !s) return s;
+  }
   entries.clear();
   entries.shrink_to_fit();
   return build(std::move(l), table, 0, nullptr);
@@ -101,26 +354,12 @@ Status IndexFile::build(BulkLoader&& loader, TableState table, std::uint64_t ifC
   if (loader.bad_)
     return Status::invalid(path_ + ": key \"" + loader.badKey_ + "\" is not " + std::to_string(keyWidth_) +
                            " bytes long");
+  struct Release {
+    BulkLoader& l;
+    ~Release() { l.release(); }
+  } release{loader};
+  if (Status s = loader.finish(); !s) return s;
   const std::size_t E = geo_.entry;
-  const std::size_t rest = E > 16 ? E - 16 : 0;
-
-  std::vector<SortItem> items(loader.count_);
-  for (std::size_t i = 0; i < loader.count_; ++i) {
-    const char* p = loader.data_.data() + i * E;
-    items[i] = {prefixOf(p, E), prefix2Of(p, E), p};
-  }
-  std::sort(items.begin(), items.end(), [rest](const SortItem& a, const SortItem& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    if (a.prefix2 != b.prefix2) return a.prefix2 < b.prefix2;
-    return rest && std::memcmp(a.entry + 16, b.entry + 16, rest) < 0;
-  });
-  std::size_t m = 0;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (m > 0 && items[m - 1].prefix == items[i].prefix && items[m - 1].prefix2 == items[i].prefix2 &&
-        (!rest || std::memcmp(items[m - 1].entry + 16, items[i].entry + 16, rest) == 0))
-      continue;
-    items[m++] = items[i];
-  }
 
   Guard g(this, true);
   if (!g.status().isOk()) return g.status();
@@ -151,25 +390,45 @@ Status IndexFile::build(BulkLoader&& loader, TableState table, std::uint64_t ifC
   if (Status st = writeState(mark); !st.isOk()) return st;
   if (auto io = file_->sync(); !io) return ioError(io.message);
 
+  // The leaves, pages 1, 2, ...: each is written when the entry after its last one arrives (so
+  // that it knows whether a next leaf follows), the last one at the end.
   PageWriter out(*file_, 1);
   std::uint32_t pno = 1;
-  const std::size_t cap = std::size_t(geo_.leafCap);
-  const std::size_t leaves = m == 0 ? 1 : (m + cap - 1) / cap;
-  std::vector<std::pair<const char*, std::uint32_t>> level;  // first entry and page of each node
-  level.reserve(leaves);
+  const int cap = geo_.leafCap;
+  std::vector<char> firsts;  // the first entry of each leaf that holds any
+  std::uint64_t m = 0;
   Page pg;
-  for (std::size_t li = 0; li < leaves; ++li, ++pno) {
+  int k = 0;
+  auto startLeaf = [&] {
     std::memset(pg.d, 0, kPageSize);
     setType(pg, kLeaf);
-    std::size_t from = li * cap, k = std::min(cap, m - from);
-    setCount(pg, int(k));
-    char* at = pg.d + kPageHead;
-    for (std::size_t j = 0; j < k; ++j, at += E) std::memcpy(at, items[from + j].entry, E);
-    setPrev(pg, li ? pno - 1 : 0);
-    setNext(pg, li + 1 < leaves ? pno + 1 : 0);
-    if (k) level.push_back({items[from].entry, pno});
-    if (auto io = out.add(pg, pno); !io) return ioError(io.message);
-  }
+    k = 0;
+  };
+  auto sealLeaf = [&](bool lastLeaf) {
+    setCount(pg, k);
+    setPrev(pg, pno - 1);
+    setNext(pg, lastLeaf ? 0 : pno + 1);
+    return out.add(pg, pno++);
+  };
+  startLeaf();
+  Status streamed = loader.forEach([&](const char* e) {
+    if (k == cap) {
+      if (auto io = sealLeaf(false); !io) return ioError(io.message);
+      startLeaf();
+    }
+    if (k == 0) firsts.insert(firsts.end(), e, e + E);
+    std::memcpy(pg.d + kPageHead + std::size_t(k) * E, e, E);
+    ++k;
+    ++m;
+    return Status::success();
+  });
+  if (!streamed) return streamed;
+  if (auto io = sealLeaf(true); !io) return ioError(io.message);
+  loader.release();
+
+  std::vector<std::pair<const char*, std::uint32_t>> level;  // first entry and page of each node
+  level.reserve(firsts.size() / E);
+  for (std::size_t i = 0; i * E < firsts.size(); ++i) level.push_back({firsts.data() + i * E, std::uint32_t(i + 1)});
   std::uint32_t height = 1;
   const std::size_t per = std::size_t(geo_.interiorCap) + 1;  // children per interior page
   while (level.size() > 1) {
@@ -178,18 +437,18 @@ Status IndexFile::build(BulkLoader&& loader, TableState table, std::uint64_t ifC
     up.reserve(groups);
     std::size_t j = 0;
     for (std::size_t gi = 0; gi < groups; ++gi, ++pno) {
-      std::size_t k = base + (gi < extra ? 1 : 0);
+      std::size_t n = base + (gi < extra ? 1 : 0);
       std::memset(pg.d, 0, kPageSize);
       setType(pg, kInterior);
-      setCount(pg, int(k - 1));
+      setCount(pg, int(n - 1));
       put32(pg.d + geo_.childAt(0), level[j].second);
-      for (std::size_t t = 1; t < k; ++t) {
+      for (std::size_t t = 1; t < n; ++t) {
         std::memcpy(pg.d + geo_.sepAt(int(t - 1)), level[j + t].first, E);
         put32(pg.d + geo_.childAt(int(t)), level[j + t].second);
       }
       up.push_back({level[j].first, pno});
       if (auto io = out.add(pg, pno); !io) return ioError(io.message);
-      j += k;
+      j += n;
     }
     level = std::move(up);
     ++height;
@@ -221,9 +480,6 @@ Status IndexFile::build(BulkLoader&& loader, TableState table, std::uint64_t ifC
   if (auto io = file_->sync(); !io) return ioError(io.message);
   state_ = done;
   unsynced_ = inFlight;
-  loader.data_.clear();
-  loader.data_.shrink_to_fit();
-  loader.count_ = 0;
   return Status::success();
 }
 

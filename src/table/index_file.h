@@ -84,7 +84,7 @@ class IndexFile {
   Status matchTable(const std::function<Status(TableState*)>& now, TableMatch* out);
 
   // Replaces the whole content in one pass: sorts the entries by (key, recno), drops exact
-  // duplicates, writes the pages bottom-up in large sequential writes, and syncs. Invalid when a
+  // duplicates, writes the pages bottom-up in large sequential writes, and syncs (index_build.h). Invalid when a
   // key is not keyWidth() bytes (the file is then unchanged).
   // table: the state of the table the entries were read from, stored in the header. The build
   // clears the "table being changed" mark unless this open or another live one has a change of the
@@ -94,7 +94,7 @@ class IndexFile {
   // meanwhile, and entries read before its change could undo it, so read them again.
   Status build(std::vector<std::pair<std::string, std::uint32_t>> entries, TableState table = {});
   Status build(BulkLoader&& loader, TableState table = {}, std::uint64_t ifCounter = 0, bool* raced = nullptr);
-  BulkLoader loader() const;          // an empty loader for this index's key width
+  BulkLoader loader() const;          // an empty loader for this index's key width, all in memory
 
   // Adds (key, recno); ok without change when the pair is already there. Invalid when the key is
   // not keyWidth() bytes.
@@ -229,25 +229,6 @@ class IndexFile {
   bool changeHeld_ = false;  // this open holds the change lock shared (its table change in flight)
 
   friend class Cursor;
-};
-
-// Collects entries for IndexFile::build: key + recno packed in one buffer, sorted at build time.
-class IndexFile::BulkLoader {
- public:
-  explicit BulkLoader(int keyWidth);
-  void reserve(std::size_t entries);
-  // Adds one entry; a key that is not keyWidth bytes makes build() fail with Invalid.
-  void add(std::string_view key, std::uint32_t recno);
-  std::size_t size() const { return count_; }
-
- private:
-  friend class IndexFile;
-  int keyWidth_;
-  std::size_t entrySize_;
-  std::size_t count_ = 0;
-  std::vector<char> data_;
-  std::string badKey_;
-  bool bad_ = false;
 };
 
 }  // namespace kv::table

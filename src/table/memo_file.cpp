@@ -1,5 +1,6 @@
 #include "table/memo_file.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -68,22 +69,22 @@ Status MemoFile::open(platform::FileSystem& fs, const std::string& path, bool re
 Status MemoFile::read(std::uint32_t block, std::string* text) {
   text->clear();
   if (block == 0) return Status::success();
-  std::uint64_t size = 0;
-  if (auto r = file_->size(&size); !r) return io(r);
+  // Most texts fit in a few blocks: the first read takes four, each further one twice as many.
+  // Reading past a text's end (into the next text) is harmless; a short read is the file's end.
   std::uint64_t at = static_cast<std::uint64_t>(block) * kBlockSize;
-  if (at >= size)
-    return Status::corrupt("memo file " + path() + " is damaged: block " + std::to_string(block) +
-                           " lies past its end");
-  std::string buf(kBlockSize, '\0');
-  while (at < size) {
+  std::size_t want = 4 * kBlockSize;
+  std::string buf;
+  for (;;) {
+    buf.resize(want);
     std::size_t got = 0;
-    if (auto r = file_->read(at, kBlockSize, buf.data(), &got); !r) return io(r);
-    if (got == 0) break;
+    if (auto r = file_->read(at, want, buf.data(), &got); !r) return io(r);
+    if (got == 0 && text->empty())
+      return Status::corrupt("memo file " + path() + " is damaged: block " + std::to_string(block) +
+                             " lies past its end");
     std::size_t from = text->size();
     text->append(buf.data(), got);
-    // The terminator may straddle two blocks: look again from one byte before this block.
-    std::size_t look = from > 0 ? from - 1 : 0;
-    std::size_t end = text->find("\x1A\x1A", look);
+    // The terminator may straddle two reads: look again from one byte before this one.
+    std::size_t end = text->find("\x1A\x1A", from > 0 ? from - 1 : 0);
     if (end != std::string::npos) {
       text->resize(end);
       return Status::success();
@@ -91,7 +92,9 @@ Status MemoFile::read(std::uint32_t block, std::string* text) {
     if (text->size() > kMaxText)
       return Status::corrupt("memo file " + path() + " is damaged: text at block " +
                              std::to_string(block) + " has no end");
+    if (got < want) break;
     at += got;
+    want = std::min<std::size_t>(want * 2, std::size_t(1) << 20);
   }
   // A lone 0x1A as the file's last byte ends a text too. A text that runs to the end of the file
   // without any end mark was cut off (a lost tail, or a reference into the wrong place): say so
@@ -127,11 +130,8 @@ Status MemoFile::write(const std::string& text, std::uint32_t* block) {
   // for other readers but not trusted here: behind the end it would overwrite texts that records
   // still point at, and past the end it can only come from a damaged header (writers move it
   // only after the blocks are in the file) and would leave a huge hole.
-  std::uint64_t size = 0;
-  if (auto r = file_->size(&size); !r) return io(r);
-  std::uint64_t endBlock = (size + kBlockSize - 1) / kBlockSize;
-  if (endBlock >= 0xFFFFFFFFull) return Status::invalid("memo file " + path() + " is full");
-  std::uint32_t next = endBlock == 0 ? 1 : static_cast<std::uint32_t>(endBlock);
+  std::uint32_t next = 0;
+  if (Status s = endBlock(&next); !s) return s;
   std::string data = text;
   data += "\x1A\x1A";
   std::size_t blocks = (data.size() + kBlockSize - 1) / kBlockSize;
@@ -139,14 +139,85 @@ Status MemoFile::write(const std::string& text, std::uint32_t* block) {
   if (static_cast<std::uint64_t>(next) + blocks > 0xFFFFFFFFull)
     return Status::invalid("memo file " + path() + " is full");
   if (auto r = file_->write(static_cast<std::uint64_t>(next) * kBlockSize, data); !r) return io(r);
-  std::uint32_t newNext = next + static_cast<std::uint32_t>(blocks);
-  std::string n(4, '\0');
-  put32(n.data(), newNext);
-  if (auto r = file_->write(0, n); !r) return io(r);
+  if (Status s = writeNextFree(next + static_cast<std::uint32_t>(blocks)); !s) return s;
   *block = next;
   return Status::success();
 }
 
+Status MemoFile::endBlock(std::uint32_t* out) {
+  std::uint64_t size = 0;
+  if (auto r = file_->size(&size); !r) return io(r);
+  std::uint64_t end = (size + kBlockSize - 1) / kBlockSize;
+  if (end >= 0xFFFFFFFFull) return Status::invalid("memo file " + path() + " is full");
+  *out = end == 0 ? 1 : static_cast<std::uint32_t>(end);
+  return Status::success();
+}
+
+Status MemoFile::writeNextFree(std::uint32_t next) {
+  char n[4];
+  put32(n, next);
+  return io(file_->write(0, std::string_view(n, 4)));
+}
+
 Status MemoFile::sync() { return io(file_->sync()); }
+
+namespace {
+constexpr std::size_t kAppendBytes = std::size_t(1) << 20;
+}  // namespace
+
+Status MemoFile::Appender::add(const std::string& text, std::uint32_t* block) {
+  *block = 0;
+  if (text.empty()) return Status::success();
+  if (!started_) {
+    if (Status s = memo_.endBlock(&first_); !s) return s;
+    started_ = true;
+  }
+  const std::uint64_t at = first_ + buf_.size() / kBlockSize;
+  const std::size_t blocks = (text.size() + 2 + kBlockSize - 1) / kBlockSize;
+  if (at + blocks > 0xFFFFFFFFull) return Status::invalid("memo file " + memo_.path() + " is full");
+  buf_ += text;
+  buf_ += "\x1A\x1A";
+  buf_.resize(buf_.size() + (kBlockSize - buf_.size() % kBlockSize) % kBlockSize, '\0');
+  *block = static_cast<std::uint32_t>(at);
+  return buf_.size() >= kAppendBytes ? flush() : Status::success();
+}
+
+Status MemoFile::Appender::flush() {
+  if (buf_.empty()) return Status::success();
+  if (auto r = memo_.file_->write(static_cast<std::uint64_t>(first_) * kBlockSize, buf_); !r) return io(r);
+  first_ += static_cast<std::uint32_t>(buf_.size() / kBlockSize);
+  buf_.clear();
+  return memo_.writeNextFree(first_);
+}
+
+namespace {
+constexpr std::size_t kWindowBytes = std::size_t(256) << 10;
+}  // namespace
+
+bool MemoFile::Reader::fromWindow(std::uint64_t at, std::string* text) const {
+  if (at < windowAt_ || at >= windowAt_ + window_.size()) return false;
+  const std::size_t from = static_cast<std::size_t>(at - windowAt_);
+  const std::size_t end = window_.find("\x1A\x1A", from);
+  if (end == std::string::npos) return false;
+  text->assign(window_, from, end - from);
+  return true;
+}
+
+Status MemoFile::Reader::read(std::uint32_t block, std::string* text) {
+  text->clear();
+  if (block == 0) return Status::success();
+  const std::uint64_t at = static_cast<std::uint64_t>(block) * kBlockSize;
+  if (fromWindow(at, text)) return Status::success();
+  window_.resize(kWindowBytes);
+  std::size_t got = 0;
+  if (auto r = memo_.file_->read(at, kWindowBytes, window_.data(), &got); !r) {
+    window_.clear();
+    return io(r);
+  }
+  window_.resize(got);
+  windowAt_ = at;
+  if (fromWindow(at, text)) return Status::success();
+  return memo_.read(block, text);  // longer than a window, at the end of the file, or damaged
+}
 
 }  // namespace kv::table

@@ -15,6 +15,9 @@
 //   of the file, write the blocks, move the next-free number on) runs under kAllocLockByte, held
 //   only for that moment. Because it is so short, write() retries the lock for a little while
 //   before it answers Busy, instead of making every caller run a wait message for it.
+// - A memo file that only its owner writes while it fills it (a new table being written by a
+//   copy, pack, sort or structure upgrade, or a table opened for exclusive use) takes its texts
+//   through an Appender instead: no lock, no size call and no header write per text (see below).
 #pragma once
 
 #include <cstdint>
@@ -29,6 +32,9 @@ namespace kv::table {
 
 class MemoFile {
  public:
+  class Appender;
+  class Reader;
+
   static constexpr std::size_t kBlockSize = 512;
   static constexpr std::uint64_t kAllocLockByte = 999'999'990;
   static constexpr std::size_t kMaxText = 16u << 20;  // a guard against runaway reads
@@ -52,8 +58,52 @@ class MemoFile {
 
  private:
   MemoFile() = default;
+  // The first block past the end of the file, where new texts go.
+  Status endBlock(std::uint32_t* out);
+  Status writeNextFree(std::uint32_t next);
   std::unique_ptr<platform::File> file_;
   std::string path_;
+};
+
+// Appends texts to a memo file that nobody else writes meanwhile. The end of the file is taken
+// once, when the first text comes; the texts' blocks are numbered on from there, gathered in
+// memory and written in large sequential writes, and the header's next-free number after them,
+// by flush(). So the invariants above hold as for write(): a record may point at a block once
+// flush() has written it (its caller writes records after flushing). Nothing is synced here.
+class MemoFile::Appender {
+ public:
+  explicit Appender(MemoFile& memo) : memo_(memo) {}
+  // Takes text and gives its first block (0 for an empty text, which stores nothing); writes the
+  // gathered blocks when they reach a megabyte. Invalid when the file would pass its last block.
+  Status add(const std::string& text, std::uint32_t* block);
+  // Writes the gathered blocks, then the next-free number.
+  Status flush();
+
+ private:
+  MemoFile& memo_;
+  bool started_ = false;
+  std::uint32_t first_ = 0;  // the block number of buf_'s first byte
+  std::string buf_;
+};
+
+// Reads the texts of many records in one pass in record order (a copy or a pack): they are taken
+// from a window of the file read 256 KiB at a time, so that texts stored one after the other (as
+// those of records in record order mostly are) cost one read per window instead of one per text.
+// Blocks once written never change (see above), so a window stays right for as long as it is
+// used; a text the window does not hold whole is read from the file as read() does.
+class MemoFile::Reader {
+ public:
+  explicit Reader(MemoFile& memo) : memo_(memo) {}
+  // As MemoFile::read.
+  Status read(std::uint32_t block, std::string* text);
+
+ private:
+  // The text at offset `at` of the window when the window holds it whole.
+  bool fromWindow(std::uint64_t at, std::string* text) const;
+
+  MemoFile& memo_;
+  std::uint64_t windowAt_ = 0;
+  std::string window_;
 };
 
 // The 10-character reference a record holds for block (blanks for 0), and back: *block 0 for blanks;

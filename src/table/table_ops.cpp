@@ -14,18 +14,22 @@
 // records past the header's count too (dbf_file.h), so a reorganisation recovers the records a
 // wrong header count left out. appendFrom is one change of the destination under the protocol of
 // work_area.h: marked before the first record, cleared after the last.
+//
+// The new tables are written in bulk (table_writer.h): the copy owns its new files alone, so its
+// records and memo texts go out in large sequential writes with nothing locked per memo, and the
+// files are synced once, at the end, before the journalled replacement moves them into place.
 #include <algorithm>
+#include <optional>
 
 #include "table/engine.h"
 #include "table/table_replace.h"
+#include "table/table_writer.h"
 
 namespace kv::table {
 
 using values::Value;
 
 namespace {
-
-constexpr std::size_t kBatchBytes = 256 * 1024;
 
 Status needExclusive(const WorkArea& area, const char* what) {
   if (area.shared()) return Status::invalid(std::string(what) + " of table " + area.dbfPath() + " needs exclusive use");
@@ -44,42 +48,6 @@ int compareValues(const Value& a, const Value& b) {
   if (a.isLogical()) return static_cast<int>(a.logical()) - static_cast<int>(b.logical());
   return 0;
 }
-
-// Writes records into an open table in batches, with memo texts into its memo file.
-class TableWriter {
- public:
-  TableWriter(DbfFile& dbf, MemoFile* memo, platform::LocalDate today)
-      : dbf_(dbf), memo_(memo), today_(today) {}
-
-  // bytes: a record of dbf's layout whose memo fields are filled from texts (field -> text).
-  Status add(std::string bytes, const std::vector<std::pair<int, std::string>>& memos) {
-    for (const auto& [field, text] : memos) {
-      std::uint32_t block = 0;
-      if (!text.empty()) {
-        if (!memo_) return Status::corrupt("memo file of " + dbf_.path() + " is missing");
-        if (Status s = memo_->write(text, &block); !s) return s;
-      }
-      bytes.replace(dbf_.fieldOffset(static_cast<std::size_t>(field)), 10, memoReference(block));
-    }
-    batch_ += bytes;
-    ++n_;
-    return batch_.size() >= kBatchBytes ? flush() : Status::success();
-  }
-  Status flush() {
-    if (n_ == 0) return Status::success();
-    Status s = dbf_.appendRecords(batch_, n_, today_);
-    batch_.clear();
-    n_ = 0;
-    return s;
-  }
-
- private:
-  DbfFile& dbf_;
-  MemoFile* memo_;
-  platform::LocalDate today_;
-  std::string batch_;
-  std::uint32_t n_ = 0;
-};
 
 // A finished copy that could not replace its table is removed with the space it takes, unless
 // the replacement had been decided and cannot be completed now: the table's next open does it.
@@ -132,7 +100,7 @@ Status Engine::collectVisible(WorkArea& area, std::vector<std::uint32_t>* recnos
 }
 
 Status Engine::writeCopy(WorkArea& area, const std::string& destPath,
-                         const std::vector<std::uint32_t>& order, const Progress& progress) {
+                         const std::vector<std::uint32_t>* order, const Progress& progress) {
   std::string base = baseOf(destPath);
   if (base == area.base_) return Status::invalid("cannot copy table " + area.dbfPath() + " onto itself");
   if (isOpen(aliasOf(base)) && find(aliasOf(base))->base_ == base)
@@ -157,31 +125,42 @@ Status Engine::writeCopy(WorkArea& area, const std::string& destPath,
   }
   std::unique_ptr<DbfFile> dbf;
   if (Status s = DbfFile::open(fs_, base + ".dbf", false, &dbf); !s) return s;
-  TableWriter writer(*dbf, memo.get(), today());
+  TableWriter writer(*dbf, memo.get(), today(), true);  // the new files are this copy's alone
   std::vector<int> memoFields;
   for (std::size_t i = 0; i < area.fields().size(); ++i)
     if (area.fields()[i].type == 'M') memoFields.push_back(static_cast<int>(i));
+  // Without an order: one pass over every record (with those past the count), the visible ones
+  // copied, the progress moving once per record read.
+  std::uint32_t all = 0;
+  if (!order) {
+    if (Status s = area.flushIfDirty(); !s) return s;
+    if (Status s = area.dbf_->allRecords(&all); !s) return s;
+  }
   std::string bytes;
-  long done = 0, total = static_cast<long>(order.size());
+  const long total = order ? static_cast<long>(order->size()) : static_cast<long>(all);
   // Copies in record order read many records at a time; sorted orders read one by one.
-  const bool ascending = std::is_sorted(order.begin(), order.end());
+  const bool ascending = !order || std::is_sorted(order->begin(), order->end());
   WorkArea::BulkReader reader(*area.dbf_, true);
-  for (std::uint32_t r : order) {
+  std::optional<MemoFile::Reader> memoReader;
+  if (ascending && area.memo_) memoReader.emplace(*area.memo_);
+  for (long done = 1; done <= total; ++done) {
+    const std::uint32_t r = order ? (*order)[static_cast<std::size_t>(done - 1)] : static_cast<std::uint32_t>(done);
     if (Status s = ascending ? reader.read(r, &bytes) : area.dbf_->readAnyRecord(r, &bytes); !s) return s;
+    if (!order && !area.visibleBytes(bytes)) {
+      if (progress) progress(done, total);
+      continue;
+    }
     std::vector<std::pair<int, std::string>> memos;
     for (int f : memoFields) {
       std::string text;
-      if (Status s = area.memoText(f, bytes, &text); !s) return s;
+      if (Status s = memoReader ? area.memoText(f, bytes, &text, &*memoReader) : area.memoText(f, bytes, &text); !s)
+        return s;
       memos.emplace_back(f, std::move(text));
     }
     if (Status s = writer.add(bytes, memos); !s) return s;
-    if (progress) progress(++done, total);
+    if (progress) progress(done, total);
   }
-  if (Status s = writer.flush(); !s) return s;
-  if (memo) {
-    if (Status s = memo->sync(); !s) return s;
-  }
-  Status synced = dbf->sync();
+  Status synced = writer.finish();
   cleanup.done = synced.isOk();
   return synced;
 }
@@ -201,9 +180,10 @@ Status Engine::copyStructure(WorkArea& area, const std::string& destPath, const 
 }
 
 Status Engine::copyTo(WorkArea& area, const std::string& destPath, const Progress& progress) {
+  if (area.order_ == 0) return writeCopy(area, destPath, nullptr, progress);
   std::vector<std::uint32_t> recnos;
   if (Status s = collectVisible(area, &recnos); !s) return s;
-  return writeCopy(area, destPath, recnos, progress);
+  return writeCopy(area, destPath, &recnos, progress);
 }
 
 Status Engine::sortTo(WorkArea& area, const std::string& destPath, const std::vector<std::string>& on,
@@ -244,7 +224,7 @@ Status Engine::sortTo(WorkArea& area, const std::string& destPath, const std::ve
   });
   recnos.clear();
   for (const auto& row : rows) recnos.push_back(row.second);
-  return writeCopy(area, destPath, recnos, progress);
+  return writeCopy(area, destPath, &recnos, progress);
 }
 
 Status Engine::appendFrom(WorkArea& dest, const std::string& sourcePath, NumericFit fit, const Progress& progress) {
@@ -332,10 +312,20 @@ Status Engine::appendFrom(WorkArea& dest, const std::string& sourcePath, Numeric
       if (open) (void)area.endTableChange(updated);
     }
   } change{dest, std::vector<bool>(dest.indexes_.size(), true)};
+  // A table open for exclusive use has no other writer: its memo texts go in without a lock each.
+  TableWriter writer(*dest.dbf_, dest.memo_.get(), today(), !dest.shared_);
+  bool keysReadMemos = false;
+  for (const auto& ix : dest.indexes_)
+    for (const std::string& name : ix.expr ? ix.expr->fields() : std::vector<std::string>{})
+      if (int i = dest.fieldIndex(name); i >= 0 && dest.fields()[static_cast<std::size_t>(i)].type == 'M')
+        keysReadMemos = true;
+  WorkArea::BulkReader reader(*src);
+  std::optional<MemoFile::Reader> srcTexts;
+  if (srcMemo) srcTexts.emplace(*srcMemo);
   std::string bytes;
   std::uint32_t last = 0;
   for (std::uint32_t r = 1; r <= count; ++r) {
-    if (Status s = src->readRecord(r, &bytes); !s) return s;
+    if (Status s = reader.read(r, &bytes); !s) return s;
     if (bytes[0] == '*') continue;
     std::string out = dest.dbf_->blankRecord();
     std::vector<std::pair<int, std::string>> memos;
@@ -351,7 +341,7 @@ Status Engine::appendFrom(WorkArea& dest, const std::string& sourcePath, Numeric
           return Status::corrupt("table " + src->path() + " is damaged: " + s.message());
         if (block > 0) {
           if (!srcMemo) return Status::corrupt("memo file of " + src->path() + " is missing");
-          if (Status s = srcMemo->read(block, &text); !s) return s;
+          if (Status s = srcTexts->read(block, &text); !s) return s;
         }
         memos.emplace_back(c.to, std::move(text));
         continue;
@@ -359,27 +349,33 @@ Status Engine::appendFrom(WorkArea& dest, const std::string& sourcePath, Numeric
       out.replace(dest.dbf_->fieldOffset(static_cast<std::size_t>(c.to)), static_cast<std::size_t>(t.width),
                   encodeField(t, decodeField(f, stored)));
     }
-    for (const auto& [field, text] : memos) {
-      std::uint32_t block = 0;
-      if (!text.empty()) {
-        if (!dest.memo_) return Status::corrupt("memo file of " + dest.dbfPath() + " is missing");
-        if (Status s = dest.memo_->write(text, &block); !s) return s;
-      }
-      out.replace(dest.dbf_->fieldOffset(static_cast<std::size_t>(field)), 10, memoReference(block));
+    // The keys are those of the record as stored, memo references included; a key that reads a
+    // memo text finds it in the file once the writer has written it. In shared use each record
+    // is written before its index entries, so that no other station finds an entry for a record
+    // that is not there yet; in exclusive use nobody looks before the end.
+    std::uint32_t recno = 0;
+    if (Status s = writer.add(std::move(out), memos, &recno, &out); !s) return change.missing(s);
+    if (dest.shared_ || (keysReadMemos && !memos.empty())) {
+      if (Status s = writer.flush(); !s) return change.missing(s);
     }
     std::vector<std::string> keys(dest.indexes_.size());
     for (std::size_t i = 0; i < dest.indexes_.size(); ++i)
-      if (Status s = dest.keyOf(dest.indexes_[i], out, &keys[i]); !s) return s;
-    std::uint32_t recno = 0;
-    if (Status s = dest.dbf_->appendRecord(out, today(), &recno); !s) return change.missing(s);
+      if (Status s = dest.keyOf(dest.indexes_[i], out, &keys[i]); !s) return change.missing(s);
+    // The entries may go in before the batch holding their records is written: the indexes stay
+    // marked until the end, and any failure leaves them marked for a rebuild. A damaged index is
+    // rebuilt from the table with every record so far written, this one included.
     for (std::size_t i = 0; i < dest.indexes_.size(); ++i) {
       Status s = dest.indexes_[i].file->insert(keys[i], recno);
-      if (s.code() == Status::Code::Corrupt) s = dest.rebuildInPlace(dest.indexes_[i]);
+      if (s.code() == Status::Code::Corrupt) {
+        s = writer.flush();
+        if (s) s = dest.rebuildInPlace(dest.indexes_[i]);
+      }
       if (!s) return change.missing(s);
     }
     last = recno;
     if (progress) progress(static_cast<long>(r), static_cast<long>(count));
   }
+  if (Status s = writer.flush(); !s) return change.missing(s);
   if (Status s = change.end(); !s) return s;
   if (last == 0) return Status::success();
   return dest.goTo(last);
@@ -407,10 +403,8 @@ Status Engine::replaceTable(WorkArea& area, const std::string& sourcePath, const
 
 Status Engine::pack(WorkArea& area, const Progress& progress) {
   if (Status s = needExclusive(area, "packing"); !s) return s;
-  std::vector<std::uint32_t> recnos;
-  if (Status s = collectVisibleInRecordOrder(area, &recnos); !s) return s;
   std::string temp = area.base_ + ".new";
-  if (Status s = writeCopy(area, temp, recnos, progress); !s) return s;
+  if (Status s = writeCopy(area, temp, nullptr, progress); !s) return s;
   return removeCopyOnFailure(fs_, area.base_, temp, replaceTable(area, temp, progress));
 }
 
@@ -424,7 +418,8 @@ Status Engine::sortInPlace(WorkArea& area, const std::vector<std::string>& on, c
 Status Engine::zap(WorkArea& area) {
   if (Status s = needExclusive(area, "emptying"); !s) return s;
   std::string temp = area.base_ + ".new";
-  if (Status s = writeCopy(area, temp, {}, {}); !s) return s;
+  const std::vector<std::uint32_t> none;
+  if (Status s = writeCopy(area, temp, &none, {}); !s) return s;
   return removeCopyOnFailure(fs_, area.base_, temp, replaceTable(area, temp));
 }
 

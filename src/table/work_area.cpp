@@ -568,7 +568,7 @@ Status WorkArea::seekOnce(std::string_view key, SeekMode mode) {
 
 // --- fields ---------------------------------------------------------------------------------
 
-Status WorkArea::memoText(int field, const std::string& bytes, std::string* out) const {
+Status WorkArea::memoText(int field, const std::string& bytes, std::string* out, MemoFile::Reader* through) const {
   if (&bytes == &buffer_) {
     auto it = pendingMemos_.find(field);
     if (it != pendingMemos_.end()) {
@@ -584,7 +584,7 @@ Status WorkArea::memoText(int field, const std::string& bytes, std::string* out)
     return Status::corrupt("table " + dbf_->path() + " is damaged: " + s.message());
   if (block == 0) return Status::success();
   if (!memo_) return Status::corrupt("memo file " + base_ + ".dbt is missing");
-  return memo_->read(block, out);
+  return through ? through->read(block, out) : memo_->read(block, out);
 }
 
 Status WorkArea::get(int field, Value* out) const {

@@ -318,7 +318,9 @@ class WorkArea {
   Status storeMark(char mark);
   Status skipOnce(long n);
   Status seekOnce(std::string_view key, SeekMode mode);
-  Status memoText(int field, const std::string& bytes, std::string* out) const;
+  // The text of memo field `field` of the record bytes; through: read with this reader (a pass
+  // over the table in record order) rather than straight from the memo file.
+  Status memoText(int field, const std::string& bytes, std::string* out, MemoFile::Reader* through = nullptr) const;
   Status storeMemos(std::string* bytes);
   platform::LocalDate today() const;
 

@@ -4,6 +4,8 @@
 #include "table/work_area.h"
 
 #include "table/engine.h"
+#include "table/index_build.h"
+#include "table/record_keys.h"
 
 namespace kv::table {
 
@@ -114,14 +116,19 @@ Status WorkArea::buildIndex(OpenIndex& ix, const Progress& progress) {
     TableState state;
     if (Status s = tableState(&state); !s) return s;
     const std::uint32_t count = state.records;
-    auto loader = ix.file->loader();
+    std::optional<RecordKeys> keys;
+    if (Status s = RecordKeys::compile(*dbf_, memo_.get(), ix.file->expression(), engine_.dates(), &keys,
+                                       ix.file->keyWidth());
+        !s)
+      return Status::invalid("index " + ix.file->path() + ": " + s.message());
+    IndexFile::BulkLoader loader(ix.file->keyWidth(), engine_.fileSystem(), ix.file->path());
     loader.reserve(count);
     std::string bytes, key;
     BulkReader reader(*dbf_);
     for (std::uint32_t r = 1; r <= count; ++r) {
       if (Status s = reader.read(r, &bytes); !s) return s;
-      if (Status s = keyOf(ix, bytes, &key); !s) return s;
-      loader.add(key, r);
+      if (Status s = keys->keyOf(bytes, &key); !s) return Status::invalid("index " + ix.file->path() + ": " + s.message());
+      if (Status s = loader.add(key, r); !s) return s;
       if (progress) progress(static_cast<long>(r), static_cast<long>(count));
     }
     bool raced = false;

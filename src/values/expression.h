@@ -41,6 +41,12 @@ struct EvalContext {
 
 struct ExpressionProgram;  // the compiled tree, shared by copies of an Expression
 
+// One term of an expression that only joins fields (see Expression::fieldTerms).
+struct FieldTerm {
+  std::string field;  // upper-cased name
+  bool upper = false;  // read through UPPER
+};
+
 class Expression {
  public:
   // Compiles text; on failure returns nullopt and sets *error (when not null) to a message naming
@@ -53,6 +59,11 @@ class Expression {
   const std::string& text() const;
   // The upper-cased names of the fields the expression reads, each once, in order of appearance.
   const std::vector<std::string>& fields() const;
+
+  // When the expression only joins fields with "+", each read as it is or through UPPER (the form
+  // of most index keys, UPPER(sys_no)+UPPER(prodname)), its terms in order; nullopt for any other
+  // form. Whether "+" joins texts depends on the fields' types, which only the caller knows.
+  std::optional<std::vector<FieldTerm>> fieldTerms() const;
 
   // Evaluates against the record; on a run-time fault (type mismatch, missing field) returns a
   // nil Value and sets *error when error is not null.

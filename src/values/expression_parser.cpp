@@ -444,4 +444,30 @@ std::optional<Expression> Expression::compile(std::string_view text, std::string
 const std::string& Expression::text() const { return program_->text; }
 const std::vector<std::string>& Expression::fields() const { return program_->fields; }
 
+namespace {
+
+bool collectTerms(const ExpressionProgram& p, const Node& n, std::vector<FieldTerm>* out) {
+  switch (n.op) {
+    case Op::Field:
+      out->push_back({n.name, false});
+      return true;
+    case Op::Add:
+      return collectTerms(p, p.child(n, 0), out) && collectTerms(p, p.child(n, 1), out);
+    case Op::Call:
+      if (n.fn != Fn::Upper || n.count != 1 || p.child(n, 0).op != Op::Field) return false;
+      out->push_back({p.child(n, 0).name, true});
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::optional<std::vector<FieldTerm>> Expression::fieldTerms() const {
+  std::vector<FieldTerm> terms;
+  if (!collectTerms(*program_, program_->nodes[static_cast<std::size_t>(program_->root)], &terms)) return std::nullopt;
+  return terms;
+}
+
 }  // namespace kv::values

@@ -1,6 +1,6 @@
 // Index files checked against a sorted model: random changes through one or two opens of the same
 // file, seeks of every kind, scans both ways, bulk build against one-by-one inserts.
-#include "table/index_file.h"
+#include "table/index_build.h"
 
 #include <gtest/gtest.h>
 
@@ -328,7 +328,7 @@ TEST(IndexFileTest, BuildEqualsInserts) {
   ASSERT_TRUE(IndexFile::create(fs, "b.kvx", "K", 12, &built).isOk());
   ASSERT_TRUE(IndexFile::create(fs, "i.kvx", "K", 12, &inserted).isOk());
   auto loader = built->loader();
-  for (const auto& [k, r] : entries) loader.add(k, r);
+  for (const auto& [k, r] : entries) ASSERT_TRUE(loader.add(k, r).isOk());
   ASSERT_TRUE(built->build(std::move(loader)).isOk());
   for (const auto& [k, r] : entries) ASSERT_TRUE(inserted->insert(k, r).isOk());
   EXPECT_EQ(built->entryCount(), 100000u);

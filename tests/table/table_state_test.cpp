@@ -7,6 +7,7 @@
 
 #include "support/fault_fs.h"
 #include "table/byte_order.h"
+#include "table/index_build.h"
 #include "table/index_page.h"
 #include "table/table_check.h"
 #include "table_test_util.h"
@@ -422,7 +423,7 @@ TEST(TableState, ABuildInPlaceDoesNotUndoAChangeMadeWhileItReadTheTable) {
   KV_OK(other->insert("bbbb", 2));  // lands while the rebuilder reads its table
   bool raced = false;
   auto stale = rebuilder->loader();
-  stale.add("aaaa", 1);
+  KV_OK(stale.add("aaaa", 1));
   EXPECT_EQ(rebuilder->build(std::move(stale), {}, before, &raced).code(), Status::Code::Busy);
   EXPECT_TRUE(raced);
   auto c = other->cursor();
@@ -430,8 +431,8 @@ TEST(TableState, ABuildInPlaceDoesNotUndoAChangeMadeWhileItReadTheTable) {
   EXPECT_EQ(c.key(), "bbbb");
   KV_OK(rebuilder->refresh());
   auto fresh = rebuilder->loader();
-  fresh.add("aaaa", 1);
-  fresh.add("bbbb", 2);
+  KV_OK(fresh.add("aaaa", 1));
+  KV_OK(fresh.add("bbbb", 2));
   KV_OK(rebuilder->build(std::move(fresh), {}, rebuilder->changeCounter(), &raced));
   EXPECT_FALSE(raced);
 }

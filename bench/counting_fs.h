@@ -1,0 +1,86 @@
+// A file system that counts every call the engine makes of it (and so of the OS: each call on a
+// file is one system call of the real file system), for the benchmarks that count system calls
+// per record. It wraps the real file system and changes nothing else.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/file.h"
+
+namespace kv::bench {
+
+class CountingFileSystem final : public platform::FileSystem {
+ public:
+  explicit CountingFileSystem(platform::FileSystem& base) : base_(base) {}
+  std::uint64_t calls() const { return calls_; }
+
+  platform::IoResult open(const std::string& path, platform::OpenMode mode, std::unique_ptr<platform::File>* out) override {
+    ++calls_;
+    std::unique_ptr<platform::File> f;
+    platform::IoResult r = base_.open(path, mode, &f);
+    if (r) *out = std::make_unique<CountingFile>(std::move(f), calls_);
+    return r;
+  }
+  bool exists(const std::string& path) override {
+    ++calls_;
+    return base_.exists(path);
+  }
+  platform::FileKind kind(const std::string& path) override {
+    ++calls_;
+    return base_.kind(path);
+  }
+  platform::IoResult remove(const std::string& path) override {
+    ++calls_;
+    return base_.remove(path);
+  }
+  platform::IoResult rename(const std::string& from, const std::string& to) override {
+    ++calls_;
+    return base_.rename(from, to);
+  }
+
+ private:
+  class CountingFile final : public platform::File {
+   public:
+    CountingFile(std::unique_ptr<platform::File> base, std::uint64_t& calls) : base_(std::move(base)), calls_(calls) {}
+    const std::string& path() const override { return base_->path(); }
+    platform::IoResult read(std::uint64_t offset, std::size_t n, char* buf, std::size_t* got) override {
+      ++calls_;
+      return base_->read(offset, n, buf, got);
+    }
+    platform::IoResult write(std::uint64_t offset, std::string_view data) override {
+      ++calls_;
+      return base_->write(offset, data);
+    }
+    platform::IoResult size(std::uint64_t* out) override {
+      ++calls_;
+      return base_->size(out);
+    }
+    platform::IoResult truncate(std::uint64_t length) override {
+      ++calls_;
+      return base_->truncate(length);
+    }
+    platform::IoResult sync() override {
+      ++calls_;
+      return base_->sync();
+    }
+    platform::LockResult lock(std::uint64_t offset, std::uint64_t length, bool exclusive) override {
+      ++calls_;
+      return base_->lock(offset, length, exclusive);
+    }
+    void unlock(std::uint64_t offset, std::uint64_t length) override {
+      ++calls_;
+      base_->unlock(offset, length);
+    }
+
+   private:
+    std::unique_ptr<platform::File> base_;
+    std::uint64_t& calls_;
+  };
+
+  platform::FileSystem& base_;
+  std::uint64_t calls_ = 0;
+};
+
+}  // namespace kv::bench
