@@ -67,10 +67,13 @@ class VtermSession {
   // The bytes an xterm sends for a key code; "" for a code it cannot send.
   static std::string keyBytes(int key);
 
-  // Reads output until pred() holds or timeoutMs passed; true when it holds.
-  bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 3000);
-  bool waitForText(std::string_view text, int timeoutMs = 3000);
-  bool waitForTextAt(int row, int col, std::string_view text, int timeoutMs = 3000);
+  // Reads output until pred() holds or timeoutMs passed; true when it holds. The default is long
+  // enough for a machine busy with the other tests running beside these: a passing wait ends as
+  // soon as its text is there, so only a failing one costs the whole time.
+  static constexpr int kWaitMs = 10000;
+  bool waitUntil(const std::function<bool()>& pred, int timeoutMs = kWaitMs);
+  bool waitForText(std::string_view text, int timeoutMs = kWaitMs);
+  bool waitForTextAt(int row, int col, std::string_view text, int timeoutMs = kWaitMs);
   // Reads output until the program has been quiet for quietMs (at most timeoutMs in all).
   void settle(int quietMs = 150, int timeoutMs = 3000);
 
@@ -96,7 +99,7 @@ class VtermSession {
   bool running();
   // Waits for the program to end: its exit status, 128 + n when signal n ended it, -1 when it
   // was still running after timeoutMs.
-  int waitForExit(int timeoutMs = 3000);
+  int waitForExit(int timeoutMs = kWaitMs);
   // After the end: what is not as a shell expects it ("" when all is well): line editing, echo,
   // signals and flow control back on, the alternate screen left, the cursor shown, the pen reset.
   std::string terminalProblems() const;
