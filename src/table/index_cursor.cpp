@@ -84,12 +84,14 @@ Status IndexFile::Cursor::edge(bool last) {
 
 Status IndexFile::Cursor::seek(std::string_view key, bool* matched) {
   const int kw = ix_->keyWidth_;
-  std::string target(ix_->geo_.entry, '\0');
-  std::memcpy(target.data(), key.data(), std::min(key.size(), std::size_t(kw)));
+  // The smallest entry with that key (record number 0), on the stack: a seek allocates nothing.
+  char target[kMaxKeyWidth + 4];
+  std::memset(target, 0, ix_->geo_.entry);
+  std::memcpy(target, key.data(), std::min(key.size(), std::size_t(kw)));
   Guard g(ix_, false);
   KV_TRY(g.status());
   Status st = ix_->checkHeader();
-  if (st.isOk()) st = locate(target.data(), false);
+  if (st.isOk()) st = locate(target, false);
   if (!st.isOk()) state_ = Where::Eof;
   if (matched)
     *matched = st.isOk() && state_ == Where::On && key.size() <= std::size_t(kw) &&

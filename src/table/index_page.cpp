@@ -26,21 +26,38 @@ inline std::uint64_t mix(std::uint64_t h, std::uint64_t w) {
 
 }  // namespace
 
-// Four independent lanes so a page hashes at memory speed; not cryptographic, only to catch torn,
-// misplaced and damaged pages.
-std::uint32_t checksum(const char* data, std::size_t n, std::uint64_t seed) {
+namespace {
+
+// The checksum of n bytes at data, except that the first 32 bytes (n >= 32) are taken from head.
+std::uint32_t checksumWithHead(const char* head, const char* data, std::size_t n, std::uint64_t seed) {
   std::uint64_t a = seed ^ 0x243F6A8885A308D3ULL, b = seed + 0x13198A2E03707344ULL, c = ~seed, d = seed * kMul + 1;
   std::size_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    a = mix(a, load64(data + i));
-    b = mix(b, load64(data + i + 8));
-    c = mix(c, load64(data + i + 16));
-    d = mix(d, load64(data + i + 24));
+  for (const char* block = head; i + 32 <= n; i += 32, block = data + i) {
+    a = mix(a, load64(block));
+    b = mix(b, load64(block + 8));
+    c = mix(c, load64(block + 16));
+    d = mix(d, load64(block + 24));
   }
   std::uint64_t h = mix(mix(mix(a, b), c), d) ^ n;
   for (; i < n; ++i) h = mix(h, std::uint8_t(data[i]));
   h = mix(h, h >> 17);
   return std::uint32_t(h ^ (h >> 32));
+}
+
+// The checksum a tree page carries: of the page with its checksum field zero, without copying it.
+std::uint32_t pageChecksum(const Page& p, std::uint32_t pno) {
+  char head[32];
+  std::memcpy(head, p.d, sizeof head);
+  put32(head + 12, 0);
+  return checksumWithHead(head, p.d, kPageSize, pno);
+}
+
+}  // namespace
+
+// Four independent lanes so a page hashes at memory speed; not cryptographic, only to catch torn,
+// misplaced and damaged pages.
+std::uint32_t checksum(const char* data, std::size_t n, std::uint64_t seed) {
+  return checksumWithHead(data, data, n, seed);
 }
 
 namespace {
@@ -149,10 +166,7 @@ void sealPage(Page& p, std::uint32_t pno) {
 }
 
 Status checkPage(const Page& p, std::uint32_t pno, const Geometry& g, const HeaderState& s) {
-  Page copy;
-  std::memcpy(copy.d, p.d, kPageSize);
-  put32(copy.d + 12, 0);
-  if (get32(p.d + 12) != checksum(copy.d, kPageSize, pno))
+  if (get32(p.d + 12) != pageChecksum(p, pno))
     return Status::corrupt("page " + std::to_string(pno) + " checksum mismatch");
   auto bad = [&](const char* what) { return Status::corrupt("page " + std::to_string(pno) + ": " + what); };
   int n = pageCount(p);

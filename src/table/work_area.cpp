@@ -235,7 +235,7 @@ Status WorkArea::goBottom() {
 Status WorkArea::goEnd(bool bottom) {
   if (Status s = flushIfDirty(); !s) return s;
   bof_ = false;
-  batch_.clear();  // a new read
+  newRead();
   if (order_ == 0) {
     std::string bytes;
     std::uint32_t r = 0;
@@ -284,7 +284,7 @@ Status WorkArea::goEnd(bool bottom) {
 Status WorkArea::goTo(std::uint32_t recno) {
   if (Status s = flushIfDirty(); !s) return s;
   bof_ = false;
-  batch_.clear();  // a new read
+  newRead();
   std::uint32_t count = 0;
   if (Status s = dbf_->recordCount(&count); !s) return s;
   if (recno < 1 || recno > count) {
@@ -300,7 +300,7 @@ Status WorkArea::goTo(std::uint32_t recno) {
 }
 
 Status WorkArea::reread() {
-  batch_.clear();  // a new read
+  newRead();
   if (eof_) {
     setEof();
     return Status::success();
@@ -325,10 +325,14 @@ Status WorkArea::readBatch(std::vector<std::uint32_t> recnos) {
     std::size_t j = i;
     while (j + 1 < recnos.size() && recnos[j + 1] - recnos[j] <= gap && recnos[j + 1] - recnos[i] < most) ++j;
     const std::uint32_t first = recnos[i], n = recnos[j] - first + 1;
-    Status s = dbf_->readRecords(first, n, &chunk);
+    // A record that stands alone is read straight into its place in the batch.
+    std::string& into = i == j ? batch_[first] : chunk;
+    Status s = dbf_->readRecords(first, n, &into);
+    if (!s && i == j) batch_.erase(first);
     if (s) {
-      for (std::size_t k = i; k <= j; ++k)
-        batch_[recnos[k]].assign(chunk, static_cast<std::size_t>(recnos[k] - first) * len, len);
+      if (i != j)
+        for (std::size_t k = i; k <= j; ++k)
+          batch_[recnos[k]].assign(chunk, static_cast<std::size_t>(recnos[k] - first) * len, len);
     } else if (s.code() == Status::Code::Invalid) {
       // Some lie past the count (an entry for a record that is not there): those stay out.
       for (std::size_t k = i; k <= j; ++k) {
@@ -350,6 +354,7 @@ Status WorkArea::cursorRecord(OpenIndex& ix, bool forward, std::size_t ahead, Re
   if (it == batch_.end()) {
     if (Status s = hold.take(); !s) return s;
     if (Status s = readBatch(ix.cursor->recnosAhead(forward, ahead)); !s) return s;
+    if (ahead > 1) batchAhead_ = std::min(batchAhead_ * 2, kBatchRecords);
     it = batch_.find(recno);
     if (it == batch_.end()) return Status::invalid("table " + dbfPath() + ": no record " + std::to_string(recno));
   }
@@ -446,7 +451,7 @@ Status WorkArea::stepIndex(long n) {
           continue;
         }
       }
-      Status s = cursorRecord(ix, forward, kBatchRecords, hold, &bytes);
+      Status s = cursorRecord(ix, forward, batchAhead_, hold, &bytes);
       if (!s && s.code() != Status::Code::Invalid) return s;
       if (s && visibleBytes(bytes) && --left == 0) break;
       if (!ix.cursor->stepsInPage(forward)) {
@@ -531,12 +536,19 @@ Status WorkArea::seekOnce(std::string_view key, SeekMode mode) {
   bof_ = false;
   found_ = false;
   auto& ix = indexes_[static_cast<std::size_t>(order_ - 1)];
-  std::string k(key);
-  if (mode == SeekMode::Exact) k.resize(static_cast<std::size_t>(ix.file->keyWidth()), ' ');
-  if (k.size() > static_cast<std::size_t>(ix.file->keyWidth())) k.resize(static_cast<std::size_t>(ix.file->keyWidth()));
+  const std::size_t width = static_cast<std::size_t>(ix.file->keyWidth());
+  // The sought text as the index compares it: cut to the key width, padded for an exact seek
+  // (only then copied).
+  std::string padded;
+  std::string_view k = key.substr(0, std::min(key.size(), width));
+  if (mode == SeekMode::Exact && k.size() < width) {
+    padded.assign(k);
+    padded.resize(width, ' ');
+    k = padded;
+  }
   bool matched = false;
   bufferAtCursor_ = false;
-  batch_.clear();  // a new read
+  newRead();
   std::string bytes;
   bool stop = false;
   {

@@ -19,8 +19,10 @@
 // that write fails.
 //
 // Reads in batches (shared use): a move reads the records it reaches in batches: the records of
-// the next entries of the index page at hand (at most kBatchRecords of them, those close together
-// in one read), or in natural order the records that follow, kBatchBytes at a time. A batch is
+// the next entries of the index page at hand (those close together in one read), or in natural
+// order the records that follow, kBatchBytes at a time. In index order the first batch after a
+// new read holds kFirstBatch entries and each further one twice as many, up to kBatchRecords:
+// a screen that refreshes on every key reads the rows it shows, a long scan full batches. A batch is
 // read inside a read hold of the controlling index (in natural order of the first open index;
 // IndexFile::beginRead): one lock, one header read and one unlock, after which no change of the
 // table through the engine is in flight, so the batch holds whole records, together with the
@@ -35,6 +37,14 @@
 // file under its lock, and write() reads the old record from the file before it changes it. This
 // station's own changes end the batch. In exclusive use batches need no hold (nobody else writes).
 // A table without an open index has no mark to guard its batches: they are read as they are.
+// What a batch costs: one read per run of records close together (within a block of the table),
+// so a scan of records that lie in index order makes about one call for a batch, but records in
+// random order against the index make one read each; fewer reads there would need records read
+// and kept across batches. No table data is kept once a batch ends, and deliberately: the index's
+// change counter does not move when another station writes a record without changing its keys
+// (the index entries stay as they are), so a cache of table blocks checked against that counter
+// would show a record another station has since changed. A larger batch does not help either:
+// only a window holding a good part of the table would put several records into one read.
 //
 // Table and indexes in step (see "table state" in index_file.cpp):
 // - Every change of the table through an area (appendRecord/appendBlank, write, markDeleted,
@@ -158,7 +168,7 @@ class WorkArea {
   // Ends the current batch of reads (see "Reads in batches" above): the next move reads the index
   // and the records from the files. A viewer calls it whenever it answers a key, so that what
   // another station changed or deleted meanwhile shows at once.
-  void refresh() { batch_.clear(); }
+  void refresh() { newRead(); }
 
   // --- fields ---------------------------------------------------------------------------------
   Status get(int field, values::Value* out) const;
@@ -245,6 +255,11 @@ class WorkArea {
   // A batch holds the records of the next entries of the index page at hand (in natural order,
   // of the records that follow), read together: at most this many, and this many bytes.
   static constexpr std::size_t kBatchRecords = 64;
+  // The first batch of skips after a new read (a positioning call or refresh()) reads this many
+  // records; each further batch of the same run twice as many, up to kBatchRecords. A browse
+  // refreshes on every key and shows a page of a few rows: it reads what it shows, not a whole
+  // leaf's worth of records, while a long scan soon reads full batches.
+  static constexpr std::size_t kFirstBatch = 8;
   static constexpr std::size_t kBatchBytes = 64 * 1024;
   // Reads the records of one pass over the table (ascending record numbers, mostly in a row)
   // many at a time, a chunk of the file per read.
@@ -282,6 +297,11 @@ class WorkArea {
                   values::Value* out) const;
   Status keyOf(const OpenIndex& ix, const std::string& bytes, std::string* key) const;
   Status syncCursor(OpenIndex& ix, bool* exact);
+  // Ends the current batch: the next move reads from the files, starting a new run of batches.
+  void newRead() {
+    batch_.clear();
+    batchAhead_ = kFirstBatch;
+  }
   // Starts a new batch with the records of recnos (those past the count left out).
   Status readBatch(std::vector<std::uint32_t> recnos);
   // The record of the entry the cursor stands on: from the batch, or read (under hold) in a new
@@ -308,7 +328,17 @@ class WorkArea {
   // Notes a Corrupt status of an index operation on ix (for repairing()).
   Status indexStatus(OpenIndex& ix, Status s);
   // Runs op; when it failed on a damaged index, rebuilds that index and runs op once more.
-  Status repairing(const std::function<Status()>& op);
+  // (A template, so that a move pays no allocation for the function it is given.)
+  template <class Op>
+  Status repairing(Op&& op) {
+    damaged_ = nullptr;
+    Status s = op();
+    if (s.code() != Status::Code::Corrupt || !damaged_) return s;
+    if (Status r = repairDamaged(); !r) return r;
+    return op();
+  }
+  // Rebuilds the index whose operation last gave Corrupt (damaged_).
+  Status repairDamaged();
   // The change protocol (see the note at the top): marks every open index, clears the marks of
   // those updated (the others are abandoned with their mark).
   Status beginTableChange();
@@ -353,6 +383,7 @@ class WorkArea {
   OpenIndex* damaged_ = nullptr;      // the index whose operation last gave Corrupt
   std::function<bool(const values::FieldSource&)> filter_;
   std::unordered_map<std::uint32_t, std::string> batch_;  // the records of the current batch
+  std::size_t batchAhead_ = kFirstBatch;  // records the next batch of skips reads (kFirstBatch)
   std::size_t indexCachePages_ = 0;  // OpenOptions::indexCachePages
 };
 

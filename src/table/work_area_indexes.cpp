@@ -23,16 +23,12 @@ Status WorkArea::indexStatus(OpenIndex& ix, Status s) {
   return s;
 }
 
-Status WorkArea::repairing(const std::function<Status()>& op) {
-  damaged_ = nullptr;
-  Status s = op();
-  if (s.code() != Status::Code::Corrupt || !damaged_) return s;
+Status WorkArea::repairDamaged() {
   OpenIndex* ix = damaged_;
   damaged_ = nullptr;
   // The index file's contract: a damaged index is built again from its table. The area has not
-  // moved (a failed move leaves the position as it was), so the move is made again.
-  if (Status r = rebuildInPlace(*ix); !r) return r;
-  return op();
+  // moved (a failed move leaves the position as it was), so the caller makes the move again.
+  return rebuildInPlace(*ix);
 }
 
 Status WorkArea::rebuildInPlace(OpenIndex& ix) {
