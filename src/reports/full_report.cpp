@@ -104,11 +104,12 @@ void FRP_LOOP(ReportState& r, table::WorkArea& system, table::WorkArea& softwre,
       swType(softwre, "ptype"), swVersion(softwre, "pversion"), swVendor(softwre, "vendor");
   SW_HEAD(r);
   while (ofSystem(softwre, swSysNo, sysNo)) {
-    lineAt(r, 0, swProduct.text());
-    sameRowAt(r, 26, swRegNo.text());
-    sameRowAt(r, 42, swType.text());
-    sameRowAt(r, 46, swVersion.text());
-    sameRowAt(r, 53, swVendor.text());
+    const screen::PlacedText row[] = {{r.margin, swProduct.text()},
+                                      {r.margin + 26, swRegNo.text()},
+                                      {r.margin + 42, swType.text()},
+                                      {r.margin + 46, swVersion.text()},
+                                      {r.margin + 53, swVendor.text()}};
+    nextRowAt(row);
     if (!nextDetail(r, softwre, SW_HEAD)) return;
   }
   lineAt(r, 0, kDots);
@@ -121,10 +122,11 @@ void FRP_LOOP(ReportState& r, table::WorkArea& system, table::WorkArea& softwre,
   while (!hardwre.eof() && hwSysNo.text() < sysNo)
     if (!hardwre.skip(1)) return;
   while (ofSystem(hardwre, hwSysNo, sysNo)) {
-    lineAt(r, 0, hwProduct.text());
-    sameRowAt(r, 26, hwSerNo.text());
-    sameRowAt(r, 42, hwType.text());
-    sameRowAt(r, 46, hwVendor.text());
+    const screen::PlacedText row[] = {{r.margin, hwProduct.text()},
+                                      {r.margin + 26, hwSerNo.text()},
+                                      {r.margin + 42, hwType.text()},
+                                      {r.margin + 46, hwVendor.text()}};
+    nextRowAt(row);
     if (!nextDetail(r, hardwre, HW_HEAD)) return;
   }
 }

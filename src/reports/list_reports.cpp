@@ -45,22 +45,23 @@ class ListRow {
       : dates_(reportDates()), empty_(values::parsePicture("")), cost_(values::parsePicture("99999.99")) {
     fields_.reserve(columns.size());
     for (const ListColumn& c : columns) fields_.emplace_back(&c, FieldRef(a, c.field));
+    formatted_.resize(columns.size());
+    placed_.resize(columns.size());
   }
-  // One record's row: the first column on the next row, the others on the same row.
+  // One record's row: the first column on the next row, the others on the same row, written
+  // as one piece.
   void print(ReportState& r) const {
-    bool first = true;
-    for (const auto& [c, f] : fields_) {
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      const auto& [c, f] = fields_[i];
       std::string_view t;
-      std::string formatted;
       switch (c->shown) {
         case Shown::Text: t = f.text(); break;
-        case Shown::Date: t = formatted = values::formatValue(f.value(), empty_, dates_); break;
-        case Shown::Cost: t = formatted = values::formatValue(values::Value(f.value().number()), cost_, dates_); break;
+        case Shown::Date: t = formatted_[i] = values::formatValue(f.value(), empty_, dates_); break;
+        case Shown::Cost: t = formatted_[i] = values::formatValue(values::Value(f.value().number()), cost_, dates_); break;
       }
-      if (first) lineAt(r, c->col, t);
-      else sameRowAt(r, c->col, t);
-      first = false;
+      placed_[i] = {r.margin + c->col, t};
     }
+    nextRowAt(placed_);
   }
 
  private:
@@ -68,6 +69,9 @@ class ListRow {
   // What pictured() would find for every value, found once.
   values::DateSettings dates_;
   values::Picture empty_, cost_;
+  // The texts of the row at hand, kept from record to record.
+  mutable std::vector<std::string> formatted_;
+  mutable std::vector<screen::PlacedText> placed_;
 };
 
 // What differs between the two lists.

@@ -112,6 +112,8 @@ DirectPrint::DirectPrint(const platform::JobOptions& job) {
   screen::setConsoleEcho(false);
 }
 
+void nextRowAt(std::span<const screen::PlacedText> texts) { screen::devRowOut(screen::output().head.row + 1, texts); }
+
 void closingRow() { screen::devPos(screen::output().head.row + 1, 0); }
 
 DirectPrint::~DirectPrint() {

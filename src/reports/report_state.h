@@ -13,10 +13,12 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/printer.h"
+#include "screen/output_state.h"
 #include "table/work_area.h"
 #include "values/date_format.h"
 #include "values/value.h"
@@ -81,6 +83,10 @@ class FieldRef {
 void lineAt(const ReportState& r, int col, std::string_view text);
 // Text on the head's row at col (plus the margin); left of the head it overprints.
 void sameRowAt(const ReportState& r, int col, std::string_view text);
+
+// Texts on the next printer row at their columns (the margin already added), in one write: what
+// lineAt for the first and sameRowAt for the others print.
+void nextRowAt(std::span<const screen::PlacedText> texts);
 
 // The closing row of a report: the head to the next row at column 0, nothing written there.
 void closingRow();

@@ -139,6 +139,24 @@ void devPosOut(int row, int col, std::string_view text) {
   o.head.advance(text);
 }
 
+void devRowOut(int row, std::span<const PlacedText> texts) {
+  OutputState& o = output();
+  if (o.device == Device::Screen) {
+    for (const PlacedText& t : texts) {
+      setCursor(row, t.col);
+      consoleText(t.text);
+    }
+    return;
+  }
+  o.pending.clear();
+  for (const PlacedText& t : texts) {
+    o.head.moveTo(row, t.col, o.pending);
+    o.pending.append(t.text);
+    o.head.advance(t.text);
+  }
+  (void)printerWrite(o.pending);
+}
+
 void pageEject() { (void)printerWrite(output().head.eject()); }
 
 void printLine(std::string_view text) {

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -84,6 +85,13 @@ void devPos(int row, int col);
 void devOut(std::string_view text);
 // devPos, then devOut: on the printer the move and the text go out as one write.
 void devPosOut(int row, int col, std::string_view text);
+// A text at a column of a row.
+struct PlacedText {
+  int col;
+  std::string_view text;
+};
+// devPosOut of each text on the row, in order: on the printer the whole row goes out as one write.
+void devRowOut(int row, std::span<const PlacedText> texts);
 // A page eject on the printer.
 void pageEject();
 // Line output: a new line, then the text (one printer row: CR LF first).
