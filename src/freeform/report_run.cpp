@@ -120,6 +120,7 @@ long printPages(RunContext& run, const Layout& layout, TotalsMode mode, const Pa
   int pageNo = 0;
   if (!run.first()) return 0;
   bool aborted = false;
+  std::vector<std::string> parts(layout.wrapped ? 2 : 1);
   // The key of the record the run stands on, kept from one step to the next.
   Value key = subtotals ? run.keyValue() : Value();
   while (run.inRange() && out.ok() && !aborted) {
@@ -148,11 +149,15 @@ long printPages(RunContext& run, const Layout& layout, TotalsMode mode, const Pa
         break;
       }
       if (mode != TotalsMode::TotalsOnly) {
-        // The second part of a wrapped line begins with a blank, as its heading does.
-        std::vector<std::string> parts(layout.wrapped ? 2 : 1, std::string());
-        if (layout.wrapped) parts[1] = " ";
-        for (std::size_t s = 0; s < layout.shown.size(); ++s)
-          parts[layout.partOf(s)] += " " + run.columnText(layout.shown[s]);
+        // The second part of a wrapped line begins with a blank, as its heading does. The parts
+        // keep their room from one record to the next.
+        parts[0].clear();
+        if (layout.wrapped) parts[1].assign(1, ' ');
+        for (std::size_t s = 0; s < layout.shown.size(); ++s) {
+          std::string& part = parts[layout.partOf(s)];
+          part += ' ';
+          run.appendColumnText(layout.shown[s], part);
+        }
         printParts(parts);
         if (layout.wrapped) screen::printLine("");
         ++lines;

@@ -11,13 +11,33 @@ namespace kv::freeform {
 
 using values::Value;
 
-std::optional<Value> RunSource::field(std::string_view upperName) const {
+const RunSource::Found& RunSource::find(std::string_view upperName) const {
+  for (const Found& f : found_)
+    if (f.name == upperName) return f;
+  Found f{std::string(upperName), nullptr, -1};
   const std::size_t arrow = upperName.find("->");
-  if (arrow == std::string_view::npos) return areas.front()->fieldSource().field(upperName);
-  const std::string alias(upperName.substr(0, arrow));
-  for (table::WorkArea* a : areas)
-    if (table::upperAscii(a->alias()) == alias) return a->fieldSource().field(upperName.substr(arrow + 2));
-  return std::nullopt;
+  if (arrow == std::string_view::npos) {
+    f.area = areas.front();
+    f.index = f.area->fieldIndex(upperName);
+  } else {
+    const std::string alias(upperName.substr(0, arrow));
+    for (table::WorkArea* a : areas)
+      if (table::upperAscii(a->alias()) == alias) {
+        f.area = a;
+        f.index = a->fieldIndex(upperName.substr(arrow + 2));
+        break;
+      }
+  }
+  if (f.index < 0) f.area = nullptr;
+  found_.push_back(std::move(f));
+  return found_.back();
+}
+
+std::optional<Value> RunSource::field(std::string_view upperName) const {
+  const Found& f = find(upperName);
+  Value v;
+  if (!f.area || !f.area->get(f.index, &v)) return std::nullopt;
+  return v;
 }
 
 RunContext::RunContext(table::WorkArea& main, std::vector<table::WorkArea*> related, const ReportDefinition& report,
@@ -110,10 +130,13 @@ bool RunContext::next() {
 
 Value RunContext::keyValue() const { return key_ && !main_.eof() ? key_->eval(ctx_) : Value(); }
 
-std::string RunContext::columnText(std::size_t i) const {
+void RunContext::appendColumnText(std::size_t i, std::string& out) const {
   const Value v = columns_[i].phrase.eval(ctx_);
-  const std::string text = v.isText() ? v.text() : values::formatValue(v, "", ctx_.dates);
-  return screen::padRight(text, static_cast<std::size_t>(std::max(specs_[i].width, 0)));
+  const std::size_t width = static_cast<std::size_t>(std::max(specs_[i].width, 0));
+  const std::size_t from = out.size();
+  if (v.isText()) out += v.text();
+  else out += values::formatValue(v, "", ctx_.dates);
+  out.resize(from + width, ' ');
 }
 
 Value RunContext::rawValue(std::size_t i) const { return columns_[i].raw.eval(ctx_); }

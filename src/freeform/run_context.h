@@ -18,10 +18,20 @@
 namespace kv::freeform {
 
 // The report's table first, then its related tables; "ALIAS->FIELD" reads a related one.
+// A name is found among the tables' fields once; later reads go to the field's position.
 class RunSource final : public values::FieldSource {
  public:
   std::vector<table::WorkArea*> areas;
   std::optional<values::Value> field(std::string_view upperName) const override;
+
+ private:
+  struct Found {
+    std::string name;
+    table::WorkArea* area;  // null: no such field
+    int index;
+  };
+  const Found& find(std::string_view upperName) const;
+  mutable std::vector<Found> found_;  // a report names a handful of fields
 };
 
 struct CompiledColumn {
@@ -54,8 +64,8 @@ class RunContext {
   // The key value of the current record (mode 2's groups); nil without a key expression.
   values::Value keyValue() const;
 
-  // The text of column i (index into specs()) for the current record, its width exactly.
-  std::string columnText(std::size_t i) const;
+  // Appends the text of column i (index into specs()) for the current record, its width exactly.
+  void appendColumnText(std::size_t i, std::string& out) const;
   // The raw value of column i.
   values::Value rawValue(std::size_t i) const;
   bool failed() const { return failed_; }

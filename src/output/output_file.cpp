@@ -80,7 +80,7 @@ class TextFileJob final : public platform::PrintJob {
 
   platform::IoResult write(std::string_view bytes) override {
     if (!failure_.empty()) return platform::IoResult::failure(failure_);
-    pending_ += platform::cp437ToUtf8(bytes);
+    platform::appendCp437AsUtf8(pending_, bytes);
     return pending_.size() >= kPieceBytes ? flush() : platform::IoResult::success();
   }
 

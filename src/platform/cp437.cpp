@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace kv::platform {
@@ -112,13 +113,74 @@ void appendUtf8(std::string& out, char32_t c) {
   }
 }
 
+namespace {
+
+// The UTF-8 bytes of every byte's two forms, made once: every glyph is in the basic plane, so
+// three bytes hold any of them.
+struct Utf8Forms {
+  struct Form {
+    std::uint8_t size;
+    char bytes[3];
+  };
+  std::array<Form, 256> text{}, glyph{};
+  Utf8Forms() {
+    for (int b = 0; b < 256; ++b) {
+      text[static_cast<std::size_t>(b)] = form(cp437ToUnicode(static_cast<std::uint8_t>(b)));
+      glyph[static_cast<std::size_t>(b)] = form(cp437Glyph(static_cast<std::uint8_t>(b)));
+    }
+  }
+  static Form form(char32_t c) {
+    std::string u;
+    appendUtf8(u, c);
+    Form f{static_cast<std::uint8_t>(u.size()), {}};
+    std::copy(u.begin(), u.end(), f.bytes);
+    return f;
+  }
+};
+
+const Utf8Forms& utf8Forms() {
+  static const Utf8Forms forms;  // immutable, built once
+  return forms;
+}
+
+// The length of the leading run of ASCII bytes (below 0x80), eight bytes at a time.
+std::size_t asciiRun(const char* p, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w & 0x8080808080808080ull) break;
+  }
+  while (i < n && static_cast<unsigned char>(p[i]) < 0x80) ++i;
+  return i;
+}
+
+}  // namespace
+
+void appendCp437AsUtf8(std::string& out, std::string_view text, bool glyphs) {
+  const Utf8Forms& forms = utf8Forms();
+  const auto& table = glyphs ? forms.glyph : forms.text;
+  const char* p = text.data();
+  std::size_t n = text.size();
+  while (n) {
+    // Text form: ASCII is itself, so whole runs are copied (a report is mostly ASCII).
+    if (!glyphs) {
+      const std::size_t run = asciiRun(p, n);
+      out.append(p, run);
+      p += run;
+      n -= run;
+      if (!n) break;
+    }
+    const Utf8Forms::Form& f = table[static_cast<unsigned char>(*p)];
+    out.append(f.bytes, f.size);
+    ++p;
+    --n;
+  }
+}
+
 std::string cp437ToUtf8(std::string_view text, bool glyphs) {
   std::string out;
-  out.reserve(text.size());
-  for (char ch : text) {
-    auto b = static_cast<std::uint8_t>(ch);
-    appendUtf8(out, glyphs ? cp437Glyph(b) : cp437ToUnicode(b));
-  }
+  appendCp437AsUtf8(out, text, glyphs);
   return out;
 }
 

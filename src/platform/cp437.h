@@ -27,6 +27,8 @@ void appendUtf8(std::string& out, char32_t c);
 
 // Code page 437 text to UTF-8, each byte in its text form (glyphs = false) or as its glyph.
 std::string cp437ToUtf8(std::string_view text, bool glyphs = false);
+// The same, appended to out.
+void appendCp437AsUtf8(std::string& out, std::string_view text, bool glyphs = false);
 // UTF-8 text to code page 437. A character the code page lacks becomes `missing` (or is left out
 // when `missing` is 0). A byte that is not part of valid UTF-8 is kept as it is: such a file was
 // most likely written in code page 437 already.

@@ -49,8 +49,12 @@ class FolderJob final : public PrintJob {
 
   IoResult write(std::string_view bytes) override {
     if (fd_ < 0) return IoResult::failure(folder_ + ": the job has ended");
-    const std::string converted = text_ ? cp437ToUtf8(bytes) : std::string(bytes);
-    std::string_view rest = converted;
+    std::string_view rest = bytes;
+    if (text_) {
+      converted_.clear();
+      appendCp437AsUtf8(converted_, bytes);
+      rest = converted_;
+    }
     while (!rest.empty()) {
       const ssize_t n = ::write(fd_, rest.data(), rest.size());
       if (n < 0 && errno == EINTR) continue;
@@ -102,6 +106,7 @@ class FolderJob final : public PrintJob {
   std::string folder_, finalName_, part_;
   int fd_;
   bool text_;
+  std::string converted_;  // kept from write to write: no allocation per piece
 };
 
 }  // namespace

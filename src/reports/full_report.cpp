@@ -9,47 +9,42 @@ namespace {
 
 const std::string kDots(78, '.');
 
-std::string text(const table::WorkArea& a, std::string_view field) { return fieldText(a.value(field)); }
+std::string extension(const FieldRef& f) { return pictured(values::Value(f.value().number()), "9999"); }
 
-std::string extension(const table::WorkArea& a, std::string_view field) {
-  return pictured(values::Value(a.value(field).number()), "9999");
-}
-
-std::string phone(const table::WorkArea& a, std::string_view field) {
-  return pictured(values::Value(a.value(field).number()), "(999) 999-9999");
-}
+std::string phone(const FieldRef& f) { return pictured(values::Value(f.value().number()), "(999) 999-9999"); }
 
 // Whether the detail table stands on a record of the system (not at its end).
-bool ofSystem(const table::WorkArea& detail, const std::string& sysNo) {
-  return !detail.eof() && text(detail, "sys_no") == sysNo;
+bool ofSystem(const table::WorkArea& detail, const FieldRef& sysNoOf, std::string_view sysNo) {
+  return !detail.eof() && sysNoOf.text() == sysNo;
 }
 
 void systemBlock(ReportState& r, const table::WorkArea& s) {
+  auto text = [&s](std::string_view field) { return FieldRef(s, field).text(); };
   lineAt(r, 0, "System.......");
-  sameRowAt(r, 15, text(s, "sys_no"));
+  sameRowAt(r, 15, text("sys_no"));
   lineAt(r, 0, "Serial No....");
-  sameRowAt(r, 15, text(s, "sys_ser"));
+  sameRowAt(r, 15, text("sys_ser"));
   lineAt(r, 0, "Description..");
-  sameRowAt(r, 15, text(s, "desc"));
+  sameRowAt(r, 15, text("desc"));
   lineAt(r, 0, " ");
   lineAt(r, 0, "Name.........");
-  sameRowAt(r, 15, text(s, "name"));
+  sameRowAt(r, 15, text("name"));
   lineAt(r, 0, "Address......");
-  sameRowAt(r, 15, text(s, "address1"));
+  sameRowAt(r, 15, text("address1"));
   lineAt(r, 0, "");
-  sameRowAt(r, 15, text(s, "address2"));
+  sameRowAt(r, 15, text("address2"));
   lineAt(r, 0, "City.........");
-  sameRowAt(r, 15, text(s, "city"));
+  sameRowAt(r, 15, text("city"));
   sameRowAt(r, 50, "ST....");
-  sameRowAt(r, 57, text(s, "state"));
+  sameRowAt(r, 57, text("state"));
   sameRowAt(r, 60, "ZIP...");
-  sameRowAt(r, 67, text(s, "zip"));
+  sameRowAt(r, 67, text("zip"));
   lineAt(r, 0, "Pri Phone....");
-  sameRowAt(r, 15, phone(s, "priphone"));
-  sameRowAt(r, 30, extension(s, "priext"));
+  sameRowAt(r, 15, phone(FieldRef(s, "priphone")));
+  sameRowAt(r, 30, extension(FieldRef(s, "priext")));
   sameRowAt(r, 40, "Sec Phone....");
-  sameRowAt(r, 55, phone(s, "secphone"));
-  sameRowAt(r, 70, extension(s, "secext"));
+  sameRowAt(r, 55, phone(FieldRef(s, "secphone")));
+  sameRowAt(r, 70, extension(FieldRef(s, "secext")));
   lineAt(r, 0, kDots);
   r.lineCt += 10;
 }
@@ -99,32 +94,39 @@ void FRPT() {
 }
 
 void FRP_LOOP(ReportState& r, table::WorkArea& system, table::WorkArea& softwre, table::WorkArea& hardwre) {
-  const std::string sysNo = text(system, "sys_no");
+  const std::string sysNo(FieldRef(system, "sys_no").text());
   screen::pageEject();
   FRP_HEAD(r);
   systemBlock(r, system);
 
+  // The fields of the lists, found once for the system's many rows.
+  const FieldRef swSysNo(softwre, "sys_no"), swProduct(softwre, "prodname"), swRegNo(softwre, "reg_no"),
+      swType(softwre, "ptype"), swVersion(softwre, "pversion"), swVendor(softwre, "vendor");
   SW_HEAD(r);
-  while (ofSystem(softwre, sysNo)) {
-    lineAt(r, 0, text(softwre, "prodname"));
-    sameRowAt(r, 26, text(softwre, "reg_no"));
-    sameRowAt(r, 42, text(softwre, "ptype"));
-    sameRowAt(r, 46, text(softwre, "pversion"));
-    sameRowAt(r, 53, text(softwre, "vendor"));
+  while (ofSystem(softwre, swSysNo, sysNo)) {
+    const screen::PlacedText row[] = {{r.margin, swProduct.text()},
+                                      {r.margin + 26, swRegNo.text()},
+                                      {r.margin + 42, swType.text()},
+                                      {r.margin + 46, swVersion.text()},
+                                      {r.margin + 53, swVendor.text()}};
+    nextRowAt(row);
     if (!nextDetail(r, softwre, SW_HEAD)) return;
   }
   lineAt(r, 0, kDots);
 
+  const FieldRef hwSysNo(hardwre, "sys_no"), hwProduct(hardwre, "prodname"), hwSerNo(hardwre, "ser_no"),
+      hwType(hardwre, "dtype"), hwVendor(hardwre, "vendor");
   HW_HEAD(r);
   // The hardware list follows the systems on its own, without a relation. Records of a system
   // number that no system has would hold it back for every later system; they are passed over.
-  while (!hardwre.eof() && text(hardwre, "sys_no") < sysNo)
+  while (!hardwre.eof() && hwSysNo.text() < sysNo)
     if (!hardwre.skip(1)) return;
-  while (ofSystem(hardwre, sysNo)) {
-    lineAt(r, 0, text(hardwre, "prodname"));
-    sameRowAt(r, 26, text(hardwre, "ser_no"));
-    sameRowAt(r, 42, text(hardwre, "dtype"));
-    sameRowAt(r, 46, text(hardwre, "vendor"));
+  while (ofSystem(hardwre, hwSysNo, sysNo)) {
+    const screen::PlacedText row[] = {{r.margin, hwProduct.text()},
+                                      {r.margin + 26, hwSerNo.text()},
+                                      {r.margin + 42, hwType.text()},
+                                      {r.margin + 46, hwVendor.text()}};
+    nextRowAt(row);
     if (!nextDetail(r, hardwre, HW_HEAD)) return;
   }
 }

@@ -1,10 +1,13 @@
 #include "reports/list_reports.h"
 
 #include <array>
+#include <span>
+#include <vector>
 
 #include "reports/report_tables.h"
 #include "screen/output_state.h"
 #include "screen/output_text.h"
+#include "values/picture.h"
 
 namespace kv::reports {
 
@@ -26,18 +29,59 @@ constexpr std::array<Order, 3> kHardwareOrders = {{
     {"D", "DTYPE+PRODNAME", "Hardware On All Systems Sorted by Device Type"},
 }};
 
+// How a list prints a field: its text, a date, or a cost through "99999.99".
+enum class Shown { Text, Date, Cost };
+
+struct ListColumn {
+  int col;
+  std::string_view field;
+  Shown shown;
+};
+
+// A list's columns with their fields found in the table once, for the whole report.
+class ListRow {
+ public:
+  ListRow(const table::WorkArea& a, std::span<const ListColumn> columns)
+      : dates_(reportDates()), empty_(values::parsePicture("")), cost_(values::parsePicture("99999.99")) {
+    fields_.reserve(columns.size());
+    for (const ListColumn& c : columns) fields_.emplace_back(&c, FieldRef(a, c.field));
+    formatted_.resize(columns.size());
+    placed_.resize(columns.size());
+  }
+  // One record's row: the first column on the next row, the others on the same row, written
+  // as one piece.
+  void print(ReportState& r) const {
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      const auto& [c, f] = fields_[i];
+      std::string_view t;
+      switch (c->shown) {
+        case Shown::Text: t = f.text(); break;
+        case Shown::Date: t = formatted_[i] = values::formatValue(f.value(), empty_, dates_); break;
+        case Shown::Cost: t = formatted_[i] = values::formatValue(values::Value(f.value().number()), cost_, dates_); break;
+      }
+      placed_[i] = {r.margin + c->col, t};
+    }
+    nextRowAt(placed_);
+  }
+
+ private:
+  std::vector<std::pair<const ListColumn*, FieldRef>> fields_;
+  // What pictured() would find for every value, found once.
+  values::DateSettings dates_;
+  values::Picture empty_, cost_;
+  // The texts of the row at hand, kept from record to record.
+  mutable std::vector<std::string> formatted_;
+  mutable std::vector<screen::PlacedText> placed_;
+};
+
 // What differs between the two lists.
 struct ListKind {
   std::string_view table, procedure;
   const std::array<Order, 3>& orders;
   int lineWidth;  // the widest heading row: the date at its column
   void (*head)(ReportState&);
-  void (*detail)(ReportState&, const table::WorkArea&);
+  std::span<const ListColumn> row;
 };
-
-std::string text(const table::WorkArea& a, std::string_view field) { return fieldText(a.value(field)); }
-std::string date(const table::WorkArea& a, std::string_view field) { return pictured(a.value(field), ""); }
-std::string cost(const table::WorkArea& a) { return pictured(values::Value(a.value("scost").number()), "99999.99"); }
 
 bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
@@ -69,6 +113,7 @@ void printList(const ListKind& kind, std::string_view code) {
     return;
   }
   r.header1 = std::string(order->title);
+  const ListRow row(*list, kind.row);
 
   screen::setPrinterEcho(true);
   screen::printLine(r.reset);
@@ -80,7 +125,7 @@ void printList(const ListKind& kind, std::string_view code) {
       screen::pageEject();
       kind.head(r);
     }
-    kind.detail(r, *list);
+    row.print(r);
     ++r.lineCt;
     if (!list->skip(1)) break;
   }
@@ -101,8 +146,23 @@ void wideHead(ReportState& r, int width, int dateCol, std::initializer_list<std:
   r.lineCt += 4;
 }
 
-const ListKind kSoftware{"softwre", "SWRPT", kSoftwareOrders, 150, SWR_HEAD, SWR_LOOP};
-const ListKind kHardware{"hardwre", "HWRPT", kHardwareOrders, 136, HWR_HEAD, HWR_LOOP};
+// The rows of the lists: one record a row.
+constexpr ListColumn kSoftwareRow[] = {
+    {0, "sys_no", Shown::Text},     {16, "prodname", Shown::Text}, {42, "ptype", Shown::Text},
+    {46, "swtype", Shown::Text},    {48, "pversion", Shown::Text}, {55, "dtpurch", Shown::Date},
+    {64, "wexpdt", Shown::Date},    {73, "support", Shown::Text},  {89, "regflag", Shown::Text},
+    {91, "scost", Shown::Cost},     {100, "dsksize", Shown::Text}, {106, "vendor", Shown::Text},
+    {122, "comments", Shown::Text},
+};
+constexpr ListColumn kHardwareRow[] = {
+    {0, "sys_no", Shown::Text},    {16, "ser_no", Shown::Text},  {32, "prodname", Shown::Text},
+    {58, "dtype", Shown::Text},    {62, "dtpurch", Shown::Date}, {71, "wexpdt", Shown::Date},
+    {80, "support", Shown::Text},  {96, "scost", Shown::Cost},   {105, "vendor", Shown::Text},
+    {121, "mfgr", Shown::Text},
+};
+
+const ListKind kSoftware{"softwre", "SWRPT", kSoftwareOrders, 150, SWR_HEAD, kSoftwareRow};
+const ListKind kHardware{"hardwre", "HWRPT", kHardwareOrders, 136, HWR_HEAD, kHardwareRow};
 
 }  // namespace
 
@@ -136,35 +196,6 @@ void HWR_HEAD(ReportState& r) {
             "Vendor          Manufacture",
             "=============== =============== ========================= === ======== ======== =============== ======== "
             "=============== ==============="});
-}
-
-void SWR_LOOP(ReportState& r, const table::WorkArea& s) {
-  lineAt(r, 0, text(s, "sys_no"));
-  sameRowAt(r, 16, text(s, "prodname"));
-  sameRowAt(r, 42, text(s, "ptype"));
-  sameRowAt(r, 46, text(s, "swtype"));
-  sameRowAt(r, 48, text(s, "pversion"));
-  sameRowAt(r, 55, date(s, "dtpurch"));
-  sameRowAt(r, 64, date(s, "wexpdt"));
-  sameRowAt(r, 73, text(s, "support"));
-  sameRowAt(r, 89, text(s, "regflag"));
-  sameRowAt(r, 91, cost(s));
-  sameRowAt(r, 100, text(s, "dsksize"));
-  sameRowAt(r, 106, text(s, "vendor"));
-  sameRowAt(r, 122, text(s, "comments"));
-}
-
-void HWR_LOOP(ReportState& r, const table::WorkArea& h) {
-  lineAt(r, 0, text(h, "sys_no"));
-  sameRowAt(r, 16, text(h, "ser_no"));
-  sameRowAt(r, 32, text(h, "prodname"));
-  sameRowAt(r, 58, text(h, "dtype"));
-  sameRowAt(r, 62, date(h, "dtpurch"));
-  sameRowAt(r, 71, date(h, "wexpdt"));
-  sameRowAt(r, 80, text(h, "support"));
-  sameRowAt(r, 96, cost(h));
-  sameRowAt(r, 105, text(h, "vendor"));
-  sameRowAt(r, 121, text(h, "mfgr"));
 }
 
 int SWPROD() {

@@ -25,11 +25,10 @@ PrinterStrings printerStrings(const table::WorkArea& options);
 void SWRPT(std::string_view order);
 void HWRPT(std::string_view order);
 
-// The page headings and the detail rows.
+// The page headings. The detail rows are tables of columns in list_reports.cpp, their fields
+// found once for the whole report.
 void SWR_HEAD(ReportState& r);
 void HWR_HEAD(ReportState& r);
-void SWR_LOOP(ReportState& r, const table::WorkArea& softwre);
-void HWR_LOOP(ReportState& r, const table::WorkArea& hardwre);
 
 // The menu's wrappers; each returns 1.
 int SWPROD();

@@ -10,14 +10,10 @@
 
 namespace kv::reports {
 
-namespace {
-
-values::DateSettings dates() {
+values::DateSettings reportDates() {
   const screen::Runtime& r = screen::rt();
   return {r.dateFormat, r.os.clock->today().year};
 }
-
-}  // namespace
 
 int centredColumn(int width, std::string_view text) {
   return static_cast<int>(std::floor((width - static_cast<double>(text.size())) / 2.0 + 0.5));
@@ -26,7 +22,7 @@ int centredColumn(int width, std::string_view text) {
 std::string todayText() {
   const platform::LocalDate d = screen::rt().os.clock->today();
   const auto date = values::Date::fromYmd(d.year, d.month, d.day);
-  return values::formatDate(date.value_or(values::Date{}), dates());
+  return values::formatDate(date.value_or(values::Date{}), reportDates());
 }
 
 std::string timeText() {
@@ -39,19 +35,30 @@ std::string timeText() {
 std::string pageNumber(int page) { return pictured(values::Value(page), "999999"); }
 
 std::string pictured(const values::Value& value, std::string_view picture) {
-  return values::formatValue(value, picture, dates());
+  return values::formatValue(value, picture, reportDates());
 }
 
 std::string fieldText(const values::Value& value) { return value.isText() ? value.text() : std::string(); }
 
+std::string_view FieldRef::text() const {
+  if (type_ == 'C') return area_->stored(index_);
+  if (type_ != 'M') return {};
+  memo_ = fieldText(value());
+  return memo_;
+}
+
+values::Value FieldRef::value() const {
+  values::Value v;
+  if (index_ < 0 || !area_->get(index_, &v)) return values::Value();
+  return v;
+}
+
 void lineAt(const ReportState& r, int col, std::string_view text) {
-  screen::devPos(screen::output().head.row + 1, r.margin + col);
-  screen::devOut(text);
+  screen::devPosOut(screen::output().head.row + 1, r.margin + col, text);
 }
 
 void sameRowAt(const ReportState& r, int col, std::string_view text) {
-  screen::devPos(screen::output().head.row, r.margin + col);
-  screen::devOut(text);
+  screen::devPosOut(screen::output().head.row, r.margin + col, text);
 }
 
 namespace {
@@ -104,6 +111,8 @@ DirectPrint::DirectPrint(const platform::JobOptions& job) {
   screen::setDevice(screen::Device::Printer);
   screen::setConsoleEcho(false);
 }
+
+void nextRowAt(std::span<const screen::PlacedText> texts) { screen::devRowOut(screen::output().head.row + 1, texts); }
 
 void closingRow() { screen::devPos(screen::output().head.row + 1, 0); }
 

@@ -13,10 +13,14 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/printer.h"
+#include "screen/output_state.h"
+#include "table/work_area.h"
+#include "values/date_format.h"
 #include "values/value.h"
 
 namespace kv::reports {
@@ -48,15 +52,41 @@ std::string todayText();
 std::string timeText();
 // A page number through the picture "999999".
 std::string pageNumber(int page);
+// The date format of start-up with this year: how a report shows dates.
+values::DateSettings reportDates();
 // A value through a picture, dates in the date format of start-up.
 std::string pictured(const values::Value& value, std::string_view picture);
 // A character field at its full width (a missing field reads as "").
 std::string fieldText(const values::Value& value);
 
+// A field of a report's table, found by name once for the whole report and read from the record
+// the table stands on: a report prints millions of values, and finding each by its name again
+// would cost more than printing it.
+class FieldRef {
+ public:
+  FieldRef(const table::WorkArea& area, std::string_view name)
+      : area_(&area), index_(area.fieldIndex(name)), type_(index_ < 0 ? ' ' : area.fields()[std::size_t(index_)].type) {}
+  // What fieldText gives for the field's value: a character field at its full width, straight
+  // from the record (valid until the table moves), a memo's text, "" for any other type.
+  std::string_view text() const;
+  // The value; nil when the table has no such field or it cannot be read.
+  values::Value value() const;
+
+ private:
+  const table::WorkArea* area_;
+  int index_;
+  char type_;
+  mutable std::string memo_;
+};
+
 // Text on the next printer row at col (plus the margin).
 void lineAt(const ReportState& r, int col, std::string_view text);
 // Text on the head's row at col (plus the margin); left of the head it overprints.
 void sameRowAt(const ReportState& r, int col, std::string_view text);
+
+// Texts on the next printer row at their columns (the margin already added), in one write: what
+// lineAt for the first and sameRowAt for the others print.
+void nextRowAt(std::span<const screen::PlacedText> texts);
 
 // The closing row of a report: the head to the next row at column 0, nothing written there.
 void closingRow();

@@ -110,7 +110,9 @@ void devPos(int row, int col) {
     setCursor(row, col);
     return;
   }
-  (void)printerWrite(o.head.moveTo(row, col));
+  o.pending.clear();
+  o.head.moveTo(row, col, o.pending);
+  (void)printerWrite(o.pending);
 }
 
 void devOut(std::string_view text) {
@@ -123,6 +125,38 @@ void devOut(std::string_view text) {
   o.head.advance(text);
 }
 
+void devPosOut(int row, int col, std::string_view text) {
+  OutputState& o = output();
+  if (o.device == Device::Screen) {
+    setCursor(row, col);
+    consoleText(text);
+    return;
+  }
+  o.pending.clear();
+  o.head.moveTo(row, col, o.pending);
+  o.pending.append(text);
+  (void)printerWrite(o.pending);
+  o.head.advance(text);
+}
+
+void devRowOut(int row, std::span<const PlacedText> texts) {
+  OutputState& o = output();
+  if (o.device == Device::Screen) {
+    for (const PlacedText& t : texts) {
+      setCursor(row, t.col);
+      consoleText(t.text);
+    }
+    return;
+  }
+  o.pending.clear();
+  for (const PlacedText& t : texts) {
+    o.head.moveTo(row, t.col, o.pending);
+    o.pending.append(t.text);
+    o.head.advance(t.text);
+  }
+  (void)printerWrite(o.pending);
+}
+
 void pageEject() { (void)printerWrite(output().head.eject()); }
 
 void printLine(std::string_view text) {
@@ -132,7 +166,9 @@ void printLine(std::string_view text) {
     consoleText(text);
   }
   if (o.printerEcho) {
-    (void)printerWrite(std::string("\r\n") + std::string(text));
+    o.pending.assign("\r\n", 2);
+    o.pending.append(text);
+    (void)printerWrite(o.pending);
     ++o.head.row;
     o.head.col = static_cast<int>(text.size());
   }

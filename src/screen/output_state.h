@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -67,6 +68,7 @@ struct OutputState {
   bool failed = false;     // the current job failed; its remaining bytes are dropped
   std::string failure;     // why the last job failed
   std::string lastWhere;   // where the last finished job went
+  std::string pending;     // the bytes of one positioned write or line, kept to spare allocations
 };
 
 OutputState& output();
@@ -81,6 +83,15 @@ void setConsoleEcho(bool on);
 void devPos(int row, int col);
 // Writes text where the current device stands.
 void devOut(std::string_view text);
+// devPos, then devOut: on the printer the move and the text go out as one write.
+void devPosOut(int row, int col, std::string_view text);
+// A text at a column of a row.
+struct PlacedText {
+  int col;
+  std::string_view text;
+};
+// devPosOut of each text on the row, in order: on the printer the whole row goes out as one write.
+void devRowOut(int row, std::span<const PlacedText> texts);
 // A page eject on the printer.
 void pageEject();
 // Line output: a new line, then the text (one printer row: CR LF first).

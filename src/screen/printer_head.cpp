@@ -5,12 +5,17 @@
 namespace kv::screen {
 
 std::string PrinterHead::moveTo(int toRow, int toCol) {
+  std::string out;
+  moveTo(toRow, toCol, out);
+  return out;
+}
+
+void PrinterHead::moveTo(int toRow, int toCol, std::string& out) {
   toRow = std::max(toRow, 0);
   toCol = std::max(toCol, 0);
-  std::string out;
   if (toRow < row) out += eject();
   if (toRow > row) {
-    for (int r = row; r < toRow; ++r) out += "\r\n";
+    for (int r = row; r < toRow; ++r) out.append("\r\n", 2);
     row = toRow;
     col = 0;
   }
@@ -20,7 +25,6 @@ std::string PrinterHead::moveTo(int toRow, int toCol) {
   }
   out.append(static_cast<std::size_t>(toCol - col), ' ');
   col = toCol;
-  return out;
 }
 
 std::string PrinterHead::eject() {

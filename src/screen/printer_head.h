@@ -17,6 +17,8 @@ struct PrinterHead {
   // The bytes that bring the head to (row, col); the head then stands there. Negative
   // coordinates count as 0.
   std::string moveTo(int toRow, int toCol);
+  // The same, appended to out.
+  void moveTo(int toRow, int toCol, std::string& out);
   // A form feed; the head stands at row 0, column 0.
   std::string eject();
   // Text printed where the head stands moves it right by its length.

@@ -173,6 +173,13 @@ class WorkArea {
   // --- fields ---------------------------------------------------------------------------------
   Status get(int field, values::Value* out) const;
   Status get(std::string_view name, values::Value* out) const;
+  // The stored bytes of field (a position from fieldIndex; for an M field its block reference) in
+  // the record buffer, with no copy: what a report prints many of. "" for an unknown position.
+  std::string_view stored(int field) const {
+    if (field < 0 || static_cast<std::size_t>(field) >= fields().size() || buffer_.size() != dbf_->recordLength()) return {};
+    const auto i = static_cast<std::size_t>(field);
+    return std::string_view(buffer_).substr(dbf_->fieldOffset(i), static_cast<std::size_t>(fields()[i].width));
+  }
   // The value, or nil when the field is unknown or cannot be read (memo block damaged).
   values::Value value(std::string_view name) const;
   // Changes the buffer; Invalid at eof, for an unknown field or a read-only table.

@@ -75,10 +75,22 @@ int windowedYear(int twoDigits, int currentYear) {
 
 }  // namespace
 
+// The pieces of the format last shown: a report shows every date in the same format, and
+// splitting it again for each date would cost more than the date's text.
+const std::vector<Piece>& lastPieces(const std::string& format) {
+  thread_local std::string last;
+  thread_local std::vector<Piece> pieces = piecesOf(last);
+  if (format != last) {
+    pieces = piecesOf(format);
+    last = format;
+  }
+  return pieces;
+}
+
 std::string formatDate(Date date, const DateSettings& dates) {
   Ymd ymd = date.ymd();
   std::string out;
-  for (const Piece& p : piecesOf(dates.format)) {
+  for (const Piece& p : lastPieces(dates.format)) {
     if (p.part == Part::Literal) {
       out += p.literal;
     } else if (date.blank()) {

@@ -46,5 +46,19 @@ TEST(Cp437, Utf8TextConversion) {
   EXPECT_EQ(utf8ToCp437("Caf\x82 \xC9"), "Caf\x82 \xC9");
 }
 
+// ASCII is copied in runs of eight bytes: a letter outside ASCII at any place within and after
+// the runs, appended after text already there, converts as a byte by byte conversion would.
+TEST(Cp437, AppendedConversionAtEveryPlaceOfTheRuns) {
+  for (std::size_t at = 0; at < 19; ++at) {
+    std::string text(19, 'a');
+    text[at] = '\x82';
+    std::string expected = "head";
+    for (char c : text) appendUtf8(expected, cp437ToUnicode(static_cast<std::uint8_t>(c)));
+    std::string out = "head";
+    appendCp437AsUtf8(out, text);
+    EXPECT_EQ(out, expected) << at;
+  }
+}
+
 }  // namespace
 }  // namespace kv::platform
