@@ -106,10 +106,10 @@ void makeFolder(const std::string& dir, std::uint32_t rows) {
   // Lookups an import checks against: the systems, program types and vendors.
   kv::table::Engine e(pfs);
   for (const auto& t : kv::store::catalogue()) {
-    std::vector<kv::table::IndexSpec> specs;
-    for (const auto& d : t.indexes) specs.push_back({d.file, d.expression});
+    std::vector<kv::table::IndexSpec> indexDefs;
+    for (const auto& d : t.indexes) indexDefs.push_back({d.file, d.expression});
     kv::table::OpenOptions o;
-    o.indexes = specs;
+    o.indexes = indexDefs;
     kv::table::WorkArea* a = nullptr;
     check(e.open(dir + "/" + t.name, o, &a), "index");
     auto add = [&](const char* field, const std::string& value) {

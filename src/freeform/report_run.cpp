@@ -61,16 +61,16 @@ struct Totals {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < columns.size(); ++i)
       out.push_back(values::formatValue(Value(static_cast<double>(sums[i]) / scale[i]),
-                                        run.specs()[columns[i]].mask, run.eval().dates));
+                                        run.definitions()[columns[i]].mask, run.eval().dates));
     return out;
   }
 };
 
-Totals totalsFor(const std::vector<ColumnSpec>& specs, const Layout& layout) {
+Totals totalsFor(const std::vector<ColumnSpec>& definitions, const Layout& layout) {
   Totals t;
   for (const TotalSlot& s : layout.slots) {
     t.columns.push_back(s.column);
-    t.scale.push_back(std::pow(10.0, std::clamp(specs[s.column].decimals, 0, 9)));
+    t.scale.push_back(std::pow(10.0, std::clamp(definitions[s.column].decimals, 0, 9)));
   }
   t.grand.assign(t.columns.size(), 0);
   t.sub = t.grand;
@@ -114,7 +114,7 @@ void waitOnScreen() {
 
 long printPages(RunContext& run, const Layout& layout, TotalsMode mode, const Page& page, int linesLimit,
                 bool toScreen, const output::ReportOutput& out, const RunOptions& options) {
-  Totals totals = totalsFor(run.specs(), layout);
+  Totals totals = totalsFor(run.definitions(), layout);
   const bool subtotals = mode == TotalsMode::Subtotals && !totals.columns.empty();
   long records = 0;
   int pageNo = 0;
@@ -280,9 +280,9 @@ RunResult writeCsv(RunContext& run, const Layout& layout, TotalsMode mode, const
     }
   };
   std::vector<std::string> row;
-  for (std::size_t s : layout.shown) row.push_back(screen::trim(run.specs()[s].title));
+  for (std::size_t s : layout.shown) row.push_back(screen::trim(run.definitions()[s].title));
   csvRow(csv, row);
-  Totals totals = totalsFor(run.specs(), layout);
+  Totals totals = totalsFor(run.definitions(), layout);
   long records = 0;
   if (run.first()) {
     while (run.inRange() && r) {
@@ -291,7 +291,7 @@ RunResult writeCsv(RunContext& run, const Layout& layout, TotalsMode mode, const
         totals.add(run);
       } else {
         row.clear();
-        for (std::size_t s : layout.shown) row.push_back(csvText(run.rawValue(s), run.specs()[s]));
+        for (std::size_t s : layout.shown) row.push_back(csvText(run.rawValue(s), run.definitions()[s]));
         csvRow(csv, row);
         pass(false);
       }
@@ -303,7 +303,7 @@ RunResult writeCsv(RunContext& run, const Layout& layout, TotalsMode mode, const
     row.clear();
     for (std::size_t i = 0; i < totals.columns.size(); ++i)
       row.push_back(csvText(Value(static_cast<double>(totals.grand[i]) / totals.scale[i]),
-                            run.specs()[totals.columns[i]]));
+                            run.definitions()[totals.columns[i]]));
     csvRow(csv, row);
   }
   pass(true);
@@ -396,7 +396,7 @@ RunResult runReport(const ReportDefinition& report, const FileEntry& entry, cons
 
   std::vector<std::string> leftOut;
   RunContext run(*main, related, report, store::engine().dates(), &leftOut);
-  if (run.specs().empty()) return refuse(options, "The report \"" + report.title + "\" has no column that its table still has");
+  if (run.definitions().empty()) return refuse(options, "The report \"" + report.title + "\" has no column that its table still has");
   if (!leftOut.empty()) {
     std::string names;
     for (const std::string& n : leftOut) names += (names.empty() ? "" : ", ") + n;
@@ -404,7 +404,7 @@ RunResult runReport(const ReportDefinition& report, const FileEntry& entry, cons
     if (options.interactive) screen::ZDIALOGBOX(note);
   }
   ReportDefinition kept = report;
-  kept.columns = run.specs();
+  kept.columns = run.definitions();
   const TotalsMode mode = kept.hasTotals() ? options.mode : TotalsMode::Detail;
   const std::string keyExpr = keyExpression(indexKey);
   run.setRange(keyExpr, keyColumn(kept, keyExpr), indexed);

@@ -52,7 +52,7 @@ RunContext::RunContext(table::WorkArea& main, std::vector<table::WorkArea*> rela
       known.push_back(f.name);
       known.push_back(table::upperAscii(a->alias()) + "->" + f.name);
     }
-  specs_.reserve(report.columns.size());
+  definitions_.reserve(report.columns.size());
   std::vector<std::pair<values::Expression, values::Expression>> compiled;
   for (const ColumnSpec& c : report.columns) {
     const std::string rawText = c.fieldExp.empty() ? c.fieldName : c.fieldExp;
@@ -62,12 +62,12 @@ RunContext::RunContext(table::WorkArea& main, std::vector<table::WorkArea*> rela
       if (leftOut) leftOut->push_back(screen::trim(c.title).empty() ? c.fieldName : screen::trim(c.title));
       continue;
     }
-    specs_.push_back(c);
+    definitions_.push_back(c);
     compiled.emplace_back(*phrase, *raw);
   }
-  for (std::size_t i = 0; i < specs_.size(); ++i) {
-    columns_.push_back({&specs_[i], compiled[i].first, compiled[i].second});
-    LimitTest t(specs_[i], dates, nullptr);
+  for (std::size_t i = 0; i < definitions_.size(); ++i) {
+    columns_.push_back({&definitions_[i], compiled[i].first, compiled[i].second});
+    LimitTest t(definitions_[i], dates, nullptr);
     if (t.active()) tests_.push_back(std::move(t));
   }
 }
@@ -76,7 +76,7 @@ void RunContext::setRange(const std::string& keyExpr, int keyCol, bool indexed) 
   indexed_ = indexed;
   if (!keyExpr.empty()) key_ = values::Expression::compile(keyExpr, nullptr);
   if (!indexed || keyCol < 0) return;
-  const ColumnSpec& c = specs_[static_cast<std::size_t>(keyCol)];
+  const ColumnSpec& c = definitions_[static_cast<std::size_t>(keyCol)];
   if (c.type == "L") return;
   if (!c.lower.empty())
     start_ = c.isTotal() ? table::upperAscii(c.lower) : WSEEK(c, c.lower, true, ctx_);
@@ -132,7 +132,7 @@ Value RunContext::keyValue() const { return key_ && !main_.eof() ? key_->eval(ct
 
 void RunContext::appendColumnText(std::size_t i, std::string& out) const {
   const Value v = columns_[i].phrase.eval(ctx_);
-  const std::size_t width = static_cast<std::size_t>(std::max(specs_[i].width, 0));
+  const std::size_t width = static_cast<std::size_t>(std::max(definitions_[i].width, 0));
   const std::size_t from = out.size();
   if (v.isText()) out += v.text();
   else out += values::formatValue(v, "", ctx_.dates);

@@ -35,7 +35,7 @@ class RunSource final : public values::FieldSource {
 };
 
 struct CompiledColumn {
-  const ColumnSpec* spec = nullptr;
+  const ColumnSpec* definition = nullptr;
   values::Expression phrase, raw;
 };
 
@@ -49,12 +49,12 @@ class RunContext {
 
   const std::vector<CompiledColumn>& columns() const { return columns_; }
   // The kept columns as a report: what the layout is built from.
-  const std::vector<ColumnSpec>& specs() const { return specs_; }
+  const std::vector<ColumnSpec>& definitions() const { return definitions_; }
   const values::EvalContext& eval() const { return ctx_; }
   table::WorkArea& area() { return main_; }
 
   // The range: seek the start value softly (or go to the top), then stay while the end test
-  // holds. keyExpr: the reduced key expression ("" none); keyCol: the key column among specs().
+  // holds. keyExpr: the reduced key expression ("" none); keyCol: the key column among definitions().
   void setRange(const std::string& keyExpr, int keyCol, bool indexed);
   // To the first selected record of the range; false when a move failed (reported).
   bool first();
@@ -64,7 +64,7 @@ class RunContext {
   // The key value of the current record (mode 2's groups); nil without a key expression.
   values::Value keyValue() const;
 
-  // Appends the text of column i (index into specs()) for the current record, its width exactly.
+  // Appends the text of column i (index into definitions()) for the current record, its width exactly.
   void appendColumnText(std::size_t i, std::string& out) const;
   // The raw value of column i.
   values::Value rawValue(std::size_t i) const;
@@ -77,7 +77,7 @@ class RunContext {
   table::WorkArea& main_;
   RunSource source_;
   values::EvalContext ctx_;
-  std::vector<ColumnSpec> specs_;
+  std::vector<ColumnSpec> definitions_;
   std::vector<CompiledColumn> columns_;
   std::vector<LimitTest> tests_;
   std::optional<values::Expression> key_;

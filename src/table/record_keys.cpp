@@ -37,9 +37,6 @@ class RecordKeys::Source final : public values::FieldSource {
   std::string_view bytes_;
 };
 
-namespace {
-
-// As the work area writes keys into index files.
 std::string keyText(const Value& v, int width) {
   std::string s;
   if (v.isText()) s = v.text();
@@ -49,8 +46,6 @@ std::string keyText(const Value& v, int width) {
   s.resize(static_cast<std::size_t>(width), ' ');
   return s;
 }
-
-}  // namespace
 
 Status RecordKeys::compile(const DbfFile& dbf, MemoFile* memo, std::string_view expression,
                            const values::DateSettings& dates, std::optional<RecordKeys>* out, int width) {

@@ -23,6 +23,10 @@
 
 namespace kv::table {
 
+// The key text an index holds for an expression result: texts padded or cut to the width, other
+// types in their stored form.
+std::string keyText(const values::Value& v, int width);
+
 class RecordKeys {
  public:
   // Compiles expression against the table's fields; Invalid (naming the expression) when it does

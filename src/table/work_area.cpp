@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "table/engine.h"
+#include "table/record_keys.h"
 #include "table/table_check.h"
 #include "values/number_format.h"
 
@@ -92,18 +93,6 @@ Status lockStatus(platform::LockResult r, const std::string& what) {
     case platform::LockResult::Busy: return Status::busy(what + " is locked by another station");
     default: return Status::ioError("cannot lock " + what);
   }
-}
-
-// The key text an index holds for an expression result: texts padded or cut to the width, other
-// types in their stored form.
-std::string keyText(const Value& v, int width) {
-  std::string s;
-  if (v.isText()) s = v.text();
-  else if (v.isNumber()) s = values::formatNumber(v.number(), width, 0);
-  else if (v.isDate()) s = encodeField(FieldDef{"D", 'D', 8, 0}, v);
-  else if (v.isLogical()) s = v.logical() ? "T" : "F";
-  s.resize(static_cast<std::size_t>(width), ' ');
-  return s;
 }
 
 }  // namespace

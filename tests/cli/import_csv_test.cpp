@@ -57,10 +57,10 @@ void expectConsistent(DataFixture& f) {
   {
     table::Engine e(platform::posixFileSystem());
     for (const char* name : {"softwre", "types", "vendor"}) {
-      std::vector<table::IndexSpec> specs;
-      for (const auto& d : store::findTable(name)->indexes) specs.push_back({d.file, d.expression});
+      std::vector<table::IndexSpec> indexDefs;
+      for (const auto& d : store::findTable(name)->indexes) indexDefs.push_back({d.file, d.expression});
       table::OpenOptions o;
-      o.indexes = specs;
+      o.indexes = indexDefs;
       ASSERT_TRUE(e.open(folderOf(f) + "/" + name, o)) << name;
     }
   }
