@@ -9,7 +9,13 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 #include "table/engine.h"
 
@@ -44,5 +50,40 @@ inline std::string trimmed(const std::string& s) {
   auto end = s.find_last_not_of(' ');
   return end == std::string::npos ? std::string() : s.substr(0, end + 1);
 }
+
+// The peak of the process's private resident memory while it lives: resident pages less the file
+// pages it maps (the tables the engine reads through mappings are the OS page cache's pages,
+// shared with every process and dropped under memory pressure like any cached file), sampled
+// every millisecond on a thread of its own. The peak resident size (getrusage) counts those mapped
+// pages too, so it grows with a table that is read all over; this one shows what the run itself
+// holds.
+class PrivatePeak {
+ public:
+  PrivatePeak() : thread_([this] {
+      while (!stop_) {
+        sample();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }) {}
+  ~PrivatePeak() { stopped(); }
+  PrivatePeak(const PrivatePeak&) = delete;
+  PrivatePeak& operator=(const PrivatePeak&) = delete;
+  // Stops sampling (after one last sample) and gives the peak in MiB.
+  double stopped() {
+    if (!stop_.exchange(true)) thread_.join();
+    sample();
+    return double(peakPages_) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+  }
+
+ private:
+  void sample() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0, shared = 0;
+    if (statm >> size >> resident >> shared) peakPages_ = std::max(peakPages_.load(), resident - shared);
+  }
+  std::atomic<bool> stop_{false};
+  std::atomic<long> peakPages_{0};
+  std::thread thread_;
+};
 
 }  // namespace kv::bench

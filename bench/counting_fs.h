@@ -46,7 +46,8 @@ class CountingFileSystem final : public platform::FileSystem {
     CountingFile(std::unique_ptr<platform::File> base, std::uint64_t& calls) : base_(std::move(base)), calls_(calls) {}
     const std::string& path() const override { return base_->path(); }
     platform::IoResult read(std::uint64_t offset, std::size_t n, char* buf, std::size_t* got) override {
-      ++calls_;
+      // A read served from the file's mapping makes no system call.
+      if (!base_->mapped(offset, n)) ++calls_;
       return base_->read(offset, n, buf, got);
     }
     platform::IoResult write(std::uint64_t offset, std::string_view data) override {
@@ -73,6 +74,12 @@ class CountingFileSystem final : public platform::FileSystem {
       ++calls_;
       base_->unlock(offset, length);
     }
+
+    void mapReads() override {
+      ++calls_;  // the mapping itself: a status call and a map call, counted as one
+      base_->mapReads();
+    }
+    bool mapped(std::uint64_t offset, std::size_t n) const override { return base_->mapped(offset, n); }
 
    private:
     std::unique_ptr<platform::File> base_;

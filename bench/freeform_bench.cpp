@@ -5,8 +5,9 @@
 // key) and writing them with the same subtotals and total to a file in the same folder.
 //
 // The report runs through the very function the command line calls (no terminal), with page
-// headings every 56 lines. Memory: the largest resident size after the run, next to the
-// table's size, shows whether the run's memory grows with the table.
+// headings every 56 lines. Memory: the largest resident size after the run (which counts the
+// pages of the table files the engine maps, the OS page cache's), and the peak of private memory
+// during the run, next to the table's size, show whether the run's memory grows with the table.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -156,6 +157,7 @@ void Freeform_Report_Kovasto(benchmark::State& state) {
   Data& d = data();
   const double before = maxRssMb();
   long records = 0;
+  kv::bench::PrivatePeak memory;
   for (auto _ : state) {
     kv::freeform::UnattendedRun run(d.folder());
     const auto r = run.run("Bench", kv::freeform::TotalsMode::Subtotals, std::nullopt);
@@ -163,6 +165,7 @@ void Freeform_Report_Kovasto(benchmark::State& state) {
     records = r.records;
   }
   state.counters["rows"] = double(records);
+  state.counters["peak_private_MB"] = memory.stopped();
   state.counters["maxrss_MB"] = maxRssMb();
   state.counters["rss_growth_MB"] = maxRssMb() - before;
   state.counters["table_MB"] = double(fs::file_size(d.folder() + "/softwre.dbf")) / 1e6;
@@ -172,6 +175,7 @@ BENCHMARK(Freeform_Report_Kovasto)->Unit(benchmark::kMillisecond)->Iterations(3)
 void Freeform_Report_Sqlite(benchmark::State& state) {
   Data& d = data();
   long records = 0;
+  kv::bench::PrivatePeak memory;
   for (auto _ : state) {
     sqlite3* db = nullptr;
     checkSql(nullptr, sqlite3_open(d.db().c_str(), &db), "open");
@@ -209,6 +213,7 @@ void Freeform_Report_Sqlite(benchmark::State& state) {
     records = n;
   }
   state.counters["rows"] = double(records);
+  state.counters["peak_private_MB"] = memory.stopped();
 }
 BENCHMARK(Freeform_Report_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -12,7 +12,9 @@
 // - SQLite keeps its default settings and has no index that serves the ORDER BY, so it sorts as
 //   our temporary indexes do; its software rows are joined to their system, and the rows it
 //   fetches are formatted into the file with the same columns.
-// - Memory: the process's peak resident size is reported after each benchmark (peak_rss_mib).
+// - Memory: the process's peak resident size is reported after each benchmark (peak_rss_mib); it
+//   counts the pages of the table files the engine maps, which are the OS page cache's. The peak
+//   of private memory while the benchmark runs (peak_private_mib) is what the run itself holds.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -208,6 +210,7 @@ void clearOut(const std::string& dir) {
 void runReport(benchmark::State& state, void (*report)()) {
   Data& d = data();
   Station station(d.dir, state.range(0) != 0);
+  kv::bench::PrivatePeak memory;
   for (auto _ : state) {
     report();
     state.PauseTiming();
@@ -215,6 +218,7 @@ void runReport(benchmark::State& state, void (*report)()) {
     clearOut(d.dir);
     state.ResumeTiming();
   }
+  state.counters["peak_private_mib"] = memory.stopped();
   state.counters["peak_rss_mib"] = rssMib();
 }
 
@@ -244,6 +248,7 @@ void writeRows(sqlite3* db, const char* sql, std::FILE* out, std::size_t* rows) 
 void runSql(benchmark::State& state, std::initializer_list<const char*> queries) {
   Data& d = data();
   std::size_t rows = 0;
+  kv::bench::PrivatePeak memory;
   for (auto _ : state) {
     std::FILE* out = std::fopen((d.dir + "/out/sqlite.txt").c_str(), "wb");
     for (const char* q : queries) writeRows(d.db, q, out, &rows);
@@ -252,6 +257,7 @@ void runSql(benchmark::State& state, std::initializer_list<const char*> queries)
     std::fclose(out);
   }
   state.counters["rows"] = double(rows) / double(state.iterations());
+  state.counters["peak_private_mib"] = memory.stopped();
   state.counters["peak_rss_mib"] = rssMib();
 }
 

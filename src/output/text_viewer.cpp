@@ -95,6 +95,9 @@ int DisplayEngine::init(const ViewerSetup& setup) {
   setup_.bottom = std::max(setup_.top, setup_.bottom);
   setup_.right = std::max(setup_.left, setup_.right);
   file_ = std::move(f);
+  // A key that moves to another part of the file loads a buffer there: from the file's mapping
+  // that is a copy, not a system call.
+  file_->mapReads();
   if (!file_->size(&size_)) size_ = 0;
   curRow_ = 0;
   hOffset_ = 0;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "platform/mapped_copy.h"
+
 namespace kv::platform {
 
 namespace {
@@ -36,10 +38,13 @@ void onExitSignal(int sig) {
   _exit(128 + sig);
 }
 
-void onCrashSignal(int sig) {
+void onCrashSignal(int sig, siginfo_t* info, void* context) {
+  // A file mapping cut short under a copy from it is a failed read, not a crash.
+  if (sig == SIGBUS) escapeMappedCopy(info, context);
+  // The signal is blocked while the handler runs: with the default action back it is delivered
+  // again when the handler returns, and the process dies of it as it would have.
+  signal(sig, SIG_DFL);
   restoreOnce();
-  // The handler was reset on entry (SA_RESETHAND) and the signal is blocked while it runs: it is
-  // delivered again when the handler returns, and the process dies of it as it would have.
   raise(sig);
 }
 
@@ -61,8 +66,8 @@ void installExitGuard(std::function<void()> restore) {
   sa.sa_mask = guardedSignals();
   sa.sa_handler = onExitSignal;
   for (int s : kExitSignals) sigaction(s, &sa, nullptr);
-  sa.sa_handler = onCrashSignal;
-  sa.sa_flags = SA_RESETHAND;
+  sa.sa_sigaction = onCrashSignal;
+  sa.sa_flags = SA_SIGINFO;
   for (int s : kCrashSignals) sigaction(s, &sa, nullptr);
 }
 

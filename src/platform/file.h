@@ -36,6 +36,17 @@ class File {
   // Byte-range lock without waiting: Busy when another open holds a conflicting lock.
   virtual LockResult lock(std::uint64_t offset, std::uint64_t length, bool exclusive) = 0;
   virtual void unlock(std::uint64_t offset, std::uint64_t length) = 0;
+  // Asks that reads be served from a read-only mapping of the file where the platform has one,
+  // with no system call per read: for a file read often in small pieces (a table's records in
+  // index order, the text viewer's buffers). Reads see every write to the file, this open's and
+  // other programs', as reads from the file do. Bytes past the file's end as mapped are read from
+  // the file as before (the mapping grows to follow a file that grows); a file cut short by
+  // another program meanwhile gives a failed read, never a crash. Only the pages read are brought
+  // in; they are the OS's cached pages of the file, not memory of the program's own. Without
+  // mappings, nothing changes.
+  virtual void mapReads() {}
+  // Whether a read of these bytes would be served from the mapping (no system call).
+  virtual bool mapped(std::uint64_t /*offset*/, std::size_t /*n*/) const { return false; }
 };
 
 enum class OpenMode { ReadWrite, ReadOnly, Create /* create or truncate, read-write */ };

@@ -13,6 +13,13 @@
 //   keeps them without the file growing.
 // - read/write loop over short transfers and EINTR, so a signal arriving mid-call never turns
 //   into a silently short record.
+// - mapReads() maps the file read-only and shared (MAP_SHARED), so the mapping shows the same
+//   page cache that pread reads and pwrite writes, this process's and every other's: reads from it
+//   see exactly what reads from the file would, with no system call. Only bytes within the file's
+//   size at mapping time are served from it; a read past them goes to the file, and after a few
+//   such reads the mapping is grown (mremap keeps the pages already mapped) to the file's new size.
+//   Our own truncate() shrinks the mapped range first. A cut by another program is caught by
+//   copyMapped (mapped_copy.h) and reported as a failed read.
 // - rename() is atomic within one directory; the directory is synced afterwards so the new name
 //   survives a power loss, not only a crash of the program.
 // - Files are created 0666 and the user's umask decides, so that several users sharing one
@@ -21,10 +28,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/file.h"
+#include "platform/mapped_copy.h"
 
 namespace kv::platform {
 
@@ -38,12 +47,22 @@ class PosixFile final : public File {
  public:
   PosixFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
   ~PosixFile() override {
+    unmap();
     if (fd_ >= 0) ::close(fd_);  // closing the description releases its locks
   }
 
   const std::string& path() const override { return path_; }
 
   IoResult read(std::uint64_t offset, std::size_t n, char* buf, std::size_t* got) override {
+    if (wantMap_ && n > 0 && !mapped(offset, n) && ++readsPastMap_ >= kReadsBeforeGrowing) growMap();
+    if (mapped(offset, n)) {
+      if (!copyMapped(buf, map_ + offset, n)) {
+        *got = 0;
+        return IoResult::failure("cannot read " + path_ + ": the file was cut short by another program");
+      }
+      *got = n;
+      return IoResult::success();
+    }
     std::size_t done = 0;
     while (done < n) {
       ssize_t r = ::pread(fd_, buf + done, n - done, static_cast<off_t>(offset + done));
@@ -82,6 +101,8 @@ class PosixFile final : public File {
   }
 
   IoResult truncate(std::uint64_t length) override {
+    // The mapped range never reaches past the end: touching it there would fault.
+    if (length < mapLength_) mapLength_ = static_cast<std::size_t>(length);
     while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
       if (errno == EINTR) continue;
       return IoResult::failure(errorText("cannot truncate", path_, errno));
@@ -125,9 +146,49 @@ class PosixFile final : public File {
     }
   }
 
+  void mapReads() override {
+    wantMap_ = true;
+    growMap();
+  }
+
+  bool mapped(std::uint64_t offset, std::size_t n) const override {
+    return map_ && offset <= mapLength_ && n <= mapLength_ - offset;
+  }
+
  private:
+  // Reads past the mapped bytes before the mapping is grown: a file that grows a record at a time
+  // (appends by this or another station) is not remapped on every append.
+  static constexpr int kReadsBeforeGrowing = 16;
+
+  // Maps (or grows the mapping to) the whole file as it is now; a failure leaves reads to the file.
+  void growMap() {
+    readsPastMap_ = 0;
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || st.st_size <= 0) return;
+    const auto size = static_cast<std::size_t>(st.st_size);
+    if (size <= mapSize_) {
+      mapLength_ = size;
+      return;
+    }
+    void* m = map_ ? ::mremap(map_, mapSize_, size, MREMAP_MAYMOVE) : ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd_, 0);
+    if (m == MAP_FAILED) return;
+    map_ = static_cast<char*>(m);
+    mapSize_ = mapLength_ = size;
+  }
+
+  void unmap() {
+    if (map_) ::munmap(map_, mapSize_);
+    map_ = nullptr;
+    mapSize_ = mapLength_ = 0;
+  }
+
   std::string path_;
   int fd_;
+  bool wantMap_ = false;
+  char* map_ = nullptr;
+  std::size_t mapSize_ = 0;    // bytes mapped
+  std::size_t mapLength_ = 0;  // of them, those known to lie within the file (served from the map)
+  int readsPastMap_ = 0;
 };
 
 std::string directoryOf(const std::string& path) {

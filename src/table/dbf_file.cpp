@@ -94,6 +94,9 @@ Status DbfFile::open(FileSystem& fs, const std::string& path, bool readOnly,
   std::uint64_t size = 0;
   if (auto r = t->file_->size(&size); !r) return io(r);
   if (Status s = t->parse(size); !s) return s;
+  // Records are read one by one in whatever order an index gives: from a mapping of the file
+  // each costs a copy instead of a system call.
+  t->file_->mapReads();
   *out = std::move(t);
   return Status::success();
 }

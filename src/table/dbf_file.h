@@ -23,7 +23,9 @@
 //   holds one, and the record-order reads of a reorganisation (readAnyRecord) recover them. Other
 //   bytes past the count (a cut-off record, the end mark) are ignored and overwritten.
 // - In shared mode recordCount() reads the count from the header on each call, and every record
-//   is read from the file (the page cache makes that cheap). A read of records within the count
+//   is read from the file. Reads go through the file's read-only mapping (File::mapReads), which
+//   shows the file's pages as they are, other stations' writes included, at the cost of a copy
+//   rather than a system call; a file another program cut short gives a failed read. A read of records within the count
 //   last read does not read the header again: while the file is open shared the count only grows
 //   (a pack or zap needs exclusive use), so those records are in the file. In exclusive mode the
 //   count is kept in memory.

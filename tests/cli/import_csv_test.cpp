@@ -138,7 +138,9 @@ TEST(ImportTest, BadInputIsRefusedByLineAndFieldAndChangesNothing) {
     RunResult r = runKovasto({"--data", folderOf(f), "--import", c.table, csv.path});
     EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
     for (const std::string& m : c.messages) EXPECT_NE(r.err.find(m), std::string::npos) << c.name << "\n" << r.err;
-    if (c.status == 1) EXPECT_NE(r.err.find("nothing was imported"), std::string::npos) << c.name << "\n" << r.err;
+    if (c.status == 1) {
+      EXPECT_NE(r.err.find("nothing was imported"), std::string::npos) << c.name << "\n" << r.err;
+    }
     EXPECT_EQ(folderBytes(folderOf(f)), before) << c.name << ": the data changed";
   }
   RunResult missing = runKovasto({"--data", folderOf(f), "--import", "softwre", "/nonexistent/file.csv"});
@@ -241,7 +243,9 @@ void expectNoneOrAll(DataFixture& f, int n, const std::string& trace) {
   std::vector<std::string> rows = productsAfterReopen(f);
   ASSERT_TRUE(rows.size() == 1u || rows.size() == std::size_t(n) + 1) << trace << ": " << rows.size() << " rows";
   ASSERT_EQ(rows.front(), "Old entry") << trace;
-  if (rows.size() > 1) EXPECT_EQ(rows.back(), "Product " + std::to_string(n - 1)) << trace;
+  if (rows.size() > 1) {
+    EXPECT_EQ(rows.back(), "Product " + std::to_string(n - 1)) << trace;
+  }
 }
 
 void restore(DataFixture& f, const std::map<std::string, std::string>& files) {
@@ -267,7 +271,9 @@ TEST(ImportTest, AFailingOrFullDiskAtAnyStepLeavesNoneOrAllRows) {
       int status = cli::runImport(cx, "softwre", csv.path, true, out);
       bool failed = fs.failed();
       if (full) fs.crash();  // and the power goes: what was not synced is lost
-      if (failed) EXPECT_NE(status, 0) << trace;
+      if (failed) {
+        EXPECT_NE(status, 0) << trace;
+      }
       expectNoneOrAll(f, n, trace);
       if (!failed) {
         EXPECT_EQ(status, 0) << trace << messages.str();

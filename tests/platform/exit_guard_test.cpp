@@ -43,12 +43,16 @@ TEST(ExitGuardDeathTest, RestoreRunsOnlyOnce) {
 }
 
 TEST(ExitGuardDeathTest, CrashRestoresAndStillDiesOfTheSignal) {
-  EXPECT_EXIT(
-      {
-        installExitGuard(restoreMessage);
-        raise(SIGSEGV);
-      },
-      ::testing::KilledBySignal(SIGSEGV), "^restored\n");
+  // SIGBUS too: outside a copy from a file mapping (mapped_copy.h) it is a crash like the others.
+  for (int sig : {SIGSEGV, SIGBUS, SIGABRT}) {
+    EXPECT_EXIT(
+        {
+          installExitGuard(restoreMessage);
+          raise(sig);
+        },
+        ::testing::KilledBySignal(sig), "^restored\n")
+        << "signal " << sig;
+  }
 }
 
 }  // namespace
