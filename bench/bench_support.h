@@ -51,15 +51,15 @@ inline std::string trimmed(const std::string& s) {
   return end == std::string::npos ? std::string() : s.substr(0, end + 1);
 }
 
-// The peak of the process's private resident memory while it lives: resident pages less the file
-// pages it maps (the tables the engine reads through mappings are the OS page cache's pages,
-// shared with every process and dropped under memory pressure like any cached file), sampled
-// every millisecond on a thread of its own. The peak resident size (getrusage) counts those mapped
-// pages too, so it grows with a table that is read all over; this one shows what the run itself
-// holds.
+// How far the process's private resident memory rose while this lived, above what it held at the
+// start: resident pages less the file pages it maps (the tables the engine reads through mappings
+// are the OS page cache's pages, shared with every process and dropped under memory pressure like
+// any cached file), sampled every millisecond on a thread of its own. The peak resident size
+// (getrusage) counts those mapped pages too, so it grows with a table that is read all over; this
+// shows what the run itself holds.
 class PrivatePeak {
  public:
-  PrivatePeak() : thread_([this] {
+  PrivatePeak() : start_(pages()), thread_([this] {
       while (!stop_) {
         sample();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -68,19 +68,21 @@ class PrivatePeak {
   ~PrivatePeak() { stopped(); }
   PrivatePeak(const PrivatePeak&) = delete;
   PrivatePeak& operator=(const PrivatePeak&) = delete;
-  // Stops sampling (after one last sample) and gives the peak in MiB.
+  // Stops sampling (after one last sample) and gives the rise in MiB.
   double stopped() {
     if (!stop_.exchange(true)) thread_.join();
     sample();
-    return double(peakPages_) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    return double(std::max(0L, peakPages_ - start_)) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
   }
 
  private:
-  void sample() {
+  static long pages() {
     std::ifstream statm("/proc/self/statm");
     long size = 0, resident = 0, shared = 0;
-    if (statm >> size >> resident >> shared) peakPages_ = std::max(peakPages_.load(), resident - shared);
+    return statm >> size >> resident >> shared ? resident - shared : 0;
   }
+  void sample() { peakPages_ = std::max(peakPages_.load(), pages()); }
+  const long start_;
   std::atomic<bool> stop_{false};
   std::atomic<long> peakPages_{0};
   std::thread thread_;

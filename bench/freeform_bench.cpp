@@ -6,7 +6,7 @@
 //
 // The report runs through the very function the command line calls (no terminal), with page
 // headings every 56 lines. Memory: the largest resident size after the run (which counts the
-// pages of the table files the engine maps, the OS page cache's), and the peak of private memory
+// pages of the table files the engine maps, the OS page cache's), and how far private memory rose
 // during the run, next to the table's size, show whether the run's memory grows with the table.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -165,7 +165,7 @@ void Freeform_Report_Kovasto(benchmark::State& state) {
     records = r.records;
   }
   state.counters["rows"] = double(records);
-  state.counters["peak_private_MB"] = memory.stopped();
+  state.counters["private_growth_MB"] = memory.stopped();
   state.counters["maxrss_MB"] = maxRssMb();
   state.counters["rss_growth_MB"] = maxRssMb() - before;
   state.counters["table_MB"] = double(fs::file_size(d.folder() + "/softwre.dbf")) / 1e6;
@@ -213,7 +213,7 @@ void Freeform_Report_Sqlite(benchmark::State& state) {
     records = n;
   }
   state.counters["rows"] = double(records);
-  state.counters["peak_private_MB"] = memory.stopped();
+  state.counters["private_growth_MB"] = memory.stopped();
 }
 BENCHMARK(Freeform_Report_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -13,8 +13,8 @@
 //   our temporary indexes do; its software rows are joined to their system, and the rows it
 //   fetches are formatted into the file with the same columns.
 // - Memory: the process's peak resident size is reported after each benchmark (peak_rss_mib); it
-//   counts the pages of the table files the engine maps, which are the OS page cache's. The peak
-//   of private memory while the benchmark runs (peak_private_mib) is what the run itself holds.
+//   counts the pages of the table files the engine maps, which are the OS page cache's. How far
+//   private memory rose while the benchmark ran (private_growth_mib) is what the run itself holds.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -218,7 +218,7 @@ void runReport(benchmark::State& state, void (*report)()) {
     clearOut(d.dir);
     state.ResumeTiming();
   }
-  state.counters["peak_private_mib"] = memory.stopped();
+  state.counters["private_growth_mib"] = memory.stopped();
   state.counters["peak_rss_mib"] = rssMib();
 }
 
@@ -257,7 +257,7 @@ void runSql(benchmark::State& state, std::initializer_list<const char*> queries)
     std::fclose(out);
   }
   state.counters["rows"] = double(rows) / double(state.iterations());
-  state.counters["peak_private_mib"] = memory.stopped();
+  state.counters["private_growth_mib"] = memory.stopped();
   state.counters["peak_rss_mib"] = rssMib();
 }
 
