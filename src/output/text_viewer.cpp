@@ -83,7 +83,8 @@ int DisplayEngine::init(const ViewerSetup& setup) {
   if (setup.bufferSize < 2 || setup.maxLineLength < 1) return viewer::NoMemory;
   try {
     buf_.assign(static_cast<std::size_t>(setup.bufferSize), '\0');
-    // One window row, built before it is written to the screen.
+    // A window row of blanks; a row holding a NUL is copied here so that the NUL shows as a
+    // blank, then blanked again.
     const int shown = std::max(setup.left, setup.right) - setup.left + 1;
     lineBuffer_.assign(static_cast<std::size_t>(shown), ' ');
   } catch (const std::bad_alloc&) {
@@ -306,11 +307,17 @@ void DisplayEngine::draw() {
   const std::uint8_t normal = static_cast<std::uint8_t>(setup_.normalAttr);
   const int shown = width() + 1;
   const int held = setup_.maxLineLength + 1;  // the part of a line that can be scrolled into view
-  char* row = lineBuffer_.data();
+  // A key redraws every row, so the cost of a row is what a key costs: the text is written
+  // straight from the buffer and the rest of the row from the blank line buffer; only a row
+  // holding a NUL, shown as a blank, is copied there first. One search finds the first NUL the
+  // window can show.
+  int clean = len_;  // no NUL before this index from the top line on
+  if (top_ >= 0 && top_ < len_)
+    if (const void* nul = std::memchr(buf_.data() + top_, '\0', static_cast<std::size_t>(len_ - top_)))
+      clean = static_cast<int>(static_cast<const char*>(nul) - buf_.data());
   int s = top_;
   for (int r = 0; r < height(); ++r) {
-    // Only the part of the line inside the window is copied: a key redraws every row, so the
-    // cost of a row is what a key costs.
+    const int row = setup_.top + r;
     int used = 0;
     const int end = s >= 0 && s < len_ ? lineEnd(s) : -1;
     const int next = end >= 0 ? startAfter(s, end) : -1;
@@ -319,15 +326,23 @@ void DisplayEngine::draw() {
       const int from = s + hOffset_;
       if (from < e) {
         used = std::min(shown, e - from);
-        std::memcpy(row, buf_.data() + from, static_cast<std::size_t>(used));
-        if (std::memchr(row, '\0', static_cast<std::size_t>(used))) std::replace(row, row + used, '\0', ' ');
+        const char* text = buf_.data() + from;
+        if (from + used > clean && std::memchr(text, '\0', static_cast<std::size_t>(used))) {
+          char* copy = lineBuffer_.data();
+          std::replace_copy(text, text + used, copy, '\0', ' ');
+          b.write(row, setup_.left, std::string_view(copy, static_cast<std::size_t>(used)), normal);
+          std::fill(copy, copy + used, ' ');
+        } else {
+          b.write(row, setup_.left, std::string_view(text, static_cast<std::size_t>(used)), normal);
+        }
       }
       s = next;
     } else {
       s = -1;
     }
-    std::fill(row + used, row + shown, ' ');
-    b.write(setup_.top + r, setup_.left, std::string_view(row, static_cast<std::size_t>(shown)), normal);
+    // The rest of the row is blank: the line buffer holds blanks between uses.
+    if (used < shown)
+      b.write(row, setup_.left + used, std::string_view(lineBuffer_.data(), static_cast<std::size_t>(shown - used)), normal);
   }
 }
 
