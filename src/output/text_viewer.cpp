@@ -160,7 +160,11 @@ int DisplayEngine::startAfter(int s, int e) const {
   return holdsEnd() ? len_ : -1;   // the last line of the file, or a line running on
 }
 
-int DisplayEngine::prevStart(int s) const {
+// *sure (when asked) tells whether the start found is also one of the line starts counted
+// forward from the first line start held: it follows a line end found, or it is that first line
+// start and the line is no longer than half a buffer. Where no line end lies within half a buffer
+// back, counting forward may cut an overlong line into pieces elsewhere.
+int DisplayEngine::prevStart(int s, bool* sure) const {
   int j = s;  // the end of the previous line: before its line end
   if (j > first_ && buf_[static_cast<std::size_t>(j - 1)] == '\n' && j - 1 > first_ &&
       buf_[static_cast<std::size_t>(j - 2)] == '\r')
@@ -168,9 +172,11 @@ int DisplayEngine::prevStart(int s) const {
   else if (j > first_ && buf_[static_cast<std::size_t>(j - 1)] == '\r')
     j -= 1;
   const int limit = std::max(first_, j - piece());
+  if (sure) *sure = j - first_ <= piece();
   if (j <= limit) return limit;
   const void* cr = memrchr(buf_.data() + limit, '\r', static_cast<std::size_t>(j - limit));
   if (!cr) return limit;
+  if (sure) *sure = true;
   int n = static_cast<int>(static_cast<const char*>(cr) - buf_.data()) + 1;
   if (n < len_ && buf_[static_cast<std::size_t>(n)] == '\n') ++n;
   return n;
@@ -256,14 +262,25 @@ void DisplayEngine::toEnd() {
     const std::uint64_t size = static_cast<std::uint64_t>(setup_.bufferSize);
     load(size_ > size ? size_ - size : 0);
   }
-  // The last height line starts of the buffer.
-  std::deque<int> starts;
-  for (int s = first_; s < len_ && s >= 0; s = nextStart(s)) {
-    starts.push_back(s);
-    if (static_cast<int>(starts.size()) > height()) starts.pop_front();
+  // The last height line starts of the buffer, found back from its end; where going back cannot
+  // tell how an overlong line is cut into pieces, counted forward from the first line start.
+  int lines = 0, s = len_;
+  bool sure = holdsEnd();  // a buffer cut short by a failed read is counted forward
+  while (lines < height() && s > first_ && sure) {
+    s = prevStart(s, &sure);
+    ++lines;
   }
-  top_ = starts.empty() ? first_ : starts.front();
-  curRow_ = starts.empty() ? 0 : static_cast<int>(starts.size()) - 1;
+  if (!sure) {
+    std::deque<int> starts;
+    for (s = first_; s < len_ && s >= 0; s = nextStart(s)) {
+      starts.push_back(s);
+      if (static_cast<int>(starts.size()) > height()) starts.pop_front();
+    }
+    s = starts.empty() ? first_ : starts.front();
+    lines = static_cast<int>(starts.size());
+  }
+  top_ = lines == 0 ? first_ : s;
+  curRow_ = std::max(0, lines - 1);
   hOffset_ = 0;
   redraw_ = true;
 }

@@ -71,7 +71,7 @@ class DisplayEngine {
   int lineEnd(int s) const;    // index of the line's CR, or of its end without one
   int nextStart(int s) const;  // -1 when the line is not complete in the buffer
   int startAfter(int s, int e) const;  // nextStart of line s whose lineEnd is e
-  int prevStart(int s) const;
+  int prevStart(int s, bool* sure = nullptr) const;
   Walk walk(int s, int n, int* out) const;
   int height() const { return setup_.bottom - setup_.top + 1; }
   int width() const { return setup_.right - setup_.left; }

@@ -120,6 +120,42 @@ TEST(TextViewer, RandomMovesAlwaysShowTheRightLinesWithOneBuffer) {
   }
 }
 
+// Ctrl-PgDn finds the last lines going back from the end of the file; it must show the window
+// that Down, counting lines forward, stops at (and outside browse mode the same current row):
+// with empty lines, lone line ends, a line as long as half the buffer and overlong lines cut into
+// pieces. Buffer 64 bytes, pieces of 32, 3 rows.
+TEST(TextViewer, CtrlPgDnStopsWhereDownStops) {
+  const std::string half(32, 'h');
+  const std::string cases[] = {
+      "a\r\nbb\r\nccc\r\ndddd\r\n",  "a\r\nb\r\nc\r\nlast",         "\r\n\r\n\r\nx\r\n\r\n",
+      "a\rb\r\nc\n\rd\r",            half + "\r\ny\r\nz\r", "y\r\n" + half + "\r\n",
+      "a\r\n" + std::string(50, 'q'), "a\r\n" + std::string(40, 'q') + "\r\nb\r\nc\r\n",
+      std::string(64, 'q'),          "one\r\ntwo",                 "\r",
+      "",
+  };
+  ViewerFixture f;
+  for (const bool browse : {true, false}) {
+    for (const std::string& text : cases) {
+      SCOPED_TRACE(::testing::PrintToString(text) + (browse ? " browse" : ""));
+      ViewerSetup s;
+      s.file = f.file("end.txt", text);
+      s.top = 1;
+      s.bottom = 3;
+      s.browse = browse;
+      s.bufferSize = 64;
+      DisplayEngine down, bottom;
+      ASSERT_EQ(down.init(s), viewer::Ready);
+      ASSERT_EQ(bottom.init(s), viewer::Ready);
+      for (int i = 0; i < 70; ++i) down.apply(kDown);
+      bottom.apply(kBottom);
+      EXPECT_EQ(bottom.topOffset(), down.topOffset());
+      if (!browse) {
+        EXPECT_EQ(bottom.currentRow(), down.currentRow());
+      }
+    }
+  }
+}
+
 TEST(TextViewer, SidewaysMovesWithLineWidth80AndALongLineCut) {
   ViewerFixture f;
   std::string longLine;
