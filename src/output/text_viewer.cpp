@@ -87,6 +87,7 @@ int DisplayEngine::init(const ViewerSetup& setup) {
     // blank, then blanked again.
     const int shown = std::max(setup.left, setup.right) - setup.left + 1;
     lineBuffer_.assign(static_cast<std::size_t>(shown), ' ');
+    found_.assign(static_cast<std::size_t>(std::max(setup.top, setup.bottom) - setup.top + 1), Found{});
   } catch (const std::bad_alloc&) {
     buf_.clear();
     return viewer::NoMemory;
@@ -115,6 +116,7 @@ void DisplayEngine::close() {
   file_.reset();
   buf_ = {};
   lineBuffer_ = {};
+  found_ = {};
 }
 
 bool DisplayEngine::load(std::uint64_t offset) {
@@ -128,6 +130,7 @@ bool DisplayEngine::load(std::uint64_t offset) {
   bufOffset_ = offset;
   len_ = static_cast<int>(got);
   first_ = 0;
+  held_ = 0;
   if (bufOffset_ > 0) {
     // The buffer starts inside a line: its lines start after the first line end.
     const int limit = std::min(len_, piece());
@@ -164,7 +167,7 @@ int DisplayEngine::startAfter(int s, int e) const {
 // forward from the first line start held: it follows a line end found, or it is that first line
 // start and the line is no longer than half a buffer. Where no line end lies within half a buffer
 // back, counting forward may cut an overlong line into pieces elsewhere.
-int DisplayEngine::prevStart(int s, bool* sure) const {
+int DisplayEngine::prevStart(int s, bool* sure) {
   int j = s;  // the end of the previous line: before its line end
   if (j > first_ && buf_[static_cast<std::size_t>(j - 1)] == '\n' && j - 1 > first_ &&
       buf_[static_cast<std::size_t>(j - 2)] == '\r')
@@ -173,13 +176,37 @@ int DisplayEngine::prevStart(int s, bool* sure) const {
     j -= 1;
   const int limit = std::max(first_, j - piece());
   if (sure) *sure = j - first_ <= piece();
-  if (j <= limit) return limit;
-  const void* cr = memrchr(buf_.data() + limit, '\r', static_cast<std::size_t>(j - limit));
-  if (!cr) return limit;
-  if (sure) *sure = true;
-  int n = static_cast<int>(static_cast<const char*>(cr) - buf_.data()) + 1;
-  if (n < len_ && buf_[static_cast<std::size_t>(n)] == '\n') ++n;
+  int n = limit;
+  if (j > limit) {
+    if (const void* cr = memrchr(buf_.data() + limit, '\r', static_cast<std::size_t>(j - limit))) {
+      if (sure) *sure = true;
+      n = static_cast<int>(static_cast<const char*>(cr) - buf_.data()) + 1;
+      if (n < len_ && buf_[static_cast<std::size_t>(n)] == '\n') ++n;
+    }
+  }
+  remember(n, j);
   return n;
+}
+
+// No line end lies between start and end: the search went over them. So end is what lineEnd
+// gives for start when it is a line end, the end of the buffer, or half a buffer on.
+void DisplayEngine::remember(int start, int end) {
+  const bool isEnd = end == len_ || buf_[static_cast<std::size_t>(end)] == '\r' || end - start == piece();
+  const int size = static_cast<int>(found_.size());
+  newest_ = newest_ + 1 < size ? newest_ + 1 : 0;
+  found_[static_cast<std::size_t>(newest_)] = isEnd ? Found{start, end} : Found{};
+  held_ = std::min(held_ + 1, size);
+}
+
+// Going back finds the window's lines from the bottom row up, the top row's last: row r's line
+// is the one found r lines before the latest, unless the window has moved otherwise since.
+int DisplayEngine::rowEnd(int r, int s) const {
+  if (r < held_) {
+    const int i = newest_ >= r ? newest_ - r : newest_ - r + static_cast<int>(found_.size());
+    const Found& f = found_[static_cast<std::size_t>(i)];
+    if (f.start == s) return f.end;
+  }
+  return lineEnd(s);
 }
 
 // From line s, n lines on: Ok with *out the line reached, End when the file has fewer lines,
@@ -336,7 +363,7 @@ void DisplayEngine::draw() {
   for (int r = 0; r < height(); ++r) {
     const int row = setup_.top + r;
     int used = 0;
-    const int end = s >= 0 && s < len_ ? lineEnd(s) : -1;
+    const int end = s >= 0 && s < len_ ? rowEnd(r, s) : -1;
     const int next = end >= 0 ? startAfter(s, end) : -1;
     if (end >= 0 && (next >= 0 || holdsEnd())) {
       const int e = std::min(end, s + held);

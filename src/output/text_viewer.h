@@ -71,7 +71,9 @@ class DisplayEngine {
   int lineEnd(int s) const;    // index of the line's CR, or of its end without one
   int nextStart(int s) const;  // -1 when the line is not complete in the buffer
   int startAfter(int s, int e) const;  // nextStart of line s whose lineEnd is e
-  int prevStart(int s, bool* sure = nullptr) const;
+  int prevStart(int s, bool* sure = nullptr);
+  void remember(int start, int end);
+  int rowEnd(int r, int s) const;  // lineEnd of the line at s shown in row r
   Walk walk(int s, int n, int* out) const;
   int height() const { return setup_.bottom - setup_.top + 1; }
   int width() const { return setup_.right - setup_.left; }
@@ -88,6 +90,13 @@ class DisplayEngine {
   std::uint64_t size_ = 0;
   std::vector<char> buf_;
   std::string lineBuffer_;
+  // The lines prevStart found since the buffer was loaded, the latest height of them in a ring:
+  // going back finds the window's lines from the bottom up, so draw need not search them again.
+  struct Found {
+    int start = -1, end = -1;  // a line start and what lineEnd gives for it
+  };
+  std::vector<Found> found_;
+  int newest_ = 0, held_ = 0;
   std::uint64_t bufOffset_ = 0;
   int len_ = 0;
   int first_ = 0;  // first line start held
