@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cache_line_allocator.h"
 #include "platform/file.h"
 #include "platform/installed.h"
 
@@ -88,7 +89,7 @@ class DisplayEngine {
   ViewerSetup setup_;
   std::unique_ptr<platform::File> file_;
   std::uint64_t size_ = 0;
-  std::vector<char> buf_;
+  std::vector<char, platform::CacheLineAllocator<char>> buf_;  // see the allocator for why
   std::string lineBuffer_;
   // The lines prevStart found since the buffer was loaded, the latest height of them in a ring:
   // going back finds the window's lines from the bottom up, so draw need not search them again.
