@@ -1,6 +1,7 @@
 // The text-file viewer: a display engine that shows a file of any size in a window of the
-// screen while holding only one block of it (the buffer, 4096 bytes by default) and its line
-// buffer, and the full-screen viewer around it (AD_BROWSEF).
+// screen while holding only one block of it (the buffer, 4096 bytes by default), its line
+// buffer and the line ends of the window's rows, and the full-screen viewer around it
+// (AD_BROWSEF).
 //
 // Lines end at a carriage return; a line feed right after it belongs to the line end. A line
 // longer than the maximum line length shows its first characters only. So that the engine
