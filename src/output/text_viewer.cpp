@@ -234,11 +234,21 @@ void DisplayEngine::reloadForward() {
 }
 
 void DisplayEngine::reloadBack() {
-  const std::uint64_t topAt = topOffset();
+  const std::uint64_t topAt = topOffset(), was = bufOffset_;
   const std::uint64_t half = static_cast<std::uint64_t>(setup_.bufferSize / 2);
+  const int held = held_;
   load(bufOffset_ > half ? bufOffset_ - half : 0);
   top_ = static_cast<int>(topAt - bufOffset_);
   first_ = std::min(first_, top_);
+  // The lines found before, which the buffer still holds further on: a page going back across
+  // the reload keeps the line ends of its lower rows.
+  const std::int64_t by = static_cast<std::int64_t>(was) - static_cast<std::int64_t>(bufOffset_);
+  for (Found& f : found_) {
+    const std::int64_t start = f.start + by, end = f.end + by;
+    const bool kept = f.start >= 0 && start >= 0 && end < len_ && buf_[static_cast<std::size_t>(end)] == '\r';
+    f = kept ? Found{static_cast<int>(start), static_cast<int>(end)} : Found{};
+  }
+  held_ = held;
 }
 
 DisplayEngine::Step DisplayEngine::down() {
