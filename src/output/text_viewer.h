@@ -92,8 +92,9 @@ class DisplayEngine {
   std::uint64_t size_ = 0;
   std::vector<char, platform::CacheLineAllocator<char>> buf_;  // see the allocator for why
   std::string lineBuffer_;
-  // The lines prevStart found since the buffer was loaded, the latest height of them in a ring:
-  // going back finds the window's lines from the bottom up, so draw need not search them again.
+  // The lines prevStart found in the buffer (a reload going back keeps those it still holds),
+  // the latest height of them in a ring: going back finds the window's lines from the bottom
+  // up, so draw need not search them again.
   struct Found {
     int start = -1, end = -1;  // a line start and what lineEnd gives for it
   };
