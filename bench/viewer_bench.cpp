@@ -5,6 +5,7 @@
 // the file's size (reported as buffer_bytes).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -75,6 +76,15 @@ void press(DisplayEngine& e, int key) {
   e.draw();
 }
 
+// A key timed on its own: the benchmarks that need an untimed key between two timed ones time
+// each key with the clock instead of pausing the benchmark's timer, as pausing and resuming
+// costs about a microsecond of its own, most of it counted in the time measured.
+void pressTimed(benchmark::State& state, DisplayEngine& e, int key) {
+  const auto start = std::chrono::steady_clock::now();
+  press(e, key);
+  state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
 void Viewer_Open(benchmark::State& state) {
   ViewerWorld& w = world();
   for (auto _ : state) {
@@ -90,10 +100,8 @@ void Viewer_CtrlPgDn(benchmark::State& state) {
   DisplayEngine e;
   if (e.init(w.setup()) != 0) state.SkipWithError("cannot open");
   for (auto _ : state) {
-    press(e, kCtrlPgDn);
-    state.PauseTiming();
+    pressTimed(state, e, kCtrlPgDn);
     press(e, kCtrlPgUp);
-    state.ResumeTiming();
   }
   state.counters["buffer_bytes"] = static_cast<double>(e.bufferBytes());
 }
@@ -103,10 +111,8 @@ void Viewer_CtrlPgUp(benchmark::State& state) {
   DisplayEngine e;
   if (e.init(w.setup()) != 0) state.SkipWithError("cannot open");
   for (auto _ : state) {
-    state.PauseTiming();
     press(e, kCtrlPgDn);
-    state.ResumeTiming();
-    press(e, kCtrlPgUp);
+    pressTimed(state, e, kCtrlPgUp);
   }
 }
 
@@ -117,12 +123,8 @@ void Viewer_PgUp(benchmark::State& state) {
   if (e.init(w.setup()) != 0) state.SkipWithError("cannot open");
   press(e, kCtrlPgDn);
   for (auto _ : state) {
-    press(e, kPgUp);
-    if (e.topOffset() == 0) {
-      state.PauseTiming();
-      press(e, kCtrlPgDn);
-      state.ResumeTiming();
-    }
+    pressTimed(state, e, kPgUp);
+    if (e.topOffset() == 0) press(e, kCtrlPgDn);
   }
   state.counters["buffer_bytes"] = static_cast<double>(e.bufferBytes());
 }
@@ -161,8 +163,8 @@ void Read_WholeFileOnce(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(Viewer_Open)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Viewer_CtrlPgDn)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Viewer_CtrlPgUp)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Viewer_PgUp)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Viewer_CtrlPgDn)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(Viewer_CtrlPgUp)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(Viewer_PgUp)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK(Read_OneBuffer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Read_WholeFileOnce)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -83,9 +83,11 @@ int DisplayEngine::init(const ViewerSetup& setup) {
   if (setup.bufferSize < 2 || setup.maxLineLength < 1) return viewer::NoMemory;
   try {
     buf_.assign(static_cast<std::size_t>(setup.bufferSize), '\0');
-    // One window row, built before it is written to the screen.
+    // A window row of blanks; a row holding a NUL is copied here so that the NUL shows as a
+    // blank, then blanked again.
     const int shown = std::max(setup.left, setup.right) - setup.left + 1;
     lineBuffer_.assign(static_cast<std::size_t>(shown), ' ');
+    found_.assign(static_cast<std::size_t>(std::max(setup.top, setup.bottom) - setup.top + 1), Found{});
   } catch (const std::bad_alloc&) {
     buf_.clear();
     return viewer::NoMemory;
@@ -114,6 +116,7 @@ void DisplayEngine::close() {
   file_.reset();
   buf_ = {};
   lineBuffer_ = {};
+  found_ = {};
 }
 
 bool DisplayEngine::load(std::uint64_t offset) {
@@ -127,6 +130,7 @@ bool DisplayEngine::load(std::uint64_t offset) {
   bufOffset_ = offset;
   len_ = static_cast<int>(got);
   first_ = 0;
+  held_ = 0;
   if (bufOffset_ > 0) {
     // The buffer starts inside a line: its lines start after the first line end.
     const int limit = std::min(len_, piece());
@@ -159,7 +163,11 @@ int DisplayEngine::startAfter(int s, int e) const {
   return holdsEnd() ? len_ : -1;   // the last line of the file, or a line running on
 }
 
-int DisplayEngine::prevStart(int s) const {
+// *sure (when asked) tells whether the start found is also one of the line starts counted
+// forward from the first line start held: it follows a line end found, or it is that first line
+// start and the line is no longer than half a buffer. Where no line end lies within half a buffer
+// back, counting forward may cut an overlong line into pieces elsewhere.
+int DisplayEngine::prevStart(int s, bool* sure) {
   int j = s;  // the end of the previous line: before its line end
   if (j > first_ && buf_[static_cast<std::size_t>(j - 1)] == '\n' && j - 1 > first_ &&
       buf_[static_cast<std::size_t>(j - 2)] == '\r')
@@ -167,12 +175,38 @@ int DisplayEngine::prevStart(int s) const {
   else if (j > first_ && buf_[static_cast<std::size_t>(j - 1)] == '\r')
     j -= 1;
   const int limit = std::max(first_, j - piece());
-  if (j <= limit) return limit;
-  const void* cr = memrchr(buf_.data() + limit, '\r', static_cast<std::size_t>(j - limit));
-  if (!cr) return limit;
-  int n = static_cast<int>(static_cast<const char*>(cr) - buf_.data()) + 1;
-  if (n < len_ && buf_[static_cast<std::size_t>(n)] == '\n') ++n;
+  if (sure) *sure = j - first_ <= piece();
+  int n = limit;
+  if (j > limit) {
+    if (const void* cr = memrchr(buf_.data() + limit, '\r', static_cast<std::size_t>(j - limit))) {
+      if (sure) *sure = true;
+      n = static_cast<int>(static_cast<const char*>(cr) - buf_.data()) + 1;
+      if (n < len_ && buf_[static_cast<std::size_t>(n)] == '\n') ++n;
+    }
+  }
+  remember(n, j);
   return n;
+}
+
+// No line end lies between start and end: the search went over them. So end is what lineEnd
+// gives for start when it is a line end, the end of the buffer, or half a buffer on.
+void DisplayEngine::remember(int start, int end) {
+  const bool isEnd = end == len_ || buf_[static_cast<std::size_t>(end)] == '\r' || end - start == piece();
+  const int size = static_cast<int>(found_.size());
+  newest_ = newest_ + 1 < size ? newest_ + 1 : 0;
+  found_[static_cast<std::size_t>(newest_)] = isEnd ? Found{start, end} : Found{};
+  held_ = std::min(held_ + 1, size);
+}
+
+// Going back finds the window's lines from the bottom row up, the top row's last: row r's line
+// is the one found r lines before the latest, unless the window has moved otherwise since.
+int DisplayEngine::rowEnd(int r, int s) const {
+  if (r < held_) {
+    const int i = newest_ >= r ? newest_ - r : newest_ - r + static_cast<int>(found_.size());
+    const Found& f = found_[static_cast<std::size_t>(i)];
+    if (f.start == s) return f.end;
+  }
+  return lineEnd(s);
 }
 
 // From line s, n lines on: Ok with *out the line reached, End when the file has fewer lines,
@@ -200,11 +234,21 @@ void DisplayEngine::reloadForward() {
 }
 
 void DisplayEngine::reloadBack() {
-  const std::uint64_t topAt = topOffset();
+  const std::uint64_t topAt = topOffset(), was = bufOffset_;
   const std::uint64_t half = static_cast<std::uint64_t>(setup_.bufferSize / 2);
+  const int held = held_;
   load(bufOffset_ > half ? bufOffset_ - half : 0);
   top_ = static_cast<int>(topAt - bufOffset_);
   first_ = std::min(first_, top_);
+  // The lines found before, which the buffer still holds further on: a page going back across
+  // the reload keeps the line ends of its lower rows.
+  const std::int64_t by = static_cast<std::int64_t>(was) - static_cast<std::int64_t>(bufOffset_);
+  for (Found& f : found_) {
+    const std::int64_t start = f.start + by, end = f.end + by;
+    const bool kept = f.start >= 0 && start >= 0 && end < len_ && buf_[static_cast<std::size_t>(end)] == '\r';
+    f = kept ? Found{static_cast<int>(start), static_cast<int>(end)} : Found{};
+  }
+  held_ = held;
 }
 
 DisplayEngine::Step DisplayEngine::down() {
@@ -255,14 +299,25 @@ void DisplayEngine::toEnd() {
     const std::uint64_t size = static_cast<std::uint64_t>(setup_.bufferSize);
     load(size_ > size ? size_ - size : 0);
   }
-  // The last height line starts of the buffer.
-  std::deque<int> starts;
-  for (int s = first_; s < len_ && s >= 0; s = nextStart(s)) {
-    starts.push_back(s);
-    if (static_cast<int>(starts.size()) > height()) starts.pop_front();
+  // The last height line starts of the buffer, found back from its end; where going back cannot
+  // tell how an overlong line is cut into pieces, counted forward from the first line start.
+  int lines = 0, s = len_;
+  bool sure = holdsEnd();  // a buffer cut short by a failed read is counted forward
+  while (lines < height() && s > first_ && sure) {
+    s = prevStart(s, &sure);
+    ++lines;
   }
-  top_ = starts.empty() ? first_ : starts.front();
-  curRow_ = starts.empty() ? 0 : static_cast<int>(starts.size()) - 1;
+  if (!sure) {
+    std::deque<int> starts;
+    for (s = first_; s < len_ && s >= 0; s = nextStart(s)) {
+      starts.push_back(s);
+      if (static_cast<int>(starts.size()) > height()) starts.pop_front();
+    }
+    s = starts.empty() ? first_ : starts.front();
+    lines = static_cast<int>(starts.size());
+  }
+  top_ = lines == 0 ? first_ : s;
+  curRow_ = std::max(0, lines - 1);
   hOffset_ = 0;
   redraw_ = true;
 }
@@ -306,28 +361,42 @@ void DisplayEngine::draw() {
   const std::uint8_t normal = static_cast<std::uint8_t>(setup_.normalAttr);
   const int shown = width() + 1;
   const int held = setup_.maxLineLength + 1;  // the part of a line that can be scrolled into view
-  char* row = lineBuffer_.data();
+  // A key redraws every row, so the cost of a row is what a key costs: the text is written
+  // straight from the buffer and the rest of the row from the blank line buffer; only a row
+  // holding a NUL, shown as a blank, is copied there first. One search finds the first NUL the
+  // window can show.
+  int clean = len_;  // no NUL before this index from the top line on
+  if (top_ >= 0 && top_ < len_)
+    if (const void* nul = std::memchr(buf_.data() + top_, '\0', static_cast<std::size_t>(len_ - top_)))
+      clean = static_cast<int>(static_cast<const char*>(nul) - buf_.data());
   int s = top_;
   for (int r = 0; r < height(); ++r) {
-    // Only the part of the line inside the window is copied: a key redraws every row, so the
-    // cost of a row is what a key costs.
+    const int row = setup_.top + r;
     int used = 0;
-    const int end = s >= 0 && s < len_ ? lineEnd(s) : -1;
+    const int end = s >= 0 && s < len_ ? rowEnd(r, s) : -1;
     const int next = end >= 0 ? startAfter(s, end) : -1;
     if (end >= 0 && (next >= 0 || holdsEnd())) {
       const int e = std::min(end, s + held);
       const int from = s + hOffset_;
       if (from < e) {
         used = std::min(shown, e - from);
-        std::memcpy(row, buf_.data() + from, static_cast<std::size_t>(used));
-        if (std::memchr(row, '\0', static_cast<std::size_t>(used))) std::replace(row, row + used, '\0', ' ');
+        const char* text = buf_.data() + from;
+        if (from + used > clean && std::memchr(text, '\0', static_cast<std::size_t>(used))) {
+          char* copy = lineBuffer_.data();
+          std::replace_copy(text, text + used, copy, '\0', ' ');
+          b.write(row, setup_.left, std::string_view(copy, static_cast<std::size_t>(used)), normal);
+          std::fill(copy, copy + used, ' ');
+        } else {
+          b.write(row, setup_.left, std::string_view(text, static_cast<std::size_t>(used)), normal);
+        }
       }
       s = next;
     } else {
       s = -1;
     }
-    std::fill(row + used, row + shown, ' ');
-    b.write(setup_.top + r, setup_.left, std::string_view(row, static_cast<std::size_t>(shown)), normal);
+    // The rest of the row is blank: the line buffer holds blanks between uses.
+    if (used < shown)
+      b.write(row, setup_.left + used, std::string_view(lineBuffer_.data(), static_cast<std::size_t>(shown - used)), normal);
   }
 }
 

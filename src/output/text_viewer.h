@@ -1,6 +1,7 @@
 // The text-file viewer: a display engine that shows a file of any size in a window of the
-// screen while holding only one block of it (the buffer, 4096 bytes by default) and its line
-// buffer, and the full-screen viewer around it (AD_BROWSEF).
+// screen while holding only one block of it (the buffer, 4096 bytes by default), its line
+// buffer and the line ends of the window's rows, and the full-screen viewer around it
+// (AD_BROWSEF).
 //
 // Lines end at a carriage return; a line feed right after it belongs to the line end. A line
 // longer than the maximum line length shows its first characters only. So that the engine
@@ -20,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cache_line_allocator.h"
 #include "platform/file.h"
 #include "platform/installed.h"
 
@@ -71,7 +73,9 @@ class DisplayEngine {
   int lineEnd(int s) const;    // index of the line's CR, or of its end without one
   int nextStart(int s) const;  // -1 when the line is not complete in the buffer
   int startAfter(int s, int e) const;  // nextStart of line s whose lineEnd is e
-  int prevStart(int s) const;
+  int prevStart(int s, bool* sure = nullptr);
+  void remember(int start, int end);
+  int rowEnd(int r, int s) const;  // lineEnd of the line at s shown in row r
   Walk walk(int s, int n, int* out) const;
   int height() const { return setup_.bottom - setup_.top + 1; }
   int width() const { return setup_.right - setup_.left; }
@@ -86,8 +90,16 @@ class DisplayEngine {
   ViewerSetup setup_;
   std::unique_ptr<platform::File> file_;
   std::uint64_t size_ = 0;
-  std::vector<char> buf_;
+  std::vector<char, platform::CacheLineAllocator<char>> buf_;  // see the allocator for why
   std::string lineBuffer_;
+  // The lines prevStart found in the buffer (a reload going back keeps those it still holds),
+  // the latest height of them in a ring: going back finds the window's lines from the bottom
+  // up, so draw need not search them again.
+  struct Found {
+    int start = -1, end = -1;  // a line start and what lineEnd gives for it
+  };
+  std::vector<Found> found_;
+  int newest_ = 0, held_ = 0;
   std::uint64_t bufOffset_ = 0;
   int len_ = 0;
   int first_ = 0;  // first line start held

@@ -1,10 +1,14 @@
 #include "platform/screen_buffer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
-#include <bit>
 #include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kv::platform {
 
@@ -36,14 +40,29 @@ void ScreenBuffer::write(int row, int col, std::string_view text, std::uint8_t a
   if (row < 0 || row >= kRows || text.empty()) return;
   const long first = std::max<long>(col, 0);
   const long last = std::min<long>(static_cast<long>(col) + static_cast<long>(text.size()), kCols);
-  // A cell is its character byte then its attribute byte. Eight characters at a time are spread
-  // into sixteen bytes with the attribute between them: the viewer and the browse write every
-  // row of the screen on each key, so this loop is most of what a key costs.
+  // A cell is its character byte then its attribute byte. Sixteen characters at a time are
+  // interleaved with the attribute into 32 bytes, the last sixteen overlapping the ones before
+  // when the text is not a multiple of sixteen long; shorter texts spread eight characters at a
+  // time in a 64-bit word. The viewer and the browse write every row of the screen on each key,
+  // so this is most of what a key costs.
   static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && offsetof(Cell, attr) == 1);
   auto* out = reinterpret_cast<unsigned char*>(&cells_[row][first]);
   const auto* in = reinterpret_cast<const unsigned char*>(text.data()) + (first - col);
   const long n = last - first;
   long i = 0;
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const __m128i attrs = _mm_set1_epi8(static_cast<char>(attr));
+    const auto sixteen = [&](long at) {
+      const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * at), _mm_unpacklo_epi8(chars, attrs));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * at + 16), _mm_unpackhi_epi8(chars, attrs));
+    };
+    for (; i + 16 <= n; i += 16) sixteen(i);
+    if (i < n) sixteen(n - 16);
+    return;
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     const std::uint64_t attrs = std::uint64_t{attr} * 0x0100010001000100ull;
     const auto spread = [attrs](std::uint64_t four) {

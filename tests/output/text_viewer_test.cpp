@@ -120,6 +120,109 @@ TEST(TextViewer, RandomMovesAlwaysShowTheRightLinesWithOneBuffer) {
   }
 }
 
+// Ctrl-PgDn finds the last lines going back from the end of the file; it must show the window
+// that Down, counting lines forward, stops at (and outside browse mode the same current row):
+// with empty lines, lone line ends, a line as long as half the buffer and overlong lines cut into
+// pieces. Buffer 64 bytes, pieces of 32, 3 rows.
+TEST(TextViewer, CtrlPgDnStopsWhereDownStops) {
+  const std::string half(32, 'h');
+  const std::string cases[] = {
+      "a\r\nbb\r\nccc\r\ndddd\r\n",  "a\r\nb\r\nc\r\nlast",         "\r\n\r\n\r\nx\r\n\r\n",
+      "a\rb\r\nc\n\rd\r",            half + "\r\ny\r\nz\r", "y\r\n" + half + "\r\n",
+      "a\r\n" + std::string(50, 'q'), "a\r\n" + std::string(40, 'q') + "\r\nb\r\nc\r\n",
+      std::string(64, 'q'),          "one\r\ntwo",                 "\r",
+      "",
+  };
+  ViewerFixture f;
+  for (const bool browse : {true, false}) {
+    for (const std::string& text : cases) {
+      SCOPED_TRACE(::testing::PrintToString(text) + (browse ? " browse" : ""));
+      ViewerSetup s;
+      s.file = f.file("end.txt", text);
+      s.top = 1;
+      s.bottom = 3;
+      s.browse = browse;
+      s.bufferSize = 64;
+      DisplayEngine down, bottom;
+      ASSERT_EQ(down.init(s), viewer::Ready);
+      ASSERT_EQ(bottom.init(s), viewer::Ready);
+      for (int i = 0; i < 70; ++i) down.apply(kDown);
+      bottom.apply(kBottom);
+      EXPECT_EQ(bottom.topOffset(), down.topOffset());
+      if (!browse) {
+        EXPECT_EQ(bottom.currentRow(), down.currentRow());
+      }
+    }
+  }
+}
+
+// The rows the window should show, worked out from the file and where the engine's buffer and
+// top line are: the lines from the top line on as the buffer holds them (a line ends at a CR and
+// a line feed after it; an overlong line is cut into pieces of half the buffer; a line not
+// complete in a buffer short of the end of the file shows blank from there), cut to the window,
+// a NUL shown as a blank.
+std::vector<std::string> expectedRows(const std::string& text, const DisplayEngine& e, int rows, int maxLine) {
+  const std::string buf = text.substr(e.bufferOffset(), e.bufferBytes());
+  const int len = static_cast<int>(buf.size()), piece = static_cast<int>(e.bufferBytes()) / 2;
+  const bool holdsEnd = e.bufferOffset() + buf.size() >= text.size();
+  std::vector<std::string> shown;
+  int s = static_cast<int>(e.topOffset() - e.bufferOffset());
+  for (int r = 0; r < rows; ++r) {
+    std::string row;
+    if (s >= 0 && s < len) {
+      int end = s;
+      while (end < std::min(len, s + piece) && buf[static_cast<std::size_t>(end)] != '\r') ++end;
+      int next = -1;
+      if (end < len && buf[static_cast<std::size_t>(end)] == '\r')
+        next = end + 1 < len ? end + 1 + (buf[static_cast<std::size_t>(end) + 1] == '\n') : holdsEnd ? end + 1 : -1;
+      else
+        next = end - s >= piece ? end : holdsEnd ? len : -1;
+      if (next >= 0 || holdsEnd) {
+        const int from = s + e.horizontalOffset(), to = std::min(end, s + maxLine + 1);
+        if (from < to) row = buf.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(std::min(80, to - from)));
+        std::replace(row.begin(), row.end(), '\0', ' ');
+      }
+      s = next;
+    }
+    shown.push_back(screen::trimRight(row));
+  }
+  return shown;
+}
+
+// Moving through a file of odd lines with a small buffer, so that reloads are frequent: every
+// window shows what the buffer holds from the top line on, whichever way the engine found it.
+TEST(TextViewer, OddLinesAcrossReloadsDrawAsTheBufferHoldsThem) {
+  std::mt19937 random(11);
+  std::string text;
+  const std::string ends[] = {"\r\n", "\r", "\n", "\r\n\r\n", "\r\r\n"};
+  while (text.size() < 6000) {
+    const int kind = static_cast<int>(random() % 10);
+    const std::size_t length = kind == 0 ? 90 + random() % 200 : kind == 1 ? 0 : random() % 100;
+    for (std::size_t i = 0; i < length; ++i) text += static_cast<char>(random() % 50 == 0 ? '\0' : 'a' + random() % 26);
+    text += ends[random() % std::size(ends)];
+  }
+  ViewerFixture f;
+  for (const bool browse : {true, false}) {
+    SCOPED_TRACE(browse ? "browse" : "current line");
+    ViewerSetup s;
+    s.file = f.file("odd.txt", text);
+    s.top = 1;
+    s.bottom = 22;
+    s.browse = browse;
+    s.maxLineLength = 120;
+    s.bufferSize = 256;
+    ASSERT_EQ(f.engine.init(s), viewer::Ready);
+    const int keys[] = {kUp, kDown, kPgUp, kPgDn, kTop, kBottom, kPgUp, kPgUp, kUp, kUp, kRight, kHome};
+    for (int step = 0; step < 2000; ++step) {
+      const int k = keys[random() % std::size(keys)];
+      f.press(k);
+      const std::vector<std::string> want = expectedRows(text, f.engine, 22, 120);
+      for (int r = 0; r < 22; ++r)
+        ASSERT_EQ(f.shown(1 + r), want[static_cast<std::size_t>(r)]) << "row " << r + 1 << " after key " << k << " at step " << step;
+    }
+  }
+}
+
 TEST(TextViewer, SidewaysMovesWithLineWidth80AndALongLineCut) {
   ViewerFixture f;
   std::string longLine;

@@ -1,6 +1,6 @@
 // Writing a text into the screen: every character lands in its cell with the attribute, and a
-// text that runs off either edge is clipped there, whatever its length against the eight
-// characters the writer takes at a time.
+// text that runs off either edge is clipped there, whatever its length against the sixteen (or
+// eight) characters the writer takes at a time.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,7 +15,8 @@ TEST(ScreenBuffer, WriteClipsAtBothEdgesAndKeepsTheCellsAround) {
     int col;
     std::string text;
   } cases[] = {{0, "A"}, {3, "exactly8"}, {10, "seventeen letters"}, {-5, "left of the screen"},
-               {70, "past the right edge"}, {79, "Z"}, {80, "gone"}, {-30, "short"}, {0, std::string(80, 'x')}};
+               {70, "past the right edge"}, {79, "Z"}, {80, "gone"}, {-30, "short"}, {0, std::string(80, 'x')},
+               {5, std::string(33, '\xDB')}, {2, "fifteen letters"}, {64, "sixteen letters!"}};
   for (const Case& c : cases) {
     platform::ScreenBuffer b;
     b.clear(0x07);
