@@ -42,7 +42,7 @@ std::string keyText(const Value& v, int width) {
   if (v.isText()) s = v.text();
   else if (v.isNumber()) s = values::formatNumber(v.number(), width, 0);
   else if (v.isDate()) s = encodeField(FieldDef{"D", 'D', 8, 0}, v);
-  else if (v.isLogical()) s = v.logical() ? "T" : "F";
+  else if (v.isLogical()) s.assign(1, v.logical() ? 'T' : 'F');
   s.resize(static_cast<std::size_t>(width), ' ');
   return s;
 }
