@@ -1,14 +1,19 @@
 // Print server queues, reached through the server's client library (the server named by the
 // usual client settings: CUPS_SERVER, the client configuration, the local socket).
 //
-// A job is kept in memory while the report prints and handed to the server in finish() as one
-// job, so an aborted report sends nothing and the server sees a job only once it is complete.
+// A job is kept in an unnamed temporary file while the report prints (the system removes it when
+// it is closed, also when the program is killed), so a long report holds no more memory than a
+// short one, and it is handed to the server in finish() as one job: an aborted report sends
+// nothing and the server sees a job only once it is complete.
 // A job with printer control strings goes raw; a plain text job goes as UTF-8 text with a
 // character pitch and line spacing that fit its line width and page length on the paper, so
 // that 132- and 136-column lists stay legible on a printer that takes no control strings.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include <cups/cups.h>
 
@@ -44,7 +49,9 @@ class QueueJob final : public PrintJob {
   QueueJob(std::string queue, JobOptions options) : queue_(std::move(queue)), options_(std::move(options)) {}
 
   IoResult write(std::string_view bytes) override {
-    data_.append(bytes);
+    if (!spool_) spool_.reset(std::tmpfile());
+    if (!spool_ || std::fwrite(bytes.data(), 1, bytes.size(), spool_.get()) != bytes.size())
+      return IoResult::failure("cannot keep the print job for queue " + queue_ + ": " + std::strerror(errno));
     return IoResult::success();
   }
 
@@ -53,11 +60,11 @@ class QueueJob final : public PrintJob {
     int n = 0;
     n = cupsAddOption("copies", std::to_string(options_.copies < 1 ? 1 : options_.copies).c_str(), n, &opts);
     n = cupsAddOption("job-sheets", options_.banner ? "standard,none" : "none,none", n, &opts);
-    std::string body = data_;
+    if (spool_ && (std::fflush(spool_.get()) != 0 || std::fseek(spool_.get(), 0, SEEK_SET) != 0))
+      return IoResult::failure("cannot keep the print job for queue " + queue_ + ": " + std::strerror(errno));
     const char* format = CUPS_FORMAT_RAW;
     if (options_.plainText) {
       format = CUPS_FORMAT_TEXT;
-      body = cp437ToUtf8(data_);
       const double cpi = std::max(10.0, std::ceil(options_.lineWidth * 10.0 / kPrintableWidth) / 10.0);
       const double lpi = std::max(6.0, std::ceil(options_.pageLength * 10.0 / kPrintableHeight) / 10.0);
       n = cupsAddOption("cpi", decimal(cpi).c_str(), n, &opts);
@@ -73,14 +80,22 @@ class QueueJob final : public PrintJob {
       cupsCancelJob2(CUPS_HTTP_DEFAULT, queue_.c_str(), id, 0);
       return IoResult::failure("queue " + queue_ + ": " + serverError());
     }
-    bool sent = true;
-    for (std::size_t at = 0; sent && at < body.size(); at += 65536) {
-      const std::size_t len = std::min<std::size_t>(65536, body.size() - at);
-      sent = cupsWriteRequestData(CUPS_HTTP_DEFAULT, body.data() + at, len) == HTTP_STATUS_CONTINUE;
+    // The job goes in pieces; the code page maps byte by byte, so each piece converts alone.
+    bool sent = true, readBack = true;
+    std::string piece(65536, '\0'), text;
+    while (sent && spool_) {
+      const std::size_t got = std::fread(piece.data(), 1, piece.size(), spool_.get());
+      if (got == 0) {
+        readBack = !std::ferror(spool_.get());
+        break;
+      }
+      std::string_view body(piece.data(), got);
+      if (options_.plainText) body = text = cp437ToUtf8(body);
+      sent = cupsWriteRequestData(CUPS_HTTP_DEFAULT, body.data(), body.size()) == HTTP_STATUS_CONTINUE;
     }
     const ipp_status_t done = cupsFinishDocument(CUPS_HTTP_DEFAULT, queue_.c_str());
-    if (!sent || done > IPP_STATUS_OK_EVENTS_COMPLETE) {
-      const std::string why = serverError();
+    if (!sent || !readBack || done > IPP_STATUS_OK_EVENTS_COMPLETE) {
+      const std::string why = readBack ? serverError() : std::string("the kept job cannot be read back");
       cupsCancelJob2(CUPS_HTTP_DEFAULT, queue_.c_str(), id, 0);
       return IoResult::failure("queue " + queue_ + ": " + why);
     }
@@ -91,7 +106,7 @@ class QueueJob final : public PrintJob {
  private:
   std::string queue_;
   JobOptions options_;
-  std::string data_;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> spool_{nullptr, &std::fclose};
 };
 
 }  // namespace

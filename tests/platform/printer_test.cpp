@@ -162,6 +162,20 @@ TEST(QueuePrinter, PrivateServerTakesJobsAndTellsWhyAQueueIsNotReady) {
   ASSERT_TRUE(job->finish(&where)) << where;
   EXPECT_EQ(where.rfind("queue ready, job ", 0), 0u) << where;
   EXPECT_EQ(server.nextJob(), bytes);
+
+  // A job of several pieces as it is kept and sent, plain text converted piece by piece: every
+  // byte arrives, a converted character on each side of a piece's end included.
+  auto text = platform::openQueueJob("ready", JobOptions{.title = "Full report", .plainText = true}, &error);
+  ASSERT_TRUE(text);
+  std::string line = "SYS-1 Word 5.0 \xB3", expected;
+  for (int i = 0; i < 20000; ++i) {
+    ASSERT_TRUE(text->write(line + "\r\n"));
+    expected += "SYS-1 Word 5.0 \u2502\r\n";
+  }
+  ASSERT_TRUE(text->finish(&where)) << where;
+  const std::string got = server.nextJob();
+  EXPECT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
 }
 
 TEST(QueuePrinter, ServerThatDoesNotAnswer) {
