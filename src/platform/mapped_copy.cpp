@@ -1,11 +1,11 @@
 #include "platform/mapped_copy.h"
 
+#include <atomic>
 #include <csetjmp>
 #include <csignal>
-#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
-#include <cstdint>
 #include <ucontext.h>
 #include <unistd.h>
 
