@@ -79,12 +79,8 @@ using kv::bench::upper;
 constexpr int kSystems = 20000;
 constexpr int kRounds = 20;
 
-std::uint64_t mix(std::uint64_t z) {
-  z += 0x9E3779B97F4A7C15ull;
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
+// One step of the generator from z: the same mix for a given z.
+std::uint64_t mix(std::uint64_t z) { return kv::bench::Rng{z}.next(); }
 
 // One software record's texts in the order of the table's fields (the memo reference apart).
 std::vector<std::string> makeRow(std::uint32_t i) {

@@ -10,7 +10,6 @@
 // during the run, next to the table's size, show whether the run's memory grows with the table.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -147,15 +146,9 @@ Data& data() {
   return d;
 }
 
-double maxRssMb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_maxrss) / 1024.0;
-}
-
 void Freeform_Report_Kovasto(benchmark::State& state) {
   Data& d = data();
-  const double before = maxRssMb();
+  const double before = kv::bench::peakRssMib();
   long records = 0;
   kv::bench::PrivatePeak memory;
   for (auto _ : state) {
@@ -166,8 +159,8 @@ void Freeform_Report_Kovasto(benchmark::State& state) {
   }
   state.counters["rows"] = double(records);
   state.counters["private_growth_MB"] = memory.stopped();
-  state.counters["maxrss_MB"] = maxRssMb();
-  state.counters["rss_growth_MB"] = maxRssMb() - before;
+  state.counters["maxrss_MB"] = kv::bench::peakRssMib();
+  state.counters["rss_growth_MB"] = kv::bench::peakRssMib() - before;
   state.counters["table_MB"] = double(fs::file_size(d.folder() + "/softwre.dbf")) / 1e6;
 }
 BENCHMARK(Freeform_Report_Kovasto)->Unit(benchmark::kMillisecond)->Iterations(3);

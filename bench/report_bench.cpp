@@ -17,7 +17,6 @@
 //   private memory rose while the benchmark ran (private_growth_mib) is what the run itself holds.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -45,6 +44,7 @@ namespace fs = std::filesystem;
 using kv::bench::check;
 using kv::bench::checkSql;
 using kv::bench::padded;
+using kv::bench::Rng;
 using kv::bench::trimmed;
 
 constexpr int kSystems = 1000;
@@ -53,26 +53,9 @@ constexpr int kHardware = 100000;
 
 std::string sysNo(int i) { return "PC-" + std::to_string(10000 + i); }
 
-struct Rng {
-  std::uint64_t s;
-  std::uint64_t next() {
-    std::uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  int pick(int n) { return int(next() % std::uint64_t(n)); }
-};
-
 const char* const kProducts[] = {"WordStar", "WordPerfect", "Lotus 1-2-3", "Paradox", "Quattro Pro",
                                  "Norton Utilities", "PC Tools", "ProComm Plus", "AutoCAD", "PageMaker", "Turbo C",
                                  "Excel", "Word", "Windows", "PKZIP", "Stacker", "Quicken", "Print Shop", "XTree Gold", "Harvard Graphics"};
-
-double rssMib() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_maxrss) / 1024.0;
-}
 
 // Writes a table file of count records, each field's text given by make (field index, record).
 template <typename Make>
@@ -138,7 +121,7 @@ struct Data {
     }, db);
     writeTable(dir, "softwre", kSoftware, [](const std::string& f, int i) -> std::string {
       Rng r{std::uint64_t(i) * 2654435761u};
-      const int sys = r.pick(kSystems);
+      const int sys = int(r.pick(kSystems));
       const std::string prod = kProducts[r.pick(20)] + std::string(" ") + std::to_string(r.pick(50));
       if (f == "SYS_NO") return sysNo(sys);
       if (f == "PRODNAME") return prod;
@@ -152,7 +135,7 @@ struct Data {
     }, db);
     writeTable(dir, "hardwre", kHardware, [](const std::string& f, int i) -> std::string {
       Rng r{std::uint64_t(i) * 40503u + 7};
-      if (f == "SYS_NO") return sysNo(r.pick(kSystems));
+      if (f == "SYS_NO") return sysNo(int(r.pick(kSystems)));
       if (f == "PRODNAME") return "Device " + std::to_string(r.pick(100));
       if (f == "SER_NO") return "S" + std::to_string(i);
       if (f == "DTYPE") return "MON";
@@ -219,7 +202,7 @@ void runReport(benchmark::State& state, void (*report)()) {
     state.ResumeTiming();
   }
   state.counters["private_growth_mib"] = memory.stopped();
-  state.counters["peak_rss_mib"] = rssMib();
+  state.counters["peak_rss_mib"] = kv::bench::peakRssMib();
 }
 
 void Report_Full_Kovasto(benchmark::State& state) { runReport(state, kv::reports::FRPT); }
@@ -258,7 +241,7 @@ void runSql(benchmark::State& state, std::initializer_list<const char*> queries)
   }
   state.counters["rows"] = double(rows) / double(state.iterations());
   state.counters["private_growth_mib"] = memory.stopped();
-  state.counters["peak_rss_mib"] = rssMib();
+  state.counters["peak_rss_mib"] = kv::bench::peakRssMib();
 }
 
 // The full report's rows: the systems in order, and for each its software (joined) and its

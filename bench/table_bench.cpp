@@ -81,17 +81,7 @@ const FieldList& softwreFields() {
   return f;
 }
 
-// A small deterministic generator per record, so any record can be made again from its number.
-struct Rng {
-  std::uint64_t s;
-  std::uint64_t next() {
-    std::uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  std::size_t pick(std::size_t n) { return std::size_t(next() % n); }
-};
+using kv::bench::Rng;
 
 template <std::size_t N>
 const char* oneOf(Rng& r, const char* const (&list)[N]) {

@@ -132,13 +132,7 @@ void FRP_LOOP(ReportState& r, table::WorkArea& system, table::WorkArea& softwre,
 }
 
 void FRP_HEAD(ReportState& r) {
-  ++r.pageCt;
-  lineAt(r, centredColumn(80, r.header0), r.header0);
-  lineAt(r, centredColumn(80, r.header1), r.header1);
-  lineAt(r, 0, "Page No." + pageNumber(r.pageCt));
-  sameRowAt(r, 64, "Date: " + todayText());
-  lineAt(r, 64, "Time: " + timeText());
-  r.lineCt = 8;
+  pageTitle(r, 80, 64);
   lineAt(r, 0, std::string(78, '='));
   ++r.lineCt;
 }

@@ -134,13 +134,7 @@ void printList(const ListKind& kind, std::string_view code) {
 }
 
 void wideHead(ReportState& r, int width, int dateCol, std::initializer_list<std::string_view> columns) {
-  ++r.pageCt;
-  lineAt(r, centredColumn(width, r.header0), r.header0);
-  lineAt(r, centredColumn(width, r.header1), r.header1);
-  lineAt(r, 0, "Page No." + pageNumber(r.pageCt));
-  sameRowAt(r, dateCol, "Date: " + todayText());
-  lineAt(r, dateCol, "Time: " + timeText());
-  r.lineCt = 8;
+  pageTitle(r, width, dateCol);
   lineAt(r, 0, "");
   for (std::string_view row : columns) lineAt(r, 0, row);
   r.lineCt += 4;

@@ -61,6 +61,16 @@ void sameRowAt(const ReportState& r, int col, std::string_view text) {
   screen::devPosOut(screen::output().head.row, r.margin + col, text);
 }
 
+void pageTitle(ReportState& r, int width, int dateCol) {
+  ++r.pageCt;
+  lineAt(r, centredColumn(width, r.header0), r.header0);
+  lineAt(r, centredColumn(width, r.header1), r.header1);
+  lineAt(r, 0, "Page No." + pageNumber(r.pageCt));
+  sameRowAt(r, dateCol, "Date: " + todayText());
+  lineAt(r, dateCol, "Time: " + timeText());
+  r.lineCt = 8;
+}
+
 namespace {
 
 // A report places every text with a move and a write of its own, and the printer's jobs pass

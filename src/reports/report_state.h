@@ -83,6 +83,10 @@ class FieldRef {
 void lineAt(const ReportState& r, int col, std::string_view text);
 // Text on the head's row at col (plus the margin); left of the head it overprints.
 void sameRowAt(const ReportState& r, int col, std::string_view text);
+// The block every report page starts with: the page count moved on, the two heading lines
+// centred on width columns, "Page No." with the date beside it at dateCol and the time under
+// the date; LINE_CT then counts 8.
+void pageTitle(ReportState& r, int width, int dateCol);
 
 // Texts on the next printer row at their columns (the margin already added), in one write: what
 // lineAt for the first and sameRowAt for the others print.

@@ -69,13 +69,7 @@ void VENDIR() {
 }
 
 void VWR_HEAD(ReportState& r) {
-  ++r.pageCt;
-  lineAt(r, centredColumn(78, r.header0), r.header0);
-  lineAt(r, centredColumn(78, r.header1), r.header1);
-  lineAt(r, 0, "Page No." + pageNumber(r.pageCt));
-  sameRowAt(r, 64, "Date: " + todayText());
-  lineAt(r, 64, "Time: " + timeText());
-  r.lineCt = 8;
+  pageTitle(r, 78, 64);
   lineAt(r, 0, std::string(78, '='));
   r.lineCt = 9;
 }

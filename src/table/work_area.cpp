@@ -615,18 +615,22 @@ Value WorkArea::value(std::string_view name) const {
   return v;
 }
 
+void WorkArea::place(int field, const Value& value, std::string* bytes, std::map<int, std::string>* memos) const {
+  const FieldDef& f = fields()[static_cast<std::size_t>(field)];
+  if (f.type == 'M') {
+    (*memos)[field] = value.isText() ? value.text() : std::string();
+  } else {
+    bytes->replace(dbf_->fieldOffset(static_cast<std::size_t>(field)), static_cast<std::size_t>(f.width),
+                   encodeField(f, value));
+  }
+}
+
 Status WorkArea::put(int field, const Value& value) {
   if (readOnly()) return Status::invalid("table " + dbfPath() + " is open read-only");
   if (eof_) return Status::invalid(alias_ + ": no current record to change");
   if (field < 0 || field >= static_cast<int>(fields().size()))
     return Status::invalid(alias_ + ": no field number " + std::to_string(field));
-  const FieldDef& f = fields()[static_cast<std::size_t>(field)];
-  if (f.type == 'M') {
-    pendingMemos_[field] = value.isText() ? value.text() : std::string();
-  } else {
-    buffer_.replace(dbf_->fieldOffset(static_cast<std::size_t>(field)), static_cast<std::size_t>(f.width),
-                    encodeField(f, value));
-  }
+  place(field, value, &buffer_, &pendingMemos_);
   dirty_ = true;
   bufferAtCursor_ = false;
   return Status::success();
@@ -701,13 +705,7 @@ Status WorkArea::appendRecord(const FieldValues& values) {
   for (const auto& [name, value] : values) {
     int i = fieldIndex(name);
     if (i < 0) return Status::invalid(alias_ + ": no field " + name);
-    const FieldDef& f = fields()[static_cast<std::size_t>(i)];
-    if (f.type == 'M') {
-      memos[i] = value.isText() ? value.text() : std::string();
-    } else {
-      bytes.replace(dbf_->fieldOffset(static_cast<std::size_t>(i)), static_cast<std::size_t>(f.width),
-                    encodeField(f, value));
-    }
+    place(i, value, &bytes, &memos);
   }
   bool tookAppend = false;
   if (shared_ && !appendLocked_) {

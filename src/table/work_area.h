@@ -359,6 +359,9 @@ class WorkArea {
   // over the table in record order) rather than straight from the memo file.
   Status memoText(int field, const std::string& bytes, std::string* out, MemoFile::Reader* through = nullptr) const;
   Status storeMemos(std::string* bytes);
+  // Puts value into field (a valid position) of the record bytes; a memo field's text goes into
+  // memos instead, to be written to the memo file with the record.
+  void place(int field, const values::Value& value, std::string* bytes, std::map<int, std::string>* memos) const;
   platform::LocalDate today() const;
 
   // For the rewrite operations: swap in the files of a replacement table.

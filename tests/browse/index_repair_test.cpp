@@ -5,30 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include "browse_fixture.h"
+#include "support/file_bytes.h"
 #include "table/byte_order.h"
 #include "table/index_page.h"
 
 namespace kv::browse::test {
 namespace {
 
-std::string readBytes(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-void writeBytes(const std::filesystem::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using kv::test::readWhole;
+using kv::test::writeWhole;
 
 // What a script or a spreadsheet's .dbf export does: records written after the last one and the
 // header's count moved, the index files left alone.
 void appendLikeAnotherProgram(const std::filesystem::path& dbf, const std::vector<std::string>& numbers) {
-  std::string b = readBytes(dbf);
+  std::string b = readWhole(dbf);
   const std::uint32_t count = table::get32(b.data() + 4), header = table::get16(b.data() + 8),
                       length = table::get16(b.data() + 10);
   std::string records;
@@ -40,7 +33,7 @@ void appendLikeAnotherProgram(const std::filesystem::path& dbf, const std::vecto
   b = b.substr(0, header + count * length) + records + "\x1A";
   const std::uint32_t n = count + static_cast<std::uint32_t>(numbers.size());
   table::put32(b.data() + 4, n);
-  writeBytes(dbf, b);
+  writeWhole(dbf, b);
 }
 
 class IndexRepairTest : public BrowseTest {
@@ -99,7 +92,7 @@ TEST_F(IndexRepairTest, ADamagedIndexPageFoundDuringTheBrowseIsRebuiltAndEveryRe
   f.add("system", records);
   // Damage the leaf that holds SYS250 (not the first one the browse starts on).
   const std::filesystem::path file = f.sh.folder.path() / "system01.kvx";
-  std::string bytes = readBytes(file);
+  std::string bytes = readWhole(file);
   const table::kvx::Geometry g(15);
   std::size_t damaged = 0;
   for (std::size_t p = 1; (p + 1) * table::kvx::kPageSize <= bytes.size() && !damaged; ++p) {
@@ -111,7 +104,7 @@ TEST_F(IndexRepairTest, ADamagedIndexPageFoundDuringTheBrowseIsRebuiltAndEveryRe
   }
   ASSERT_NE(damaged, 0u);
   bytes[damaged * table::kvx::kPageSize + 2000] ^= 0x20;
-  writeBytes(file, bytes);
+  writeWhole(file, bytes);
 
   EXPECT_EQ(browseEverything(kSystems / 8 + 2), all);
   EXPECT_TRUE(f.saw("Creating index file SYSTEM")) << "rebuilt with the progress display";

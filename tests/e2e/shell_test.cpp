@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "e2e/kovasto_steps.h"
 #include "e2e/vterm_session.h"
 #include "platform/keys.h"
+#include "support/file_bytes.h"
 
 namespace kv::test {
 namespace {
@@ -23,11 +22,6 @@ SessionOptions configured(std::vector<std::string> args = {}) {
   o.args = std::move(args);
   o.files["KOVA.CNF"] = configFile(kOwner);
   return o;
-}
-
-std::string readFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 TEST(Program, FirstStartAsksForTheOwnerAndWritesTheConfiguration) {
@@ -44,7 +38,7 @@ TEST(Program, FirstStartAsksForTheOwnerAndWritesTheConfiguration) {
   s.sendKeys(kOwner);
   s.sendKey(key::Enter);
   ASSERT_TRUE(atMainMenu(s)) << s.screenText();
-  EXPECT_EQ(readFile(s.folder() / "KOVA.CNF"), configFile(kOwner));
+  EXPECT_EQ(readWhole(s.folder() / "KOVA.CNF"), configFile(kOwner));
 }
 
 // A terminal that cannot put the cursor on a cell would show a blank screen: the program refuses

@@ -3,33 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <set>
 #include <string>
 
 #include "platform/file.h"
 #include "screen/draw.h"
+#include "support/file_bytes.h"
 #include "table/engine.h"
 
 namespace kv::help {
 namespace {
 
+using kv::test::readWhole;
+
 const std::filesystem::path kBuilt = std::filesystem::path(KOVASTO_BINARY).parent_path();
 const std::filesystem::path kSources = std::filesystem::path(KOVASTO_SOURCE_DIR) / "src";
-
-std::string readAll(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Every match of the pattern's first group in the program's sources.
 std::set<std::string> inSources(const std::regex& pattern) {
   std::set<std::string> found;
   for (const auto& e : std::filesystem::recursive_directory_iterator(kSources)) {
     if (!e.is_regular_file()) continue;
-    const std::string text = readAll(e.path());
+    const std::string text = readWhole(e.path());
     for (auto m = std::sregex_iterator(text.begin(), text.end(), pattern); m != std::sregex_iterator(); ++m)
       found.insert((*m)[1]);
   }
@@ -83,7 +79,7 @@ TEST(ShippedHelp, EveryScreenHasATopicWithAPage) {
 }
 
 TEST(ShippedHelp, TheManualHasShortCrLfLinesAndPages) {
-  const std::string manual = readAll(kBuilt / "MANUAL.TXT");
+  const std::string manual = readWhole(kBuilt / "MANUAL.TXT");
   ASSERT_GT(manual.size(), 10'000u);
   EXPECT_GT(std::count(manual.begin(), manual.end(), '\f'), 10);
   std::size_t at = 0;

@@ -15,7 +15,6 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -29,6 +28,7 @@
 #include "store/store_runtime.h"
 #include "support/data_fixture.h"
 #include "support/fault_fs.h"
+#include "support/file_bytes.h"
 
 namespace kv::test {
 namespace {
@@ -45,11 +45,6 @@ struct KillCase {
   std::string newKey;
   std::uint32_t deleted;  // last: this record is deleted
 };
-
-std::string bytesOf(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The three steps through the screens' write path, on the given file system; the exit code says
 // which step failed (0: all done).
@@ -165,7 +160,7 @@ void killAtEveryWrite(DataFixture& f, const KillCase& c, bool bystander = false)
   std::map<std::string, std::string> saved;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
-    if (name.rfind(c.table, 0) == 0) saved[name] = bytesOf(entry.path());
+    if (name.rfind(c.table, 0) == 0) saved[name] = readWhole(entry.path());
   }
   ASSERT_FALSE(saved.empty());
 

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,20 +13,12 @@
 #include "store/reorganise.h"
 #include "store/store_runtime.h"
 #include "support/data_fixture.h"
+#include "support/file_bytes.h"
 
 namespace kv::test {
 namespace {
 
 using values::Value;
-
-std::string readBytes(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-void writeBytes(const std::filesystem::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 TEST(TableStateScreens, AHeaderCountSmallerThanTheRecordsRefusesTheAddAndReorganizeRecoversThem) {
   DataFixture f;
@@ -38,10 +28,10 @@ TEST(TableStateScreens, AHeaderCountSmallerThanTheRecordsRefusesTheAddAndReorgan
                   {{"mtype", Value("GR")}, {"tdesc", Value("Graphs")}}});
   // Another program cut the header's count from 4 to 2; the index file still leads to 3 and 4.
   const std::filesystem::path dbf = f.sh.folder.path() / "types.dbf";
-  std::string bytes = readBytes(dbf);
+  std::string bytes = readWhole(dbf);
   ASSERT_EQ(bytes[4], 4);
   bytes[4] = 2;
-  writeBytes(dbf, bytes);
+  writeWhole(dbf, bytes);
   EXPECT_EQ(f.rows("types", {"mtype", "tdesc"}), (std::vector<std::string>{"WP|Words", "DB|Data"}));
 
   f.keys().press(key::Enter).type("New type").press(key::Enter).press('A');
@@ -52,7 +42,7 @@ TEST(TableStateScreens, AHeaderCountSmallerThanTheRecordsRefusesTheAddAndReorgan
       << message;
   EXPECT_NE(message.find("Reorganize/Sort"), std::string::npos) << message;
   EXPECT_TRUE(f.saw("past the record count")) << "the message is shown";
-  EXPECT_EQ(readBytes(dbf), bytes);
+  EXPECT_EQ(readWhole(dbf), bytes);
 
   store::FSORT();
   store::closeAllTables();

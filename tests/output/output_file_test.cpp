@@ -16,6 +16,7 @@
 #include "screen/output_state.h"
 #include "screen/output_text.h"
 #include "support/fault_fs.h"
+#include "support/file_bytes.h"
 
 namespace kv::test {
 namespace {
@@ -28,11 +29,6 @@ std::string commandOutput(const std::string& command) {
   std::size_t n;
   while ((n = std::fread(buf.data(), 1, buf.size(), pipe.get())) > 0) out.append(buf.data(), n);
   return out;
-}
-
-std::string readFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The non-empty lines of text, trailing blanks cut.
@@ -102,7 +98,7 @@ TEST(OutputFile, TextFileIsUtf8WithFormFeedsAndNoControlStrings) {
     screen::pageEject();
     screen::ZPUTOUT(1, 2, "end");
   }
-  EXPECT_EQ(readFile("out/list.txt"), "Cost \u2500\u2500 9.50\f\r\n  end");
+  EXPECT_EQ(readWhole("out/list.txt"), "Cost \u2500\u2500 9.50\f\r\n  end");
   EXPECT_EQ(std::filesystem::directory_iterator("out")->path().filename(), "list.txt");  // no temporary left
 }
 
@@ -128,7 +124,7 @@ TEST(OutputFile, ALongTextReportIsWholeOrTheOldFileStays) {
       }
     }
     h.os.files = &platform::posixFileSystem();
-    const std::string text = readFile("big.txt");
+    const std::string text = readWhole("big.txt");
     if (text == "the old list") {
       sawRefused = true;
       EXPECT_TRUE(faults.failed());

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <pty.h>
 #include <sys/stat.h>
@@ -17,6 +16,7 @@
 #include <cups/cups.h>
 
 #include "platform/printer.h"
+#include "support/file_bytes.h"
 #include "support/print_server.h"
 #include "support/shell_fixture.h"
 
@@ -56,11 +56,6 @@ TEST(PrinterDestinations, NumbersEnvironmentAndFallbacks) {
   }
 }
 
-std::string readFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::vector<std::filesystem::path> filesIn(const std::filesystem::path& dir) {
   std::vector<std::filesystem::path> out;
   for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path());
@@ -92,8 +87,8 @@ TEST(FolderPrinter, OneWholeFilePerJobAndNothingForAnAbandonedOne) {
   }
   EXPECT_NE(where1, where2);
   EXPECT_EQ(filesIn("printout").size(), 2u);
-  EXPECT_EQ(readFile(where1), "Total \u2500\u2500 42\r\n\f");  // plain text as UTF-8
-  EXPECT_EQ(readFile(where2), "\x1b" "E raw");
+  EXPECT_EQ(readWhole(where1), "Total \u2500\u2500 42\r\n\f");  // plain text as UTF-8
+  EXPECT_EQ(readWhole(where2), "\x1b" "E raw");
   EXPECT_EQ(where1.substr(where1.size() - 4), ".txt");
 
   const Destination missing{Kind::Folder, "nowhere/", false};

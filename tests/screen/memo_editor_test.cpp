@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <span>
 #include <string>
 
@@ -17,10 +15,14 @@
 #include "screen/key_wait.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
 namespace kv::screen {
 namespace {
+
+using kv::test::readWhole;
+using kv::test::writeWhole;
 
 namespace fs = std::filesystem;
 
@@ -55,15 +57,6 @@ std::string edit(std::string text, bool editable = true) {
   args.lineLength = 60;
   args.editable = editable;
   return ZWORD(args);
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 TEST(MemoEditor, EscOnAnUnchangedTextReturnsItExactly) {
@@ -143,7 +136,7 @@ TEST(MemoEditor, WritingToAFileThenGoingOnKeepsTheChanges) {
     h.terminal.press(key::End).type(" more\x82").press(key::ctrl('k')).press('W').type(name);
     h.terminal.press(key::Enter).press('Z').press(key::Esc).press(c.action);
     EXPECT_EQ(edit("memo"), c.expected);
-    EXPECT_EQ(readFile(name), "memo more\xC3\xA9\x1A");  // UTF-8 on disk, the mark included
+    EXPECT_EQ(readWhole(name), "memo more\xC3\xA9\x1A");  // UTF-8 on disk, the mark included
     EXPECT_TRUE(h.sawOnRow(23, "  Enter file path & name to write memo to"));
     EXPECT_TRUE(h.sawOnRow(15, "Options"));
   }
@@ -163,11 +156,11 @@ TEST(MemoEditor, AnExistingFileIsOverwrittenAppendedAfterItsMarksOrLeft) {
   for (const Case& c : cases) {
     MemoRuntime h;
     const std::string name = h.path("exists.txt");
-    writeFile(name, "old line\x1A\x1A");
+    writeWhole(name, "old line\x1A\x1A");
     h.terminal.press(key::ctrl('k')).press('W').type(name).press(key::Enter).press(c.key);
     h.terminal.press(key::Esc);
     EXPECT_EQ(edit("new"), "new");
-    EXPECT_EQ(readFile(name), c.expected) << c.key;
+    EXPECT_EQ(readWhole(name), c.expected) << c.key;
     EXPECT_TRUE(h.sawOnRow(16, "File Exists"));
   }
 }
@@ -179,7 +172,7 @@ TEST(MemoEditor, TheNameGivenLastIsOfferedAgain) {
   EXPECT_EQ(edit("first"), "first");
   h.terminal.press(key::ctrl('k')).press(key::Enter).press(key::Enter).press('O').press(key::Esc);
   EXPECT_EQ(edit("second"), "second");  // the last choice "Write to a file" is preselected too
-  EXPECT_EQ(readFile(name), "second\x1A");
+  EXPECT_EQ(readWhole(name), "second\x1A");
 }
 
 // The file goes through the platform's file system: a refusal there is reported like a folder
@@ -198,7 +191,7 @@ TEST(MemoEditor, AFileThatCannotBeWrittenIsReportedAndEditingGoesOn) {
     h.terminal.after(5000).press('Z').press(key::Esc).press('A');
     EXPECT_EQ(edit("text"), "Zext");
     EXPECT_TRUE(h.sawOnRow(11, "Error writing to file " + name));
-    EXPECT_EQ(readFile(name), "");
+    EXPECT_EQ(readWhole(name), "");
   }
 }
 
@@ -261,7 +254,7 @@ TEST(MemoEditor, ReadingAFileTypesItInPieceByPiece) {
   // 49 bytes, then a two-byte character across the first piece's end, LF and CR LF line ends,
   // and a mark after which nothing is read.
   const std::string x48(48, 'x');
-  writeFile(name, x48 + "\n\xC3\xA9\xE2\x94\x82 two\r\nthree\n\x1A" "after");
+  writeWhole(name, x48 + "\n\xC3\xA9\xE2\x94\x82 two\r\nthree\n\x1A" "after");
   h.terminal.press(key::ctrl('k')).press('R').type(name).press(key::Enter);
   h.terminal.after(1000).press(key::Esc).press('A');
   EXPECT_EQ(edit(""), x48 + "\r\n\x82\xB3 two\r\nthree\r\n");

@@ -5,20 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace kv::test {
-
-std::string readWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeWhole(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 RunResult runKovasto(const std::vector<std::string>& args) {
   char outName[] = "/tmp/kv_cli_out_XXXXXX", errName[] = "/tmp/kv_cli_err_XXXXXX";

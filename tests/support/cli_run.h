@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/data_fixture.h"
+#include "support/file_bytes.h"
 
 namespace kv::test {
 
@@ -17,9 +18,6 @@ struct RunResult {
 
 // Runs kovasto with args (standard input from /dev/null) and waits for it.
 RunResult runKovasto(const std::vector<std::string>& args);
-
-std::string readWhole(const std::string& path);
-void writeWhole(const std::string& path, const std::string& bytes);
 
 // Every file of a folder with its bytes, to show that a command changed nothing.
 std::map<std::string, std::string> folderBytes(const std::string& folder);

@@ -16,6 +16,7 @@
 
 #include <cups/cups.h>
 
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
 namespace kv::test {
@@ -27,11 +28,6 @@ using Clock = std::chrono::steady_clock;
 void writeText(const std::filesystem::path& p, const std::string& text) {
   std::ofstream out(p);
   out << text;
-}
-
-std::string readText(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 bool serverAnswers() {
@@ -122,12 +118,12 @@ std::string PrintServer::start() {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
-      return "the print server ended at once: " + readText(out) + readText(folder_ / "log/error_log");
+      return "the print server ended at once: " + readWhole(out) + readWhole(folder_ / "log/error_log");
     }
     if (::access(socket_.c_str(), F_OK) == 0 && serverAnswers()) return {};
     ::usleep(20'000);
   }
-  return "the print server did not answer within 20 seconds: " + readText(folder_ / "log/error_log");
+  return "the print server did not answer within 20 seconds: " + readWhole(folder_ / "log/error_log");
 }
 
 PrintServer::~PrintServer() {

@@ -57,7 +57,7 @@ TEST(DbfFormat, FieldValuesRoundTripThroughTheFile) {
   }
   KV_OK(engine.close("items"));
 
-  std::string file = test::readFile(dir.file("items.dbf"));
+  std::string file = test::readWhole(dir.file("items.dbf"));
   ASSERT_GT(file.size(), 32u);
   EXPECT_EQ(static_cast<unsigned char>(file[0]), 0x83);  // memo present
   EXPECT_EQ(file[1], 126);                                // 2026 - 1900
@@ -132,7 +132,7 @@ TEST(DbfFormat, MemoTextsSpanBlocksAndSurviveChanges) {
     KV_OK(a->goTo(r));
     EXPECT_EQ(a->value("notes"), Value(want[r - 1])) << "record " << r;
   }
-  std::string dbt = test::readFile(dir.file("m.dbt"));
+  std::string dbt = test::readWhole(dir.file("m.dbt"));
   EXPECT_EQ(dbt.size() % MemoFile::kBlockSize, 0u);
   std::uint32_t next = get32(dbt.data());
   EXPECT_EQ(next, dbt.size() / MemoFile::kBlockSize);
@@ -224,8 +224,8 @@ TEST(DbfFormat, DamagedFilesAreReportedNotRead) {
     }
     KV_OK(engine.close("good"));
   }
-  const std::string good = test::readFile(dir.file("good.dbf"));
-  const std::string goodMemo = test::readFile(dir.file("good.dbt"));
+  const std::string good = test::readWhole(dir.file("good.dbf"));
+  const std::string goodMemo = test::readWhole(dir.file("good.dbt"));
   const std::size_t header = 32 + 32 * kFields.size() + 1, recLen = 1 + 10 + 7 + 8 + 1 + 10;
   const std::size_t notesAt = 1 + 10 + 7 + 8 + 1;
   auto changed = [](std::string bytes, std::size_t at, std::string_view with) {
@@ -271,9 +271,9 @@ TEST(DbfFormat, DamagedFilesAreReportedNotRead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string path = dir.file("bad.dbf");
-    test::writeFile(path, c.dbf);
+    test::writeWhole(path, c.dbf);
     std::remove(dir.file("bad.dbt").c_str());
-    if (c.dbt) test::writeFile(dir.file("bad.dbt"), *c.dbt);
+    if (c.dbt) test::writeWhole(dir.file("bad.dbt"), *c.dbt);
     WorkArea* a = nullptr;
     Status s = engine.open(path, {}, &a);
     if (c.recno == 0) {
@@ -296,9 +296,9 @@ TEST(DbfFormat, DamagedFilesAreReportedNotRead) {
     }
     EXPECT_EQ(s.code(), c.code) << s.message();
     EXPECT_NE(s.message().find(c.names), std::string::npos) << s.message();
-    EXPECT_EQ(test::readFile(path), c.dbf);
+    EXPECT_EQ(test::readWhole(path), c.dbf);
     if (c.dbt) {
-      EXPECT_EQ(test::readFile(dir.file("bad.dbt")), *c.dbt);
+      EXPECT_EQ(test::readWhole(dir.file("bad.dbt")), *c.dbt);
     }
   }
   EXPECT_EQ(engine.open(dir.file("missing"), {}).code(), Status::Code::NotFound);
@@ -325,16 +325,16 @@ TEST(DbfFormat, MemoTextsAreAddedAtTheEndOfTheMemoFile) {
       KV_OK(a->write());
     }
     KV_OK(engine.close("m"));
-    std::string dbt = test::readFile(dir.file("m.dbt"));
+    std::string dbt = test::readWhole(dir.file("m.dbt"));
     ASSERT_EQ(dbt.size(), 4 * MemoFile::kBlockSize);
-    test::writeFile(dir.file("m.dbt"), dbt.replace(0, 4, nextFree));
+    test::writeWhole(dir.file("m.dbt"), dbt.replace(0, 4, nextFree));
 
     KV_OK(engine.open(dir.file("m"), {}, &a));
     KV_OK(a->appendBlank());
     KV_OK(a->put("notes", Value("memo 3")));
     KV_OK(a->write());
     KV_OK(engine.close("m"));
-    EXPECT_EQ(test::readFile(dir.file("m.dbt")).size(), 5 * MemoFile::kBlockSize);
+    EXPECT_EQ(test::readWhole(dir.file("m.dbt")).size(), 5 * MemoFile::kBlockSize);
     KV_OK(engine.open(dir.file("m"), {}, &a));
     for (std::uint32_t r = 1; r <= 4; ++r) {
       KV_OK(a->goTo(r));

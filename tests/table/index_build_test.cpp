@@ -62,7 +62,7 @@ TEST(IndexBuild, SpilledRunsGiveTheFileAnInMemoryBuildGives) {
   for (const auto& [k, r] : all) KV_OK(inMemory.add(k, r));
   KV_OK(mem->build(std::move(inMemory), {7, 42}));
   mem.reset();
-  const std::string want = test::readFile(dir.file("mem.kvx")).substr(4096);
+  const std::string want = test::readWhole(dir.file("mem.kvx")).substr(4096);
 
   struct Case {
     std::size_t budget;
@@ -79,7 +79,7 @@ TEST(IndexBuild, SpilledRunsGiveTheFileAnInMemoryBuildGives) {
       EXPECT_EQ(runs, 0u);
     }
     // Page for page (the header's change counter is each file's own).
-    const std::string got = test::readFile(dir.file("spilled.kvx")).substr(4096);
+    const std::string got = test::readWhole(dir.file("spilled.kvx")).substr(4096);
     EXPECT_TRUE(got == want) << "the pages differ from byte "
                              << std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first - got.begin();
     EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"mem.kvx", "spilled.kvx"}));

@@ -207,7 +207,7 @@ TEST(TableOps, InterruptedReplacementIsFinishedOnOpen) {
   t.make("next", kItems, {{"new", 2.0, "new memo"}, {"new2", 3.0, "second"}});
   t.engine.closeAll();
   // Plan written, the .dbt already moved, the .dbf not yet.
-  test::writeFile(t.dir.file("items.kvj"), "kvj1\nR\tnext.dbt\titems.dbt\nR\tnext.dbf\titems.dbf\n");
+  test::writeWhole(t.dir.file("items.kvj"), "kvj1\nR\tnext.dbt\titems.dbt\nR\tnext.dbf\titems.dbf\n");
   std::filesystem::rename(t.dir.file("next.dbt"), t.dir.file("items.dbt"));
   WorkArea* a = nullptr;
   KV_OK(t.engine.open(t.dir.file("items"), {}, &a));
@@ -215,7 +215,7 @@ TEST(TableOps, InterruptedReplacementIsFinishedOnOpen) {
   EXPECT_FALSE(std::filesystem::exists(t.dir.file("items.kvj")));
   t.engine.closeAll();
   // A plan that never got its name is dropped.
-  test::writeFile(t.dir.file("items.kvj.tmp"), "kvj1\nR\tother.dbf\titems.dbf\n");
+  test::writeWhole(t.dir.file("items.kvj.tmp"), "kvj1\nR\tother.dbf\titems.dbf\n");
   KV_OK(t.engine.open(t.dir.file("items"), {}, &a));
   EXPECT_EQ(t.column(a, "code"), (std::vector<Value>{"new   ", "new2  "}));
   EXPECT_FALSE(std::filesystem::exists(t.dir.file("items.kvj.tmp")));

@@ -82,7 +82,7 @@ constexpr std::size_t kRecordLength = 17;
 // What a script or a spreadsheet's export does: records written after the last one and the count
 // moved, without a word to the index files.
 void appendLikeAnotherProgram(const std::string& path, int from, int to) {
-  std::string bytes = test::readFile(path);
+  std::string bytes = test::readWhole(path);
   std::uint32_t n = headerCount(bytes);
   std::size_t end = headerLength(bytes) + n * kRecordLength;
   std::string records;
@@ -93,7 +93,7 @@ void appendLikeAnotherProgram(const std::string& path, int from, int to) {
   }
   bytes = bytes.substr(0, end) + records + "\x1A";
   setHeaderCount(bytes, n + std::uint32_t(to - from + 1));
-  test::writeFile(path, bytes);
+  test::writeWhole(path, bytes);
 }
 
 TEST(TableState, RecordsAppendedByAnotherProgramAreFoundAtOpenAndIndexed) {
@@ -144,9 +144,9 @@ TEST(TableState, AHeaderCountSmallerThanTheRecordsRefusesToWriteOverThemAndPackR
   t.close();
   // Another program cut the count to 4: records 5 and 6 are still in the file, and the index
   // files hold entries for them.
-  std::string bytes = test::readFile(t.dbf());
+  std::string bytes = test::readWhole(t.dbf());
   setHeaderCount(bytes, 4);
-  test::writeFile(t.dbf(), bytes);
+  test::writeWhole(t.dbf(), bytes);
   {
     TableCheck check;
     KV_OK(checkTable(platform::posixFileSystem(), t.dbf(), {t.dir.file("t1.kvx")}, &check));
@@ -169,7 +169,7 @@ TEST(TableState, AHeaderCountSmallerThanTheRecordsRefusesToWriteOverThemAndPackR
   EXPECT_NE(s.message().find(t.dbf()), std::string::npos) << s.message();
   EXPECT_NE(s.message().find("Reorganize/Sort"), std::string::npos) << s.message();
   EXPECT_EQ(t.a->appendBlank().code(), Status::Code::Corrupt);
-  EXPECT_EQ(test::readFile(t.dbf()), bytes);
+  EXPECT_EQ(test::readWhole(t.dbf()), bytes);
   // Records within the count can still be changed.
   KV_OK(t.a->goTo(2));
   KV_OK(t.a->put("name", Value("changed")));
@@ -192,9 +192,9 @@ TEST(TableState, RecordOrderCopiesAndSortsRecoverTheRecordsPastTheCount) {
   KV_OK(t.open());
   t.add(1, 5);
   t.close();
-  std::string bytes = test::readFile(t.dbf());
+  std::string bytes = test::readWhole(t.dbf());
   setHeaderCount(bytes, 2);
-  test::writeFile(t.dbf(), bytes);
+  test::writeWhole(t.dbf(), bytes);
   Engine e(platform::posixFileSystem());
   WorkArea* a = nullptr;
   KV_OK(e.open(t.path, OpenOptions{}, &a));
@@ -216,10 +216,10 @@ TEST(TableState, AStoppedAppendLeavesAHiddenRecordThatTheNextAppendTakesOver) {
   t.close();
   // What an append stopped after its first write leaves: the record, still marked deleted, past
   // the count.
-  std::string bytes = test::readFile(t.dbf());
+  std::string bytes = test::readWhole(t.dbf());
   std::size_t end = headerLength(bytes) + 2 * kRecordLength;
   bytes = bytes.substr(0, end) + "*" + code(9) + "stopped   " + "\x1A";
-  test::writeFile(t.dbf(), bytes);
+  test::writeWhole(t.dbf(), bytes);
   KV_OK(t.open());
   std::uint32_t past = 0, live = 0;
   KV_OK(t.a->recordsPastCount(&past, &live));
@@ -277,9 +277,9 @@ TEST(TableState, AnIndexOfTheOldVersionIsRebuilt) {
   KV_OK(t.open());
   t.add(1, 12);
   t.close();
-  std::string ix = test::readFile(t.dir.file("t1.kvx"));
+  std::string ix = test::readWhole(t.dir.file("t1.kvx"));
   ix[8] = 1;  // version 1: no table state in its header
-  test::writeFile(t.dir.file("t1.kvx"), ix);
+  test::writeWhole(t.dir.file("t1.kvx"), ix);
   KV_OK(t.open());
   EXPECT_EQ(t.progress.size(), 12u);
   KV_OK(t.a->seek(code(7)));
@@ -289,7 +289,7 @@ TEST(TableState, AnIndexOfTheOldVersionIsRebuilt) {
 
 // The page of t1.kvx that holds the key of record i, found by reading the file's leaves.
 std::uint32_t leafHolding(const std::string& file, int i) {
-  const std::string bytes = test::readFile(file);
+  const std::string bytes = test::readWhole(file);
   kvx::Geometry g(6);
   for (std::uint32_t p = 1; (p + 1) * kvx::kPageSize <= bytes.size(); ++p) {
     kvx::Page pg;
@@ -302,9 +302,9 @@ std::uint32_t leafHolding(const std::string& file, int i) {
 }
 
 void damagePage(const std::string& file, std::uint32_t page) {
-  std::string bytes = test::readFile(file);
+  std::string bytes = test::readWhole(file);
   bytes[page * kvx::kPageSize + 700] ^= 0x55;
-  test::writeFile(file, bytes);
+  test::writeWhole(file, bytes);
 }
 
 TEST(TableState, ADamagedIndexPageFoundInUseIsRebuiltAndTheMoveMadeAgain) {
