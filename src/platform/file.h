@@ -64,6 +64,12 @@ class FileSystem {
   virtual IoResult remove(const std::string& path) = 0;  // a missing file is no error
   // Atomically replaces to with from; then syncs the directory so the rename survives a crash.
   virtual IoResult rename(const std::string& from, const std::string& to) = 0;
+  // Gives path the owner, group and permission bits of like, so that a file built beside another
+  // and renamed over it keeps the identity the folder's users rely on (a group-shared inventory
+  // stays writable by the group). Nothing happens when like does not exist. The owner is given
+  // only where the system allows it (root, or the same user); the group where this user belongs
+  // to it; the mode always, since this user owns the new file.
+  virtual IoResult keepIdentity(const std::string& /*like*/, const std::string& /*path*/) { return IoResult::success(); }
 };
 
 // The real file system.

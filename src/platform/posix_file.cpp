@@ -23,7 +23,8 @@
 // - rename() is atomic within one directory; the directory is synced afterwards so the new name
 //   survives a power loss, not only a crash of the program.
 // - Files are created 0666 and the user's umask decides, so that several users sharing one
-//   folder can open the same tables when their umask allows it.
+//   folder can open the same tables when their umask allows it. A file built beside another and
+//   renamed over it takes the old one's owner, group and mode first (keepIdentity).
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -250,6 +251,27 @@ class PosixFileSystem final : public FileSystem {
     // has happened, so only a real I/O error counts.
     if (rc != 0 && err != EINVAL && err != ENOTSUP && err != EBADF)
       return IoResult::failure(errorText("cannot sync folder", dir, err));
+    return IoResult::success();
+  }
+
+  IoResult keepIdentity(const std::string& like, const std::string& path) override {
+    struct stat old;
+    if (::stat(like.c_str(), &old) != 0) return IoResult::success();
+    struct stat now;
+    if (::stat(path.c_str(), &now) != 0) return IoResult::failure(errorText("cannot read the owner of", path, errno));
+    // A user who may write a group's file but does not own it cannot give the copy away: the
+    // owner then stays this user's, and the group (where this user belongs to it) and the mode
+    // still follow the old file.
+    if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
+      if (::chown(path.c_str(), old.st_uid, old.st_gid) != 0) {
+        if (errno != EPERM) return IoResult::failure(errorText("cannot set the owner of", path, errno));
+        if (now.st_gid != old.st_gid && ::chown(path.c_str(), static_cast<uid_t>(-1), old.st_gid) != 0 &&
+            errno != EPERM)
+          return IoResult::failure(errorText("cannot set the group of", path, errno));
+      }
+    }
+    if (::chmod(path.c_str(), old.st_mode & 07777) != 0)
+      return IoResult::failure(errorText("cannot set the permissions of", path, errno));
     return IoResult::success();
   }
 };

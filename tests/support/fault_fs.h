@@ -46,6 +46,9 @@ class FaultFileSystem final : public platform::FileSystem {
   platform::FileKind kind(const std::string& path) override { return base_.kind(path); }
   platform::IoResult remove(const std::string& path) override;
   platform::IoResult rename(const std::string& from, const std::string& to) override;
+  platform::IoResult keepIdentity(const std::string& like, const std::string& path) override {
+    return base_.keepIdentity(like, path);
+  }
 
   // Internal to the wrapper's files.
   struct Node {
