@@ -151,6 +151,17 @@ Status writeJournal(platform::FileSystem& fs, const std::string& journal, const 
   return io(fs.rename(journal + ".tmp", journal));
 }
 
+// Whether a live station holds the open lock of a .dbf exclusively. Tested with a shared lock,
+// which conflicts with that one only: an exclusive lock cannot be taken through a read-only open.
+// A file that cannot be opened or locked counts as held, so that nothing of it is touched.
+bool heldExclusively(platform::FileSystem& fs, const std::string& dbf) {
+  std::unique_ptr<platform::File> f;
+  if (!fs.open(dbf, platform::OpenMode::ReadOnly, &f)) return true;
+  if (f->lock(DbfFile::kOpenLockByte, 1, false) != platform::LockResult::Granted) return true;
+  f->unlock(DbfFile::kOpenLockByte, 1);
+  return false;
+}
+
 // Busy when a source .dbf of the plan is held exclusively by a live station: its replacement
 // is running right now.
 Status checkNotRunning(platform::FileSystem& fs, const std::string& folder, const Plan& plan,
@@ -159,11 +170,7 @@ Status checkNotRunning(platform::FileSystem& fs, const std::string& folder, cons
     if (s.from.empty() || !endsWith(s.from, ".dbf")) continue;
     const std::string from = folder + s.from;
     if (!fs.exists(from)) continue;
-    std::unique_ptr<platform::File> f;
-    if (auto r = fs.open(from, platform::OpenMode::ReadOnly, &f); !r) return io(r);
-    auto lr = f->lock(DbfFile::kOpenLockByte, 1, true);
-    if (lr == platform::LockResult::Busy) return Status::busy("table " + targetBase + ".dbf is being replaced");
-    f->unlock(DbfFile::kOpenLockByte, 1);
+    if (heldExclusively(fs, from)) return Status::busy("table " + targetBase + ".dbf is being replaced");
   }
   return Status::success();
 }
@@ -215,11 +222,7 @@ std::string ownCopyOf(const std::string& targetBase) { return targetBase + ".rpl
 Status removeLeftCopy(platform::FileSystem& fs, const std::string& targetBase) {
   const std::string copy = ownCopyOf(targetBase);
   if (fs.exists(copy + ".dbf")) {
-    std::unique_ptr<platform::File> f;
-    if (auto r = fs.open(copy + ".dbf", platform::OpenMode::ReadOnly, &f); !r) return io(r);
-    if (f->lock(DbfFile::kOpenLockByte, 1, true) != platform::LockResult::Granted) return Status::success();
-    f->unlock(DbfFile::kOpenLockByte, 1);
-    f.reset();
+    if (heldExclusively(fs, copy + ".dbf")) return Status::success();
     if (auto r = fs.remove(copy + ".dbf"); !r) return io(r);
   }
   if (fs.exists(copy + ".dbt")) return io(fs.remove(copy + ".dbt"));
