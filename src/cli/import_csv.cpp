@@ -170,9 +170,9 @@ int runImport(CliContext& cx, const std::string& tableName, const std::string& f
   }
 
   // The new codes and the rows go in as one change, the rows' table leading: a kill or a full
-  // disk at any moment leaves all of them or none. An index build that fails after the tables
-  // took the new records is reported at the end: the records are in and the program builds the
-  // missing index on its next open.
+  // disk at any moment leaves all of them or none. A failure after the change was decided (an
+  // index build, a rename of the group left to do) is reported at the end: the records are in,
+  // and the program finishes the rest on its next open.
   std::vector<TableAppend> tables;
   std::string addedNote;
   for (const auto& [c, area] : codeAreas) {
@@ -184,17 +184,15 @@ int runImport(CliContext& cx, const std::string& tableName, const std::string& f
   tables.push_back({target, std::move(plan.records), indexesOf(t->name)});
   const std::size_t imported = tables.back().records.size();
 
-  std::vector<std::string> unbuilt;
   bool appended = false;
   Status s = appendAllOrNothing(engine, tables, &appended);
   if (!s && !appended) return cannot(s);
-  if (!s) unbuilt.push_back(s.message());
   out << "kovasto: imported " << imported << " row" << (imported == 1 ? "" : "s") << " into "
       << t->name << addedNote << "\n";
-  for (const std::string& why : unbuilt)
-    cx.messages << "kovasto: an index file could not be rebuilt (" << why
-                << "); the program builds it on its next start\n";
-  return unbuilt.empty() ? kExitOk : kExitCannotRun;
+  if (s) return kExitOk;
+  cx.messages << "kovasto: the rows are in, but not everything around them is finished (" << s.message()
+              << "); the program finishes it on its next start\n";
+  return kExitCannotRun;
 }
 
 }  // namespace kv::cli
