@@ -135,6 +135,9 @@ Status readWhole(platform::FileSystem& fs, const std::string& path, std::string*
 // The journal of table base, read and checked.
 Status readPlan(platform::FileSystem& fs, const std::string& base, Plan* plan) {
   const std::string journal = base + ".kvj";
+  // Not read when it is no plain file: a FIFO there would hang every open of the table.
+  if (fs.kind(journal) != platform::FileKind::Regular)
+    return Status::corrupt("journal " + journal + " is not a plain file: it is refused and nothing was changed");
   std::string text;
   if (Status s = readWhole(fs, journal, &text); !s) return s;
   if (!decodePlan(text, plan)) return Status::corrupt("journal " + journal + " is damaged");
@@ -240,10 +243,12 @@ struct Prepared {
 };
 
 // Gives the source back its name (a failure before the journal leaves both tables as they were).
-void undo(platform::FileSystem& fs, const Prepared& p) {
+void undo(platform::FileSystem& fs, Prepared& p) {
   if (p.givenSource.empty()) return;
-  (void)fs.rename(p.source + ".dbt", p.givenSource + ".dbt");
+  if (p.memo) (void)fs.rename(p.source + ".dbt", p.givenSource + ".dbt");
   (void)fs.rename(p.source + ".dbf", p.givenSource + ".dbf");
+  p.source = p.givenSource;
+  p.givenSource.clear();
 }
 
 Status prepare(platform::FileSystem& fs, const std::string& targetBase, const std::string& sourceBase, Prepared* p) {
@@ -296,7 +301,7 @@ Status replaceTablesTogether(platform::FileSystem& fs, std::vector<Replacement>*
   if (parts->empty()) return Status::success();
   std::vector<Prepared> prepared(parts->size());
   auto undoAll = [&] {
-    for (const Prepared& p : prepared) undo(fs, p);
+    for (Prepared& p : prepared) undo(fs, p);
   };
   for (std::size_t i = 0; i < parts->size(); ++i) {
     const Replacement& r = (*parts)[i];

@@ -4,6 +4,7 @@
 // import's code tables and its rows' table) are finished or rolled back as one.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -64,6 +65,12 @@ TEST(ReplaceJournal, AJournalNamingAnythingButItsOwnTablesFilesIsRefusedAndChang
     EXPECT_TRUE(std::filesystem::exists(folder + "/sub/softwre.new.dbf")) << c.what;
   }
   std::filesystem::remove(outside);
+  // A FIFO in the journal's place is not read (that would wait for a writer for ever).
+  std::filesystem::remove(folder + "/softwre.kvj");
+  ASSERT_EQ(::mkfifo((folder + "/softwre.kvj").c_str(), 0600), 0);
+  RunResult fifo = runKovasto({"--data", folder, "--export", "softwre"});
+  EXPECT_NE(fifo.status, 0);
+  EXPECT_NE(fifo.err.find("journal " + folder + "/softwre.kvj is not a plain file"), std::string::npos) << fifo.err;
   // Without the journal the table reads as it was.
   std::filesystem::remove(folder + "/softwre.kvj");
   RunResult r = runKovasto({"--data", folder, "--export", "softwre"});
