@@ -145,5 +145,24 @@ TEST(ReplaceJournal, AFollowerWithoutItsLeadersJournalIsRolledBackAndWithItTheWh
   }
 }
 
+// A work table the screens replace a table by takes the table's own name ("<table>.rpl") before the
+// journal is written; a kill in between leaves that copy, which the table's next open removes
+// unless a running replacement holds it.
+TEST(ReplaceJournal, ACopyUnderTheTablesOwnNameLeftBeforeItsJournalIsRemovedUnlessHeld) {
+  DataFixture f;
+  f.add("types", {{{"mtype", Value(std::string("WP"))}}});
+  const std::string folder = folderOf(f);
+  std::filesystem::copy_file(folder + "/types.dbf", folder + "/types.rpl.dbf");
+  {
+    table::Engine running(platform::posixFileSystem());
+    table::OpenOptions exclusive;
+    ASSERT_TRUE(running.open(folder + "/types.rpl", exclusive));
+    EXPECT_EQ(f.rows("types", {"mtype"}), (std::vector<std::string>{"WP"}));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/types.rpl.dbf"));
+  }
+  EXPECT_EQ(f.rows("types", {"mtype"}), (std::vector<std::string>{"WP"}));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/types.rpl.dbf"));
+}
+
 }  // namespace
 }  // namespace kv::test
