@@ -169,30 +169,30 @@ int runImport(CliContext& cx, const std::string& tableName, const std::string& f
     return kExitOk;
   }
 
-  // An index build that fails after its table took the new records is reported at the end: the
-  // records are in and the program builds the missing index on its next open.
-  std::vector<std::string> unbuilt;
+  // The new codes and the rows go in as one change, the rows' table leading: a kill or a full
+  // disk at any moment leaves all of them or none. A failure after the change was decided (an
+  // index build, a rename of the group left to do) is reported at the end: the records are in,
+  // and the program finishes the rest on its next open.
+  std::vector<TableAppend> tables;
   std::string addedNote;
   for (const auto& [c, area] : codeAreas) {
     const std::vector<std::string>& codes = plan.codes.*(c->added);
     if (codes.empty() || area == target) continue;
-    bool appended = false;
-    Status s = appendAllOrNothing(engine, *area, codeRecords(*area, c->field, codes), indexesOf(c->table), &appended);
-    if (!s && !appended) return cannot(s);
-    if (!s) unbuilt.push_back(s.message());
+    tables.push_back({area, codeRecords(*area, c->field, codes), indexesOf(c->table)});
     addedNote += (addedNote.empty() ? ", added " : " and ") + std::to_string(codes.size()) + " " + c->plural;
   }
+  tables.push_back({target, std::move(plan.records), indexesOf(t->name)});
+  const std::size_t imported = tables.back().records.size();
 
   bool appended = false;
-  Status s = appendAllOrNothing(engine, *target, plan.records, indexesOf(t->name), &appended);
+  Status s = appendAllOrNothing(engine, tables, &appended);
   if (!s && !appended) return cannot(s);
-  if (!s) unbuilt.push_back(s.message());
-  out << "kovasto: imported " << plan.records.size() << " row" << (plan.records.size() == 1 ? "" : "s") << " into "
+  out << "kovasto: imported " << imported << " row" << (imported == 1 ? "" : "s") << " into "
       << t->name << addedNote << "\n";
-  for (const std::string& why : unbuilt)
-    cx.messages << "kovasto: an index file could not be rebuilt (" << why
-                << "); the program builds it on its next start\n";
-  return unbuilt.empty() ? kExitOk : kExitCannotRun;
+  if (s) return kExitOk;
+  cx.messages << "kovasto: the rows are in, but not everything around them is finished (" << s.message()
+              << "); the program finishes it on its next start\n";
+  return kExitCannotRun;
 }
 
 }  // namespace kv::cli

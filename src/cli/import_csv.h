@@ -4,9 +4,8 @@
 // Order of work: the file is read and checked as CSV; the table is opened for exclusive use
 // (waiting, as the screens' Reorganize does, while other stations have it open) and the tables it
 // refers to are read; every row is checked (import_rows.h); only a file without any problem is
-// written: the codes --add-codes adds first, each code table all or nothing, then the rows, all or
-// nothing (table_append.h). A kill between the two leaves codes that no row uses yet, which a
-// second run of the same import takes as on file.
+// written: the codes --add-codes adds and the rows together, all or nothing, under a kill at any
+// moment or a full disk (table_append.h), so "nothing was imported" holds for every table.
 #pragma once
 
 #include <ostream>

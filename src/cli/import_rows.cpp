@@ -209,9 +209,10 @@ ImportPlan planImport(const std::string& table, const table::FieldList& fields, 
         case 'D': why = toDate(text, &value); break;
         case 'L': why = toLogical(text, &value); break;
         case 'M':
-          if (!text.empty()) rec.memos.emplace_back(fi, table::memoLineBreaks(text));
+          // The apostrophe an export puts before a text a spreadsheet would take as a formula.
+          if (!text.empty()) rec.memos.emplace_back(fi, table::memoLineBreaks(table::unguardedText(text)));
           continue;
-        default: why = toText(f, text, &value); break;
+        default: why = toText(f, table::unguardedText(text), &value); break;
       }
       if (!why.empty()) {
         plan.problems.push_back(at + why);

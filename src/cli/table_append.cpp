@@ -1,5 +1,7 @@
 #include "cli/table_append.h"
 
+#include "table/table_replace.h"
+
 namespace kv::cli {
 
 using table::Status;
@@ -71,35 +73,56 @@ Status buildCopy(table::Engine& engine, table::WorkArea& area, const std::string
 
 }  // namespace
 
-Status appendAllOrNothing(table::Engine& engine, table::WorkArea& area, const std::vector<NewRecord>& records,
-                          const std::vector<table::IndexSpec>& indexes, bool* appended) {
+Status appendAllOrNothing(table::Engine& engine, const std::vector<TableAppend>& tables, bool* appended) {
   *appended = false;
+  if (tables.empty()) return Status::success();
   platform::FileSystem& fs = engine.fileSystem();
-  const std::string copy = area.base() + ".imp";
+  auto copyOf = [](const TableAppend& t) { return t.area->base() + ".imp"; };
   // Refused on the table itself, so that the message names it rather than the copy.
-  if (Status s = area.checkAppend(); !s) return s;
-  auto removeCopy = [&] {
-    (void)fs.remove(copy + ".dbf");
-    (void)fs.remove(copy + ".dbt");
+  for (const TableAppend& t : tables)
+    if (Status s = t.area->checkAppend(); !s) return s;
+  auto removeCopies = [&] {
+    for (const TableAppend& t : tables) {
+      (void)fs.remove(copyOf(t) + ".dbf");
+      (void)fs.remove(copyOf(t) + ".dbt");
+    }
   };
-  if (Status s = buildCopy(engine, area, copy, records); !s) {
-    removeCopy();
-    return s;
-  }
-  for (const auto& ix : indexes) {
-    if (Status s = io(fs.remove(area.indexPath(ix.name))); !s) {
-      removeCopy();
+  for (const TableAppend& t : tables) {
+    if (Status s = buildCopy(engine, *t.area, copyOf(t), t.records); !s) {
+      removeCopies();
       return s;
     }
   }
-  if (Status s = engine.replaceTable(area, copy); !s) {
-    // Before the journal the old table stands and the copy can go; after it, the next open
-    // finishes the replacement from the copy, which must then stay.
-    if (!fs.exists(area.base() + ".kvj")) removeCopy();
+  for (const TableAppend& t : tables) {
+    for (const auto& ix : t.indexes) {
+      if (Status s = io(fs.remove(t.area->indexPath(ix.name))); !s) {
+        removeCopies();
+        return s;
+      }
+    }
+  }
+  std::vector<std::pair<table::WorkArea*, std::string>> parts;
+  for (const TableAppend& t : tables) parts.emplace_back(t.area, copyOf(t));
+  const std::string leader = tables.back().area->base();
+  if (Status s = engine.replaceTables(parts); !s) {
+    // Before the leader's journal the old tables stand and the copies can go; once it is
+    // written, the next open finishes the replacement from the copies, which must then stay.
+    // Its journal gone with its copy means the replacement was carried out.
+    if (table::replacementDecided(fs, leader) || !fs.exists(copyOf(tables.back()) + ".dbf")) *appended = true;
+    else removeCopies();
     return s;
   }
   *appended = true;
-  return area.setIndexes(indexes);
+  Status first = Status::success();
+  for (const TableAppend& t : tables) {
+    Status s = t.area->setIndexes(t.indexes);
+    for (const auto& ix : t.indexes) {
+      // Built afresh where the old index file was removed: it takes its table's identity.
+      if (Status k = io(fs.keepIdentity(t.area->dbfPath(), t.area->indexPath(ix.name))); s && !k) s = k;
+    }
+    if (!s && first) first = s;
+  }
+  return first;
 }
 
 }  // namespace kv::cli

@@ -251,7 +251,7 @@ std::string csvText(const Value& v, const ColumnSpec& c) {
       return buf;
     }
     case values::Type::Logical: return v.logical() ? "T" : "F";
-    case values::Type::Text: return screen::trimRight(v.text());
+    case values::Type::Text: return table::guardedText(screen::trimRight(v.text()));  // data, not a formula
     default: return {};
   }
 }

@@ -33,6 +33,15 @@ std::string_view trimBoth(std::string_view s) {
 
 }  // namespace
 
+std::string guardedText(std::string text) {
+  if (!text.empty() && std::string_view("=+-@\t\r'").find(text[0]) != std::string_view::npos) text.insert(0, 1, '\'');
+  return text;
+}
+
+std::string_view unguardedText(std::string_view cell) {
+  return !cell.empty() && cell[0] == '\'' ? cell.substr(1) : cell;
+}
+
 std::string exportFieldText(const table::FieldDef& f, std::string_view stored) {
   switch (f.type) {
     case 'N': return std::string(trimBoth(stored));
@@ -48,7 +57,7 @@ std::string exportFieldText(const table::FieldDef& f, std::string_view stored) {
       if (c == 'F' || c == 'f' || c == 'N' || c == 'n') return "F";
       return {};
     }
-    default: return platform::cp437ToUtf8(trimRight(stored));
+    default: return guardedText(platform::cp437ToUtf8(trimRight(stored)));
   }
 }
 
@@ -63,7 +72,7 @@ std::string exportMemoText(std::string_view cp437) {
       joined += cp437[i];
     }
   }
-  return platform::cp437ToUtf8(joined);
+  return guardedText(platform::cp437ToUtf8(joined));
 }
 
 Status strictCp437(std::string_view s, std::string* result) {

@@ -99,6 +99,10 @@ class Engine {
   // indexes and goes to the top. At every moment a crash leaves either the old or the new
   // table: see the note in table_replace.h. Needs exclusive use of area.
   Status replaceTable(WorkArea& area, const std::string& sourcePath, const Progress& progress = {});
+  // Replaces several tables so, each area's by its source, as one change: a crash at any moment
+  // leaves every one of them old or every one new (the last area's table leads the group, see
+  // table_replace.h). Needs exclusive use of every area.
+  Status replaceTables(const std::vector<std::pair<WorkArea*, std::string>>& parts, const Progress& progress = {});
 
  private:
   friend class WorkArea;

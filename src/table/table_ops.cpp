@@ -382,23 +382,39 @@ Status Engine::appendFrom(WorkArea& dest, const std::string& sourcePath, Numeric
 }
 
 Status Engine::replaceTable(WorkArea& area, const std::string& sourcePath, const Progress& progress) {
-  if (Status s = needExclusive(area, "replacing"); !s) return s;
-  if (Status s = area.flushIfDirty(); !s) return s;
-  std::string srcBase = baseOf(sourcePath);
-  if (WorkArea* open = find(aliasOf(srcBase)); open && open->base_ == srcBase) {
-    if (Status s = close(open->alias()); !s) return s;
+  return replaceTables({{&area, sourcePath}}, progress);
+}
+
+Status Engine::replaceTables(const std::vector<std::pair<WorkArea*, std::string>>& parts, const Progress& progress) {
+  std::vector<Replacement> files;
+  for (const auto& [area, sourcePath] : parts) {
+    if (Status s = needExclusive(*area, "replacing"); !s) return s;
+    if (Status s = area->flushIfDirty(); !s) return s;
+    std::string srcBase = baseOf(sourcePath);
+    if (WorkArea* open = find(aliasOf(srcBase)); open && open->base_ == srcBase) {
+      if (Status s = close(open->alias()); !s) return s;
+    }
+    files.push_back({area->base_, srcBase, nullptr, nullptr});
   }
-  std::unique_ptr<DbfFile> dbf;
-  std::unique_ptr<MemoFile> memo;
   // The open indexes stay marked from here until reindex() has replaced each by a fresh build.
-  if (Status s = area.beginTableChange(); !s) return s;
-  if (Status s = replaceTableFiles(fs_, area.base_, srcBase, &dbf, &memo); !s) {
-    (void)area.endTableChange(std::vector<bool>(area.indexes_.size(), false));
-    return s;
+  std::size_t begun = 0;
+  auto endChanges = [&] {
+    for (std::size_t i = 0; i < begun; ++i)
+      (void)parts[i].first->endTableChange(std::vector<bool>(parts[i].first->indexes_.size(), false));
+  };
+  for (; begun < parts.size(); ++begun) {
+    if (Status s = parts[begun].first->beginTableChange(); !s) return endChanges(), s;
   }
-  area.adoptFiles(std::move(dbf), std::move(memo));
-  if (Status s = area.reindex(progress); !s) return s;
-  return area.goTop();
+  if (Status s = replaceTablesTogether(fs_, &files); !s) return endChanges(), s;
+  Status first = Status::success();
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    WorkArea& area = *parts[i].first;
+    area.adoptFiles(std::move(files[i].dbf), std::move(files[i].memo));
+    Status s = area.reindex(progress);
+    if (s) s = area.goTop();
+    if (!s && first) first = s;
+  }
+  return first;
 }
 
 Status Engine::pack(WorkArea& area, const Progress& progress) {

@@ -1,11 +1,17 @@
 // kovasto --export: the live records read back field by field from the CSV, in UTF-8 from the
-// code page 437 the table holds, with the forms a spreadsheet reads.
+// code page 437 the table holds, with the forms a spreadsheet reads; texts that a spreadsheet would
+// take as formulas are written so that it shows them as text, and import reads them back as stored.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 
 #include "support/cli_run.h"
 #include "cli/csv_reader.h"
+#include "cli/import_csv.h"
+#include "store/catalogue.h"
 #include "table/engine.h"
 
 namespace kv::test {
@@ -93,6 +99,68 @@ TEST(ExportTest, AnUnknownTableOrAnUnwritableFileFailsAndLeavesNoFile) {
   RunResult unwritable = runKovasto({"--data", folderOf(f), "--export", "system", "--output", "/nonexistent/x.csv"});
   EXPECT_EQ(unwritable.status, 2);
   EXPECT_NE(unwritable.err.find("export of system failed"), std::string::npos) << unwritable.err;
+}
+
+// Texts a spreadsheet would take as formulas (or as a guarded text), and some it would not.
+const std::vector<std::string> kTrickyTexts = {"=1+2", "+49 30 1234", "-5", "@SUM(A1)", "\tTabbed", "'quoted", "''", "'",
+                                               "=",    "plain",       " =blank", "a=b", "-", "Caf\x82", "x'y"};
+
+TEST(ExportTest, FormulaLikeTextsAreGuardedAndEveryImportableTableRoundTripsByteForByte) {
+  for (const store::TableDef& t : store::catalogue()) {
+    if (!cli::importable(t.name)) continue;
+    DataFixture from;
+    std::vector<FieldValues> records;
+    for (std::size_t r = 0; r < kTrickyTexts.size(); ++r) {
+      FieldValues record;
+      for (std::size_t i = 0; i < t.fields.size(); ++i) {
+        const table::FieldDef& f = t.fields[i];
+        // The codes the rows of software and hardware look up stay blank (on file or not).
+        const bool lookup = (t.name == "softwre" || t.name == "hardwre") &&
+                            (f.name == "SYS_NO" || f.name == "VENDOR" || f.name == "PTYPE" || f.name == "DTYPE");
+        const std::string& text = kTrickyTexts[(r + i) % kTrickyTexts.size()];
+        if (f.type == 'M') record.emplace_back(f.name, Value(text + "\r\nsecond line"));
+        else if (f.type == 'C' && !lookup) record.emplace_back(f.name, Value(text.substr(0, std::size_t(f.width))));
+        else if (f.type == 'N' && f.width >= 5) record.emplace_back(f.name, Value(-3.0));
+      }
+      records.push_back(record);
+    }
+    from.add(t.name, records);
+    RunResult first = runKovasto({"--data", folderOf(from), "--export", t.name});
+    ASSERT_EQ(first.status, 0) << t.name << ": " << first.err;
+
+    DataFixture to;
+    const std::string csv =
+        to.sh.folder.path().parent_path().string() + "/" + std::to_string(::getpid()) + "_" + t.name + ".csv";
+    writeWhole(csv, first.out);
+    RunResult imported = runKovasto({"--data", folderOf(to), "--import", t.name, csv});
+    std::filesystem::remove(csv);
+    ASSERT_EQ(imported.status, 0) << t.name << ": " << imported.err;
+    RunResult second = runKovasto({"--data", folderOf(to), "--export", t.name});
+    ASSERT_EQ(second.status, 0) << t.name << ": " << second.err;
+    EXPECT_EQ(second.out, first.out) << t.name;
+  }
+}
+
+TEST(ExportTest, ACellAFormulaWouldStartWithGetsAnApostropheNumbersStayNumbers) {
+  DataFixture f;
+  std::vector<FieldValues> records;
+  for (const std::string& text : kTrickyTexts)
+    records.push_back({{"prodname", Value(text)}, {"comments", Value(text)}, {"scost", Value(-3.0)}});
+  f.add("softwre", records);
+  RunResult r = runKovasto({"--data", folderOf(f), "--export", "softwre"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<cli::CsvRow> rows = parsed(r.out);
+  ASSERT_EQ(rows.size(), kTrickyTexts.size() + 1);
+  const auto& h = rows[0].fields;
+  auto column = [&](const char* name) { return std::size_t(std::find(h.begin(), h.end(), name) - h.begin()); };
+  const std::vector<std::string> written = {"'=1+2", "'+49 30 1234", "'-5",    "'@SUM(A1)", "'\tTabbed",
+                                            "''quoted", "'''",      "''",     "'=",        "plain",
+                                            " =blank",  "a=b",      "'-",     "Café",      "x'y"};
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    EXPECT_EQ(rows[i + 1].fields[column("prodname")], written[i]);
+    EXPECT_EQ(rows[i + 1].fields[column("comments")], written[i]);
+    EXPECT_EQ(rows[i + 1].fields[column("scost")], "-3.00");
+  }
 }
 
 }  // namespace

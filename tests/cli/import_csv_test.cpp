@@ -1,7 +1,7 @@
 // kovasto --import: a spreadsheet's CSV goes in and the screens show it; every kind of bad input
 // is refused by line and field with the data untouched; codes are added on request; another
 // station's open is waited for; and an import cut off by a failing disk or a kill leaves none or
-// all of its rows, with indexes that match.
+// all of its rows, with indexes that match, and the new codes exactly when the rows are in.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,6 +11,8 @@
 
 #include <filesystem>
 #include <random>
+#include <set>
+#include <sys/stat.h>
 #include <sstream>
 
 #include "cli/check_files.h"
@@ -248,6 +250,25 @@ void expectNoneOrAll(DataFixture& f, int n, const std::string& trace) {
   }
 }
 
+// The codes an import of manyRows() with --add-codes adds go in exactly when its rows do.
+// codesFirst opens the code tables before the software table (a code table's journal is then
+// met before the journal of the table that leads the import).
+void expectCodesWithRows(DataFixture& f, int n, bool codesFirst, const std::string& trace) {
+  std::vector<std::string> types, vendors;
+  auto readCodes = [&] {
+    types = f.rows("types", {"mtype"});
+    vendors = f.rows("vendor", {"vendor"});
+  };
+  if (codesFirst) readCodes();
+  expectNoneOrAll(f, n, trace);
+  if (!codesFirst) readCodes();
+  const bool in = f.rows("softwre", {"prodname"}).size() > 1;
+  const std::vector<std::string> typesIn = {"WP", "GAM"}, typesOut = {"WP"};
+  const std::vector<std::string> vendorsIn = {"ACME", "NEWSOFT"}, vendorsOut = {"ACME"};
+  EXPECT_EQ(types, in ? typesIn : typesOut) << trace;
+  EXPECT_EQ(vendors, in ? vendorsIn : vendorsOut) << trace;
+}
+
 void restore(DataFixture& f, const std::map<std::string, std::string>& files) {
   for (const auto& e : std::filesystem::directory_iterator(folderOf(f))) std::filesystem::remove(e.path());
   for (const auto& [name, bytes] : files) writeWhole(folderOf(f) + "/" + name, bytes);
@@ -274,7 +295,7 @@ TEST(ImportTest, AFailingOrFullDiskAtAnyStepLeavesNoneOrAllRows) {
       if (failed) {
         EXPECT_NE(status, 0) << trace;
       }
-      expectNoneOrAll(f, n, trace);
+      expectCodesWithRows(f, n, step % 2 == 0, trace);
       if (!failed) {
         EXPECT_EQ(status, 0) << trace << messages.str();
         break;
@@ -312,6 +333,70 @@ TEST(ImportTest, AnImportKilledAtRandomMomentsLeavesNoneOrAllRows) {
     int status = 0;
     waitpid(pid, &status, 0);
     expectNoneOrAll(f, n, "killed after " + std::to_string(delay) + " us");
+  }
+}
+
+TEST(ImportTest, AnImportWithNewCodesKilledAtEveryChangeLeavesTheCodesAndTheRowsTogether) {
+  DataFixture f;
+  seedCodes(f);
+  const int n = 4;
+  CsvFile csv{writeCsv(f, manyRows(n))};
+  const auto pristine = folderBytes(folderOf(f));
+  int kills = 0;
+  std::set<std::size_t> outcomes;
+  for (long step = 1;; ++step) {
+    const std::string trace = "killed at step " + std::to_string(step);
+    restore(f, pristine);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      FaultFileSystem fs(platform::posixFileSystem());
+      platform::ManualClock clock;
+      std::ostringstream messages, out;
+      cli::CliContext cx{folderOf(f), fs, clock, 0, messages};
+      fs.killAt(step);
+      _exit(cli::runImport(cx, "softwre", csv.path, true, out));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << trace << ": status " << status;
+    expectCodesWithRows(f, n, step % 2 == 0, trace);
+    if (::testing::Test::HasFailure()) return;
+    outcomes.insert(f.rows("softwre", {"prodname"}).size());
+    if (!killed) break;
+    ++kills;
+    ASSERT_LT(step, 5000) << "no end";
+  }
+  EXPECT_GT(kills, 40);
+  // Kills fell before the change was decided and after it.
+  EXPECT_EQ(outcomes, (std::set<std::size_t>{1, std::size_t(n) + 1}));
+}
+
+TEST(ImportTest, TheTablesKeepTheirOwnerGroupAndMode) {
+  DataFixture f;
+  seedCodes(f);
+  CsvFile csv{writeCsv(f, "prodname,ptype,vendor,comments\nA,GAM,NEWSOFT,a note\n")};
+  const std::vector<std::string> files = {"softwre.dbf", "softwre.dbt", "types.dbf", "vendor.dbf"};
+  for (const std::string& name : files) {
+    const std::string path = folderOf(f) + "/" + name;
+    ASSERT_TRUE(std::filesystem::exists(path)) << name;
+    ASSERT_EQ(::chown(path.c_str(), 12345, 12345), 0) << name;
+    ASSERT_EQ(::chmod(path.c_str(), 0660), 0) << name;
+  }
+  RunResult r = runKovasto({"--data", folderOf(f), "--import", "softwre", csv.path, "--add-codes"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(f.rows("types", {"mtype"}), (std::vector<std::string>{"WP", "GAM"}));
+  // The index files of the tables imported into are built afresh and take their table's.
+  std::vector<std::string> checked = files;
+  for (const char* table : {"softwre", "types", "vendor"})
+    for (const auto& d : store::findTable(table)->indexes) checked.push_back(d.file + ".kvx");
+  for (const std::string& name : checked) {
+    struct stat st {};
+    ASSERT_EQ(::stat((folderOf(f) + "/" + name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_uid, 12345u) << name;
+    EXPECT_EQ(st.st_gid, 12345u) << name;
+    EXPECT_EQ(st.st_mode & 07777, 0660u) << name;
   }
 }
 

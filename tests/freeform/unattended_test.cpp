@@ -45,6 +45,33 @@ TEST(UnattendedRun, ListsAndRunsAStoredReportByTitle) {
   EXPECT_EQ(r.message, "No stored report is titled \"Nothing\"");
 }
 
+// A spreadsheet shows every text of a CSV report as text: one a formula would start with gets a
+// leading apostrophe; a negative cost stays a number.
+TEST(UnattendedRun, ACsvReportWritesFormulaLikeTextsAsText) {
+  FreeformFixture f;
+  f.configuration("SCR", 9, {80, 132, 160}, {20, 20, 20});
+  f.add("softwre", {{{"prodname", Value("=1+2")}, {"scost", Value(-3.0)}},
+                    {{"prodname", Value("'quoted")}, {"scost", Value(1.0)}},
+                    {{"prodname", Value("plain")}, {"scost", Value(2.0)}}});
+  const std::string id = "2026010112:00:00";
+  f.add("apireps", {{{"program", Value("KOVA")}, {"filename", Value("softwre")}, {"title", Value("Costs")},
+                     {"identity", Value(id)}, {"pcno", Value("SCR")}}});
+  for (const char* field : {"prodname", "scost"}) {
+    freeform::ColumnSpec c = f.column("softwre", field);
+    f.add("repspec", {{{"program", Value("KOVA")}, {"filename", Value("softwre")}, {"identity", Value(id)},
+                       {"field_name", Value(c.fieldName)}, {"field_type", Value(c.type)},
+                       {"field_len", Value(c.length)}, {"field_dec", Value(c.decimals)}, {"title", Value(c.title)},
+                       {"phrase", Value(c.phrase)}, {"phrasel", Value(c.width)}, {"fieldexp", Value(c.fieldExp)},
+                       {"fieldmask", Value(c.mask)}}});
+  }
+  store::closeAllTables();
+  freeform::UnattendedRun run("");
+  auto r = run.run("Costs", freeform::TotalsMode::Detail, std::string("costs.csv"));
+  ASSERT_TRUE(r.printed) << r.message;
+  // In the table's first order.
+  EXPECT_EQ(f.sh.readFile("costs.csv"), "Product Name,Purchased Price\r\n''quoted,1.00\r\n'=1+2,-3.00\r\nplain,2.00\r\n");
+}
+
 // Nobody can press a key to stop a wait without a terminal: a table another station holds
 // exclusively ends the run after the wait limit, with the waiting message as the reason and the
 // message told once; the list says why it found nothing.

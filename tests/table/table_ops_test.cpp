@@ -204,11 +204,12 @@ TEST(TableOps, SortInPlaceAndReplaceByAnotherStructure) {
 TEST(TableOps, InterruptedReplacementIsFinishedOnOpen) {
   Ops t;
   t.make("items", kItems, {{"old", 1.0, "old memo"}});
-  t.make("next", kItems, {{"new", 2.0, "new memo"}, {"new2", 3.0, "second"}});
+  t.engine.closeAll();
+  t.make("items.new", kItems, {{"new", 2.0, "new memo"}, {"new2", 3.0, "second"}});
   t.engine.closeAll();
   // Plan written, the .dbt already moved, the .dbf not yet.
-  test::writeWhole(t.dir.file("items.kvj"), "kvj1\nR\tnext.dbt\titems.dbt\nR\tnext.dbf\titems.dbf\n");
-  std::filesystem::rename(t.dir.file("next.dbt"), t.dir.file("items.dbt"));
+  test::writeWhole(t.dir.file("items.kvj"), "kvj1\nR\titems.new.dbt\titems.dbt\nR\titems.new.dbf\titems.dbf\n");
+  std::filesystem::rename(t.dir.file("items.new.dbt"), t.dir.file("items.dbt"));
   WorkArea* a = nullptr;
   KV_OK(t.engine.open(t.dir.file("items"), {}, &a));
   EXPECT_EQ(t.column(a, "notes"), (std::vector<Value>{"new memo", "second"}));
