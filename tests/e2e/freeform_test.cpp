@@ -72,7 +72,9 @@ TEST(Freeform, ANewUserDefinesAReportReadsItOnTheScreenAndWritesItAsCsv) {
   s.sendKeys("SCR");
   typeField(s, "The screen");
   s.sendKeys("9");                 // the network printer number: the screen
+  s.sendKey(key::Enter);           // browse on screen
   s.sendKey(key::Enter);           // reset string
+  s.sendKey(key::Enter);           // output file
   s.sendKey(key::Enter);           // level 1 setup
   typeField(s, "80");
   typeField(s, "20");
@@ -144,7 +146,7 @@ TEST(Freeform, ANewUserDefinesAReportReadsItOnTheScreenAndWritesItAsCsv) {
   s.sendKey(key::End);
   s.sendKey(key::Enter);
   WAIT_FOR(s, "Printer setup/Configuration Utility");
-  press(s, key::Up, 2);  // the output file
+  press(s, key::Down, 5);  // the output file, the sixth field in screen order
   s.sendKey(key::Enter);
   typeField(s, "costs.csv");
   s.sendKey(key::Esc);
