@@ -49,7 +49,7 @@ void addColumn(const GeneratorSession& session, const std::string& identity, std
   });
   const std::string limit = table::upperAscii(programKey() + screen::padRight(session.file.table, 8));
   int level = 0;
-  browse::ZBROWSE(level, "List of Fields", "", 8, 7, 30, limit, Value(std::string()), "1", Value("N"));
+  browse::ZBROWSE(level, "List of Fields", "", 8, 7, 30, limit, Value(std::string()), "FREEFLD.HLP", Value("N"));
   fields = store::area("filespec");
   if (!fields) return;
   const bool chosen = !fields->eof();
@@ -202,7 +202,7 @@ int ZFREE2(GeneratorSession& session, std::string_view key) {
       int level = 0;
       for (;;) {
         store::ZOF("repspec");
-        const int code = browse::ZBROWSE(level, title, "AED", 8, 6, 1, limit, Value(std::string()), "1");
+        const int code = browse::ZBROWSE(level, title, "AED", 8, 6, 1, limit, Value(std::string()), "FREECOL.HLP");
         if (code == browse::code::Leave) break;
         columns = store::area("repspec");
         if (!columns) break;
