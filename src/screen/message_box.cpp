@@ -66,8 +66,12 @@ values::Value ZDIALOGBOX(std::string_view text, std::function<values::Value()> a
   if (action) {
     result = action();
   } else {
+    // Whether a key was typed ahead is asked as the box reaches the screen, before the tones:
+    // a key pressed from then on answers the box.
+    console().show();
+    const bool typedAhead = console().waitKey(0);
     ZERRORBEEP();
-    if (!console().waitKey(0) && console().waitKey(std::max(2 * n, 1) * 1000)) (void)console().readKey(0);
+    if (!typedAhead && console().waitKey(std::max(2 * n, 1) * 1000)) (void)console().readKey(0);
   }
 
   if (close) ZREVWINDOW(handle);
