@@ -93,6 +93,14 @@ void layColumns() {
     border += w + 1;
     s.lastColumn = k;
   }
+  // A title longer than the columns widens the window as far as the screen allows (the last
+  // column takes the room), so that a title naming a report or file is not cut off.
+  const int wanted = static_cast<int>(screen::trim(s.title).size()) - (border - s.left - 1);
+  if (wanted > 0 && border < 79) {
+    const int extra = std::min(wanted, 79 - border);
+    s.widths.back() += extra;
+    border += extra;
+  }
   s.right = border;
   s.innerWidth = border - s.left - 1;
   s.blankRow.clear();

@@ -49,7 +49,7 @@ void addColumn(const GeneratorSession& session, const std::string& identity, std
   });
   const std::string limit = table::upperAscii(programKey() + screen::padRight(session.file.table, 8));
   int level = 0;
-  browse::ZBROWSE(level, "List of Fields", "", 8, 7, 30, limit, Value(std::string()), "1", Value("N"));
+  browse::ZBROWSE(level, "List of Fields", "", 8, 7, 30, limit, Value(std::string()), "FREEFLD.HLP", Value("N"));
   fields = store::area("filespec");
   if (!fields) return;
   const bool chosen = !fields->eof();
@@ -69,6 +69,28 @@ void addColumn(const GeneratorSession& session, const std::string& identity, std
   if (table::Status s = columns->write(); !s) store::reportFailure(s);
   (void)columns->unlockRecord();
   used.insert(phrase);
+}
+
+// Each column's place in the report, kept in its "order" field for the list to show: the
+// columns are read in the order they were added, so a column's place changes when one before it
+// is deleted, and reports stored before the places were kept hold 0 there. Only a place that
+// changed is written, under the column's lock; the list stays on the column it was on.
+void numberColumns(table::WorkArea& columns, const std::string& identity) {
+  const std::uint32_t current = columns.recno();
+  const std::string key = table::upperAscii(programKey() + identity);
+  int place = 0;
+  for (bool on = columns.seek(key) && columns.found(); on && !columns.eof(); on = static_cast<bool>(columns.skip(1))) {
+    std::string k;
+    if (!columns.currentKey(columns.order(), &k) || k.compare(0, key.size(), key) != 0) break;
+    if (screen::trimRight(columns.value("identity").text()) != screen::trimRight(identity)) continue;
+    ++place;
+    if (static_cast<int>(columns.value("order").number()) == place) continue;
+    if (!store::ZRL(columns)) continue;
+    (void)columns.put("order", Value(static_cast<double>(place)));
+    if (table::Status s = columns.write(); !s) store::reportFailure(s);
+    (void)columns.unlockRecord();
+  }
+  (void)columns.goTo(current);
 }
 
 // The limits form of the current column.
@@ -175,10 +197,12 @@ int ZFREE2(GeneratorSession& session, std::string_view key) {
       // file takes the report for empty and offers a new column at once.
       (void)columns->seek(limit);
       const std::string title = "Field Definitions for Report " + screen::trim(report.title);
+      numberColumns(*columns, report.identity);
+      (void)columns->seek(limit);
       int level = 0;
       for (;;) {
         store::ZOF("repspec");
-        const int code = browse::ZBROWSE(level, title, "AED", 8, 6, 1, limit, Value(std::string()), "1");
+        const int code = browse::ZBROWSE(level, title, "AED", 8, 6, 1, limit, Value(std::string()), "FREECOL.HLP");
         if (code == browse::code::Leave) break;
         columns = store::area("repspec");
         if (!columns) break;
@@ -194,6 +218,8 @@ int ZFREE2(GeneratorSession& session, std::string_view key) {
           editLimits();
         }
         maint::restoreOrder("repspec", {"repspec"});
+        if (code == browse::code::Delete || code == browse::code::Add)
+          if (table::WorkArea* a = store::area("repspec")) numberColumns(*a, report.identity);
       }
       report.columns = readColumns(*columns, report.identity);
     }

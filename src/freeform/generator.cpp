@@ -137,7 +137,7 @@ void ZFREE() {
       screen::say(23, 0, screen::padRight("Setting up Report Table. Please wait...", 79));
       store::ZOF("filelist", {"filelist"});
       if (!store::area("filelist")) break;
-      const int code = browse::ZBROWSE(level, "List of Files", "E", 8, 6, 3, programKey(), Value(std::string()), "1");
+      const int code = browse::ZBROWSE(level, "List of Files", "E", 8, 6, 3, programKey(), Value(std::string()), "FREEFILE.HLP");
       if (code == browse::code::Leave) break;
       if (code != browse::code::Change) continue;
       table::WorkArea* files = store::area("filelist");
@@ -164,7 +164,7 @@ int ZFREE1(GeneratorSession& session, std::string_view key) {
   int level = 0;
   for (;;) {
     store::ZOF("apireps");
-    const int code = browse::ZBROWSE(level, title, "AED", 8, 6, 3, limit, Value(std::string()), "1");
+    const int code = browse::ZBROWSE(level, title, "AED", 8, 6, 3, limit, Value(std::string()), "FREEREP.HLP");
     if (code == browse::code::Leave) break;
     table::WorkArea* headers = store::area("apireps");
     if (!headers) break;

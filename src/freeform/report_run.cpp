@@ -96,8 +96,12 @@ void printParts(const std::vector<std::string>& parts) {
 bool askAbort(bool toScreen) {
   screen::setDevice(screen::Device::Screen);
   screen::console().clearKeys();
+  // The question moves the cursor; a report on the screen goes on (or says it was aborted) on
+  // the line after its last one, not where the question stood.
+  const int row = screen::buffer().cursorRow(), col = screen::buffer().cursorCol();
   // No is offered first: an Enter typed ahead goes on printing rather than throwing the report away.
   const bool abort = screen::askYesNo("Abort Report?", false);
+  screen::setCursor(row, col);
   if (!toScreen) {
     if (!abort) screen::outputMessage("Press any key to abort report");
     screen::setDevice(screen::Device::Printer);

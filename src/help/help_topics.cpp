@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "browse/browse.h"
 #include "help/help_files.h"
@@ -61,6 +62,47 @@ class HelpContext {
 
  private:
   Value saved_;
+};
+
+// What the topics cover, put back as it was when they end: F2 runs in the key wait of any
+// screen, which then continues unchanged, with its message line, its key bar and prompts, its
+// field number and cursor. The key bar's flag is put back without drawing it (ZBKEY would draw
+// the form's default key bar over a browse's and reset the form's flags).
+class Interrupted {
+ public:
+  Interrupted()
+      : image_(screen::buffer().save(0, 0, 24, 79)),
+        row_(screen::buffer().cursorRow()),
+        col_(screen::buffer().cursorCol()),
+        shape_(screen::cursorShape()),
+        colour_(screen::currentColour()),
+        keyBar_(rt().editor.keyBar),
+        fieldNo_(rt().editor.fieldNo),
+        furthest_(rt().settings.get(slot::FurthestField)),
+        fastForward_(rt().settings.get(slot::FastForward)) {}
+  ~Interrupted() {
+    auto& settings = rt().settings;
+    settings.set(slot::FastForward, fastForward_);
+    settings.set(slot::FurthestField, furthest_);
+    rt().editor.fieldNo = fieldNo_;
+    rt().editor.keyBar = keyBar_;
+    screen::setColour(colour_);
+    screen::buffer().restore(0, 0, 24, 79, image_);
+    screen::setCursor(row_, col_);
+    screen::setCursorShape(shape_);
+    screen::console().show();
+  }
+  Interrupted(const Interrupted&) = delete;
+  Interrupted& operator=(const Interrupted&) = delete;
+
+ private:
+  std::string image_;
+  int row_, col_;
+  platform::CursorShape shape_;
+  std::string colour_;
+  bool keyBar_;
+  std::optional<int> fieldNo_;
+  Value furthest_, fastForward_;
 };
 
 // The screen names whose topic the list opens on, most specific first.
@@ -143,6 +185,7 @@ bool AD_TOPFILE() {
 }
 
 void AD_HTOP() {
+  Interrupted interrupted;
   HelpContext context("AD_HTOP");
   HelpTable topics(helpHome() + topicTableName(), HelpTable::Kind::Topics, helpEditing());
   table::WorkArea* a = topics.area();
@@ -175,8 +218,9 @@ int EAD_HTOP(int) {
 
   const std::string image = screen::buffer().save(0, 0, 24, 79);
   const std::string colour = screen::currentColour();
-  const bool keyBar = screen::ZBKEY();
-  if (keyBar) screen::ZBKEY(false);
+  // The page covers the whole screen: the key bar's flag is off while it shows and back after,
+  // with nothing drawn (the screen image brings back what row 24 held).
+  const bool keyBar = std::exchange(rt().editor.keyBar, false);
   page.helpFile = field(*a, "HELPFILE");
   page.helpLine = field(*a, "HELPLINE");
   // The field without its last character: the stored title is padded, so that is a blank unless
@@ -207,7 +251,7 @@ int EAD_HTOP(int) {
   texts.reset();
   (void)a->goTo(recno);
   (void)a->unlockRecord();
-  if (keyBar) screen::ZBKEY(true);
+  rt().editor.keyBar = keyBar;
   return 1;
 }
 

@@ -67,9 +67,9 @@ void refuseTakenId(maint::FormSession& s, int n) {
   maint::showFormValue(*maint::numberedFields(s.form)[static_cast<std::size_t>(n - 1)], id);
 }
 
-// The output file takes the empty row 11 of both editors but comes after the thirteen fields of
-// a configuration, so that their numbers stay as they were; the browse flag comes last, on row 9
-// beside the printer number it serves.
+// Both editors visit their fields in the order they stand on the screen: the browse flag on
+// row 9 right after the printer number it serves, the output file on the empty row 11 after the
+// reset string, then the three levels.
 Form buildSetPrinterForm() {
   Form form{.style = 1, .top = 4, .left = 3, .bottom = 17, .right = 76, .lineRows = {6},
             .lineLeft = '\xC3', .lineRight = '\xB4',
@@ -81,7 +81,12 @@ Form buildSetPrinterForm() {
   addField(form, top, 7, "Configuration ID.....", "PCNO", "@!", "Enter unique printer ID", "PCNO.HLP");
   addField(form, top, 8, "Printer Description..", "PRNNAME", "", "Enter Printer name (description)", "PRNNAME.HLP");
   addField(form, top, 9, "Network Printer No...", "PRINTERN", "9", "Enter the network printer number", "PRNTERN.HLP");
+  addField(form, {40, 62, 37}, 9, "Browse on Screen.....", "BROWSE", "Y",
+           "Show screen reports (printer 9) in the viewer, scrolling back and forth? (Y/N)", "BROWSE.HLP");
   addField(form, top, 10, "Reset String.........", "PRNRESET", "@S45", "Enter the Printer reset sequence", "PRNRESET.HLP");
+  addField(form, top, 11, "Output File..........", "OUTFILE", "@S45",
+           "Enter a file to print reports to (.pdf gives a PDF, .csv a spreadsheet)", "OUTFILE.HLP")
+      .validation = outputFileAccepted;
   addField(form, setup, 14, "", "PRNLEV1", "", "Enter the printer codes for 80 column mode", "PRNLEV1.HLP");
   addField(form, width, 14, "", "PRNW1", "999", "Enter the Printer Width", "PRNW1.HLP");
   addField(form, length, 14, "", "PRNLEN1", "999", "Enter the number of lines per page", "PRNLEN1.HLP");
@@ -91,11 +96,6 @@ Form buildSetPrinterForm() {
   addField(form, setup, 16, "", "PRNLEV3", "", "Enter the printer codes for level 3", "PRNLEV3.HLP");
   addField(form, width, 16, "", "PRNW3", "999", "Enter the Printer Width", "PRNW3.HLP");
   addField(form, length, 16, "", "PRNLEN3", "999", "Enter the number of lines per page", "PRNLEN3.HLP");
-  addField(form, top, 11, "Output File..........", "OUTFILE", "@S45",
-           "Enter a file to write reports to instead of printing them (.pdf for a PDF)", "OUTFILE.HLP")
-      .validation = outputFileAccepted;
-  addField(form, {40, 62, 37}, 9, "Browse on Screen.....", "BROWSE", "Y",
-           "Show screen reports (printer 9) in the viewer, scrolling back and forth? (Y/N)", "BROWSE.HLP");
   return form;
 }
 
@@ -110,7 +110,12 @@ Form buildGeneratorForm() {
   addField(form, top, 8, "Printer Description:", "PRNNAME", "", "Enter Printer Name", "");
   addField(form, top, 9, "Network Printer No.:", "PRINTERN", "9",
            "Enter Network Printer Number (0 if printer is directly connected to your computer)", "");
+  addField(form, {40, 61, 37}, 9, "Browse on Screen...:", "BROWSE", "Y",
+           "Show screen reports (printer 9) in the viewer, scrolling back and forth? (Y/N)", "");
   addField(form, top, 10, "Reset String.......:", "PRNRESET", "", "Enter string to send to printer when reports are finished", "");
+  addField(form, top, 11, "Output File........:", "OUTFILE", "",
+           "Enter a file to print reports to (.pdf gives a PDF, .csv a spreadsheet)", "")
+      .validation = outputFileAccepted;
   addField(form, setup, 14, "", "PRNLEV1", "", "Enter Level 1 Printer Setup String", "");
   addField(form, width, 14, "", "PRNW1", "999", "Enter maximum number of characters to print on a line", "");
   addField(form, length, 14, "", "PRNLEN1", "999", "Enter maximum number of lines per page", "");
@@ -120,11 +125,6 @@ Form buildGeneratorForm() {
   addField(form, setup, 16, "", "PRNLEV3", "", "Enter Level 3 Setup String", "");
   addField(form, width, 16, "", "PRNW3", "999", "Enter maximun number of characters to print on a line", "");
   addField(form, length, 16, "", "PRNLEN3", "999", "Enter maximum number of lines per page", "");
-  addField(form, top, 11, "Output File........:", "OUTFILE", "",
-           "Enter a file to write reports to instead of printing them (.pdf, .csv for a spreadsheet)", "")
-      .validation = outputFileAccepted;
-  addField(form, {40, 61, 37}, 9, "Browse on Screen...:", "BROWSE", "Y",
-           "Show screen reports (printer 9) in the viewer, scrolling back and forth? (Y/N)", "");
   return form;
 }
 

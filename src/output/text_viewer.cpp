@@ -28,6 +28,25 @@ constexpr int Enter = 13, Esc = 27;
 
 constexpr std::string_view kKeyHelp = "PgUp/PgDn/UpAr/DnAr for more,Ctrl-PgUp=Top,CtrlPgDn=Bottom,Ent/Esc=Exit";
 
+// A line ends at a carriage return (with the line feed after it, when there is one), at a line
+// feed alone, as text files written on this system end their lines, and at a form feed: a page
+// break, which so shows as an empty line where it stands alone before a heading, not as a
+// character of the line.
+bool endsLine(char c) { return c == '\r' || c == '\n' || c == '\f'; }
+
+// The first line end in [from, to), else to.
+const char* firstEnd(const char* from, const char* to) {
+  while (from < to && !endsLine(*from)) ++from;
+  return from;
+}
+
+// The last line end in [from, to), else nullptr.
+const char* lastEnd(const char* from, const char* to) {
+  while (to > from)
+    if (endsLine(*--to)) return to;
+  return nullptr;
+}
+
 }  // namespace
 
 int viewerKey(int k) {
@@ -134,12 +153,11 @@ bool DisplayEngine::load(std::uint64_t offset) {
   if (bufOffset_ > 0) {
     // The buffer starts inside a line: its lines start after the first line end.
     const int limit = std::min(len_, piece());
-    for (int i = 0; i < limit; ++i)
-      if (buf_[static_cast<std::size_t>(i)] == '\r') {
-        first_ = i + 1;
-        if (first_ < len_ && buf_[static_cast<std::size_t>(first_)] == '\n') ++first_;
-        break;
-      }
+    const char* end = firstEnd(buf_.data(), buf_.data() + limit);
+    if (end < buf_.data() + limit) {
+      first_ = static_cast<int>(end - buf_.data()) + 1;
+      if (*end == '\r' && first_ < len_ && buf_[static_cast<std::size_t>(first_)] == '\n') ++first_;
+    }
   }
   return got > 0;
 }
@@ -147,13 +165,14 @@ bool DisplayEngine::load(std::uint64_t offset) {
 int DisplayEngine::lineEnd(int s) const {
   const int limit = std::min(len_, s + piece());
   if (limit <= s) return limit;
-  const void* cr = std::memchr(buf_.data() + s, '\r', static_cast<std::size_t>(limit - s));
-  return cr ? static_cast<int>(static_cast<const char*>(cr) - buf_.data()) : limit;
+  return static_cast<int>(firstEnd(buf_.data() + s, buf_.data() + limit) - buf_.data());
 }
 
 int DisplayEngine::nextStart(int s) const { return s >= len_ ? -1 : startAfter(s, lineEnd(s)); }
 
 int DisplayEngine::startAfter(int s, int e) const {
+  if (e < len_ && buf_[static_cast<std::size_t>(e)] != '\r' && endsLine(buf_[static_cast<std::size_t>(e)]))
+    return e + 1;  // a line feed or form feed alone
   if (e < len_ && buf_[static_cast<std::size_t>(e)] == '\r') {
     int n = e + 1;
     if (n < len_) return buf_[static_cast<std::size_t>(n)] == '\n' ? n + 1 : n;
@@ -172,16 +191,16 @@ int DisplayEngine::prevStart(int s, bool* sure) {
   if (j > first_ && buf_[static_cast<std::size_t>(j - 1)] == '\n' && j - 1 > first_ &&
       buf_[static_cast<std::size_t>(j - 2)] == '\r')
     j -= 2;
-  else if (j > first_ && buf_[static_cast<std::size_t>(j - 1)] == '\r')
+  else if (j > first_ && endsLine(buf_[static_cast<std::size_t>(j - 1)]))
     j -= 1;
   const int limit = std::max(first_, j - piece());
   if (sure) *sure = j - first_ <= piece();
   int n = limit;
   if (j > limit) {
-    if (const void* cr = memrchr(buf_.data() + limit, '\r', static_cast<std::size_t>(j - limit))) {
+    if (const char* end = lastEnd(buf_.data() + limit, buf_.data() + j)) {
       if (sure) *sure = true;
-      n = static_cast<int>(static_cast<const char*>(cr) - buf_.data()) + 1;
-      if (n < len_ && buf_[static_cast<std::size_t>(n)] == '\n') ++n;
+      n = static_cast<int>(end - buf_.data()) + 1;
+      if (*end == '\r' && n < len_ && buf_[static_cast<std::size_t>(n)] == '\n') ++n;
     }
   }
   remember(n, j);
@@ -191,7 +210,7 @@ int DisplayEngine::prevStart(int s, bool* sure) {
 // No line end lies between start and end: the search went over them. So end is what lineEnd
 // gives for start when it is a line end, the end of the buffer, or half a buffer on.
 void DisplayEngine::remember(int start, int end) {
-  const bool isEnd = end == len_ || buf_[static_cast<std::size_t>(end)] == '\r' || end - start == piece();
+  const bool isEnd = end == len_ || endsLine(buf_[static_cast<std::size_t>(end)]) || end - start == piece();
   const int size = static_cast<int>(found_.size());
   newest_ = newest_ + 1 < size ? newest_ + 1 : 0;
   found_[static_cast<std::size_t>(newest_)] = isEnd ? Found{start, end} : Found{};
@@ -245,7 +264,7 @@ void DisplayEngine::reloadBack() {
   const std::int64_t by = static_cast<std::int64_t>(was) - static_cast<std::int64_t>(bufOffset_);
   for (Found& f : found_) {
     const std::int64_t start = f.start + by, end = f.end + by;
-    const bool kept = f.start >= 0 && start >= 0 && end < len_ && buf_[static_cast<std::size_t>(end)] == '\r';
+    const bool kept = f.start >= 0 && start >= 0 && end < len_ && endsLine(buf_[static_cast<std::size_t>(end)]);
     f = kept ? Found{static_cast<int>(start), static_cast<int>(end)} : Found{};
   }
   held_ = held;

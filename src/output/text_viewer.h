@@ -3,7 +3,8 @@
 // buffer and the line ends of the window's rows, and the full-screen viewer around it
 // (AD_BROWSEF).
 //
-// Lines end at a carriage return; a line feed right after it belongs to the line end. A line
+// Lines end at a carriage return, a line feed right after it belonging to the line end, at a
+// line feed alone and at a form feed (a page break, shown as the end of a line). A line
 // longer than the maximum line length shows its first characters only. So that the engine
 // always finds line ends in its buffer, a line longer than half the buffer is taken in pieces
 // of half a buffer, each shown as a line of its own.
@@ -70,7 +71,7 @@ class DisplayEngine {
   bool load(std::uint64_t offset);
   bool holdsEnd() const { return bufOffset_ + len_ >= size_; }
   int piece() const { return std::max(1, setup_.bufferSize / 2); }
-  int lineEnd(int s) const;    // index of the line's CR, or of its end without one
+  int lineEnd(int s) const;    // index of the line's line end, or of its end without one
   int nextStart(int s) const;  // -1 when the line is not complete in the buffer
   int startAfter(int s, int e) const;  // nextStart of line s whose lineEnd is e
   int prevStart(int s, bool* sure = nullptr);

@@ -1,7 +1,8 @@
 // The message box: a framed box sized to its text in the dialog area, shown in the dialog
 // colours. Without an action it beeps and stays up for two seconds per line; a key ends the
-// wait early and stays in the keyboard buffer, so the user who already knows the message can
-// type on.
+// wait early. A key pressed while the box shows acknowledges it and is taken with it: the Enter
+// that closes "Missing ..." must not go on to run the menu item underneath. Keys typed before
+// the box appeared were meant for the screen and stay in the keyboard buffer for it.
 #include <algorithm>
 #include <cmath>
 
@@ -65,8 +66,12 @@ values::Value ZDIALOGBOX(std::string_view text, std::function<values::Value()> a
   if (action) {
     result = action();
   } else {
+    // Whether a key was typed ahead is asked as the box reaches the screen, before the tones:
+    // a key pressed from then on answers the box.
+    console().show();
+    const bool typedAhead = console().waitKey(0);
     ZERRORBEEP();
-    console().waitKey(std::max(2 * n, 1) * 1000);  // a key pressed stays for the caller
+    if (!typedAhead && console().waitKey(std::max(2 * n, 1) * 1000)) (void)console().readKey(0);
   }
 
   if (close) ZREVWINDOW(handle);

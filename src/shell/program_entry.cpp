@@ -12,6 +12,7 @@
 #include "platform/ncurses_terminal.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
+#include "screen/alerts.h"
 #include "screen/colour_string.h"
 #include "screen/draw.h"
 #include "screen/editor_state.h"
@@ -110,6 +111,8 @@ void KOVA(std::string_view word1, std::string_view word2) {
 
   AD_STAR();
   ZMENUINIT();
+  if (s.coloursReplaced)
+    screen::ZERRORBEEP("The stored screen colours could not be used: the standard colours are set");
 
   do {
     ZMENGET(0);

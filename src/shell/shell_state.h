@@ -25,6 +25,8 @@ struct ShellState {
   ShellState& operator=(const ShellState&) = delete;
 
   std::string word1, word2;  // the command-line words, "" when missing
+  // Start-up found the stored colours unusable and put the standard ones in their place.
+  bool coloursReplaced = false;
 
   MenuState menus;
   help::HelpState help;

@@ -17,6 +17,7 @@
 #include "screen/settings.h"
 #include "screen/window.h"
 #include "shell/shell_state.h"
+#include "shell/zcolor.h"
 #include "store/data_path.h"
 #include "store/work_files.h"
 
@@ -82,6 +83,16 @@ std::string askOwner() {
     if (screen::trim(name).empty()) screen::ZERRORBEEP("Must Enter A Company Name");
   }
   return screen::padRight(name, kOwnerWidth);
+}
+
+// A stored colour code the screen can be drawn with: six colour digits ("0" to "?") and the
+// exploding-windows letter. A file written before colours were stored ends after the owner;
+// a damaged one holds anything.
+bool usableColourCode(std::string_view code) {
+  if (code.size() < 7) return false;
+  for (std::size_t i = 0; i < 6; ++i)
+    if (code[i] < '0' || code[i] > '?') return false;
+  return code[6] == 'Y' || code[6] == 'N';
 }
 
 }  // namespace
@@ -178,11 +189,30 @@ std::string ZUSER(std::string_view appId, const Value& dataPath, std::string_vie
   } else {
     contents = *read;
     settings.set(slot::Owner, contents.substr(0, kOwnerWidth));
-    screen::ZCOLORS(contents.size() > kOwnerWidth ? contents.substr(kOwnerWidth) : std::string());
+    // Colours that are missing or not colour digits would draw the screen black on black or
+    // worse, with no way left to reach Set Screen Colors: the standard colours take their place
+    // in the file, the owner's name and anything after the code kept, and the user is told
+    // once the main screen shows.
+    const std::string stored = contents.size() > kOwnerWidth ? contents.substr(kOwnerWidth, 7) : std::string();
+    if (!usableColourCode(stored)) {
+      contents = screen::padRight(contents.substr(0, kOwnerWidth), kOwnerWidth) + std::string(screen::kDefaultColourCode) +
+                 (contents.size() > kOwnerWidth + 7 ? contents.substr(kOwnerWidth + 7) : std::string());
+      (void)replaceInConfiguration(static_cast<int>(kOwnerWidth) + 1, screen::kDefaultColourCode);
+      s.coloursReplaced = true;
+    }
+    screen::ZCOLORS(contents.substr(kOwnerWidth));
   }
 
   screen::SETKEY(key::F1, {});
-  screen::ZCOLORS(contents.size() > kOwnerWidth ? contents.substr(kOwnerWidth) : std::string());
+  const std::string code = contents.size() > kOwnerWidth ? contents.substr(kOwnerWidth) : std::string();
+  screen::ZCOLORS(code);
+  // A monochrome screen applies its fixed colours whatever the code, but the exploding-windows
+  // choice stored with it is the user's and holds here too.
+  if (!settings.flag(slot::ColourDisplay) && code.size() >= 7) {
+    std::string& current = rt().colour.colourCode;
+    if (current.size() >= 7) current[6] = code[6];
+    settings.set(slot::Exploding, code[6] == 'Y');
+  }
 
   StationChoice choice =
       chooseStation(station, rt().os.getenv("USERNAME"), rt().os.getenv("USER"));

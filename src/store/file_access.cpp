@@ -466,7 +466,9 @@ void ZAPIRMLINE(const std::string& saved) {
 }
 
 void FLASH(std::string_view text) {
-  screen::sayIn(screen::ZMSGLINE(), 1, screen::padRight(text, 79), rt().settings.text(slot::FlashColour));
+  // From column 1 as every wait message; column 0 is blanked with it, so that nothing of what
+  // the line held before stands in front of the message.
+  screen::sayIn(screen::ZMSGLINE(), 0, " " + screen::padRight(text, 79), rt().settings.text(slot::FlashColour));
   // A wait can come in the middle of any screen: what is written after it is in the standard colour.
   screen::setColour(rt().settings.text(slot::StandardColour));
   screen::console().show();

@@ -72,7 +72,9 @@ TEST(Freeform, ANewUserDefinesAReportReadsItOnTheScreenAndWritesItAsCsv) {
   s.sendKeys("SCR");
   typeField(s, "The screen");
   s.sendKeys("9");                 // the network printer number: the screen
+  s.sendKey(key::Enter);           // browse on screen
   s.sendKey(key::Enter);           // reset string
+  s.sendKey(key::Enter);           // output file
   s.sendKey(key::Enter);           // level 1 setup
   typeField(s, "80");
   typeField(s, "20");
@@ -98,11 +100,25 @@ TEST(Freeform, ANewUserDefinesAReportReadsItOnTheScreenAndWritesItAsCsv) {
   }
   ASSERT_TRUE(gone(s, "List of Fields")) << s.screenText();
   WAIT_FOR(s, "Software Vendor");
-  // Limits on the product name (A to W) and a total on the cost.
+  // The whole title names the report, and each column shows its place.
+  WAIT_FOR(s, "Field Definitions for Report Software costs");
   s.sendKey(key::Home);
+  WAIT_FOR(s, "\u2502        3");
+  for (const char* place : {"\u2502        1", "\u2502        2", "\u2502        3", "\u2502        4"})
+    EXPECT_NE(s.screenText().find(place), std::string::npos) << place << "\n" << s.screenText();
+  // Limits on the product name (A to W) and a total on the cost. Limits the wrong way round are
+  // refused; the Enter that closes the message starts the form again at the lower limit.
   s.sendKey(key::Down);
   s.sendKey(key::Enter);
   WAIT_FOR(s, "Enter LOWER limit to print");
+  typeField(s, "w");
+  WAIT_FOR(s, "Enter UPPER limit to print");
+  typeField(s, "a");
+  WAIT_FOR(s, "UPPER limit is LESS THAN LOWER limit");
+  s.sendKey(key::Enter);
+  ASSERT_TRUE(gone(s, "UPPER limit is LESS THAN LOWER limit")) << s.screenText();
+  s.settle(300);
+  EXPECT_NE(s.rowText(23).find("Enter LOWER limit to print"), std::string::npos) << s.screenText();
   typeField(s, "a");
   WAIT_FOR(s, "Enter UPPER limit to print");
   typeField(s, "w");
@@ -144,7 +160,7 @@ TEST(Freeform, ANewUserDefinesAReportReadsItOnTheScreenAndWritesItAsCsv) {
   s.sendKey(key::End);
   s.sendKey(key::Enter);
   WAIT_FOR(s, "Printer setup/Configuration Utility");
-  press(s, key::Up, 2);  // the output file
+  press(s, key::Down, 5);  // the output file, the sixth field in screen order
   s.sendKey(key::Enter);
   typeField(s, "costs.csv");
   s.sendKey(key::Esc);

@@ -2,6 +2,9 @@
 // help tables and the manual the build put beside it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -50,6 +53,130 @@ TEST(Help, F2InABrowseOpensOnThatScreensTopic) {
   EXPECT_NE(s.rowText(0).find("System File"), std::string::npos) << s.screenText();
   s.sendKey(key::Esc);
   WAIT_FOR(s, "Help Topics File");
+}
+
+// The program with the help texts beside it but no help topics: a copy of the built program in
+// a folder of its own, which it takes for its home.
+struct WithoutTopics {
+  WithoutTopics() {
+    const std::filesystem::path built = std::filesystem::path(KOVASTO_BINARY).parent_path();
+    std::error_code linked;
+    std::filesystem::create_hard_link(KOVASTO_BINARY, program(), linked);
+    if (linked) std::filesystem::copy_file(KOVASTO_BINARY, program());
+    for (const char* name : {"KOVAHELP.DBF", "KOVAHELP.DBT"}) std::filesystem::copy_file(built / name, bin.path() / name);
+  }
+  std::filesystem::path program() const { return bin.path() / "kovasto"; }
+  TempFolder bin;
+};
+
+// F2 says the topics file is missing; the Enter that closes that message acts on it alone: it
+// runs neither the highlighted Full report nor the System File, and the hot key's own message
+// follows.
+TEST(Help, TheKeyThatClosesAMessageRunsNothingUnderIt) {
+  WithoutTopics home;
+  const std::string program = home.program().string();
+  VtermSession s([program] {
+    char name[] = "kovasto";
+    char* argv[] = {name, nullptr};
+    ::execv(program.c_str(), argv);
+    return 127;
+  }, configured());
+  ASSERT_TRUE(atMainMenu(s)) << s.screenText();
+  struct Place {
+    int rights;
+    const char* message;  // the highlighted item's message
+    const char* ran;      // what its screen would show
+  } const places[] = {
+      {1, "Generate FULL report by System ID of all data", "Output went to "},
+      {-1, "Add/Change/Delete System Records", "Enter the System Identification"},
+  };
+  for (const Place& p : places) {
+    SCOPED_TRACE(p.message);
+    for (int i = 0; i < std::abs(p.rights); ++i) s.sendKey(p.rights > 0 ? key::Right : key::Left);
+    WAIT_FOR(s, p.message);
+    s.sendKey(key::F2);
+    WAIT_FOR(s, "Missing KOVAHT.DBF");
+    s.sendKey(key::Enter);
+    WAIT_FOR(s, "Not available right now");
+    ASSERT_TRUE(gone(s, "Not available right now")) << s.screenText();
+    s.settle(500);
+    EXPECT_NE(s.rowText(23).find(p.message), std::string::npos) << s.screenText();
+    EXPECT_EQ(s.screenText().find(p.ran), std::string::npos) << s.screenText();
+    EXPECT_EQ(s.screenText().find("Abort Report?"), std::string::npos) << s.screenText();
+  }
+}
+
+// F2 and Esc from the topics put back the screen that was waiting, cell for cell and cursor:
+// the menu bar with its message, a browse with its search prompt and key bar, a form field with
+// its prompt and the colour utility with its key names.
+TEST(Help, F2AndEscPutBackTheScreenThatWasWaiting) {
+  VtermSession s(configured());
+  ASSERT_TRUE(atMainMenu(s)) << s.screenText();
+  auto roundTrip = [&](const char* where) {
+    SCOPED_TRACE(where);
+    s.settle(300);
+    const std::string before = s.screenText();
+    const CursorState cursor = s.cursor();
+    s.sendKey(key::F2);
+    WAIT_FOR(s, "Help Topics File");
+    s.sendKey(key::Esc);
+    ASSERT_TRUE(gone(s, "Help Topics File")) << s.screenText();
+    s.settle(300);
+    EXPECT_EQ(s.screenText(), before);
+    EXPECT_EQ(s.cursor().row, cursor.row);
+    EXPECT_EQ(s.cursor().col, cursor.col);
+    EXPECT_EQ(s.cursor().visible, cursor.visible);
+  };
+  ASSERT_NO_FATAL_FAILURE(roundTrip("menu bar"));
+  ASSERT_NO_FATAL_FAILURE(addRecords(s.folder(), "system", {"system01", "system02", "system03"},
+                                     {{{"sys_no", values::Value("PC-01")}}}));
+  s.sendKey(key::Enter);  // "System File"
+  WAIT_FOR(s, "PC-01");
+  ASSERT_NO_FATAL_FAILURE(roundTrip("browse"));
+  s.sendKey(key::Ins);
+  WAIT_FOR(s, "Enter the System Identification");
+  ASSERT_NO_FATAL_FAILURE(roundTrip("form field"));
+  s.sendKey(key::Esc);
+  ASSERT_TRUE(gone(s, "Enter the System Identification")) << s.screenText();
+  s.settle(300);
+  if (s.screenText().find("Re-Try") != std::string::npos) s.sendKeys("C");
+  WAIT_FOR(s, "PC-01");
+  s.sendKey(key::Esc);
+  WAIT_FOR(s, "Add/Change/Delete System Records");
+  for (int i = 0; i < 3; ++i) s.sendKey(key::Right);  // Utilities
+  WAIT_FOR(s, "Generate and run your own Reports");
+  s.sendKey(key::Down);
+  s.sendKey(key::Down);
+  WAIT_FOR(s, "Change screen colors");
+  s.sendKey(key::Enter);
+  WAIT_FOR(s, "Exploding Windows:");
+  ASSERT_NO_FATAL_FAILURE(roundTrip("colour utility"));
+}
+
+// A manual as this system writes text: lines ending in a line feed alone, and a form feed before
+// a chapter's heading, shown as the blank line of a page break.
+TEST(Help, AManualWithLineFeedsAndFormFeedsReadsLineByLine) {
+  SessionOptions o = configured();
+  o.files["MANUAL.TXT"] = "Kovasto manual\nfirst page\n\f  2. SECOND CHAPTER\nlast line\n";
+  VtermSession s(o);
+  ASSERT_TRUE(atMainMenu(s)) << s.screenText();
+  for (int i = 0; i < 4; ++i) s.sendKey(key::Right);  // to the Manual menu
+  WAIT_FOR(s, "View or Print KOVA User Manual");
+  s.sendKey(key::Enter);
+  WAIT_FOR(s, "View Manual On Screen?");
+  s.sendKey(key::Enter);  // Yes
+  WAIT_FOR(s, "PgUp/PgDn/UpAr/DnAr for more");
+  s.settle();
+  const std::vector<std::string> rows = {"Kovasto manual", "first page", "", "  2. SECOND CHAPTER", "last line", ""};
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    std::string row = s.rowText(1 + static_cast<int>(r));
+    row.erase(row.find_last_not_of(' ') + 1);
+    EXPECT_EQ(row, rows[r]) << s.screenText();
+  }
+  EXPECT_EQ(s.screenText().find("\u25D9"), std::string::npos);  // no line feed glyph
+  EXPECT_EQ(s.screenText().find("\u2640"), std::string::npos);  // no form feed glyph
+  s.sendKey(key::Esc);
+  WAIT_FOR(s, "Print User Manual");
 }
 
 // The manual the build put beside the binary.

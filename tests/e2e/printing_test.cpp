@@ -92,12 +92,15 @@ TEST(Printing, SetPrinterListsAddsChangesAndDeletes) {
   typeField(s, "To the screen");
   WAIT_FOR(s, "Enter the network printer number");
   s.sendKeys("9");
-  WAIT_FOR(s, "Enter the Printer reset sequence");
-  for (int i = 0; i < 10; ++i) s.sendKey(key::Enter);  // the strings, widths and lengths
-  WAIT_FOR(s, "Enter a file to write reports to");
-  typeField(s, "screen.pdf");
+  // The fields in the order they stand on the screen: the browse flag beside the printer number,
+  // the reset string, the output file, the three levels.
   WAIT_FOR(s, "Show screen reports (printer 9) in the viewer");
   s.sendKey(key::Enter);  // the browse flag stays N
+  WAIT_FOR(s, "Enter the Printer reset sequence");
+  s.sendKey(key::Enter);
+  WAIT_FOR(s, "Enter a file to print reports to (.pdf gives a PDF, .csv a spreadsheet)");
+  typeField(s, "screen.pdf");
+  for (int i = 0; i < 9; ++i) s.sendKey(key::Enter);  // the strings, widths and lengths
   WAIT_FOR(s, "Re-Try");
   s.sendKeys("A");
   ASSERT_TRUE(gone(s, "Printer setup/Configuration Utility")) << s.screenText();

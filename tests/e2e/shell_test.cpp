@@ -41,6 +41,43 @@ TEST(Program, FirstStartAsksForTheOwnerAndWritesTheConfiguration) {
   EXPECT_EQ(readWhole(s.folder() / "KOVA.CNF"), configFile(kOwner));
 }
 
+// A configuration file written before colours were stored (the owner only) or damaged (random
+// bytes) still gives a usable screen: the standard colours, said once, stored in the file in
+// place of the code, the owner's name kept.
+TEST(Program, AnOldOrDamagedConfigurationGivesTheStandardColours) {
+  std::string random(200, ' ');
+  unsigned seed = 12345;
+  for (char& c : random) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>((seed >> 16) & 0xFF);
+  }
+  const std::string owner30 = kOwner + std::string(30 - kOwner.size(), ' ');
+  const std::pair<const char*, std::string> cases[] = {{"owner only", owner30}, {"random bytes", random}};
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    SessionOptions o;
+    o.files["KOVA.CNF"] = bytes;
+    VtermSession s(o);
+    WAIT_FOR(s, "The stored screen colours could not be used: the standard colours are set");
+    ASSERT_TRUE(atMainMenu(s)) << s.screenText();
+    EXPECT_EQ(s.fgAt(10, 5), 3);  // the background shade in the standard frame colour, cyan
+    EXPECT_EQ(s.bgAt(10, 5), 0);
+    EXPECT_EQ(readWhole(s.folder() / "KOVA.CNF"),
+              bytes.substr(0, 30) + "3;0>1<Y" + (bytes.size() > 37 ? bytes.substr(37) : std::string()) + "\x1a");
+    if (bytes == owner30) {
+      EXPECT_NE(s.rowText(4).find(kOwner), std::string::npos) << s.screenText();
+    }
+    ASSERT_NO_FATAL_FAILURE(exitFromMainMenu(s));
+  }
+  // Started again, the repaired file says nothing.
+  SessionOptions again;
+  again.files["KOVA.CNF"] = owner30 + "3;0>1<Y\x1a";
+  VtermSession s(again);
+  ASSERT_TRUE(atMainMenu(s)) << s.screenText();
+  s.settle(500);
+  EXPECT_EQ(s.screenText().find("The stored screen colours"), std::string::npos);
+}
+
 // A terminal that cannot put the cursor on a cell would show a blank screen: the program refuses
 // it with a message, as it refuses an unknown terminal type.
 TEST(Program, RefusesATerminalThatCannotShowTheScreen) {

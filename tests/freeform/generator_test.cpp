@@ -300,6 +300,37 @@ TEST(GeneratorScreens, AKeyDuringARunAsksWhetherToAbort) {
   }
 }
 
+// On the screen the line that says so follows the report's last line, not the rows the
+// question stood on.
+TEST(GeneratorScreens, AReportAbortedOnTheScreenSaysSoBelowItsLastLine) {
+  GeneratorFixture f;
+  f.configuration("SCR", 9, {80, 132, 160}, {60, 60, 60});
+  std::vector<FieldValues> rows;
+  for (int i = 0; i < 20; ++i) rows.push_back({{"sys_no", Value("S" + std::to_string(i))}});
+  f.add("softwre", rows);
+  freeform::ReportDefinition report;
+  report.table = "softwre";
+  report.title = "Systems";
+  report.pcno = "SCR";
+  report.columns = {f.column("softwre", "sys_no")};
+  f.keys().type("x").after(100).press(key::Up).press(key::Enter);
+  // The screen as it is presented with the line on it.
+  int aborted = -1, heading = -1;
+  f.sh.terminal.onPresent = [&](const platform::ScreenBuffer& b) {
+    if (aborted >= 0) return;
+    for (int r = 0; r < 25; ++r) {
+      if (b.rowText(r).find("***Report Aborted***") != std::string::npos) aborted = r;
+      if (b.rowText(r).find("=====") != std::string::npos) heading = r;
+    }
+  };
+  (void)f.runScreen([&] { (void)freeform::runReport(report, f.software(), freeform::RunOptions{}); });
+  f.sh.terminal.onPresent = nullptr;
+  EXPECT_TRUE(f.saw("Abort Report?"));
+  ASSERT_GE(aborted, 0);
+  ASSERT_GE(heading, 0) << "the column heading's underline";
+  EXPECT_EQ(aborted, heading + 1);
+}
+
 TEST(GeneratorScreens, TwoReportsAddedInOneSecondKeepTheirOwnColumns) {
   GeneratorFixture f;
   const std::int64_t start = f.sh.clock.nowMs();

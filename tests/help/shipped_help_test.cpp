@@ -78,6 +78,69 @@ TEST(ShippedHelp, EveryScreenHasATopicWithAPage) {
   }
 }
 
+// The shipped texts that say what their screens do, word for word, lines joined by CR LF.
+TEST(ShippedHelp, TextsSayWhatTheirScreensDo) {
+  struct Golden {
+    const char* id;
+    std::vector<std::string> lines;
+  } const goldens[] = {
+      {"NO HELP HERE",
+       {"Sorry, no help at this point.", "",
+        "Press Esc to go back to where you were. F2 opens the help topics, a list of",
+        "every screen of the program with a page about each; the manual (Manual, View/",
+        "Print Manual) describes the whole program."}},
+      {"PRNRESET.HLP",
+       {"Reset sequence", "", "The codes sent to the printer when a report is finished, to reset it for",
+        "whatever prints next. Write a control character as a backslash and three",
+        "digits: \\027 is Escape, so \\027E is the reset of many laser printers."}},
+      {"MFGR.HLP",
+       {"Manufacturer", "", "The maker of the device, in your own words, for example \"Hewlett Packard\".",
+        "The field is free text: it is not looked up in the vendor table, and",
+        "nothing is checked. The vendor the device was bought from is the field", "above it."}},
+      {"PTYPE.HLP",
+       {"Program type", "", "In the software form: the program type code of the software, from the",
+        "software type table. Type the code, or press Enter on an empty field for a",
+        "list. A code that is not in the table can be added on the spot: answer Yes",
+        "to \"Not on file. Add it?\".", "",
+        "In the software type table's own form: the code itself, as software",
+        "records will carry it. Give each type a code of its own; it is stored as",
+        "typed, and looked up without regard to capitals."}},
+      {"DTYPE.HLP",
+       {"Device type", "", "In the hardware form: the device type code, from the hardware type table.",
+        "Type the code, or press Enter on an empty field for a list. A code that is",
+        "not in the table can be added on the spot: answer Yes to \"Not on file. Add", "it?\".", "",
+        "In the hardware type table's own form: the code itself, as hardware",
+        "records will carry it. Give each type a code of its own; it is stored as",
+        "typed, and looked up without regard to capitals."}},
+      {"FREEFILE.HLP",
+       {"List of Files", "", "The tables you can make reports of, one a line. Up, Down, PgUp and PgDn",
+        "move the highlight; typing the beginning of a title searches for it. Enter",
+        "opens the list of the reports of the highlighted file. Esc leaves the", "report generator."}},
+      {"FREEREP.HLP",
+       {"List of Reports", "", "The reports defined for this file. Ins adds one: give its title and the",
+        "printer configuration it prints with (one not on file can be added then).",
+        "Enter opens the report's columns; Del deletes the report with its columns.",
+        "Esc goes back to the list of files."}},
+      {"FREECOL.HLP",
+       {"Field Definitions for Report", "", "The columns of the report, in the order they print from left to right;",
+        "Fld Order is each column's place. Ins adds a column from the fields the",
+        "report does not show yet, Del removes the highlighted column, and Enter",
+        "sets its lower and upper limit (only records within them print) and, for a",
+        "number, whether it is totalled. Esc leaves the list and asks whether to", "print the report now."}},
+      {"FREEFLD.HLP",
+       {"List of Fields", "", "The fields of the file that the report does not show yet. Move to one and",
+        "press Enter: it becomes the report's last column. Esc adds nothing."}},
+  };
+  const auto texts = tableOf("KOVAHELP", "ID", "HSCREEN");
+  for (const Golden& g : goldens) {
+    std::string want;
+    for (std::size_t i = 0; i < g.lines.size(); ++i) want += (i ? "\r\n" : "") + g.lines[i];
+    auto it = texts.find(g.id);
+    ASSERT_NE(it, texts.end()) << g.id;
+    EXPECT_EQ(it->second, want) << g.id;
+  }
+}
+
 TEST(ShippedHelp, TheManualHasShortCrLfLinesAndPages) {
   const std::string manual = readWhole(kBuilt / "MANUAL.TXT");
   ASSERT_GT(manual.size(), 10'000u);

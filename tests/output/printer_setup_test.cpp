@@ -80,9 +80,11 @@ TEST(SetPrinterEditor, AddsWithTheGivenIdAndStoresDuplicatesAndTheOutputFile) {
   bool ran = false;
   ASSERT_TRUE(f.runScreen([&] { ran = output::ESETPRN(maint::EditMode::Add, std::string("LZ")); }));
   EXPECT_TRUE(ran);
-  // Changing: the output file (the last marker) to a missing folder is refused, then accepted.
+  // Changing: the output file (the sixth marker, on row 11) to a missing folder is refused, then
+  // accepted.
   ASSERT_NO_FATAL_FAILURE(standOn("LZ"));
-  f.keys().press(key::Up).press(key::Up).press(key::Enter).type("nowhere/out.pdf").press(key::Enter);
+  for (int i = 0; i < 5; ++i) f.keys().press(key::Down);
+  f.keys().press(key::Enter).type("nowhere/out.pdf").press(key::Enter);
   f.keys().type("reports/out.pdf").press(key::Enter).press(key::Esc).press('A');
   ASSERT_TRUE(f.runScreen([] { output::ESETPRN(maint::EditMode::Change); }));
   EXPECT_TRUE(f.saw("Cannot write the output file nowhere/out.pdf: nowhere/ is not a folder"));
@@ -158,7 +160,8 @@ TEST(SystemParameters, UnknownPrinterIsAddedThenPickedAndCopied) {
   // Field 5 (printer id): "ZZ" is not on file; Yes adds it in the editor, pre-filled.
   f.keys().press(key::Down).press(key::Down).press(key::Down).press(key::Down).press(key::Enter);
   f.keys().type("ZZ").press(key::Enter).press('Y');
-  f.keys().press(key::Enter).type("Zebra").press(key::Enter).press('9').type("\\027Q").press(key::Enter);
+  f.keys().press(key::Enter).type("Zebra").press(key::Enter).press('9').press(key::Enter);  // browse flag kept
+  f.keys().type("\\027Q").press(key::Enter).press(key::Enter);  // the reset string; no output file
   f.keys().type("\\027L").press(key::PgDn).press('A');
   // The options record keeps its printer until one is picked: pick ZZ now.
   f.keys().press(key::Enter).type("ZZ").press(key::Enter);

@@ -71,6 +71,43 @@ TEST(TextViewer, AFileShorterThanTheWindowShowsBlankRowsAndDoesNotMove) {
   }
 }
 
+// Text files written here end their lines with a line feed alone; a page break is a form feed,
+// in the manual on the line before a chapter's heading. Each is a line end, never a character
+// shown: the form feed stands as an empty row above the heading.
+TEST(TextViewer, LineFeedsAndFormFeedsEndLines) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> rows;
+  } const cases[] = {
+      {"line feeds", "one\ntwo\n\nfour\n", {"one", "two", "", "four", ""}},
+      {"mixed ends", "a\r\nb\nc\rd", {"a", "b", "c", "d", ""}},
+      {"page break", "end of 1\r\n\f  2. HEADING\r\ntext\r\n", {"end of 1", "", "  2. HEADING", "text", ""}},
+      {"page break alone", "x\n\f\ny\n", {"x", "", "", "y", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewerFixture f;
+    f.start(f.file("text.txt", c.bytes));
+    f.engine.draw();
+    for (std::size_t r = 0; r < c.rows.size(); ++r) EXPECT_EQ(f.shown(1 + static_cast<int>(r)), c.rows[r]) << r;
+  }
+  // Going back over line feeds finds the same lines as going forward.
+  ViewerFixture f;
+  std::string text;
+  for (int i = 1; i <= 1000; ++i) text += "Line " + std::to_string(i) + (i % 50 == 0 ? "\n\f" : "\n");
+  f.start(f.file("lf.txt", text));
+  f.press(kBottom);
+  EXPECT_EQ(f.shown(22), "");  // the empty line after the last page break
+  EXPECT_EQ(f.shown(21), "Line 1000");
+  for (int i = 0; i < 3; ++i) f.press(kPgUp);
+  f.press(kTop);
+  EXPECT_EQ(f.shown(1), "Line 1");
+  EXPECT_EQ(f.shown(22), "Line 22");
+  for (int i = 0; i < 3; ++i) f.press(kDown);
+  EXPECT_EQ(f.shown(1), "Line 4");
+}
+
 TEST(TextViewer, CtrlPgDnOnAFileLargerThanTheBufferPutsTheLastLineOnTheBottomRow) {
   ViewerFixture f;
   f.start(f.file("big.txt", numbered(1000)));  // about 11 KB
@@ -131,7 +168,8 @@ TEST(TextViewer, CtrlPgDnStopsWhereDownStops) {
       "a\rb\r\nc\n\rd\r",            half + "\r\ny\r\nz\r", "y\r\n" + half + "\r\n",
       "a\r\n" + std::string(50, 'q'), "a\r\n" + std::string(40, 'q') + "\r\nb\r\nc\r\n",
       std::string(64, 'q'),          "one\r\ntwo",                 "\r",
-      "",
+      "",                            "a\nb\nc\nd\ne\n",             "a\n\fb\r\n\fc\n\n",
+      "\f\f\f\f",                    "a\n" + std::string(40, 'q') + "\nb\n",
   };
   ViewerFixture f;
   for (const bool browse : {true, false}) {
@@ -158,7 +196,7 @@ TEST(TextViewer, CtrlPgDnStopsWhereDownStops) {
 
 // The rows the window should show, worked out from the file and where the engine's buffer and
 // top line are: the lines from the top line on as the buffer holds them (a line ends at a CR and
-// a line feed after it; an overlong line is cut into pieces of half the buffer; a line not
+// a line feed after it, at a line feed alone or at a form feed; an overlong line is cut into pieces of half the buffer; a line not
 // complete in a buffer short of the end of the file shows blank from there), cut to the window,
 // a NUL shown as a blank.
 std::vector<std::string> expectedRows(const std::string& text, const DisplayEngine& e, int rows, int maxLine) {
@@ -171,9 +209,12 @@ std::vector<std::string> expectedRows(const std::string& text, const DisplayEngi
     std::string row;
     if (s >= 0 && s < len) {
       int end = s;
-      while (end < std::min(len, s + piece) && buf[static_cast<std::size_t>(end)] != '\r') ++end;
+      const auto endsLine = [&](int i) { return std::string_view("\r\n\f").find(buf[static_cast<std::size_t>(i)]) != std::string_view::npos; };
+      while (end < std::min(len, s + piece) && !endsLine(end)) ++end;
       int next = -1;
-      if (end < len && buf[static_cast<std::size_t>(end)] == '\r')
+      if (end < len && endsLine(end) && buf[static_cast<std::size_t>(end)] != '\r')
+        next = end + 1;
+      else if (end < len && buf[static_cast<std::size_t>(end)] == '\r')
         next = end + 1 < len ? end + 1 + (buf[static_cast<std::size_t>(end) + 1] == '\n') : holdsEnd ? end + 1 : -1;
       else
         next = end - s >= piece ? end : holdsEnd ? len : -1;
@@ -194,7 +235,7 @@ std::vector<std::string> expectedRows(const std::string& text, const DisplayEngi
 TEST(TextViewer, OddLinesAcrossReloadsDrawAsTheBufferHoldsThem) {
   std::mt19937 random(11);
   std::string text;
-  const std::string ends[] = {"\r\n", "\r", "\n", "\r\n\r\n", "\r\r\n"};
+  const std::string ends[] = {"\r\n", "\r", "\n", "\r\n\r\n", "\r\r\n", "\f", "\r\n\f", "\n\r"};
   while (text.size() < 6000) {
     const int kind = static_cast<int>(random() % 10);
     const std::size_t length = kind == 0 ? 90 + random() % 200 : kind == 1 ? 0 : random() % 100;
@@ -244,11 +285,6 @@ TEST(TextViewer, SidewaysMovesWithLineWidth80AndALongLineCut) {
 
 TEST(TextViewer, OddFilesShowWithoutHangingOrReadingPastTheBuffer) {
   ViewerFixture f;
-  {
-    f.start(f.file("lf.txt", "a\nb\nc"));  // line feeds alone: one line
-    f.engine.draw();
-    EXPECT_EQ(f.row(1).substr(0, 5), "a\nb\nc");
-  }
   {
     f.start(f.file("empty.txt", ""));
     for (int k : {kDown, kPgDn, kBottom, kUp, kPgUp, kTop}) f.press(k);

@@ -45,14 +45,23 @@ TEST(DialogBox, OneLineMessageIsCentredWaitsTwoSecondsAndRestoresTheScreen) {
   EXPECT_EQ(h.row(11), before);
 }
 
-TEST(DialogBox, AKeyPressedDuringTheWaitEndsItAndReachesTheCaller) {
+TEST(DialogBox, AKeyPressedDuringTheWaitEndsItAndIsTakenWithTheBox) {
   test::DialogRuntime h;
   h.terminal.after(500).press('x').press('y');
   const auto start = h.clock.nowMs();
   ZDIALOGBOX("Invalid date");
   EXPECT_EQ(h.clock.nowMs() - start, 500);
   EXPECT_EQ(h.rowTrimmed(11), "");  // closed
-  EXPECT_EQ(ZWAIT(), 'x');          // in the order typed
+  EXPECT_EQ(ZWAIT(), 'y');          // the key that closed it acted once: on the box
+}
+
+TEST(DialogBox, KeysTypedBeforeTheBoxEndItAndReachTheCaller) {
+  test::DialogRuntime h;
+  h.terminal.press('x').press('y');
+  const auto start = h.clock.nowMs();
+  ZDIALOGBOX("Invalid date");
+  EXPECT_EQ(h.clock.nowMs() - start, 0);
+  EXPECT_EQ(ZWAIT(), 'x');  // in the order typed
   EXPECT_EQ(ZWAIT(), 'y');
 }
 

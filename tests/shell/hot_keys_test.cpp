@@ -34,8 +34,10 @@ TEST(HotKeys, OptionsAreNotReenteredFromInsideThemselves) {
   f.shell.optionScreen = [&] { options(); };
   // F6 in the menu opens the options; F6 inside them is an ordinary key there.
   f.keys.after(100).press(key::F6).press(key::F6);
-  // Again, and F2 inside the options: the topics are not available, the options go on.
-  f.keys.after(100).press(key::F6).press(key::F2).after(100).press('q');
+  // Again, and F2 inside the options: the topics are not available, the options go on. The
+  // Enter that closes the message about the missing file acts on that message only, and the
+  // options' own wait gets the next key.
+  f.keys.after(100).press(key::F6).press(key::F2).after(100).press(key::Enter).after(3000).press('q');
   EXPECT_FALSE(f.run());
   EXPECT_EQ(options.entries, 2);
   EXPECT_EQ(options.deepest, 1);

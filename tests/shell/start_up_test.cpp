@@ -10,6 +10,7 @@
 #include "screen/settings.h"
 #include "shell/program_entry.h"
 #include "shell/start_up.h"
+#include "shell/zcolor.h"
 #include "store/data_path.h"
 #include "store/store_runtime.h"
 #include "store/work_files.h"
@@ -70,21 +71,53 @@ TEST(Configuration, IsReadWholeAndAppliesItsColourCode) {
     std::string owner;
     int normalAttr;
     bool exploding;
+    std::string after;  // the file after start-up: "" when left as it was
   };
+  const std::string random200 = [] {
+    std::string bytes;
+    for (int i = 0; i < 200; ++i) bytes += static_cast<char>((i * 7919 + 13) % 256);
+    return bytes;
+  }();
   const Case cases[] = {
-      {kOwner30 + "3;0>1<Y\x1A", kOwner30, 11, true},
-      {kOwner30 + "3;0>1<N", kOwner30, 11, false},
-      {kOwner30, kOwner30, 0, false},  // no colour code: all black, no exploding windows
-      {"Short", "Short", 0, false},
+      {kOwner30 + "3;0>1<Y\x1A", kOwner30, 11, true, ""},
+      {kOwner30 + "3;0>1<N", kOwner30, 11, false, ""},
+      {kOwner30 + "4;0>1<N", kOwner30, 11, false, ""},
+      // No colour code, or one that is not colour digits: the standard colours, put into the
+      // file in place of the stored code, the owner and what follows the code kept.
+      {kOwner30, kOwner30, 11, true, kOwner30 + "3;0>1<Y\x1A"},
+      {"Short", "Short", 11, true, "Short                         3;0>1<Y\x1A"},
+      {kOwner30 + "3;0>1<", kOwner30, 11, true, kOwner30 + "3;0>1<Y\x1A"},
+      {kOwner30 + "3;0>1@Y", kOwner30, 11, true, kOwner30 + "3;0>1<Y\x1A"},
+      {random200, random200.substr(0, 30), 11, true, random200.substr(0, 30) + "3;0>1<Y" + random200.substr(37) + "\x1A"},
   };
   for (const Case& c : cases) {
     ShellFixture f;
     f.writeConfig(c.file);
     EXPECT_FALSE(f.run());
-    EXPECT_EQ(screen::ZWINSTATIC(slot::Owner).text(), c.owner) << c.file;
-    EXPECT_EQ(screen::ZWINSTATIC(slot::NormalAttr).number(), c.normalAttr) << c.file;
-    EXPECT_EQ(screen::ZWINSTATIC(slot::Exploding).logical(), c.exploding) << c.file;
-    EXPECT_EQ(f.readFile("KOVA.CNF"), c.file) << "start-up does not rewrite the file";
+    const std::string name = ::testing::PrintToString(c.file.substr(0, 40));
+    EXPECT_EQ(screen::ZWINSTATIC(slot::Owner).text(), c.owner) << name;
+    EXPECT_EQ(screen::ZWINSTATIC(slot::NormalAttr).number(), c.normalAttr) << name;
+    EXPECT_EQ(screen::ZWINSTATIC(slot::Exploding).logical(), c.exploding) << name;
+    EXPECT_EQ(f.readFile("KOVA.CNF"), c.after.empty() ? c.file : c.after) << name;
+    EXPECT_EQ(f.terminal.saw("The stored screen colours could not be used"), !c.after.empty()) << name;
+  }
+}
+
+// A monochrome screen has fixed colours, but the exploding-windows choice stored in the file is
+// the user's: it holds from the start, the colour utility shows it and Enter keeps it.
+TEST(Configuration, MonochromeKeepsTheStoredExplodingChoice) {
+  for (const char flag : {'N', 'Y'}) {
+    ShellFixture f;
+    const std::string cnf = kOwner30 + "3;0>1<" + flag + "\x1A";
+    f.writeConfig(cnf);
+    f.writeFile("system.dbf");  // no file creation at start
+    EXPECT_FALSE(f.run("M"));
+    EXPECT_EQ(screen::ZWINSTATIC(slot::Exploding).logical(), flag == 'Y') << flag;
+    f.keys.press(key::Enter);
+    EXPECT_EQ(colourUtility(), std::string("007707") + flag);
+    EXPECT_TRUE(f.terminal.saw(std::string("Exploding & Imploding Windows?: ") + flag)) << flag;
+    EXPECT_EQ(screen::ZWINSTATIC(slot::Exploding).logical(), flag == 'Y') << flag;
+    EXPECT_EQ(f.readFile("KOVA.CNF"), cnf) << flag;
   }
 }
 

@@ -103,6 +103,7 @@ TEST(FileAccessTest, BoundedRecordLockGivesUpWithTheAlert) {
 
   OwnerScope scope("ESYSTEM");
   ZOF("system");
+  screen::say(23, 0, "Hardware Records");  // what the line held: nothing of it stays in front
   const auto start = f.sh.clock.nowMs();
   PauseWatch watch(f);
   EXPECT_FALSE(ZRL(10));
