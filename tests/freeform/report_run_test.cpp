@@ -119,6 +119,25 @@ TEST(ReportRun, SubtotalsAfterEachGroupAndTheLastAndModeThreeOnlyTotals) {
             (std::vector<std::string>{" Purchased Price", " " + std::string(15, '='), std::string(8, ' ') + "   35.10"}));
 }
 
+TEST(ReportRun, SubtotalsAndTotalsTooWideForThePictureShowTheirDigits) {
+  FreeformFixture f;
+  f.configuration("TST", 0, {80, 132, 160}, {60, 60, 60}, "out.txt");
+  std::vector<FieldValues> rows(11, FieldValues{{"sys_no", Value("A")}, {"prodname", Value("One")}, {"scost", Value(9999.99)}});
+  rows.push_back({{"sys_no", Value("B")}, {"prodname", Value("Two")}, {"scost", Value(0.5)}});
+  f.add("softwre", rows);
+  freeform::ColumnSpec cost = f.column("softwre", "scost");
+  cost.total = true;
+  ASSERT_TRUE(freeform::runReport(report({f.column("softwre", "sys_no"), cost}), f.software(),
+                                  quiet(TotalsMode::Subtotals)).printed);
+  const std::vector<std::string> lines = trimmed(f.pages("out.txt")[0]);
+  ASSERT_GE(lines.size(), 4u);
+  // The subtotal of A, and the grand total, both ending under the column's right edge.
+  EXPECT_NE(std::find(lines.begin(), lines.end(), std::string(23, ' ') + "109999.89"), lines.end())
+      << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines.back(), std::string(23, ' ') + "110000.39");
+  for (const std::string& l : lines) EXPECT_EQ(l.find('*'), std::string::npos) << l;
+}
+
 TEST(ReportRun, LimitsSelectAndTheKeyColumnGivesTheRange) {
   FreeformFixture f;
   f.configuration("TST", 0, {80, 132, 160}, {60, 60, 60}, "out.txt");
