@@ -46,7 +46,8 @@ platform::IoResult replaceFile(const std::string& path, const std::string& bytes
 // end; the PDF is then written whole through a temporary file.
 class PdfFileJob final : public platform::PrintJob {
  public:
-  PdfFileJob(std::string path, int lineWidth) : path_(std::move(path)), lineWidth_(lineWidth) {}
+  PdfFileJob(std::string path, int lineWidth, std::string title)
+      : path_(std::move(path)), lineWidth_(lineWidth), title_(std::move(title)) {}
 
   platform::IoResult write(std::string_view bytes) override {
     printed_.append(bytes);
@@ -55,7 +56,7 @@ class PdfFileJob final : public platform::PrintJob {
 
   platform::IoResult finish(std::string* where) override {
     std::string content, error;
-    if (!renderPdf(printedPages(printed_), lineWidth_, &content, &error))
+    if (!renderPdf(printedPages(printed_), lineWidth_, pdfInfoNow(title_), &content, &error))
       return platform::IoResult::failure(path_ + ": " + error);
     const platform::IoResult r = replaceFile(path_, content);
     if (!r) return platform::IoResult::failure(r.message.empty() ? path_ + ": cannot be written" : r.message);
@@ -66,6 +67,7 @@ class PdfFileJob final : public platform::PrintJob {
  private:
   std::string path_;
   int lineWidth_;
+  std::string title_;
   std::string printed_;
 };
 
@@ -147,8 +149,8 @@ std::string outputFileProblem(const std::string& path) {
   return {};
 }
 
-std::unique_ptr<platform::PrintJob> openOutputFile(const std::string& path, int lineWidth) {
-  if (isPdf(path)) return std::make_unique<PdfFileJob>(path, lineWidth);
+std::unique_ptr<platform::PrintJob> openOutputFile(const std::string& path, int lineWidth, const std::string& title) {
+  if (isPdf(path)) return std::make_unique<PdfFileJob>(path, lineWidth, title);
   return std::make_unique<TextFileJob>(path);
 }
 
@@ -156,8 +158,8 @@ screen::OutputRoute outputFileRoute(const std::string& path, int lineWidth) {
   screen::OutputRoute route;
   route.name = path;
   route.problem = [path] { return outputFileProblem(path); };
-  route.open = [path, lineWidth](const platform::JobOptions&, platform::IoResult*) {
-    return openOutputFile(path, lineWidth);
+  route.open = [path, lineWidth](const platform::JobOptions& job, platform::IoResult*) {
+    return openOutputFile(path, lineWidth, job.title);
   };
   return route;
 }

@@ -20,8 +20,9 @@ namespace kv::output {
 // folder; otherwise why not.
 std::string outputFileProblem(const std::string& path);
 
-// A job that ends as the file; lineWidth sizes the PDF's font.
-std::unique_ptr<platform::PrintJob> openOutputFile(const std::string& path, int lineWidth);
+// A job that ends as the file; lineWidth sizes the PDF's font, title is the PDF's title.
+std::unique_ptr<platform::PrintJob> openOutputFile(const std::string& path, int lineWidth,
+                                                   const std::string& title = {});
 
 // The route that sends every job to the file (screen/output_state.h).
 screen::OutputRoute outputFileRoute(const std::string& path, int lineWidth);
