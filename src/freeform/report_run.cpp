@@ -270,7 +270,7 @@ RunResult writeCsv(RunContext& run, const Layout& layout, TotalsMode mode, const
   // The rows go to the file's job in pieces as they are made, so a long report needs no more
   // memory than one piece; the job puts the file in place only when it is whole.
   constexpr std::size_t kPieceBytes = 256 * 1024;
-  std::unique_ptr<platform::PrintJob> job = output::openOutputFile(path, 80);
+  std::unique_ptr<platform::PrintJob> job = output::openCsvFile(path);
   std::string csv;  // code page 437; the output file makes it UTF-8
   platform::IoResult r = platform::IoResult::success();
   auto pass = [&](bool always) {

@@ -76,8 +76,9 @@ class PdfFileJob final : public platform::PrintJob {
 // than one piece, and a job that fails or is abandoned leaves the old file as it was.
 class TextFileJob final : public platform::PrintJob {
  public:
-  explicit TextFileJob(std::string path)
-      : path_(std::move(path)), temp_(folderOf(path_) + "." + nameOf(path_) + ".part") {}
+  // start: UTF-8 bytes the file begins with, before any printed text.
+  explicit TextFileJob(std::string path, std::string start = {})
+      : path_(std::move(path)), temp_(folderOf(path_) + "." + nameOf(path_) + ".part"), pending_(std::move(start)) {}
   ~TextFileJob() override { abandon(); }
 
   platform::IoResult write(std::string_view bytes) override {
@@ -152,6 +153,10 @@ std::string outputFileProblem(const std::string& path) {
 std::unique_ptr<platform::PrintJob> openOutputFile(const std::string& path, int lineWidth, const std::string& title) {
   if (isPdf(path)) return std::make_unique<PdfFileJob>(path, lineWidth, title);
   return std::make_unique<TextFileJob>(path);
+}
+
+std::unique_ptr<platform::PrintJob> openCsvFile(const std::string& path) {
+  return std::make_unique<TextFileJob>(path, "\xEF\xBB\xBF");
 }
 
 screen::OutputRoute outputFileRoute(const std::string& path, int lineWidth) {

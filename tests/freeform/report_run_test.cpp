@@ -185,12 +185,14 @@ TEST(ReportRun, CsvHasTheShownTitlesAndTheValuesAndModeThreeOneTotalsRow) {
                            f.column("softwre", "dtpurch")}, "CSV");
   const auto r = freeform::runReport(def, f.software(), quiet());
   ASSERT_TRUE(r.printed) << r.message;
+  // The byte-order mark first: a spreadsheet's default import then reads the file as UTF-8.
   EXPECT_EQ(f.sh.readFile("list.CSV"),
+            "\xEF\xBB\xBF"
             "System Number,Product Name,Purchased Price,Date Purchased\r\n"
             "A,\"Caf\xC3\xA9, \"\"the\"\"\",1234.50,2025-03-09\r\n"
             "B,Plain,0.10,\r\n");
   ASSERT_TRUE(freeform::runReport(def, f.software(), quiet(TotalsMode::TotalsOnly)).printed);
-  EXPECT_EQ(f.sh.readFile("list.CSV"), "Purchased Price\r\n1234.60\r\n");
+  EXPECT_EQ(f.sh.readFile("list.CSV"), "\xEF\xBB\xBF" "Purchased Price\r\n1234.60\r\n");
 }
 
 TEST(ReportRun, AConfigurationThatIsMissingOrHasNoRoomIsRefusedByName) {
