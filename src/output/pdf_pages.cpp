@@ -55,11 +55,7 @@ namespace {
 // The built-in font's single-byte encoding (the Windows Latin one) for a code page 437 byte.
 char pdfChar(unsigned char b) {
   if (b < 0x80) return static_cast<char>(b);
-  if (b == 0xB3 || b == 0xBA) return '|';
-  if (b == 0xC4) return '-';
-  if (b == 0xCD) return '=';
-  if (b >= 0xB4 && b <= 0xDA) return '+';
-  if ((b >= 0xB0 && b <= 0xB2) || (b >= 0xDB && b <= 0xDF)) return '#';
+  if (const char plain = platform::cp437PlainLookalike(b)) return plain;
   const char32_t u = platform::cp437ToUnicode(b);
   return u >= 0xA0 && u <= 0xFF ? static_cast<char>(u) : '?';
 }

@@ -217,6 +217,15 @@ std::string utf8ToCp437(std::string_view text, char missing) {
   return out;
 }
 
+char cp437PlainLookalike(std::uint8_t b) {
+  if (b == 0xB3 || b == 0xBA) return '|';
+  if (b == 0xC4) return '-';
+  if (b == 0xCD) return '=';
+  if (b >= 0xB4 && b <= 0xDA) return '+';
+  if ((b >= 0xB0 && b <= 0xB2) || (b >= 0xDB && b <= 0xDF)) return '#';
+  return 0;
+}
+
 namespace {
 
 // The characters of Windows-1252's bytes 0x80-0x9F (0 where the byte is unassigned); bytes

@@ -34,6 +34,11 @@ void appendCp437AsUtf8(std::string& out, std::string_view text, bool glyphs = fa
 // most likely written in code page 437 already.
 std::string utf8ToCp437(std::string_view text, char missing = '?');
 
+// The plain ASCII character nearest to a line, corner or shade byte (lines as - | =, corners and
+// crossings as +, shades and blocks as #), for output that cannot show the glyph; 0 for any other
+// byte.
+char cp437PlainLookalike(std::uint8_t b);
+
 // Windows-1252, the code page of tables that programs on Windows write, as a one-to-one map onto
 // code page 437: a character both code pages have keeps its meaning, and the bytes of the
 // characters code page 437 lacks (the euro sign, the curly quotes, the unassigned bytes) take, in

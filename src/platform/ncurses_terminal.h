@@ -84,6 +84,9 @@ class NcursesTerminal final : public Terminal {
 
   KeyDecoder decoder_;
   SteadyClock::time_point lastByte_{};
+  // What the terminal is sent for each code page 437 byte: its glyph, or in a single-byte
+  // character set that lacks the glyph a stand-in.
+  wchar_t glyphs_[256] = {};
 };
 
 }  // namespace kv::platform
