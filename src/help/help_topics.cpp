@@ -135,7 +135,8 @@ bool AD_TOPFILE() {
   const std::string home = helpHome();
   const std::array<HelpFiles, 2> tables = {helpFiles(home, helpTableName()), helpFiles(home, topicTableName())};
   // A table with neither file there is named as the other one lies.
-  const bool capitals = std::any_of(tables.begin(), tables.end(), [](const HelpFiles& t) { return t.dbf.ends_with(".DBF"); });
+  const bool capitals =
+      std::any_of(tables.begin(), tables.end(), [](const HelpFiles& t) { return t.dbf.ends_with(".DBF"); });
   for (HelpFiles files : tables) {
     if (capitals && files.dbf.ends_with(".dbf") && !store::engine().fileSystem().exists(files.dbf) &&
         !store::engine().fileSystem().exists(files.dbt)) {

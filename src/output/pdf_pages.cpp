@@ -136,7 +136,7 @@ struct Paper {
 constexpr Paper kPapers[] = {
     {"a3", 842, 1191},     {"a4", 595, 842},         {"a5", 420, 595},        {"b5", 499, 709},
     {"letter", 612, 792},  {"legal", 612, 1008},     {"executive", 522, 756}, {"tabloid", 792, 1224},
-    {"ledger", 1224, 792}, {"statement", 396, 612},  {"halfletter", 396, 612}, {"note", 612, 792},
+    {"ledger", 1224, 792}, {"statement", 396, 612},  {"halfletter", 396, 612}, {"note", 540, 720},
 };
 
 std::string lowered(std::string s) {

@@ -66,7 +66,10 @@ struct ListColumn {
 class ListRow {
  public:
   ListRow(const table::WorkArea& a, std::span<const ListColumn> columns, int lineWidth)
-      : lineWidth_(lineWidth), dates_(reportDates()), empty_(values::parsePicture("")), cost_(values::parsePicture("99999.99")) {
+      : lineWidth_(lineWidth),
+        dates_(reportDates()),
+        empty_(values::parsePicture("")),
+        cost_(values::parsePicture("99999.99")) {
     fields_.reserve(columns.size());
     for (const ListColumn& c : columns) fields_.emplace_back(&c, FieldRef(a, c.field));
     formatted_.resize(columns.size());

@@ -165,7 +165,8 @@ TEST(KeyDecoder, ASingleByteTerminalTypesItsOwnCharacters) {
 // UTF-8 locales give none.
 TEST(KeyDecoder, TheLocalesSingleByteSetIsRead) {
   test::TempDir dir;
-  if (std::system(("localedef -i de_DE -f ISO-8859-1 " + dir.file("de_DE.ISO-8859-1") + " 2>" + dir.file("log")).c_str()) != 0)
+  const std::string build = "localedef -i de_DE -f ISO-8859-1 " + dir.file("de_DE.ISO-8859-1") + " 2>" + dir.file("log");
+  if (std::system(build.c_str()) != 0)
     GTEST_SKIP() << "localedef cannot build a Latin-1 locale here";
   const std::string before = std::setlocale(LC_CTYPE, nullptr);
   const char* oldPath = std::getenv("LOCPATH");
