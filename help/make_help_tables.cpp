@@ -6,7 +6,7 @@
 //                    "scr:" lines (scr may repeat, one line each), blocks apart by blank lines
 //   manual.txt       the user's manual; a line holding only a form feed starts a new page
 //
-// Usage: make_help_tables SOURCE_FOLDER OUTPUT_FOLDER. Writes KOVAHELP.DBF/.DBT, KOVAHT.DBF/.DBT
+// Usage: make_help_tables SOURCE_FOLDER OUTPUT_FOLDER. Writes kovahelp.dbf/.dbt, kovaht.dbf/.dbt
 // and MANUAL.TXT (CR LF line ends) into the output folder. Each file is written under a
 // temporary name and renamed into place, so a failed build leaves the previous files. Sources
 // must be plain ASCII (the tables hold code page 437 text) and manual lines at most 80
@@ -74,11 +74,11 @@ void renameInto(const std::string& from, const std::string& to) {
   if (std::rename(from.c_str(), to.c_str()) != 0) throw Failure{"cannot rename " + from + " to " + to};
 }
 
-// Creates the table under a temporary name, fills it and moves it into place as NAME.DBF/.DBT.
+// Creates the table under a temporary name, fills it and moves it into place as name.dbf/.dbt.
 void writeTable(const std::string& folder, const std::string& name, const FieldList& fields,
                 const std::vector<std::map<std::string, std::string>>& records) {
   Engine engine(kv::platform::posixFileSystem());
-  const std::string temp = folder + "/" + name + "_NEW";
+  const std::string temp = folder + "/" + name + "_new";
   check(engine.create(temp, fields));
   kv::table::WorkArea* area = nullptr;
   check(engine.open(temp, {}, &area));
@@ -88,8 +88,8 @@ void writeTable(const std::string& folder, const std::string& name, const FieldL
     check(area->write());
   }
   check(engine.close(area->alias()));
-  renameInto(temp + ".dbf", folder + "/" + name + ".DBF");
-  renameInto(temp + ".dbt", folder + "/" + name + ".DBT");
+  renameInto(temp + ".dbf", folder + "/" + name + ".dbf");
+  renameInto(temp + ".dbt", folder + "/" + name + ".dbt");
 }
 
 std::vector<std::map<std::string, std::string>> helpTexts(const std::string& path) {
@@ -187,9 +187,9 @@ int main(int argc, char** argv) {
   }
   const std::string source = argv[1], out = argv[2];
   try {
-    writeTable(out, "KOVAHELP", {{"ID", 'C', kIdWidth, 0}, {"HSCREEN", 'M', 10, 0}},
+    writeTable(out, "kovahelp", {{"ID", 'C', kIdWidth, 0}, {"HSCREEN", 'M', 10, 0}},
                helpTexts(source + "/help_texts.txt"));
-    writeTable(out, "KOVAHT",
+    writeTable(out, "kovaht",
                {{"HELPPROC", 'C', 10, 0},
                 {"HELPTITLE", 'C', kTitleWidth, 0},
                 {"HELPHOT", 'C', 6, 0},

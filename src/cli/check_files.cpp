@@ -9,11 +9,13 @@
 // the table is checked again (a few times at most) and only a pass over a still table is reported.
 #include "cli/check_files.h"
 
+#include <cstdio>
 #include <optional>
 
 #include "cli/cli_options.h"
 #include "platform/cp437.h"
 #include "store/catalogue.h"
+#include "table/dbf_file.h"
 #include "table/index_file.h"
 #include "table/record_keys.h"
 #include "values/date_format.h"
@@ -233,6 +235,14 @@ TablePass checkTable(CliContext& cx, const store::TableDef& t) {
   }
   table::DbfFile& dbf = *files.dbf;
   if (hasMemo && !files.memo) memoProblems.add(files.memoStatus.message());
+  // Another program's code page that the program does not know: its letters above 127 read as
+  // code page 437 ones, which they are not.
+  if (table::tableCodePage(dbf.codePage()) == table::TableCodePage::Other) {
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(dbf.codePage()));
+    dbfProblems.add(std::string("its header marks code page ") + byte +
+                    ", neither code page 437 nor Windows-1252: its texts are read as code page 437");
+  }
 
   std::uint32_t count = 0;
   if (Status s = dbf.recordCount(&count); !s) {

@@ -52,6 +52,7 @@ Status openTableFiles(CliContext& cx, const std::string& base, TableFiles* out) 
   if (out->dbf->hasMemo()) {
     out->memoStatus = table::MemoFile::open(cx.files, base + ".dbt", true, &out->memo);
     if (!out->memoStatus) out->memo.reset();
+    else out->memo->setWindows1252(out->dbf->windows1252());
   }
   return Status::success();
 }

@@ -45,6 +45,7 @@ Status buildCopy(table::Engine& engine, table::WorkArea& area, const std::string
   if (dbf->hasMemo()) {
     if (!memo) return Status::corrupt("memo file " + memoPath + " is missing");
     if (Status s = table::MemoFile::open(fs, copy + ".dbt", false, &memoFile); !s) return s;
+    memoFile->setWindows1252(dbf->windows1252());
   }
   std::string batch;
   std::uint32_t n = 0;

@@ -52,14 +52,27 @@ Layout buildLayout(const std::vector<ColumnSpec>& columns, const std::array<int,
 std::string fillSlots(const std::string& part, int partNo, const std::vector<TotalSlot>& slots,
                       const std::vector<std::string>& texts) {
   std::string out = part;
+  // How far the slots after one that had to move right have moved with it, and where the text
+  // of the slot before ends.
+  std::size_t shift = 0, used = 0;
   for (std::size_t i = 0; i < slots.size() && i < texts.size(); ++i) {
     const TotalSlot& s = slots[i];
     if (s.part != partNo) continue;
-    std::string t = texts[i];
-    if (t.size() < s.width) t.insert(0, s.width - t.size(), ' ');
-    if (t.size() > s.width) t = t.substr(t.size() - s.width);
-    if (out.size() < s.pos + s.width) out.resize(s.pos + s.width, ' ');
-    out.replace(s.pos, s.width, t);
+    const std::string& t = texts[i];
+    const std::size_t end = s.pos + s.width + shift;
+    if (out.size() < end) out.resize(end, ' ');
+    // A total wider than its slot ends under the column's right edge all the same and takes the
+    // blanks to its left; only where it would touch the total before it does the rest of the
+    // line move right.
+    std::size_t start = end > t.size() ? end - t.size() : 0;
+    if (start < used + 1) {
+      const std::size_t more = used + 1 - start;
+      out.insert(end, more, ' ');
+      shift += more;
+      start += more;
+    }
+    out.replace(start, t.size(), t);
+    used = start + t.size();
   }
   return out;
 }

@@ -37,7 +37,8 @@ struct Layout {
 Layout buildLayout(const std::vector<ColumnSpec>& columns, const std::array<int, 3>& widths, TotalsMode mode);
 
 // A template part with each of its slots filled by the value's text through the column's
-// picture (placed at the slot, right-aligned in its width, cut to it).
+// picture, right-aligned to the slot's end. A text wider than its slot reaches into the blanks
+// to its left; when it would touch the text of the slot before, the rest of the part moves right.
 std::string fillSlots(const std::string& part, int partNo, const std::vector<TotalSlot>& slots,
                       const std::vector<std::string>& texts);
 

@@ -60,8 +60,8 @@ struct Totals {
   std::vector<std::string> texts(const RunContext& run, const std::vector<long long>& sums) const {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < columns.size(); ++i)
-      out.push_back(values::formatValue(Value(static_cast<double>(sums[i]) / scale[i]),
-                                        run.definitions()[columns[i]].mask, run.eval().dates));
+      out.push_back(values::formatWidened(Value(static_cast<double>(sums[i]) / scale[i]),
+                                          run.definitions()[columns[i]].mask, run.eval().dates));
     return out;
   }
 };
@@ -132,7 +132,7 @@ long printPages(RunContext& run, const Layout& layout, TotalsMode mode, const Pa
     ++pageNo;
     screen::devPos(1, 0);
     screen::devOut(centredLine(page.owner + " " + page.title, page.width));
-    std::string number = values::formatValue(Value(pageNo), "9,999", {});
+    std::string number = values::formatWidened(Value(pageNo), "9,999", {});
     number.erase(0, number.find_first_not_of(' '));
     screen::devPos(2, 0);
     screen::devOut(centredLine("Date of Report: " + page.date + "        Page " + number, page.width));
@@ -274,7 +274,7 @@ RunResult writeCsv(RunContext& run, const Layout& layout, TotalsMode mode, const
   // The rows go to the file's job in pieces as they are made, so a long report needs no more
   // memory than one piece; the job puts the file in place only when it is whole.
   constexpr std::size_t kPieceBytes = 256 * 1024;
-  std::unique_ptr<platform::PrintJob> job = output::openOutputFile(path, 80);
+  std::unique_ptr<platform::PrintJob> job = output::openCsvFile(path);
   std::string csv;  // code page 437; the output file makes it UTF-8
   platform::IoResult r = platform::IoResult::success();
   auto pass = [&](bool always) {

@@ -64,9 +64,8 @@ class ScreenKept {
 // The help table's folder and name without extension: the data folder's when both its files
 // are there, else the delivered one's when both are there; "" when neither.
 std::string helpTableBase() {
-  const std::string name = helpTableName();
-  if (tableFilesExist(store::dataFile(name))) return store::dataFile(name);
-  if (tableFilesExist(helpHome() + name)) return helpHome() + name;
+  for (const std::string& folder : {store::dataFile(""), helpHome()})
+    if (const HelpFiles files = helpFiles(folder, helpTableName()); files.complete()) return files.base;
   return {};
 }
 

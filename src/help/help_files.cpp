@@ -26,7 +26,10 @@ std::string programFolder() {
 }
 
 std::string appPrefix() {
-  return screen::upperCase(screen::trimRight(rt().settings.text(screen::slot::AppId)).substr(0, 4));
+  std::string prefix = screen::trimRight(rt().settings.text(screen::slot::AppId)).substr(0, 4);
+  for (char& c : prefix)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return prefix;
 }
 
 // The fields help reads, each a text or memo field.
@@ -63,12 +66,26 @@ std::vector<std::string> deliveredFolders() {
 std::string helpHome() {
   const std::vector<std::string> folders = deliveredFolders();
   for (const std::string& f : folders)
-    if (store::engine().fileSystem().exists(f + helpTableName() + ".DBF")) return f;
+    if (store::engine().fileSystem().exists(helpFiles(f, helpTableName()).dbf)) return f;
   return folders.front();
 }
 
-std::string helpTableName() { return appPrefix() + "HELP"; }
-std::string topicTableName() { return appPrefix() + "HT"; }
+std::string helpTableName() { return appPrefix() + "help"; }
+std::string topicTableName() { return appPrefix() + "ht"; }
+
+bool HelpFiles::complete() const {
+  platform::FileSystem& fs = store::engine().fileSystem();
+  return fs.exists(dbf) && fs.exists(dbt);
+}
+
+HelpFiles helpFiles(const std::string& folder, const std::string& name) {
+  platform::FileSystem& fs = store::engine().fileSystem();
+  const std::string small = folder + name, capitals = folder + screen::upperCase(name);
+  if (!fs.exists(small + ".dbf") && !fs.exists(small + ".dbt") &&
+      (fs.exists(capitals + ".DBF") || fs.exists(capitals + ".DBT")))
+    return {capitals, capitals + ".DBF", capitals + ".DBT"};
+  return {small, small + ".dbf", small + ".dbt"};
+}
 
 bool helpEditing() { return rt().os.getenv && rt().os.getenv("QUORVINHELP") == "EDIT"; }
 
@@ -89,11 +106,6 @@ std::string AD_MEMFIX(const Value& text) {
 }
 
 std::string shownText(std::string_view text) { return std::string(text.substr(0, text.find(kEof))); }
-
-bool tableFilesExist(const std::string& base) {
-  platform::FileSystem& fs = store::engine().fileSystem();
-  return fs.exists(base + ".DBF") && fs.exists(base + ".DBT");
-}
 
 HelpTable::HelpTable(const std::string& base, Kind kind, bool writable) {
   table::Engine& e = store::engine();

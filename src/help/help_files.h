@@ -1,7 +1,12 @@
-// Where help lives and how its two tables are opened. The help texts (KOVAHELP) and the topics
-// (KOVAHT) are delivered with the program, not made by it: they lie in the program's own folder
+// Where help lives and how its two tables are opened. The help texts (kovahelp) and the topics
+// (kovaht) are delivered with the program, not made by it: they lie in the program's own folder
 // or, for an installed program, in ../share/kovasto beside it. Context help prefers a help
 // table in the data folder, so a site can keep its own texts.
+//
+// The tables are named in small letters like every other table (kovahelp.dbf with
+// kovahelp.dbt), so that other programs that look for a table's memo file under its own
+// letters find it. Older installations have them in capitals (KOVAHELP.DBF, KOVAHELP.DBT);
+// those are found as well, and every message names the files as they lie.
 //
 // Both tables are opened shared, also on a single station: the program's folder serves every
 // user of the installation at once. They are opened read-only unless help editing is switched
@@ -25,9 +30,19 @@ namespace kv::help {
 std::vector<std::string> deliveredFolders();
 // The first delivered folder that holds the help table, else the program's own folder.
 std::string helpHome();
-// "KOVAHELP" and "KOVAHT": the first four characters of the application id and HELP / HT.
+// "kovahelp" and "kovaht": the first four characters of the application id, in small letters,
+// and help / ht.
 std::string helpTableName();
 std::string topicTableName();
+
+// The files of a help table in a folder: under the name in small letters when either of its
+// files is there so, else in capitals when either is there so, else (neither is there) in small
+// letters. base is the path without extension, as a table is opened.
+struct HelpFiles {
+  std::string base, dbf, dbt;
+  bool complete() const;  // both files exist
+};
+HelpFiles helpFiles(const std::string& folder, const std::string& name);
 // Editing of help texts: only when QUORVINHELP is exactly "EDIT", read at every call.
 bool helpEditing();
 
@@ -44,7 +59,7 @@ std::string shownText(std::string_view text);
 class HelpTable {
  public:
   enum class Kind { Texts, Topics };
-  // base: the path without extension (folder + "KOVAHELP"); the files must exist.
+  // base: the path without extension (HelpFiles::base); the files must exist.
   HelpTable(const std::string& base, Kind kind, bool writable);
   ~HelpTable();
   HelpTable(const HelpTable&) = delete;
@@ -59,9 +74,6 @@ class HelpTable {
   std::uint32_t recno_ = 0;
   std::string previous_;
 };
-
-// Whether both files of the table (base + ".DBF" / ".DBT") exist.
-bool tableFilesExist(const std::string& base);
 
 // Positions the help table on the first record whose ID, trimmed, equals id trimmed, ignoring
 // letter case; false (at end of file) when there is none or the table cannot be read.

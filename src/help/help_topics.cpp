@@ -11,6 +11,7 @@
 #include "help/help_topics.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -136,9 +137,9 @@ void positionTopics(table::WorkArea& topics, const std::vector<std::string>& nam
 std::string topicText(const table::WorkArea& topic, TopicPage& page, std::optional<HelpTable>& texts) {
   std::string body;
   if (!screen::trim(page.helpFile).empty()) {
-    const std::string base = helpHome() + helpTableName();
-    if (tableFilesExist(base)) {
-      texts.emplace(base, HelpTable::Kind::Texts, page.editing);
+    const HelpFiles files = helpFiles(helpHome(), helpTableName());
+    if (files.complete()) {
+      texts.emplace(files.base, HelpTable::Kind::Texts, page.editing);
       if (texts->area()) {
         page.texts = texts->area();
         if (seekHelpId(*page.texts, page.helpFile)) body = shownText(field(*page.texts, "HSCREEN"));
@@ -174,11 +175,22 @@ bool AD_TOPFILE() {
   HelpState& h = hs();
   if (h.topicFilesFound) return true;
   const std::string home = helpHome();
-  for (const std::string& name : {helpTableName() + ".DBF", helpTableName() + ".DBT",
-                                  topicTableName() + ".DBF", topicTableName() + ".DBT"}) {
-    if (!store::engine().fileSystem().exists(home + name)) {
-      screen::ZDIALOGBOX("Missing " + name);
-      return false;
+  const std::array<HelpFiles, 2> tables = {helpFiles(home, helpTableName()), helpFiles(home, topicTableName())};
+  // A table with neither file there is named as the other one lies.
+  const bool capitals =
+      std::any_of(tables.begin(), tables.end(), [](const HelpFiles& t) { return t.dbf.ends_with(".DBF"); });
+  for (HelpFiles files : tables) {
+    if (capitals && files.dbf.ends_with(".dbf") && !store::engine().fileSystem().exists(files.dbf) &&
+        !store::engine().fileSystem().exists(files.dbt)) {
+      files.base = home + screen::upperCase(files.base.substr(home.size()));
+      files.dbf = files.base + ".DBF";
+      files.dbt = files.base + ".DBT";
+    }
+    for (const std::string* path : {&files.dbf, &files.dbt}) {
+      if (!store::engine().fileSystem().exists(*path)) {
+        screen::ZDIALOGBOX("Missing " + path->substr(home.size()));
+        return false;
+      }
     }
   }
   return h.topicFilesFound = true;
@@ -187,7 +199,7 @@ bool AD_TOPFILE() {
 void AD_HTOP() {
   Interrupted interrupted;
   HelpContext context("AD_HTOP");
-  HelpTable topics(helpHome() + topicTableName(), HelpTable::Kind::Topics, helpEditing());
+  HelpTable topics(helpFiles(helpHome(), topicTableName()).base, HelpTable::Kind::Topics, helpEditing());
   table::WorkArea* a = topics.area();
   if (!a) return;
   positionTopics(*a, screenNames(context.saved()));
@@ -208,7 +220,7 @@ int EAD_HTOP(int) {
   HelpContext context("AD_HTOP");
   TopicPage page;
   page.editing = helpEditing();
-  HelpTable topics(helpHome() + topicTableName(), HelpTable::Kind::Topics, page.editing);
+  HelpTable topics(helpFiles(helpHome(), topicTableName()).base, HelpTable::Kind::Topics, page.editing);
   table::WorkArea* a = topics.area();
   if (!a || a->eof()) return 0;
   topics.select();

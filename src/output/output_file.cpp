@@ -46,7 +46,8 @@ platform::IoResult replaceFile(const std::string& path, const std::string& bytes
 // end; the PDF is then written whole through a temporary file.
 class PdfFileJob final : public platform::PrintJob {
  public:
-  PdfFileJob(std::string path, int lineWidth) : path_(std::move(path)), lineWidth_(lineWidth) {}
+  PdfFileJob(std::string path, int lineWidth, std::string title)
+      : path_(std::move(path)), lineWidth_(lineWidth), title_(std::move(title)) {}
 
   platform::IoResult write(std::string_view bytes) override {
     printed_.append(bytes);
@@ -55,7 +56,7 @@ class PdfFileJob final : public platform::PrintJob {
 
   platform::IoResult finish(std::string* where) override {
     std::string content, error;
-    if (!renderPdf(printedPages(printed_), lineWidth_, &content, &error))
+    if (!renderPdf(printedPages(printed_), lineWidth_, pdfInfoNow(title_), &content, &error))
       return platform::IoResult::failure(path_ + ": " + error);
     const platform::IoResult r = replaceFile(path_, content);
     if (!r) return platform::IoResult::failure(r.message.empty() ? path_ + ": cannot be written" : r.message);
@@ -66,6 +67,7 @@ class PdfFileJob final : public platform::PrintJob {
  private:
   std::string path_;
   int lineWidth_;
+  std::string title_;
   std::string printed_;
 };
 
@@ -74,8 +76,9 @@ class PdfFileJob final : public platform::PrintJob {
 // than one piece, and a job that fails or is abandoned leaves the old file as it was.
 class TextFileJob final : public platform::PrintJob {
  public:
-  explicit TextFileJob(std::string path)
-      : path_(std::move(path)), temp_(folderOf(path_) + "." + nameOf(path_) + ".part") {}
+  // start: UTF-8 bytes the file begins with, before any printed text.
+  explicit TextFileJob(std::string path, std::string start = {})
+      : path_(std::move(path)), temp_(folderOf(path_) + "." + nameOf(path_) + ".part"), pending_(std::move(start)) {}
   ~TextFileJob() override { abandon(); }
 
   platform::IoResult write(std::string_view bytes) override {
@@ -147,17 +150,21 @@ std::string outputFileProblem(const std::string& path) {
   return {};
 }
 
-std::unique_ptr<platform::PrintJob> openOutputFile(const std::string& path, int lineWidth) {
-  if (isPdf(path)) return std::make_unique<PdfFileJob>(path, lineWidth);
+std::unique_ptr<platform::PrintJob> openOutputFile(const std::string& path, int lineWidth, const std::string& title) {
+  if (isPdf(path)) return std::make_unique<PdfFileJob>(path, lineWidth, title);
   return std::make_unique<TextFileJob>(path);
+}
+
+std::unique_ptr<platform::PrintJob> openCsvFile(const std::string& path) {
+  return std::make_unique<TextFileJob>(path, "\xEF\xBB\xBF");
 }
 
 screen::OutputRoute outputFileRoute(const std::string& path, int lineWidth) {
   screen::OutputRoute route;
   route.name = path;
   route.problem = [path] { return outputFileProblem(path); };
-  route.open = [path, lineWidth](const platform::JobOptions&, platform::IoResult*) {
-    return openOutputFile(path, lineWidth);
+  route.open = [path, lineWidth](const platform::JobOptions& job, platform::IoResult*) {
+    return openOutputFile(path, lineWidth, job.title);
   };
   return route;
 }

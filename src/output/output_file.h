@@ -20,8 +20,13 @@ namespace kv::output {
 // folder; otherwise why not.
 std::string outputFileProblem(const std::string& path);
 
-// A job that ends as the file; lineWidth sizes the PDF's font.
-std::unique_ptr<platform::PrintJob> openOutputFile(const std::string& path, int lineWidth);
+// A job that ends as the file; lineWidth sizes the PDF's font, title is the PDF's title.
+std::unique_ptr<platform::PrintJob> openOutputFile(const std::string& path, int lineWidth,
+                                                   const std::string& title = {});
+
+// A CSV file for spreadsheets: a text file that begins with the UTF-8 byte-order mark, by which
+// a spreadsheet's default import knows the file is UTF-8 and not its own code page.
+std::unique_ptr<platform::PrintJob> openCsvFile(const std::string& path);
 
 // The route that sends every job to the file (screen/output_state.h).
 screen::OutputRoute outputFileRoute(const std::string& path, int lineWidth);

@@ -217,4 +217,71 @@ std::string utf8ToCp437(std::string_view text, char missing) {
   return out;
 }
 
+char cp437PlainLookalike(std::uint8_t b) {
+  if (b == 0xB3 || b == 0xBA) return '|';
+  if (b == 0xC4) return '-';
+  if (b == 0xCD) return '=';
+  if (b >= 0xB4 && b <= 0xDA) return '+';
+  if ((b >= 0xB0 && b <= 0xB2) || (b >= 0xDB && b <= 0xDF)) return '#';
+  return 0;
+}
+
+namespace {
+
+// The characters of Windows-1252's bytes 0x80-0x9F (0 where the byte is unassigned); bytes
+// 0xA0-0xFF are the Unicode characters of the same number.
+constexpr char32_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+struct Cp1252Maps {
+  unsigned char toCp437[256], toCp1252[256];
+  Cp1252Maps() {
+    bool taken[256] = {};
+    bool mapped[256] = {};
+    for (int b = 0; b < 128; ++b) {
+      toCp437[b] = toCp1252[b] = static_cast<unsigned char>(b);
+      taken[b] = mapped[b] = true;
+    }
+    for (int b = 128; b < 256; ++b) {
+      const char32_t u = b < 0xA0 ? kCp1252High[b - 0x80] : static_cast<char32_t>(b);
+      const int c = u ? unicodeToCp437(u) : -1;
+      // Only the characters themselves: a look-alike below 128 would make two bytes one.
+      if (c < 128 || taken[c] || cp437ToUnicode(static_cast<std::uint8_t>(c)) != u) continue;
+      toCp437[b] = static_cast<unsigned char>(c);
+      toCp1252[c] = static_cast<unsigned char>(b);
+      taken[c] = mapped[b] = true;
+    }
+    int free = 128;
+    for (int b = 128; b < 256; ++b) {
+      if (mapped[b]) continue;
+      while (taken[free]) ++free;
+      toCp437[b] = static_cast<unsigned char>(free);
+      toCp1252[free] = static_cast<unsigned char>(b);
+      taken[free] = true;
+    }
+  }
+};
+
+const Cp1252Maps& cp1252Maps() {
+  static const Cp1252Maps maps;
+  return maps;
+}
+
+}  // namespace
+
+char cp1252ToCp437(char b) { return static_cast<char>(cp1252Maps().toCp437[static_cast<unsigned char>(b)]); }
+char cp437ToCp1252(char b) { return static_cast<char>(cp1252Maps().toCp1252[static_cast<unsigned char>(b)]); }
+
+void cp1252ToCp437(std::string& text) {
+  const Cp1252Maps& m = cp1252Maps();
+  for (char& c : text) c = static_cast<char>(m.toCp437[static_cast<unsigned char>(c)]);
+}
+
+void cp437ToCp1252(std::string& text) {
+  const Cp1252Maps& m = cp1252Maps();
+  for (char& c : text) c = static_cast<char>(m.toCp1252[static_cast<unsigned char>(c)]);
+}
+
 }  // namespace kv::platform

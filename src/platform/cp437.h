@@ -34,4 +34,20 @@ void appendCp437AsUtf8(std::string& out, std::string_view text, bool glyphs = fa
 // most likely written in code page 437 already.
 std::string utf8ToCp437(std::string_view text, char missing = '?');
 
+// The plain ASCII character nearest to a line, corner or shade byte (lines as - | =, corners and
+// crossings as +, shades and blocks as #), for output that cannot show the glyph; 0 for any other
+// byte.
+char cp437PlainLookalike(std::uint8_t b);
+
+// Windows-1252, the code page of tables that programs on Windows write, as a one-to-one map onto
+// code page 437: a character both code pages have keeps its meaning, and the bytes of the
+// characters code page 437 lacks (the euro sign, the curly quotes, the unassigned bytes) take, in
+// order, the code page 437 bytes that no Windows-1252 character takes. So a text read from such a
+// table and written back is the bytes it was, whatever it holds. Bytes below 128 stay as they are.
+char cp1252ToCp437(char b);
+char cp437ToCp1252(char b);
+// Each byte of text through one of the maps, in place.
+void cp1252ToCp437(std::string& text);
+void cp437ToCp1252(std::string& text);
+
 }  // namespace kv::platform

@@ -1,5 +1,9 @@
 #include "platform/key_decoder.h"
 
+#include <langinfo.h>
+
+#include <cstdlib>
+#include <cwchar>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -131,6 +135,8 @@ void KeyDecoder::feed(std::uint8_t byte) {
       held_ = static_cast<char>(byte);
     } else if (byte < 0x80) {
       plain(byte);
+    } else if (singleByte_) {
+      if (char32_t c = (*singleByte_)[byte - 0x80]) typed(c);
     } else if (utf8Length(byte) > 0) {
       held_ = static_cast<char>(byte);
     } else {
@@ -322,6 +328,19 @@ void KeyDecoder::ss3(std::string_view params, char final) {
       if (final >= 'p' && final <= 'y') emit('0' + (final - 'p'));
       return;
   }
+}
+
+std::optional<KeyDecoder::SingleByteSet> localeSingleByteSet() {
+  const std::string codeset = nl_langinfo(CODESET);
+  if (MB_CUR_MAX != 1 || codeset == "ANSI_X3.4-1968" || codeset == "ASCII") return std::nullopt;
+  KeyDecoder::SingleByteSet set{};
+  for (int b = 0x80; b < 0x100; ++b) {
+    const char byte = static_cast<char>(b);
+    wchar_t wc = 0;
+    std::mbstate_t state{};
+    if (std::mbrtowc(&wc, &byte, 1, &state) == 1) set[static_cast<std::size_t>(b - 0x80)] = static_cast<char32_t>(wc);
+  }
+  return set;
 }
 
 }  // namespace kv::platform

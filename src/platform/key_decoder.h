@@ -14,8 +14,14 @@
 // typed characters that code page 437 lacks are dropped too. A character whose code page 437 byte
 // lies in the control range (a pasted smiley, the section sign) is dropped as well: those codes
 // are the program's control keys, and typing "§" must not act as Ctrl-U.
+//
+// A terminal whose locale is a single-byte character set (Latin-1, Latin-9 ...) sends a typed
+// "ä" as one byte above 127, not as UTF-8: given that character set, the decoder takes every
+// such byte as the character it stands for there (an Alt-letter then comes as ESC and the letter,
+// as such terminals send it).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -39,6 +45,11 @@ class KeyDecoder {
   // its Alt key; the start of any longer sequence is dropped).
   void flush();
 
+  // The characters of the bytes 0x80-0xFF of the terminal's single-byte character set (0 for a
+  // byte that stands for none): such bytes are then typed characters, not UTF-8 or meta bytes.
+  using SingleByteSet = std::array<char32_t, 128>;
+  void setSingleByteSet(const SingleByteSet& set) { singleByte_ = set; }
+
   bool hasKey() const { return !keys_.empty(); }
   std::optional<int> next();
 
@@ -56,6 +67,11 @@ class KeyDecoder {
   std::string held_;      // the bytes of an incomplete sequence
   bool swallowing_ = false;  // an overlong sequence is being skipped up to its final byte
   std::deque<int> keys_;
+  std::optional<SingleByteSet> singleByte_;
 };
+
+// The character set of the current LC_CTYPE locale as a SingleByteSet, when it is a single-byte
+// one other than plain ASCII; nullopt for UTF-8, ASCII and multibyte character sets.
+std::optional<KeyDecoder::SingleByteSet> localeSingleByteSet();
 
 }  // namespace kv::platform

@@ -6,10 +6,12 @@
 #include <curses.h>
 
 #include <algorithm>
+#include <climits>
 #include <clocale>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -48,10 +50,25 @@ NcursesTerminal::NcursesTerminal() {
   // Only the character type: the rest of the program formats numbers and dates itself and must
   // not start writing decimal commas because of the user's locale.
   std::setlocale(LC_CTYPE, "");
+  for (int b = 0; b < 256; ++b) glyphs_[b] = static_cast<wchar_t>(cp437Glyph(static_cast<std::uint8_t>(b)));
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
-    // The glyphs need a UTF-8 terminal, which nearly every terminal is even when the locale
-    // says otherwise.
-    std::setlocale(LC_CTYPE, "C.UTF-8");
+    if (const auto set = localeSingleByteSet()) {
+      // A terminal of a single-byte character set (Latin-1 ...): the keys it sends are read in
+      // that set, and the screen shows what the set has; a line or shade it lacks shows as its
+      // plain look-alike, anything else it lacks as "?".
+      decoder_.setSingleByteSet(*set);
+      for (int b = 128; b < 256; ++b) {
+        char bytes[MB_LEN_MAX];
+        std::mbstate_t state{};
+        if (std::wcrtomb(bytes, glyphs_[b], &state) != static_cast<std::size_t>(-1)) continue;
+        const char plain = cp437PlainLookalike(static_cast<std::uint8_t>(b));
+        glyphs_[b] = static_cast<wchar_t>(plain ? plain : '?');
+      }
+    } else {
+      // The glyphs need a UTF-8 terminal, which nearly every terminal is even when the locale
+      // says otherwise (the plain "C" one above all).
+      std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
   }
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {
@@ -154,7 +171,7 @@ void NcursesTerminal::putCell(int row, int col, Cell cell) {
       if (fg & 8) attrs |= A_BOLD;
       break;
   }
-  wchar_t text[2] = {static_cast<wchar_t>(cp437Glyph(cell.ch)), L'\0'};
+  wchar_t text[2] = {glyphs_[cell.ch], L'\0'};
   cchar_t cc;
   setcchar(&cc, text, attrs, pair, nullptr);
   mvwadd_wch(stdscr, row, col, &cc);

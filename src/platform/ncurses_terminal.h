@@ -7,6 +7,11 @@
 // text. Only cells that changed since the last update are sent. A terminal smaller than 80 x 25
 // shows a one-line request to enlarge it until it is resized.
 //
+// Character set: that of the user's locale. A UTF-8 locale shows every glyph; a single-byte one
+// (Latin-1 ...) shows the glyphs it has and plain look-alikes for lines and shades, and its typed
+// bytes are read in that set (KeyDecoder::setSingleByteSet). Any other locale, the plain "C" one
+// among them, runs as UTF-8, which nearly every terminal is.
+//
 // Input: the terminal runs raw, so Ctrl-C, Ctrl-S, Ctrl-Q and Ctrl-Z arrive as keys rather than
 // as signals or flow control. The key wait reads the bytes itself (ncurses' keypad translation
 // depends on terminal descriptions that rarely list the Ctrl- and Alt-combinations) and the
@@ -84,6 +89,9 @@ class NcursesTerminal final : public Terminal {
 
   KeyDecoder decoder_;
   SteadyClock::time_point lastByte_{};
+  // What the terminal is sent for each code page 437 byte: its glyph, or in a single-byte
+  // character set that lacks the glyph a stand-in.
+  wchar_t glyphs_[256] = {};
 };
 
 }  // namespace kv::platform

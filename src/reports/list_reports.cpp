@@ -1,5 +1,6 @@
 #include "reports/list_reports.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <vector>
@@ -29,8 +30,31 @@ constexpr std::array<Order, 3> kHardwareOrders = {{
     {"D", "DTYPE+PRODNAME", "Hardware On All Systems Sorted by Device Type"},
 }};
 
-// How a list prints a field: its text, a date, or a cost through "99999.99".
-enum class Shown { Text, Date, Cost };
+// How a list prints a field: its text, a date, a cost through "99999.99", or a memo on the one
+// row left to it.
+enum class Shown { Text, Date, Cost, Line };
+
+// A memo as the rest of one row: every line end (CR LF, a lone LF or CR, the memo editor's soft
+// break) one blank, the text cut where the list's line ends. A line end printed as stored would
+// start a row at column 0 that the page count never counted and that no column heads.
+std::string_view oneLine(std::string_view memo, std::size_t room, std::string* out) {
+  out->clear();
+  for (std::size_t i = 0; i < memo.size() && out->size() < room; ++i) {
+    const auto c = static_cast<unsigned char>(memo[i]);
+    const bool lfNext = i + 1 < memo.size() && memo[i + 1] == '\n';
+    if (c == 0x8D && lfNext) {
+      // A soft break stands where the editor wrapped a line, mostly after a blank.
+      if (!out->empty() && out->back() != ' ') *out += ' ';
+      ++i;
+    } else if (c == '\r' || c == '\n') {
+      *out += ' ';
+      if (c == '\r' && lfNext) ++i;
+    } else {
+      *out += static_cast<char>(c);
+    }
+  }
+  return *out;
+}
 
 struct ListColumn {
   int col;
@@ -41,8 +65,11 @@ struct ListColumn {
 // A list's columns with their fields found in the table once, for the whole report.
 class ListRow {
  public:
-  ListRow(const table::WorkArea& a, std::span<const ListColumn> columns)
-      : dates_(reportDates()), empty_(values::parsePicture("")), cost_(values::parsePicture("99999.99")) {
+  ListRow(const table::WorkArea& a, std::span<const ListColumn> columns, int lineWidth)
+      : lineWidth_(lineWidth),
+        dates_(reportDates()),
+        empty_(values::parsePicture("")),
+        cost_(values::parsePicture("99999.99")) {
     fields_.reserve(columns.size());
     for (const ListColumn& c : columns) fields_.emplace_back(&c, FieldRef(a, c.field));
     formatted_.resize(columns.size());
@@ -58,6 +85,7 @@ class ListRow {
         case Shown::Text: t = f.text(); break;
         case Shown::Date: t = formatted_[i] = values::formatValue(f.value(), empty_, dates_); break;
         case Shown::Cost: t = formatted_[i] = values::formatValue(values::Value(f.value().number()), cost_, dates_); break;
+        case Shown::Line: t = oneLine(f.text(), std::size_t(std::max(lineWidth_ - c->col, 0)), &formatted_[i]); break;
       }
       placed_[i] = {r.margin + c->col, t};
     }
@@ -66,6 +94,7 @@ class ListRow {
 
  private:
   std::vector<std::pair<const ListColumn*, FieldRef>> fields_;
+  int lineWidth_;
   // What pictured() would find for every value, found once.
   values::DateSettings dates_;
   values::Picture empty_, cost_;
@@ -113,7 +142,7 @@ void printList(const ListKind& kind, std::string_view code) {
     return;
   }
   r.header1 = std::string(order->title);
-  const ListRow row(*list, kind.row);
+  const ListRow row(*list, kind.row, kind.lineWidth);
 
   screen::setPrinterEcho(true);
   screen::printLine(r.reset);
@@ -146,7 +175,7 @@ constexpr ListColumn kSoftwareRow[] = {
     {46, "swtype", Shown::Text},    {48, "pversion", Shown::Text}, {55, "dtpurch", Shown::Date},
     {64, "wexpdt", Shown::Date},    {73, "support", Shown::Text},  {89, "regflag", Shown::Text},
     {91, "scost", Shown::Cost},     {100, "dsksize", Shown::Text}, {106, "vendor", Shown::Text},
-    {122, "comments", Shown::Text},
+    {122, "comments", Shown::Line},
 };
 constexpr ListColumn kHardwareRow[] = {
     {0, "sys_no", Shown::Text},    {16, "ser_no", Shown::Text},  {32, "prodname", Shown::Text},

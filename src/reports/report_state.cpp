@@ -32,7 +32,7 @@ std::string timeText() {
   return buf;
 }
 
-std::string pageNumber(int page) { return pictured(values::Value(page), "999999"); }
+std::string pageNumber(int page) { return values::formatWidened(values::Value(page), "999999", reportDates()); }
 
 std::string pictured(const values::Value& value, std::string_view picture) {
   return values::formatValue(value, picture, reportDates());

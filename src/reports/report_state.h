@@ -50,7 +50,7 @@ int centredColumn(int width, std::string_view text);
 // Today in the date format of start-up, and the time as hh:mm:ss.
 std::string todayText();
 std::string timeText();
-// A page number through the picture "999999".
+// A page number through the picture "999999", with more digits when it has more.
 std::string pageNumber(int page);
 // The date format of start-up with this year: how a report shows dates.
 values::DateSettings reportDates();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/cp437.h"
 #include "table/byte_order.h"
 
 namespace kv::table {
@@ -83,6 +84,18 @@ Status DbfFile::create(FileSystem& fs, const std::string& path, FieldList fields
   return io(file->sync());
 }
 
+TableCodePage tableCodePage(unsigned char byte) {
+  switch (byte) {
+    case 0x00:
+    case kCodePage437: return TableCodePage::Cp437;
+    case 0x03:
+    case 0x57:
+    case 0x58:
+    case 0x59: return TableCodePage::Windows1252;
+    default: return TableCodePage::Other;
+  }
+}
+
 Status DbfFile::open(FileSystem& fs, const std::string& path, bool readOnly,
                      std::unique_ptr<DbfFile>* out) {
   if (!fs.exists(path)) return Status::notFound("table " + path + " does not exist");
@@ -112,6 +125,8 @@ Status DbfFile::parse(std::uint64_t fileSize) {
   unsigned char version = static_cast<unsigned char>(head[0]);
   if ((version & 0x07) != 0x03) return bad("unknown version byte");
   count_ = get32(head + 4);
+  codePage_ = static_cast<unsigned char>(head[29]);
+  windows1252_ = tableCodePage(codePage_) == TableCodePage::Windows1252;
   headerLength_ = get16(head + 8);
   recordLength_ = get16(head + 10);
   if (headerLength_ < kHeaderSize + 1 || headerLength_ > fileSize)
@@ -270,6 +285,9 @@ Status DbfFile::readSpan(std::uint32_t first, std::uint32_t n, std::uint32_t lim
       return Status::corrupt("table " + path() + " is damaged: record " + std::to_string(first) + " is cut short");
     return Status::corrupt("table " + path() + " is damaged: records are cut short");
   }
+  // Every byte of the records: the deletion marks, numbers, dates and memo references are
+  // plain ASCII, which both code pages leave as it is.
+  if (windows1252_) platform::cp1252ToCp437(*out);
   return Status::success();
 }
 
@@ -312,6 +330,11 @@ Status DbfFile::writeRecord(std::uint32_t recno, const std::string& bytes) {
   if (recno < 1 || recno > count)
     return Status::invalid("table " + path() + ": no record " + std::to_string(recno));
   std::uint64_t at = headerLength_ + static_cast<std::uint64_t>(recno - 1) * recordLength_;
+  if (windows1252_) {
+    std::string inFile = bytes;
+    platform::cp437ToCp1252(inFile);
+    return io(file_->write(at, inFile));
+  }
   return io(file_->write(at, bytes));
 }
 
@@ -358,6 +381,7 @@ Status DbfFile::appendAt(const std::string& bytes, std::uint32_t n, platform::Lo
   if (Status p = checkAppend(); !p) return p;
   std::uint64_t at = headerLength_ + static_cast<std::uint64_t>(count) * recordLength_;
   std::string data = bytes;
+  if (windows1252_) platform::cp437ToCp1252(data);
   data += kEndMark;
   if (auto r = file_->write(at, data); !r) return io(r);
   if (Status w = writeHeaderCount(count + n, today); !w) return w;

@@ -3,10 +3,17 @@
 //
 // Layout: 32-byte header (version 0x03, or 0x83 with a memo field; date of last update as
 // YY-1900, MM, DD; record count, uint32 little-endian, at 4; header length at 8 and record
-// length at 10, uint16; code page byte 0x01 = code page 437 at 29), one 32-byte descriptor per
+// length at 10, uint16; code page byte at 29, see below), one 32-byte descriptor per
 // field (name, zero-filled, in 11 bytes; type letter at 11; width at 16; decimals at 17), the
 // 0x0D terminator, then the records (deletion mark ' ' or '*' and the field texts) and the 0x1A
 // end mark.
+//
+// Code pages: the program holds every text in code page 437 and marks the tables it creates so
+// (byte 0x01). A table marked as Windows-1252 (bytes 0x03, 0x57, 0x58, 0x59, as programs on
+// Windows mark theirs) keeps that code page in the file: its records are translated to code page
+// 437 as they are read and back as they are written (cp1252ToCp437, one to one, so that bytes
+// the program never changed go back as they were). A table with no mark (0) or any other one is
+// read as code page 437.
 //
 // Invariants
 // - The count in the header never names a record that is not completely in the file: an append
@@ -82,6 +89,9 @@ class DbfFile {
   // Byte offset of field i inside a record (after the deletion mark).
   std::size_t fieldOffset(std::size_t i) const { return offsets_[i]; }
   bool readOnly() const { return readOnly_; }
+  // The code page byte of the header, and whether the records are Windows-1252 in the file.
+  unsigned char codePage() const { return codePage_; }
+  bool windows1252() const { return windows1252_; }
 
   // Shared mode re-reads the count from the header on every recordCount().
   void setShared(bool shared) { shared_ = shared; }
@@ -149,7 +159,13 @@ class DbfFile {
   std::uint16_t headerLength_ = 0;
   std::uint16_t recordLength_ = 0;
   std::uint32_t count_ = 0;
+  unsigned char codePage_ = 0;
+  bool windows1252_ = false;
 };
+
+// How the program reads a table marked with a code page byte (see the top of this file).
+enum class TableCodePage { Cp437, Windows1252, Other };
+TableCodePage tableCodePage(unsigned char byte);
 
 // The header bytes (descriptors and terminator) of a table with these fields; used by create
 // and by tests that build odd files.

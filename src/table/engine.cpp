@@ -81,6 +81,7 @@ Status Engine::open(const std::string& path, const OpenOptions& options, WorkAre
     if (s.code() == Status::Code::NotFound)
       return Status::corrupt("table " + dbfPath + " has memo fields but its memo file " + memoPathOf(dbfPath) + " is missing");
     if (!s) return s;
+    memo->setWindows1252(dbf->windows1252());
   }
   std::unique_ptr<WorkArea> area(new WorkArea(*this, alias, base, std::move(dbf), std::move(memo), options.shared));
   area->indexCachePages_ = options.indexCachePages;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/cp437.h"
 #include "table/byte_order.h"
 
 namespace kv::table {
@@ -87,6 +88,7 @@ Status MemoFile::read(std::uint32_t block, std::string* text) {
     std::size_t end = text->find("\x1A\x1A", from > 0 ? from - 1 : 0);
     if (end != std::string::npos) {
       text->resize(end);
+      if (windows1252_) platform::cp1252ToCp437(*text);
       return Status::success();
     }
     if (text->size() > kMaxText)
@@ -101,6 +103,7 @@ Status MemoFile::read(std::uint32_t block, std::string* text) {
   // rather than hand out a part as if it were the whole text.
   if (!text->empty() && text->back() == '\x1A') {
     text->pop_back();
+    if (windows1252_) platform::cp1252ToCp437(*text);
     return Status::success();
   }
   text->clear();
@@ -109,6 +112,13 @@ Status MemoFile::read(std::uint32_t block, std::string* text) {
 }
 
 Status MemoFile::write(const std::string& text, std::uint32_t* block) {
+  if (!windows1252_) return writeStored(text, block);
+  std::string inFile = text;
+  platform::cp437ToCp1252(inFile);
+  return writeStored(inFile, block);
+}
+
+Status MemoFile::writeStored(const std::string& text, std::uint32_t* block) {
   *block = 0;
   if (text.empty()) return Status::success();
   // The allocation lock is held only while the blocks are claimed and written; wait a moment
@@ -175,7 +185,13 @@ Status MemoFile::Appender::add(const std::string& text, std::uint32_t* block) {
   const std::uint64_t at = first_ + buf_.size() / kBlockSize;
   const std::size_t blocks = (text.size() + 2 + kBlockSize - 1) / kBlockSize;
   if (at + blocks > 0xFFFFFFFFull) return Status::invalid("memo file " + memo_.path() + " is full");
+  const std::size_t from = buf_.size();
   buf_ += text;
+  if (memo_.windows1252_) {
+    std::string part = buf_.substr(from);
+    platform::cp437ToCp1252(part);
+    buf_.replace(from, part.size(), part);
+  }
   buf_ += "\x1A\x1A";
   buf_.resize(buf_.size() + (kBlockSize - buf_.size() % kBlockSize) % kBlockSize, '\0');
   *block = static_cast<std::uint32_t>(at);
@@ -200,6 +216,7 @@ bool MemoFile::Reader::fromWindow(std::uint64_t at, std::string* text) const {
   const std::size_t end = window_.find("\x1A\x1A", from);
   if (end == std::string::npos) return false;
   text->assign(window_, from, end - from);
+  if (memo_.windows1252_) platform::cp1252ToCp437(*text);
   return true;
 }
 

@@ -55,14 +55,19 @@ class MemoFile {
   // gives block 0 (the record then holds blanks).
   Status write(const std::string& text, std::uint32_t* block);
   Status sync();
+  // The texts are Windows-1252 in the file, as the records of the table it belongs to
+  // (DbfFile::windows1252): read and write translate them from and to code page 437.
+  void setWindows1252(bool on) { windows1252_ = on; }
 
  private:
   MemoFile() = default;
   // The first block past the end of the file, where new texts go.
   Status endBlock(std::uint32_t* out);
   Status writeNextFree(std::uint32_t next);
+  Status writeStored(const std::string& text, std::uint32_t* block);
   std::unique_ptr<platform::File> file_;
   std::string path_;
+  bool windows1252_ = false;
 };
 
 // Appends texts to a memo file that nobody else writes meanwhile. The end of the file is taken

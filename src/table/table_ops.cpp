@@ -256,6 +256,7 @@ Status Engine::appendFrom(WorkArea& dest, const std::string& sourcePath, Numeric
       std::string memoPath = dbfPath;
       memoPath.back() = memoPath.back() == 'F' ? 'T' : 't';
       if (Status s = MemoFile::open(fs_, memoPath, true, &ownMemo); !s) return s;
+      ownMemo->setWindows1252(ownDbf->windows1252());
     }
     src = ownDbf.get();
     srcMemo = ownMemo.get();

@@ -5,6 +5,7 @@
 // typed digits of a number out from between the literals.
 #include "values/picture.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "values/date_format.h"
@@ -115,6 +116,33 @@ Picture parsePicture(std::string_view picture) {
   }
   if (i < picture.size()) p.templ = std::string(picture.substr(i + 1));
   return p;
+}
+
+std::string formatWidened(const Value& value, std::string_view picture, const DateSettings& dates) {
+  Picture p = parsePicture(picture);
+  const std::size_t first = p.templ.find_first_of("9#");
+  if (!value.isNumber() || !std::isfinite(value.number()) || first == std::string::npos)
+    return formatValue(value, p, dates);
+  const std::size_t point = std::min(p.templ.find('.'), p.templ.size());
+  const bool grouped = p.templ.find(',', first) < point;
+  // The digit positions of the template's first group: where a comma goes in front of a new one.
+  std::size_t group = p.templ.find_first_not_of("9#", first);
+  group = (group == std::string::npos ? p.templ.size() : group) - first;
+  for (;;) {
+    std::string out = formatValue(value, p, dates);
+    bool starred = false;
+    for (std::size_t i = 0; i < out.size() && i < p.templ.size(); ++i)
+      starred = starred || (isDigitSlot(p.templ[i]) && out[i] == '*');
+    // The digits of a double end long before this many positions; no template grows forever.
+    if (!starred || p.templ.size() > 400) return out;
+    if (grouped && group == 3) {
+      p.templ.insert(first, "9,");
+      group = 1;
+    } else {
+      p.templ.insert(first, "9");
+      ++group;
+    }
+  }
 }
 
 std::string formatValue(const Value& value, std::string_view picture, const DateSettings& dates) {

@@ -38,6 +38,11 @@ Picture parsePicture(std::string_view picture);
 // "Y", T/F otherwise. An "@S" picture still yields the whole text: cutting it is the caller's.
 std::string formatValue(const Value& value, std::string_view picture, const DateSettings& dates);
 std::string formatValue(const Value& value, const Picture& picture, const DateSettings& dates);
+// As formatValue, but a number that does not fit the template's digit positions gets as many
+// more in front of the first one as it needs (a comma before each further group of three when
+// the template groups its digits), where formatValue shows asterisks: for a total or a page
+// number, whose value is the whole point of the line.
+std::string formatWidened(const Value& value, std::string_view picture, const DateSettings& dates);
 
 // ---- Editing under a picture (the field editor) ----
 

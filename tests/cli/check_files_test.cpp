@@ -104,6 +104,13 @@ TEST(CheckTest, FindsEachDamageOnItsFileAndChangesNothing) {
          writeWhole(d + "/softwre.dbf", bytes);
        },
        "softwre.dbf", "1 record past the record count in its header"},
+      {"a code page the program does not know",
+       [](const std::string& d) {
+         std::string bytes = readWhole(d + "/softwre.dbf");
+         bytes[29] = '\x65';  // the Russian DOS code page
+         writeWhole(d + "/softwre.dbf", bytes);
+       },
+       "softwre.dbf", "its header marks code page 0x65, neither code page 437 nor Windows-1252"},
       {"unfinished replacement journal",
        [](const std::string& d) { writeWhole(d + "/softwre.kvj", "kvj1\nR\tsoftwre.new.dbf\tsoftwre.dbf\n"); },
        "softwre.dbf", "unfinished replacement (softwre.kvj)"},
@@ -119,6 +126,17 @@ TEST(CheckTest, FindsEachDamageOnItsFileAndChangesNothing) {
     EXPECT_EQ(lineOf(r.out, "system.dbf"), "system.dbf: ok") << c.name;
     EXPECT_EQ(folderBytes(folderOf(f)), before) << c.name << ": the check changed a file";
   }
+}
+
+TEST(CheckTest, ATableMarkedAsWindows1252IsNoProblem) {
+  DataFixture f;
+  addSoftware(f);
+  std::string bytes = readWhole(folderOf(f) + "/softwre.dbf");
+  bytes[29] = '\x03';
+  writeWhole(folderOf(f) + "/softwre.dbf", bytes);
+  RunResult r = runKovasto({"--check", "--data", folderOf(f)});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(lineOf(r.out, "softwre.dbf"), "softwre.dbf: ok") << r.out;
 }
 
 TEST(CheckTest, ATableInExclusiveUseElsewhereCannotBeCheckedAndGivesStatus2) {

@@ -182,6 +182,7 @@ TEST(Freeform, ANewUserDefinesAReportReadsItOnTheScreenAndWritesItAsCsv) {
   std::ifstream in(s.folder() / "costs.csv", std::ios::binary);
   const std::string csv(std::istreambuf_iterator<char>(in), {});
   EXPECT_EQ(csv,
+            "\xEF\xBB\xBF"  // the byte-order mark that tells a spreadsheet the file is UTF-8
             "System Number,Product Name,Purchased Price,Software Vendor\r\n"
             "A1,Access,10.00,MS\r\n"
             "A1,Basic,20.50,MS\r\n"

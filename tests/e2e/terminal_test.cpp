@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 
 #include "e2e/vterm_session.h"
 #include "platform/exit_guard.h"
 #include "platform/keys.h"
 #include "platform/ncurses_terminal.h"
+#include "support/temp_folder.h"
 
 namespace kv::test {
 namespace {
@@ -84,6 +86,23 @@ TEST(RealTerminal, KeysArriveAsKeyCodesInRawMode) {
     expected += std::to_string(c.code) + " ";
   }
   EXPECT_TRUE(s.waitForTextAt(2, 0, expected)) << s.rowText(2);
+  endSession(s);
+}
+
+// A terminal in a Latin-1 locale (built for the test in its own folder) sends "ä" as the one
+// byte 0xE4; it arrives as code page 437's 0x84, and Alt-letters still come as ESC and a letter.
+TEST(RealTerminal, ALatin1TerminalTypesItsOwnLetters) {
+  TempDir locales;
+  if (std::system(("localedef -i de_DE -f ISO-8859-1 " + locales.file("de_DE.ISO-8859-1") + " 2>" +
+                   locales.file("log")).c_str()) != 0)
+    GTEST_SKIP() << "localedef cannot build a Latin-1 locale here";
+  SessionOptions options;
+  options.env = {{"LANG", "de_DE.ISO-8859-1"}, {"LOCPATH", locales.path()}};
+  VtermSession s([] { return keyEcho(plainScreen()); }, options);
+  ASSERT_TRUE(s.waitForText("READY")) << s.screenText();
+  s.sendBytes("J\xE4r\xE9");
+  s.sendBytes("\x1bw");
+  EXPECT_TRUE(s.waitForTextAt(2, 0, "74 132 114 130 " + std::to_string(key::alt('w')) + " ")) << s.rowText(2);
   endSession(s);
 }
 

@@ -114,6 +114,25 @@ TEST(Layout, TheWidthPicksTheLevelAndWrapsOnceBeyondTheWidest) {
   EXPECT_EQ(buildLayout(many, {80, 132, 160}, TotalsMode::Detail).slots.size(), 60u);
 }
 
+TEST(Layout, ATotalWiderThanItsSlotKeepsItsRightEdgeAndMovesOnlyWhenItMust) {
+  ColumnSpec total = typed("N", 10);  // "#####.##": eight of the ten columns
+  total.total = true;
+  const Layout l = buildLayout({typed("C", 4), total, total}, {80, 132, 160}, TotalsMode::Detail);
+  ASSERT_EQ(l.slots.size(), 2u);
+  struct Case {
+    std::vector<std::string> texts;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{"    1.00", "    2.00"}, "            1.00       2.00"},
+      // Wider totals end under their columns, in the blanks to their left.
+      {{"123456.00", "1234567.00"}, "       123456.00 1234567.00"},
+      // Wider still: the second would touch the first, so it moves right by what it lacks.
+      {{"123456.00", "12345678901.00"}, "       123456.00 12345678901.00"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fillSlots(l.totals[0], 0, l.slots, c.texts), c.line) << c.texts[1];
+}
+
 TEST(Identity, ReportsMadeInTheSameSecondGetTheirOwn) {
   platform::ManualClock clock;
   std::set<std::string> taken;

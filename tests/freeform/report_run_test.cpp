@@ -119,6 +119,25 @@ TEST(ReportRun, SubtotalsAfterEachGroupAndTheLastAndModeThreeOnlyTotals) {
             (std::vector<std::string>{" Purchased Price", " " + std::string(15, '='), std::string(8, ' ') + "   35.10"}));
 }
 
+TEST(ReportRun, SubtotalsAndTotalsTooWideForThePictureShowTheirDigits) {
+  FreeformFixture f;
+  f.configuration("TST", 0, {80, 132, 160}, {60, 60, 60}, "out.txt");
+  std::vector<FieldValues> rows(11, FieldValues{{"sys_no", Value("A")}, {"prodname", Value("One")}, {"scost", Value(9999.99)}});
+  rows.push_back({{"sys_no", Value("B")}, {"prodname", Value("Two")}, {"scost", Value(0.5)}});
+  f.add("softwre", rows);
+  freeform::ColumnSpec cost = f.column("softwre", "scost");
+  cost.total = true;
+  ASSERT_TRUE(freeform::runReport(report({f.column("softwre", "sys_no"), cost}), f.software(),
+                                  quiet(TotalsMode::Subtotals)).printed);
+  const std::vector<std::string> lines = trimmed(f.pages("out.txt")[0]);
+  ASSERT_GE(lines.size(), 4u);
+  // The subtotal of A, and the grand total, both ending under the column's right edge.
+  EXPECT_NE(std::find(lines.begin(), lines.end(), std::string(23, ' ') + "109999.89"), lines.end())
+      << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines.back(), std::string(23, ' ') + "110000.39");
+  for (const std::string& l : lines) EXPECT_EQ(l.find('*'), std::string::npos) << l;
+}
+
 TEST(ReportRun, LimitsSelectAndTheKeyColumnGivesTheRange) {
   FreeformFixture f;
   f.configuration("TST", 0, {80, 132, 160}, {60, 60, 60}, "out.txt");
@@ -166,12 +185,14 @@ TEST(ReportRun, CsvHasTheShownTitlesAndTheValuesAndModeThreeOneTotalsRow) {
                            f.column("softwre", "dtpurch")}, "CSV");
   const auto r = freeform::runReport(def, f.software(), quiet());
   ASSERT_TRUE(r.printed) << r.message;
+  // The byte-order mark first: a spreadsheet's default import then reads the file as UTF-8.
   EXPECT_EQ(f.sh.readFile("list.CSV"),
+            "\xEF\xBB\xBF"
             "System Number,Product Name,Purchased Price,Date Purchased\r\n"
             "A,\"Caf\xC3\xA9, \"\"the\"\"\",1234.50,2025-03-09\r\n"
             "B,Plain,0.10,\r\n");
   ASSERT_TRUE(freeform::runReport(def, f.software(), quiet(TotalsMode::TotalsOnly)).printed);
-  EXPECT_EQ(f.sh.readFile("list.CSV"), "Purchased Price\r\n1234.60\r\n");
+  EXPECT_EQ(f.sh.readFile("list.CSV"), "\xEF\xBB\xBF" "Purchased Price\r\n1234.60\r\n");
 }
 
 TEST(ReportRun, AConfigurationThatIsMissingOrHasNoRoomIsRefusedByName) {

@@ -37,7 +37,7 @@ TEST(UnattendedRun, ListsAndRunsAStoredReportByTitle) {
 
   auto r = run.run(" costs ", freeform::TotalsMode::TotalsOnly, std::string("totals.csv"));
   ASSERT_TRUE(r.printed) << r.message;
-  EXPECT_EQ(f.sh.readFile("totals.csv"), "Purchased Price\r\n6.50\r\n");
+  EXPECT_EQ(f.sh.readFile("totals.csv"), "\xEF\xBB\xBF" "Purchased Price\r\n6.50\r\n");
   r = run.run("Costs", freeform::TotalsMode::Detail, std::nullopt);  // the screen, with nobody there
   EXPECT_FALSE(r.printed);
   EXPECT_NE(r.message.find("prints to the screen"), std::string::npos) << r.message;

@@ -45,6 +45,11 @@ std::map<std::string, std::string> tableOf(const std::string& name, const char* 
   return out;
 }
 
+TEST(ShippedHelp, TablesAreBuiltInSmallLetters) {
+  for (const char* name : {"kovahelp.dbf", "kovahelp.dbt", "kovaht.dbf", "kovaht.dbt"})
+    EXPECT_TRUE(std::filesystem::is_regular_file(kBuilt / name)) << name;
+}
+
 TEST(ShippedHelp, EveryHelpIdTheProgramWaitsWithHasAText) {
   std::set<std::string> ids = inSources(std::regex("\"([A-Z0-9_]+\\.(HLP|LIB))\""));
   ids.insert("NO HELP HERE");
@@ -54,7 +59,7 @@ TEST(ShippedHelp, EveryHelpIdTheProgramWaitsWithHasAText) {
                          "PRNLEN3.HLP", "Z_NAME.HLP", "Z_ADDR.HLP", "Z_CITY.HLP", "Z_PHONE.HLP", "OPTIONS.HLP"})
     ids.insert(id);
   ASSERT_GT(ids.size(), 60u);
-  const auto texts = tableOf("KOVAHELP", "ID", "HSCREEN");
+  const auto texts = tableOf("kovahelp", "ID", "HSCREEN");
   for (const std::string& id : ids) {
     auto it = texts.find(id);
     ASSERT_NE(it, texts.end()) << id << " has no help text";
@@ -69,8 +74,8 @@ TEST(ShippedHelp, EveryScreenHasATopicWithAPage) {
     screens.insert(s);
   for (const char* s : {"KOVA", "ETYPES", "EHTYPE", "FSORT", "ZCOLOR", "MAN", "AD_HTOP", "OPTION", "SETPRN", "PRNLIST"})
     screens.insert(s);
-  const auto topics = tableOf("KOVAHT", "HELPPROC", "HELPFILE");
-  const auto texts = tableOf("KOVAHELP", "ID", "HSCREEN");
+  const auto topics = tableOf("kovaht", "HELPPROC", "HELPFILE");
+  const auto texts = tableOf("kovahelp", "ID", "HSCREEN");
   for (const std::string& s : screens) {
     auto it = topics.find(s);
     ASSERT_NE(it, topics.end()) << s << " has no topic";

@@ -2,8 +2,10 @@
 // its Alt-E editing.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 
+#include "help/context_help.h"
 #include "help/help_fixture.h"
 #include "help/help_topics.h"
 #include "platform/keys.h"
@@ -47,17 +49,60 @@ TEST(HelpTopics, FileCheckNamesTheFirstMissingFileAndRemembersSuccess) {
   HelpFixture f;
   HelpFixture::writeTexts(f.prog(), {});
   HelpFixture::writeTopics(f.prog(), {});
-  for (const char* name : {"KOVAHT.DBT", "KOVAHT.DBF", "KOVAHELP.DBT", "KOVAHELP.DBF"}) {
+  // Named as the files lie, in capitals here, while one of them is left; with none left, as
+  // the tables are built.
+  const std::pair<const char*, const char*> steps[] = {
+      {"KOVAHT.DBT", "KOVAHT.DBT"}, {"KOVAHT.DBF", "KOVAHT.DBF"}, {"KOVAHELP.DBT", "KOVAHELP.DBT"},
+      {"KOVAHELP.DBF", "kovahelp.dbf"}};
+  for (const auto& [name, named] : steps) {
     std::filesystem::rename(f.prog() + name, f.prog() + name + ".away");
     f.keysIn({' '});
     EXPECT_FALSE(AD_TOPFILE());
-    EXPECT_TRUE(f.terminal.saw(std::string("Missing ") + name)) << name;
+    EXPECT_TRUE(f.terminal.saw(std::string("Missing ") + named)) << name;
   }
   for (const char* name : {"KOVAHT.DBT", "KOVAHT.DBF", "KOVAHELP.DBT", "KOVAHELP.DBF"})
     std::filesystem::rename(f.prog() + name + ".away", f.prog() + name);
   EXPECT_TRUE(AD_TOPFILE());
   std::filesystem::remove(f.prog() + "KOVAHT.DBT");
   EXPECT_TRUE(AD_TOPFILE());  // found once: not looked for again
+}
+
+// The tables as built now, in small letters, and as older installations have them, in capitals:
+// both are found, by F1 and by the topics, and a missing file is named as its partner lies.
+TEST(HelpTopics, TablesAreFoundInSmallLettersAndInCapitals) {
+  for (const bool small : {true, false}) {
+    SCOPED_TRACE(small ? "small letters" : "capitals");
+    HelpFixture f;
+    HelpFixture::writeTexts(f.prog(), {{"SYSTEM.HLP", "Keeps one record per computer system."}});
+    HelpFixture::writeTopics(f.prog(), {});
+    const std::string help = small ? "kovahelp" : "KOVAHELP", topics = small ? "kovaht" : "KOVAHT";
+    const std::string dbf = small ? ".dbf" : ".DBF", dbt = small ? ".dbt" : ".DBT";
+    if (small) {
+      for (const char* name : {"KOVAHELP", "KOVAHT"})
+        for (const char* ext : {".DBF", ".DBT"}) {
+          std::string lower = std::string(name) + ext;
+          for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+          std::filesystem::rename(f.prog() + name + ext, f.prog() + lower);
+        }
+    }
+    f.keysIn({key::Esc});
+    ZHELP("KOVA", "SYSTEM.HLP");
+    EXPECT_EQ(screen::trimRight(f.shotRow(0, 1).substr(1)), "Keeps one record per computer system.");
+    EXPECT_TRUE(AD_TOPFILE());
+
+    HelpFixture g;
+    HelpFixture::writeTexts(g.prog(), {});
+    HelpFixture::writeTopics(g.prog(), {});
+    std::filesystem::remove(g.prog() + "KOVAHT.DBT");
+    if (small) {
+      std::filesystem::rename(g.prog() + "KOVAHELP.DBF", g.prog() + "kovahelp.dbf");
+      std::filesystem::rename(g.prog() + "KOVAHELP.DBT", g.prog() + "kovahelp.dbt");
+      std::filesystem::rename(g.prog() + "KOVAHT.DBF", g.prog() + "kovaht.dbf");
+    }
+    g.keysIn({' '});
+    EXPECT_FALSE(AD_TOPFILE());
+    EXPECT_TRUE(g.terminal.saw("Missing " + topics + dbt)) << help << dbf;
+  }
 }
 
 TEST(HelpTopics, ListOpensOnTheTopicOfTheCurrentScreen) {

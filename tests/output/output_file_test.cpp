@@ -15,6 +15,7 @@
 #include "screen/draw.h"
 #include "screen/output_state.h"
 #include "screen/output_text.h"
+#include "screen/settings.h"
 #include "support/fault_fs.h"
 #include "support/file_bytes.h"
 
@@ -150,6 +151,78 @@ TEST(OutputFile, UnwritableOrFolderNamesAreRefusedWithTheReason) {
                                          {"dir/", "no file name is given"},
                                          {"dir/ok.txt", ""}})
     EXPECT_EQ(output::outputFileProblem(c.name), c.problem) << c.name;
+}
+
+// Box lines, shades, Greek letters and a letter with a diaeresis, in code page 437.
+void printBoxes(const output::PrinterConfig& c) {
+  output::ReportOutput report(c, 1, "Stock list");
+  ASSERT_TRUE(report.ok());
+  screen::ZPUTOUT(0, 4, "\xDA\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xBF");
+  screen::ZPUTOUT(1, 4, "\xB3 \xE0\xE1\xE3 \xB3 \xEA \xB3   M\x81ller  \xB0\xB1\xB2\xDB");
+  screen::ZPUTOUT(2, 4, "\xC0\xC4\xC4\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xD9");
+  screen::pageEject();
+  screen::ZPUTOUT(0, 0, "\xC9\xCD\xCD\xBB \xF1 9.50 \xF8" "C");
+}
+
+TEST(OutputFile, PdfEmbedsAUnicodeFontAndReadsAsTheTextFileDoes) {
+  OutputFixture h;
+  h.env["PAPERCONF"] = (h.folder.path() / "papersize").string();
+  { std::ofstream(h.folder.path() / "papersize") << "# the paper of this machine\n\n  Letter\n"; }
+  screen::ZWINSTATIC(screen::slot::Owner, values::Value("Ann M\x81ller   "));
+  printBoxes(config(0, "", "", "boxes.txt"));
+  printBoxes(config(0, "", "", "boxes.pdf"));
+  // Read at the font's pitch, 0.602 em of 10 points, each line begins with the half-inch
+  // margin, six columns; after it every character stands at its printed column.
+  const std::string text = commandOutput("pdftotext -layout -fixed 6.02 boxes.pdf -");
+  std::vector<std::string> read = lines(text);
+  for (std::string& line : read) {
+    EXPECT_EQ(line.substr(0, 6), "      ") << line;
+    line.erase(0, 6);
+  }
+  EXPECT_EQ(read, lines(readWhole("boxes.txt"))) << text;
+  for (const char* piece : {"\u250c\u2500\u2500\u2500\u2500\u2500\u252c\u2500\u2500\u2500\u2510",
+                            "\u2502 \u03b1\u00df\u03c0 \u2502 \u03a9 \u2502", "M\u00fcller",
+                            "\u2591\u2592\u2593\u2588", "\u2554\u2550\u2550\u2557 \u00b1 9.50 \u00b0C"})
+    EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
+
+  // The font is in the file, with its Unicode map.
+  const std::string fonts = commandOutput("pdffonts boxes.pdf");
+  const std::size_t row = fonts.find("DejaVuSansMono");
+  ASSERT_NE(row, std::string::npos) << fonts;
+  const std::string fontRow = fonts.substr(row, fonts.find('\n', row) - row);
+  EXPECT_NE(fontRow.find("yes yes yes"), std::string::npos) << fonts;  // embedded, subset, Unicode
+
+  const std::string info = commandOutput("pdfinfo boxes.pdf");
+  for (const char* field : {"Title:           Stock list\n", "Author:          Ann M\u00fcller\n",
+                            "Page size:       612 x 792 pts (letter)", "Pages:           2\n"})
+    EXPECT_NE(info.find(field), std::string::npos) << field << "\n" << info;
+  EXPECT_NE(info.find("CreationDate:    Mon Dec 21 10:00:00 2026"), std::string::npos) << info;
+}
+
+TEST(PdfPages, ThePaperIsTheSystemsOrA4) {
+  OutputFixture h;
+  const std::string conf = (h.folder.path() / "paper.conf").string();
+  struct Case {
+    std::string papersize, paperconf, fileText;
+    float width, height;
+  };
+  const Case cases[] = {
+      {"letter", "", "", 612, 792},
+      {"A3", conf, "letter\n", 842, 1191},  // the variable comes before the file
+      {"", conf, "# comment\n\n\tlegal  \n", 612, 1008},
+      {"", conf + ".missing", "", 595, 842},
+      {"quarto-ish", "", "", 595, 842},  // a paper it does not know
+  };
+  for (const Case& c : cases) {
+    h.env["PAPERSIZE"] = c.papersize;
+    h.env["PAPERCONF"] = c.paperconf;
+    { std::ofstream(conf) << c.fileText; }
+    output::PdfInfo info;
+    info.paperWidth = info.paperHeight = 1;
+    output::systemPaper(&info);
+    EXPECT_EQ(info.paperWidth, c.width) << c.papersize << " " << c.fileText;
+    EXPECT_EQ(info.paperHeight, c.height) << c.papersize << " " << c.fileText;
+  }
 }
 
 TEST(PdfPages, OverprintFormFeedsAndControls) {

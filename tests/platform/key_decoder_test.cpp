@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/keys.h"
+#include "support/temp_folder.h"
 
 namespace kv::platform {
 namespace {
@@ -136,6 +140,51 @@ TEST(KeyDecoder, PendingUntilComplete) {
   d.feed("\x80");
   EXPECT_EQ(d.next(), 0xC4);
   EXPECT_FALSE(d.next());
+}
+
+// A Latin-1 terminal sends "ä" as the one byte 0xE4.
+KeyDecoder::SingleByteSet latin1() {
+  KeyDecoder::SingleByteSet set{};
+  for (std::size_t i = 0; i < set.size(); ++i) set[i] = static_cast<char32_t>(0x80 + i);
+  return set;
+}
+
+TEST(KeyDecoder, ASingleByteTerminalTypesItsOwnCharacters) {
+  KeyDecoder d;
+  d.setSingleByteSet(latin1());
+  d.feed("J\xE4rvinen \xA7\xD7" "\x1b" "a\xE9");
+  std::vector<int> keys;
+  d.flush();
+  while (auto k = d.next()) keys.push_back(*k);
+  // The section sign is code page 437's control byte 21 and the sign of multiplication it lacks:
+  // both are no keys. ESC and a letter stay Alt and the letter.
+  EXPECT_EQ(keys, (std::vector<int>{'J', 0x84, 'r', 'v', 'i', 'n', 'e', 'n', ' ', key::alt('a'), 0x82}));
+}
+
+// The character set of a Latin-1 locale, built for the test in its own folder; the plain and the
+// UTF-8 locales give none.
+TEST(KeyDecoder, TheLocalesSingleByteSetIsRead) {
+  test::TempDir dir;
+  const std::string build = "localedef -i de_DE -f ISO-8859-1 " + dir.file("de_DE.ISO-8859-1") + " 2>" + dir.file("log");
+  if (std::system(build.c_str()) != 0)
+    GTEST_SKIP() << "localedef cannot build a Latin-1 locale here";
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  const char* oldPath = std::getenv("LOCPATH");
+  const std::string keptPath = oldPath ? oldPath : "";
+  ::setenv("LOCPATH", dir.path().c_str(), 1);
+  std::optional<KeyDecoder::SingleByteSet> set;
+  if (std::setlocale(LC_CTYPE, "de_DE.ISO-8859-1")) set = localeSingleByteSet();
+  std::setlocale(LC_CTYPE, "C");
+  const bool plain = localeSingleByteSet().has_value();
+  const bool utf8 = std::setlocale(LC_CTYPE, "C.UTF-8") && localeSingleByteSet().has_value();
+  std::setlocale(LC_CTYPE, before.c_str());
+  if (oldPath) ::setenv("LOCPATH", keptPath.c_str(), 1);
+  else ::unsetenv("LOCPATH");
+  ASSERT_TRUE(set.has_value());
+  EXPECT_EQ((*set)[0xE4 - 0x80], U'\u00E4');
+  EXPECT_EQ((*set)[0xA7 - 0x80], U'\u00A7');
+  EXPECT_FALSE(plain);
+  EXPECT_FALSE(utf8);
 }
 
 }  // namespace

@@ -286,7 +286,7 @@ const std::vector<Case> kCases = {
        EXPECT_EQ(p[2][3], row({{0, "Page No.     2"}, {134, kDate}}));
      }},
 
-    {"SoftwareRowHasEveryColumnAndTheWholeComment",
+    {"SoftwareRowHasEveryColumnAndTheCommentOnOneLine",
      [](ReportFixture& f) {
        f.data.add("softwre",
                   {software("SYS1", "Editor",
@@ -298,10 +298,35 @@ const std::vector<Case> kCases = {
      [] { reports::SWRPT("I"); },
      [](const std::string& b) {
        const Pages p = pagesOf(b);
-       EXPECT_EQ(p[1][10] + "\r\n" + p[1][11],
+       ASSERT_EQ(p[1].size(), 1u + 9u + 1u + 2u);  // the row, the closing row, the reset line
+       EXPECT_EQ(p[1][10],
                  row({{0, pad("SYS1", 15)}, {16, pad("Editor", 25)}, {42, "WP "}, {46, "C"}, {48, "5.1   "},
                       {55, "03/09/24"}, {64, "  /  /  "}, {73, pad("Phone", 15)}, {89, "Y"}, {91, " 1234.50"},
-                      {100, "20M  "}, {106, pad("ACME", 15)}, {122, "Site licence\r\nrenewed yearly"}}));
+                      {100, "20M  "}, {106, pad("ACME", 15)}, {122, "Site licence renewed yearly"}}));
+     }},
+
+    // Memos of several lines, hard and soft line ends, longer than the 28 columns left to them:
+    // one row each, cut at column 150, and the first page still holds 47 of them.
+    {"MemoLinesNeitherBreakRowsNorThePageCount",
+     [](ReportFixture& f) {
+       std::vector<FieldValues> rows = numbered("SYS1", 48, "Prog");
+       const std::vector<std::string> memos = {"one\r\ntwo\nthree\rfour", "wrapped \x8D\nhere\x8D\nand\r\n\r\nend",
+                                               "a very long first line of the memo\r\nsecond line"};
+       for (std::size_t i = 0; i < rows.size(); ++i) rows[i].push_back({"comments", memos[i % memos.size()]});
+       f.data.add("softwre", rows);
+     },
+     [] { reports::SWRPT("I"); },
+     [](const std::string& b) {
+       const Pages p = pagesOf(b);
+       ASSERT_EQ(p.size(), 3u);
+       EXPECT_EQ(p[1].size(), 1u + 9u + 47u);
+       const std::vector<std::string> shown = {"one two three four", "wrapped here and  end", "a very long first line of th"};
+       for (std::size_t i = 0; i < 47; ++i) {
+         const std::string& r = p[1][10 + i];
+         ASSERT_EQ(r.size(), 122 + shown[i % 3].size()) << r;
+         EXPECT_EQ(r.substr(122), shown[i % 3]);
+       }
+       EXPECT_EQ(p[2][10].substr(122), shown[47 % 3]);
      }},
 
     {"ListOrderKeepsUpperAndLowerCaseApart",

@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "table/byte_order.h"
+#include "platform/cp437.h"
 #include "table/dbf_file.h"
 #include "table/engine.h"
+#include "table/memo_file.h"
 #include "table_test_util.h"
 #include "values/date.h"
 
@@ -363,6 +366,59 @@ TEST(DbfFormat, CreateRejectsBadFieldLists) {
     EXPECT_EQ(s.code(), Status::Code::Invalid) << (fields.empty() ? "(none)" : fields[0].name);
     EXPECT_FALSE(std::filesystem::exists(dir.file("t.dbf")));
   }
+}
+
+TEST(CodePages, Windows1252AndCodePage437MapOneToOne) {
+  std::set<char> seen;
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    const char in437 = platform::cp1252ToCp437(c);
+    EXPECT_EQ(platform::cp437ToCp1252(in437), c) << b;
+    seen.insert(in437);
+  }
+  EXPECT_EQ(seen.size(), 256u);
+  // Letters both code pages have keep their meaning.
+  const std::pair<char, char> same[] = {{'\xE4', '\x84'}, {'\xE9', '\x82'}, {'\xFC', '\x81'}, {'\xC4', '\x8E'},
+                                        {'\xDF', '\xE1'}, {'\xA3', '\x9C'}, {'\x83', '\x9F'}, {'A', 'A'}};
+  for (const auto& [w, d] : same) EXPECT_EQ(platform::cp1252ToCp437(w), d) << int(static_cast<unsigned char>(w));
+}
+
+// A table another program wrote for Windows: the header marks Windows-1252 (0x03) and the texts,
+// memo included, are in that code page.
+TEST(CodePages, ATableMarkedWindows1252ReadsAsSuchAndKeepsItsCodePage) {
+  TempDir dir;
+  platform::FileSystem& fs = platform::posixFileSystem();
+  const FieldList fields = {{"NAME", 'C', 10, 0}, {"NOTE", 'C', 6, 0}, {"TEXT", 'M', 10, 0}};
+  {
+    KV_OK(MemoFile::create(fs, dir.file("people.dbt")));
+    std::unique_ptr<MemoFile> memo;
+    KV_OK(MemoFile::open(fs, dir.file("people.dbt"), false, &memo));
+    std::uint32_t block = 0;
+    KV_OK(memo->write("M\xFCller\r\ncaf\xE9", &block));
+    std::string file = dbfHeader(fields, 1, {2026, 3, 14});
+    file[0] = '\x83';
+    file[29] = '\x03';
+    file += " J\xE4rvinen  \x80 5.00" + memoReference(block) + "\x1A";
+    test::writeWhole(dir.file("people.dbf"), file);
+  }
+  platform::ManualClock clock(2026, 3, 14);
+  Engine engine(fs, &clock);
+  WorkArea* a = nullptr;
+  KV_OK(engine.open(dir.file("people"), {}, &a));
+  EXPECT_EQ(a->value("name"), Value("J\x84rvinen  "));
+  EXPECT_EQ(a->value("text"), Value("M\x81ller\r\ncaf\x82"));
+  // A change is stored in the table's own code page; the bytes of the field it did not touch,
+  // the euro sign that code page 437 lacks among them, go back as they were.
+  KV_OK(a->put("name", Value("K\x84\x84ri\x82")));
+  KV_OK(a->put("text", Value("\x94l")));
+  KV_OK(a->write());
+  KV_OK(engine.close("people"));
+  const std::string file = test::readWhole(dir.file("people.dbf"));
+  EXPECT_EQ(file[29], '\x03');
+  EXPECT_NE(file.find("K\xE4\xE4ri\xE9    \x80 5.00"), std::string::npos);
+  EXPECT_NE(test::readWhole(dir.file("people.dbt")).find("\xF6l\x1A\x1A"), std::string::npos);
+  KV_OK(engine.open(dir.file("people"), {}, &a));
+  EXPECT_EQ(a->value("note"), Value(std::string("\x80 5.00").replace(0, 1, 1, platform::cp1252ToCp437('\x80'))));
 }
 
 }  // namespace

@@ -154,5 +154,22 @@ TEST(EditHelpers, NumbersSurviveTheRoundTrip) {
   }
 }
 
+TEST(FormatWidened, ANumberTooWideForItsPictureGetsTheDigitsItNeeds) {
+  DateSettings dates;
+  struct Case { Value v; const char* picture; const char* expected; };
+  const Case cases[] = {
+      {Value(42), "999999", "    42"},  // a number that fits shows as formatValue shows it
+      {Value(1234567), "999999", "1234567"},
+      {Value(12345), "9,999", "12,345"},
+      {Value(1234567), "9,999", "1,234,567"},
+      {Value(123456.5), "#####.##", "123456.50"},
+      {Value(-123456.5), "#####.##", "-123456.50"},
+      {Value(1234567.25), "99,999.99", "1,234,567.25"},
+      {Value(1234567), "@Z 99999", "1234567"},
+      {Value("ABCDEFG"), "999", "ABC"},  // only numbers widen
+  };
+  for (const Case& c : cases) EXPECT_EQ(formatWidened(c.v, c.picture, dates), c.expected) << c.picture;
+}
+
 }  // namespace
 }  // namespace kv::values
