@@ -69,7 +69,7 @@ TEST(UnattendedRun, ACsvReportWritesFormulaLikeTextsAsText) {
   auto r = run.run("Costs", freeform::TotalsMode::Detail, std::string("costs.csv"));
   ASSERT_TRUE(r.printed) << r.message;
   // In the table's first order.
-  EXPECT_EQ(f.sh.readFile("costs.csv"), "Product Name,Purchased Price\r\n''quoted,1.00\r\n'=1+2,-3.00\r\nplain,2.00\r\n");
+  EXPECT_EQ(f.sh.readFile("costs.csv"), "\xEF\xBB\xBFProduct Name,Purchased Price\r\n''quoted,1.00\r\n'=1+2,-3.00\r\nplain,2.00\r\n");
 }
 
 // Nobody can press a key to stop a wait without a terminal: a table another station holds

@@ -136,7 +136,7 @@ TEST(ShippedHelp, TextsSayWhatTheirScreensDo) {
        {"List of Fields", "", "The fields of the file that the report does not show yet. Move to one and",
         "press Enter: it becomes the report's last column. Esc adds nothing."}},
   };
-  const auto texts = tableOf("KOVAHELP", "ID", "HSCREEN");
+  const auto texts = tableOf("kovahelp", "ID", "HSCREEN");
   for (const Golden& g : goldens) {
     std::string want;
     for (std::size_t i = 0; i < g.lines.size(); ++i) want += (i ? "\r\n" : "") + g.lines[i];
