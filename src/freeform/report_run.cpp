@@ -221,7 +221,7 @@ class ViewerFileJob final : public platform::PrintJob {
     platform::IoResult r = fs.open(path_, platform::OpenMode::Create, &file);
     if (r) r = file->truncate(0);
     if (r) r = file->write(0, text_ + "\r\n");
-    if (where) *where = path_;
+    if (r && where) *where = path_;
     return r;
   }
 
@@ -489,7 +489,6 @@ RunResult runReport(const ReportDefinition& report, const FileEntry& entry, cons
   if (run.failed()) {
     result.printed = false;
     result.message = "The report stopped: " + failureText(store::st().lastError, "a table could not be read");
-    if (options.interactive) screen::ZDIALOGBOX(result.message);
   } else {
     result.message = result.printed ? "Output went to " + screen::output().lastWhere
                                     : failureText(screen::output().failure, "the output was not written");
