@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <tuple>
 #include <unistd.h>
 
 #include "freeform/freeform_fixture.h"
@@ -23,26 +24,35 @@ namespace {
 
 using values::Value;
 
-// A data folder with software records and the stored report "Costs" (configuration SCR: the
-// screen, so that every run here needs --output).
+// A data folder with software records and two stored reports: "Costs" (configuration SCR, the
+// screen, so that a run needs --output) and "Printed" (configuration LOC, the local printer).
 struct ReportFolder : FreeformFixture {
   ReportFolder() {
     configuration("SCR", 9, {80, 132, 160}, {60, 60, 60});
+    configuration("LOC", 0, {80, 132, 160}, {60, 60, 60});
     add("softwre", {{{"sys_no", Value("A")}, {"prodname", Value("One")}, {"scost", Value(2.5)}},
                     {{"sys_no", Value("B")}, {"prodname", Value("Two")}, {"scost", Value(4.0)}}});
-    const std::string id = "2026010112:00:00";
-    add("apireps", {{{"program", Value("KOVA")}, {"filename", Value("softwre")}, {"title", Value("Costs")},
-                     {"identity", Value(id)}, {"pcno", Value("SCR")}}});
-    for (const char* field : {"prodname", "scost"}) {
-      freeform::ColumnSpec c = column("softwre", field);
-      add("repspec", {{{"program", Value("KOVA")}, {"filename", Value("softwre")}, {"identity", Value(id)},
-                       {"field_name", Value(c.fieldName)}, {"field_type", Value(c.type)},
-                       {"field_len", Value(c.length)}, {"field_dec", Value(c.decimals)}, {"title", Value(c.title)},
-                       {"phrase", Value(c.phrase)}, {"phrasel", Value(c.width)}, {"fieldexp", Value(c.fieldExp)},
-                       {"fieldmask", Value(c.mask)}}});
+    for (const auto& [title, pcno, id] : {std::tuple{"Costs", "SCR", "2026010112:00:00"},
+                                          std::tuple{"Printed", "LOC", "2026010112:00:01"}}) {
+      add("apireps", {{{"program", Value("KOVA")}, {"filename", Value("softwre")}, {"title", Value(title)},
+                       {"identity", Value(id)}, {"pcno", Value(pcno)}}});
+      for (const char* field : {"prodname", "scost"}) {
+        freeform::ColumnSpec c = column("softwre", field);
+        add("repspec", {{{"program", Value("KOVA")}, {"filename", Value("softwre")}, {"identity", Value(id)},
+                         {"field_name", Value(c.fieldName)}, {"field_type", Value(c.type)},
+                         {"field_len", Value(c.length)}, {"field_dec", Value(c.decimals)}, {"title", Value(c.title)},
+                         {"phrase", Value(c.phrase)}, {"phrasel", Value(c.width)}, {"fieldexp", Value(c.fieldExp)},
+                         {"fieldmask", Value(c.mask)}}});
+      }
     }
     store::closeAllTables();
   }
+};
+
+// The local printer of the programs this test starts, for its lifetime.
+struct LocalPrinter {
+  explicit LocalPrinter(const std::string& value) { ::setenv("KOVASTO_PRINTER", value.c_str(), 1); }
+  ~LocalPrinter() { ::unsetenv("KOVASTO_PRINTER"); }
 };
 
 // The two commands that take --output, each to the given file.
@@ -160,6 +170,39 @@ TEST(OutputTargets, AFullFileSystemFailsTheCommandAndKeepsTheOldFile) {
     EXPECT_EQ(readWhole(disk.file("out.txt")), "old");
     EXPECT_FALSE(std::filesystem::exists(disk.file(".out.txt.part")));
   }
+}
+
+// The printer path: a plain file there gets each report whole (none of a longer one's tail), a full
+// device and a printer folder on a full file system fail the run with the reason.
+TEST(OutputTargets, APrinterPathGetsTheWholeReportOrFailsTheRun) {
+  ReportFolder f;
+  TempDir dir;
+  const std::string plain = dir.file("printer.out"), full = dir.file("full");
+  writeWhole(plain, std::string(10000, 'o'));
+  ASSERT_EQ(::mknod(full.c_str(), S_IFCHR | 0666, ::makedev(1, 7)), 0) << std::strerror(errno);
+  const std::vector<std::string> printed = {"--data", folderOf(f), "--report", "Printed"};
+  {
+    LocalPrinter printer(plain);
+    const RunResult r = runKovasto(printed);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(readWhole(plain).find("Two"), std::string::npos);
+    EXPECT_EQ(readWhole(plain).find("ooo"), std::string::npos);
+  }
+  {
+    LocalPrinter printer(full);
+    const RunResult r = runKovasto(printed);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(full + ": No space left on device"), std::string::npos) << r.err;
+    EXPECT_TRUE(S_ISCHR(statOf(full).st_mode));
+  }
+  FullDisk disk;
+  if (!disk.unavailable().empty()) GTEST_SKIP() << disk.unavailable();
+  disk.fill();
+  LocalPrinter printer(disk.file(""));
+  const RunResult r = runKovasto(printed);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.file("")), {}), 1);  // the filler alone
 }
 
 }  // namespace
