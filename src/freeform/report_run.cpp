@@ -304,7 +304,8 @@ RunResult writeCsv(RunContext& run, const Layout& layout, TotalsMode mode, const
       if (!run.next()) break;
     }
   }
-  if (run.failed()) return {false, "The report stopped: " + failureText(store::st().lastError, "a table could not be read"), records};
+  if (run.failed())
+    return {false, "The report stopped: " + failureText(store::st().lastError, "a table could not be read"), records};
   if (mode == TotalsMode::TotalsOnly) {
     row.clear();
     for (std::size_t i = 0; i < totals.columns.size(); ++i)

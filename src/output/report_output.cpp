@@ -55,14 +55,15 @@ ReportOutput::ReportOutput(const PrinterConfig& config, int level, std::string t
   const int printer = static_cast<int>(config.printer);
   toFile_ = !config.outputFile.empty();
   if (toFile_) {
-    if (const std::string problem = configOutputFileProblem(config.outputFile); !problem.empty() && !config.outputFileChosen) {
-      screen::ZDIALOGBOX(who + ": " + problem);
-      screen::output().failure = who + ": " + problem;
+    const std::string outside = config.outputFileChosen ? std::string() : configOutputFileProblem(config.outputFile);
+    if (!outside.empty()) {
+      screen::output().failure = who + ": " + outside;
+      screen::ZDIALOGBOX(screen::output().failure);
       return;
     }
     if (const std::string problem = outputFileProblem(config.outputFile); !problem.empty()) {
-      screen::ZDIALOGBOX("Cannot write the output file " + config.outputFile + ": " + problem);
       screen::output().failure = "Cannot write the output file " + config.outputFile + ": " + problem;
+      screen::ZDIALOGBOX(screen::output().failure);
       return;
     }
   } else {
