@@ -161,6 +161,21 @@ TEST(GeneratorEditor, SaysWrittenOnlyWhenTheConfigurationIsOnFile) {
   EXPECT_GT(failedRuns, 0);  // the add did go through the faulty file system
 }
 
+// The generator's editor stores the same configurations: the same names are refused there.
+TEST(GeneratorEditor, TheOutputFileIsANameInsideTheDataFolder) {
+  DataFixture f;
+  std::filesystem::create_directory("reports");
+  ASSERT_NO_FATAL_FAILURE(standOn("IBM"));
+  f.keys().press(key::Up).press(key::Up).press(key::Enter);
+  f.keys().type("../up.txt").press(key::Enter).type("reports/gen.txt").press(key::Enter).press(key::Esc).press('A');
+  bool written = false;
+  ASSERT_TRUE(f.runScreen([&] { written = output::FUNPRNLIST(false); }));
+  EXPECT_TRUE(written);
+  EXPECT_TRUE(f.saw("Cannot use the output file: ../up.txt is not a name"));
+  const std::vector<std::string> rows = rowsOf(f, "prnlist", {"pcno", "outfile"});
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "IBM|reports/gen.txt"), rows.end());
+}
+
 TEST(GeneratorEditor, SprnscDrawsTheFormAgainFromTheCopies) {
   DataFixture f;
   screen::EditCopies edit;
