@@ -1,8 +1,7 @@
 #include "cli/export_csv.h"
 
-#include <unistd.h>
-
 #include "cli/cli_options.h"
+#include "platform/printer.h"
 #include "table/csv_text.h"
 #include "table/table_replace.h"
 
@@ -18,40 +17,6 @@ std::string lowerName(std::string name) {
   for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
   return name;
 }
-
-// Writes the pieces to a new file beside path and renames it into place when all went well.
-class FileBeside {
- public:
-  FileBeside(platform::FileSystem& fs, std::string path)
-      : fs_(fs), path_(std::move(path)), temp_(path_ + ".part" + std::to_string(::getpid())) {}
-  ~FileBeside() {
-    file_.reset();
-    if (!done_) (void)fs_.remove(temp_);
-  }
-  Status open() {
-    auto io = fs_.open(temp_, platform::OpenMode::Create, &file_);
-    return io ? Status::success() : Status::ioError(io.message);
-  }
-  Status write(std::string_view piece) {
-    auto io = file_->write(offset_, piece);
-    offset_ += piece.size();
-    return io ? Status::success() : Status::ioError(io.message);
-  }
-  Status commit() {
-    if (auto io = file_->sync(); !io) return Status::ioError(io.message);
-    file_.reset();
-    if (auto io = fs_.rename(temp_, path_); !io) return Status::ioError(io.message);
-    done_ = true;
-    return Status::success();
-  }
-
- private:
-  platform::FileSystem& fs_;
-  std::string path_, temp_;
-  std::unique_ptr<platform::File> file_;
-  std::uint64_t offset_ = 0;
-  bool done_ = false;
-};
 
 }  // namespace
 
@@ -130,10 +95,19 @@ int runExport(CliContext& cx, const std::string& table, const std::string& outpu
     if (s) out.flush();
     if (s && !out) s = Status::ioError("cannot write to standard output");
   } else {
-    FileBeside file(cx.files, outputFile);
-    s = file.open();
-    if (s) s = exportTable(cx, *t, [&](std::string_view piece) { return file.write(piece); });
-    if (s) s = file.commit();
+    // A plain file is written beside and renamed into place, so it is whole or as it was; a
+    // device or FIFO is written into (platform::openFileJob).
+    platform::IoResult io;
+    std::unique_ptr<platform::PrintJob> file = platform::openFileJob(cx.files, outputFile, &io);
+    s = file ? Status::success() : Status::ioError(io.message);
+    if (s) s = exportTable(cx, *t, [&](std::string_view piece) {
+      const platform::IoResult w = file->write(piece);
+      return w ? Status::success() : Status::ioError(w.message);
+    });
+    if (s) {
+      const platform::IoResult f = file->finish(nullptr);
+      if (!f) s = Status::ioError(f.message);
+    }
   }
   if (!s) {
     cx.messages << "kovasto: export of " << t->name << " failed: " << s.message() << "\n";

@@ -40,7 +40,7 @@ int runStoredReport(CliContext& cx, const CliOptions& o, std::ostream& out) {
   freeform::UnattendedRun run(cx.folder, "KOVA", waitLimit(cx));
   const freeform::RunResult r = run.run(o.title, static_cast<freeform::TotalsMode>(o.totals), file);
   if (!r.printed) {
-    cx.messages << "kovasto: " << r.message << "\n";
+    cx.messages << "kovasto: " << (r.message.empty() ? std::string("the report was not printed") : r.message) << "\n";
     return kExitProblem;
   }
   out << r.message << "\n";

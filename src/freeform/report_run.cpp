@@ -39,6 +39,11 @@ bool endsWith(const std::string& name, const char* ext) {
   return tail == e;
 }
 
+// A reason to give, never an empty one.
+std::string failureText(const std::string& reason, const char* otherwise) {
+  return reason.empty() ? std::string(otherwise) : reason;
+}
+
 RunResult refuse(const RunOptions& options, std::string message) {
   if (options.interactive) screen::ZDIALOGBOX(message);
   return {false, std::move(message), 0};
@@ -220,7 +225,7 @@ class ViewerFileJob final : public platform::PrintJob {
     platform::IoResult r = fs.open(path_, platform::OpenMode::Create, &file);
     if (r) r = file->truncate(0);
     if (r) r = file->write(0, text_ + "\r\n");
-    if (where) *where = path_;
+    if (r && where) *where = path_;
     return r;
   }
 
@@ -274,9 +279,10 @@ RunResult writeCsv(RunContext& run, const Layout& layout, TotalsMode mode, const
   // The rows go to the file's job in pieces as they are made, so a long report needs no more
   // memory than one piece; the job puts the file in place only when it is whole.
   constexpr std::size_t kPieceBytes = 256 * 1024;
-  std::unique_ptr<platform::PrintJob> job = output::openCsvFile(path);
-  std::string csv;  // code page 437; the output file makes it UTF-8
   platform::IoResult r = platform::IoResult::success();
+  std::unique_ptr<platform::PrintJob> job = output::openCsvFile(path, &r);
+  if (!job) return {false, "Cannot write the output file " + path + ": " + r.message, 0};
+  std::string csv;  // code page 437; the output file makes it UTF-8
   auto pass = [&](bool always) {
     if (r && (always || csv.size() >= kPieceBytes)) {
       r = job->write(csv);
@@ -302,7 +308,8 @@ RunResult writeCsv(RunContext& run, const Layout& layout, TotalsMode mode, const
       if (!run.next()) break;
     }
   }
-  if (run.failed()) return {false, "The report stopped: " + store::st().lastError, records};
+  if (run.failed())
+    return {false, "The report stopped: " + failureText(store::st().lastError, "a table could not be read"), records};
   if (mode == TotalsMode::TotalsOnly) {
     row.clear();
     for (std::size_t i = 0; i < totals.columns.size(); ++i)
@@ -372,7 +379,12 @@ RunResult runReport(const ReportDefinition& report, const FileEntry& entry, cons
   Found found = findConfiguration(report.pcno);
   if (!found.config) return refuse(options, who + " is not on file: choose another one for the report \"" + report.title + "\"");
   output::PrinterConfig config = *found.config;
-  if (options.outputFile) config.outputFile = *options.outputFile;
+  if (options.outputFile) {
+    config.outputFile = *options.outputFile;
+    config.outputFileChosen = true;
+  } else if (const std::string problem = output::configOutputFileProblem(config.outputFile); !problem.empty()) {
+    return refuse(options, who + ": " + problem);
+  }
 
   // The report's table in the chosen order, and its related tables.
   const std::string index = options.indexFile.empty() ? entry.index : options.indexFile;
@@ -416,6 +428,13 @@ RunResult runReport(const ReportDefinition& report, const FileEntry& entry, cons
   std::array<int, 3> widths{};
   for (std::size_t i = 0; i < 3; ++i) widths[i] = config.levels[i].width;
   const Layout layout = buildLayout(kept.columns, widths, mode);
+
+  // In the screens a file already there is replaced only when the user says so; an unattended
+  // run replaces its own output, as a nightly job expects.
+  if (options.interactive && !config.outputFile.empty() &&
+      screen::files().kind(config.outputFile) == platform::FileKind::Regular &&
+      !screen::askYesNo("Replace the existing file " + config.outputFile + "?", false))
+    return {false, "The report was not printed: " + config.outputFile + " was kept", 0};
 
   if (endsWith(config.outputFile, ".csv")) {
     RunResult r = writeCsv(run, layout, mode, config.outputFile);
@@ -462,14 +481,23 @@ RunResult runReport(const ReportDefinition& report, const FileEntry& entry, cons
     output::ReportOutput out(config, layout.level, report.title);
     if (!out.ok()) {
       screen::output().route.reset();
-      return {false, "The report was not printed", 0};
+      const std::string& why = screen::output().failure;
+      return {false, "The report was not printed" + (why.empty() ? std::string() : ": " + why), 0};
     }
     result.records = printPages(run, layout, mode, page, linesLimit, out.toScreen(), out, options);
     // The reset string goes out as a line of its own.
     if (!out.toScreen() && !viewer && config.outputFile.empty() && !config.reset.empty()) screen::printLine("");
-    result.printed = out.ok() && !run.failed();
+    // A table cut short under the run leaves its rows unfinished: the output is abandoned rather
+    // than handed over as if it were the whole report.
+    result.printed = out.finish(!run.failed());
   }
-  result.message = result.printed ? "Output went to " + screen::output().lastWhere : screen::output().failure;
+  if (run.failed()) {
+    result.printed = false;
+    result.message = "The report stopped: " + failureText(store::st().lastError, "a table could not be read");
+  } else {
+    result.message = result.printed ? "Output went to " + screen::output().lastWhere
+                                    : failureText(screen::output().failure, "the output was not written");
+  }
   if (viewer) {
     if (result.printed && options.interactive) (void)output::AD_BROWSEF(viewerFile, false, page.width + 1);
     (void)platform::posixFileSystem().remove(viewerFile);

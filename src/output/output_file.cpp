@@ -1,5 +1,6 @@
 #include "output/output_file.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "output/pdf_pages.h"
@@ -23,31 +24,12 @@ std::string folderOf(const std::string& path) {
   return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 
-std::string nameOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Writes bytes to path through a temporary file beside it and a rename.
-platform::IoResult replaceFile(const std::string& path, const std::string& bytes) {
-  platform::FileSystem& fs = screen::files();
-  const std::string temp = folderOf(path) + "." + nameOf(path) + ".part";
-  std::unique_ptr<platform::File> file;
-  platform::IoResult r = fs.open(temp, platform::OpenMode::Create, &file);
-  if (r) r = file->write(0, bytes);
-  if (r) r = file->sync();
-  file.reset();
-  if (r) r = fs.rename(temp, path);
-  if (!r) (void)fs.remove(temp);
-  return r;
-}
-
 // A PDF needs every page before it can be laid out, so its job keeps what was printed until the
-// end; the PDF is then written whole through a temporary file.
+// end; the PDF then goes to the file's job whole.
 class PdfFileJob final : public platform::PrintJob {
  public:
-  PdfFileJob(std::string path, int lineWidth, std::string title)
-      : path_(std::move(path)), lineWidth_(lineWidth), title_(std::move(title)) {}
+  PdfFileJob(std::string path, int lineWidth, std::string title, std::unique_ptr<platform::PrintJob> file)
+      : path_(std::move(path)), lineWidth_(lineWidth), title_(std::move(title)), file_(std::move(file)) {}
 
   platform::IoResult write(std::string_view bytes) override {
     printed_.append(bytes);
@@ -58,9 +40,9 @@ class PdfFileJob final : public platform::PrintJob {
     std::string content, error;
     if (!renderPdf(printedPages(printed_), lineWidth_, pdfInfoNow(title_), &content, &error))
       return platform::IoResult::failure(path_ + ": " + error);
-    const platform::IoResult r = replaceFile(path_, content);
-    if (!r) return platform::IoResult::failure(r.message.empty() ? path_ + ": cannot be written" : r.message);
-    if (where) *where = path_;
+    platform::IoResult r = file_->write(content);
+    if (r) r = file_->finish(nullptr);
+    if (r && where) *where = path_;
     return r;
   }
 
@@ -68,75 +50,58 @@ class PdfFileJob final : public platform::PrintJob {
   std::string path_;
   int lineWidth_;
   std::string title_;
+  std::unique_ptr<platform::PrintJob> file_;
   std::string printed_;
 };
 
-// A text file is written as the report prints, in large pieces, to a temporary file beside the
-// target that takes its place when the job ends: a report of any length needs no more memory
-// than one piece, and a job that fails or is abandoned leaves the old file as it was.
+// A text file is written as the report prints, in large pieces, to the file's job, which puts it
+// in place when the job ends: a report of any length needs no more memory than one piece, and a
+// job that fails or is abandoned leaves the old file as it was.
 class TextFileJob final : public platform::PrintJob {
  public:
   // start: UTF-8 bytes the file begins with, before any printed text.
-  explicit TextFileJob(std::string path, std::string start = {})
-      : path_(std::move(path)), temp_(folderOf(path_) + "." + nameOf(path_) + ".part"), pending_(std::move(start)) {}
-  ~TextFileJob() override { abandon(); }
+  TextFileJob(std::string path, std::unique_ptr<platform::PrintJob> file, std::string start = {})
+      : path_(std::move(path)), file_(std::move(file)), pending_(std::move(start)) {}
 
   platform::IoResult write(std::string_view bytes) override {
-    if (!failure_.empty()) return platform::IoResult::failure(failure_);
     platform::appendCp437AsUtf8(pending_, bytes);
     return pending_.size() >= kPieceBytes ? flush() : platform::IoResult::success();
   }
 
   platform::IoResult finish(std::string* where) override {
     platform::IoResult r = flush();
-    if (r && !file_) r = open();  // an empty report still replaces the file
-    if (r) r = file_->sync();
-    file_.reset();
-    if (r) r = screen::files().rename(temp_, path_);
-    if (!r) {
-      abandon();
-      return platform::IoResult::failure(r.message.empty() ? path_ + ": cannot be written" : r.message);
-    }
-    done_ = true;
-    if (where) *where = path_;
+    if (r) r = file_->finish(nullptr);
+    if (r && where) *where = path_;
     return r;
   }
 
  private:
   static constexpr std::size_t kPieceBytes = 1 << 20;
 
-  platform::IoResult open() { return screen::files().open(temp_, platform::OpenMode::Create, &file_); }
-
   platform::IoResult flush() {
-    if (!failure_.empty()) return platform::IoResult::failure(failure_);
-    platform::IoResult r = file_ ? platform::IoResult::success() : open();
-    if (r && !pending_.empty()) r = file_->write(written_, pending_);
-    if (!r) {
-      failure_ = r.message.empty() ? path_ + ": cannot be written" : r.message;
-      abandon();
-      return platform::IoResult::failure(failure_);
-    }
-    written_ += pending_.size();
+    const platform::IoResult r = file_->write(pending_);
     pending_.clear();
     return r;
   }
 
-  void abandon() {
-    if (done_) return;
-    file_.reset();
-    (void)screen::files().remove(temp_);
-    done_ = true;
-  }
-
-  std::string path_, temp_;
-  std::unique_ptr<platform::File> file_;
+  std::string path_;
+  std::unique_ptr<platform::PrintJob> file_;
   std::string pending_;
-  std::uint64_t written_ = 0;
-  std::string failure_;
-  bool done_ = false;
 };
 
 }  // namespace
+
+std::string configOutputFileProblem(const std::string& name) {
+  if (!name.empty() && name.front() == '/')
+    return name + " is not a name inside the data folder (it is an absolute path)";
+  for (std::size_t start = 0; start <= name.size();) {
+    const std::size_t end = std::min(name.find('/', start), name.size());
+    if (name.compare(start, end - start, "..") == 0 && end - start == 2)
+      return name + " is not a name inside the data folder (it has \"..\" in it)";
+    start = end + 1;
+  }
+  return {};
+}
 
 std::string outputFileProblem(const std::string& path) {
   if (path.empty() || path.back() == '/') return "no file name is given";
@@ -150,9 +115,18 @@ std::string outputFileProblem(const std::string& path) {
   return {};
 }
 
-std::unique_ptr<platform::PrintJob> openOutputFile(const std::string& path, int lineWidth, const std::string& title) {
-  if (isPdf(path)) return std::make_unique<PdfFileJob>(path, lineWidth, title);
-  return std::make_unique<TextFileJob>(path);
+std::unique_ptr<platform::PrintJob> openOutputFile(const std::string& path, int lineWidth, platform::IoResult* error,
+                                                   const std::string& title) {
+  std::unique_ptr<platform::PrintJob> file = platform::openFileJob(screen::files(), path, error);
+  if (!file) return nullptr;
+  if (isPdf(path)) return std::make_unique<PdfFileJob>(path, lineWidth, title, std::move(file));
+  return std::make_unique<TextFileJob>(path, std::move(file));
+}
+
+std::unique_ptr<platform::PrintJob> openCsvFile(const std::string& path, platform::IoResult* error) {
+  std::unique_ptr<platform::PrintJob> file = platform::openFileJob(screen::files(), path, error);
+  if (!file) return nullptr;
+  return std::make_unique<TextFileJob>(path, std::move(file), "\xEF\xBB\xBF");
 }
 
 std::unique_ptr<platform::PrintJob> openCsvFile(const std::string& path) {
@@ -163,8 +137,8 @@ screen::OutputRoute outputFileRoute(const std::string& path, int lineWidth) {
   screen::OutputRoute route;
   route.name = path;
   route.problem = [path] { return outputFileProblem(path); };
-  route.open = [path, lineWidth](const platform::JobOptions& job, platform::IoResult*) {
-    return openOutputFile(path, lineWidth, job.title);
+  route.open = [path, lineWidth](const platform::JobOptions& job, platform::IoResult* error) {
+    return openOutputFile(path, lineWidth, error, job.title);
   };
   return route;
 }

@@ -40,10 +40,15 @@ FormField& addField(Form& form, Column at, int row, std::string label, std::stri
   return f;
 }
 
-// An output file must be writable where it is named; blank means the printer.
+// An output file must be a name inside the data folder (every station's runs use the entry) and
+// writable where it is named; blank means the printer.
 bool outputFileAccepted(const Value& v) {
   const std::string name = screen::trim(v.isText() ? v.text() : std::string());
   if (name.empty()) return true;
+  if (const std::string outside = configOutputFileProblem(name); !outside.empty()) {
+    screen::ZDIALOGBOX("Cannot use the output file: " + outside);
+    return false;
+  }
   const std::string problem = outputFileProblem(name);
   if (problem.empty()) return true;
   screen::ZDIALOGBOX("Cannot write the output file " + name + ": " + problem);

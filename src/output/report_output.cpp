@@ -46,15 +46,24 @@ PrinterConfig configFromRecord(const table::WorkArea& a) {
 ReportOutput::ReportOutput(const PrinterConfig& config, int level, std::string title)
     : config_(config), level_(config.levels[static_cast<std::size_t>(std::clamp(level, 1, 3) - 1)]) {
   const std::string who = "Printer configuration " + (config.id.empty() ? std::string("(no id)") : config.id);
+  screen::output().failure.clear();
   if (!config.printerGiven || config.printer < 0 || config.printer > 9 || config.printer != std::floor(config.printer)) {
-    screen::ZDIALOGBOX(who + " has no printer number from 0 to 9");
+    screen::output().failure = who + " has no printer number from 0 to 9";
+    screen::ZDIALOGBOX(screen::output().failure);
     return;
   }
   const int printer = static_cast<int>(config.printer);
   toFile_ = !config.outputFile.empty();
   if (toFile_) {
+    const std::string outside = config.outputFileChosen ? std::string() : configOutputFileProblem(config.outputFile);
+    if (!outside.empty()) {
+      screen::output().failure = who + ": " + outside;
+      screen::ZDIALOGBOX(screen::output().failure);
+      return;
+    }
     if (const std::string problem = outputFileProblem(config.outputFile); !problem.empty()) {
-      screen::ZDIALOGBOX("Cannot write the output file " + config.outputFile + ": " + problem);
+      screen::output().failure = "Cannot write the output file " + config.outputFile + ": " + problem;
+      screen::ZDIALOGBOX(screen::output().failure);
       return;
     }
   } else {
@@ -83,13 +92,24 @@ ReportOutput::ReportOutput(const PrinterConfig& config, int level, std::string t
   if (!screen_ && !toFile_ && !level_.setup.empty()) (void)screen::printerWrite(screen::STOACS(level_.setup));
 }
 
-ReportOutput::~ReportOutput() {
-  if (!started_) return;
-  if (!screen_ && !toFile_ && !config_.reset.empty() && !screen::printerFailed())
+ReportOutput::~ReportOutput() { (void)finish(); }
+
+bool ReportOutput::finish(bool complete) {
+  if (!started_) return false;
+  started_ = false;
+  screen::OutputState& o = screen::output();
+  if (!complete) {
+    o.job.reset();
+  } else if (!screen_ && !toFile_ && !config_.reset.empty() && !screen::printerFailed()) {
     (void)screen::printerWrite(screen::STOACS(config_.reset));
+  }
+  // The job is handed over here rather than inside ZREPORTS, so that a failed hand-over (a full
+  // disk at the rename, a queue that refuses the job) is known to the report.
+  const bool handed = screen::endPrintJob();
   (void)screen::ZREPORTS();
-  screen::output().route.reset();
-  screen::output().jobOptions = {};  // a screen report's end does not pass through ZSPOOLOFF
+  o.route.reset();
+  o.jobOptions = {};  // a screen report's end does not pass through ZSPOOLOFF
+  return complete && handed;
 }
 
 bool ReportOutput::ok() const { return started_ && !screen::printerFailed(); }

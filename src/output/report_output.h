@@ -1,14 +1,15 @@
 // Routed printing through a printer configuration: the one way a report reaches a printer, a
 // print queue, an output file or the screen. A report makes a ReportOutput with its
 // configuration and print level, prints its lines (screen/output_state.h) while ok(), and the
-// object's end finishes the job on every way out.
+// object's end finishes the job on every way out; finish() ends it early and tells whether the
+// whole output reached its destination.
 //
 // At the start the configuration's printer number picks the destination (0 local, 1 to 8
 // network printer, 9 the screen), the level's setup string goes to the printer, and the job is
 // raw when the configuration has control strings, else plain text fitting the level's line
 // width and page length. At the end the reset string goes out and the job is handed over.
 // With an output file the job goes to the file instead, without control strings (a file is no
-// printer to set up).
+// printer to set up); a configuration's output file outside the data folder is refused.
 #pragma once
 
 #include <array>
@@ -31,6 +32,9 @@ struct PrinterConfig {
   std::string reset;
   std::array<PrintLevel, 3> levels;
   std::string outputFile;  // trimmed; "" none
+  // The output file was named by the caller (--output), not by the shared configuration: it may
+  // lie anywhere. A configuration's own must be a name inside the data folder.
+  bool outputFileChosen = false;
 };
 
 // The configuration of the current record of a prnlist work area.
@@ -49,6 +53,10 @@ class ReportOutput {
 
   // Whether the report should go on printing: started and no write has failed.
   bool ok() const;
+  // Ends the job: hands it over when complete, else abandons it (a report cut short leaves no
+  // file in the output file's place and sends nothing to a queue). True when the whole output was
+  // handed over; otherwise the reason is screen::output().failure (shown). Later calls: false.
+  bool finish(bool complete = true);
   const PrintLevel& level() const { return level_; }
   bool toScreen() const { return screen_; }
 

@@ -1,5 +1,8 @@
 // A printer on a character device (a USB or parallel-port printer, a FIFO or a pseudo-terminal
-// standing in for one). Opening never blocks: a FIFO with no reader is simply not ready. Writes
+// standing in for one), written in place, never replaced. Opening never blocks: a FIFO with no
+// reader is simply not ready. A printer path that names a plain file is not written over in place
+// (a shorter printout would keep the tail of the longer one before it): the job replaces the file
+// whole, as an output file does (file_job.cpp). Writes
 // block as a printer does while its buffer is full. A printer that went away mid-job gives
 // EPIPE or EIO, which ends the job; SIGPIPE is held back for the write so that a vanished reader
 // is an error, not the end of the program.
@@ -10,6 +13,7 @@
 #include <fcntl.h>
 #include <linux/lp.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/printer.h"
@@ -99,10 +103,10 @@ std::string deviceProblem(const std::string& path) {
   return problem;
 }
 
-std::unique_ptr<PrintJob> openDeviceJob(const std::string& path, IoResult* error) {
+std::unique_ptr<PrintJob> openInPlaceJob(const std::string& path, const std::string& noReader, IoResult* error) {
   const int fd = openWriting(path);
   if (fd < 0) {
-    *error = IoResult::failure(errno == ENXIO ? path + " has no printer attached" : failure(path, errno));
+    *error = IoResult::failure(errno == ENXIO ? path + " " + noReader : failure(path, errno));
     return nullptr;
   }
   // Opened without blocking so that an absent reader is an error; written with blocking so that
@@ -110,6 +114,12 @@ std::unique_ptr<PrintJob> openDeviceJob(const std::string& path, IoResult* error
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return std::make_unique<DeviceJob>(path, fd);
+}
+
+std::unique_ptr<PrintJob> openDeviceJob(const std::string& path, IoResult* error) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return openFileJob(posixFileSystem(), path, error);
+  return openInPlaceJob(path, "has no printer attached", error);
 }
 
 }  // namespace kv::platform

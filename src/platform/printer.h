@@ -83,7 +83,15 @@ std::unique_ptr<PrintService> systemPrintService(std::function<std::string(const
 
 // The parts the system service is made of, also used on their own by tests.
 std::string deviceProblem(const std::string& path);
+// A device path that names a plain file replaces it whole (openFileJob).
 std::unique_ptr<PrintJob> openDeviceJob(const std::string& path, IoResult* error);
+// Writes into what path names (a device, a FIFO), never replacing it; noReader completes the
+// message when nothing reads from it ("has no printer attached").
+std::unique_ptr<PrintJob> openInPlaceJob(const std::string& path, const std::string& noReader, IoResult* error);
+// The job that ends as the file path (following a link): a device or FIFO is written in place, a
+// regular file or a new name is written beside and renamed over it at finish() with the old
+// file's owner, group and mode. A folder is refused.
+std::unique_ptr<PrintJob> openFileJob(FileSystem& fs, const std::string& path, IoResult* error);
 std::string folderProblem(const Destination& folder);
 std::unique_ptr<PrintJob> openFolderJob(const Destination& folder, const JobOptions& options, IoResult* error);
 std::string queueProblem(const std::string& queue);

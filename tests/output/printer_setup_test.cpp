@@ -97,6 +97,29 @@ TEST(SetPrinterEditor, AddsWithTheGivenIdAndStoresDuplicatesAndTheOutputFile) {
                                       "LZ|Office laser|reports/out.pdf", "HP||"}));
 }
 
+// Every station's runs use a configuration, so its output file is a name inside the data folder:
+// an absolute path or one through ".." is refused with the reason, and a name below the folder is
+// stored.
+TEST(SetPrinterEditor, TheOutputFileIsANameInsideTheDataFolder) {
+  DataFixture f;
+  std::filesystem::create_directory("reports");
+  ASSERT_NO_FATAL_FAILURE(standOn("IBM"));
+  const std::string outside = f.sh.folder.path().string() + "/abs.txt";
+  f.keys().press(key::Up).press(key::Up).press(key::Enter);
+  for (const std::string& name : {outside, std::string("../up.txt"), std::string("reports/../../up.txt")})
+    f.keys().type(name).press(key::Enter);
+  f.keys().type("reports/in.txt").press(key::Enter).press(key::Esc).press('A');
+  ASSERT_TRUE(f.runScreen([] { output::ESETPRN(maint::EditMode::Change); }));
+  // The message box wraps the reason onto a second line.
+  EXPECT_TRUE(f.saw("Cannot use the output file: " + outside + " is not"));
+  EXPECT_TRUE(f.saw("a name inside the data folder (it is an absolute path)"));
+  EXPECT_TRUE(f.saw("Cannot use the output file: ../up.txt is not a name"));
+  EXPECT_TRUE(f.saw("Cannot use the output file: reports/../../up.txt is not a"));
+  EXPECT_TRUE(f.saw("inside the data folder (it has \"..\" in it)"));
+  const std::vector<std::string> rows = rowsOf(f, "prnlist", {"pcno", "outfile"});
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "IBM|reports/in.txt"), rows.end());
+}
+
 TEST(SetPrinterEditor, ChangeWithoutChangesAsksNothing) {
   DataFixture f;
   ASSERT_NO_FATAL_FAILURE(standOn("IBM"));
@@ -138,6 +161,21 @@ TEST(GeneratorEditor, SaysWrittenOnlyWhenTheConfigurationIsOnFile) {
     EXPECT_EQ(written, std::find(ids.begin(), ids.end(), "NEW") != ids.end());
   });
   EXPECT_GT(failedRuns, 0);  // the add did go through the faulty file system
+}
+
+// The generator's editor stores the same configurations: the same names are refused there.
+TEST(GeneratorEditor, TheOutputFileIsANameInsideTheDataFolder) {
+  DataFixture f;
+  std::filesystem::create_directory("reports");
+  ASSERT_NO_FATAL_FAILURE(standOn("IBM"));
+  f.keys().press(key::Up).press(key::Up).press(key::Enter);
+  f.keys().type("../up.txt").press(key::Enter).type("reports/gen.txt").press(key::Enter).press(key::Esc).press('A');
+  bool written = false;
+  ASSERT_TRUE(f.runScreen([&] { written = output::FUNPRNLIST(false); }));
+  EXPECT_TRUE(written);
+  EXPECT_TRUE(f.saw("Cannot use the output file: ../up.txt is not a name"));
+  const std::vector<std::string> rows = rowsOf(f, "prnlist", {"pcno", "outfile"});
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "IBM|reports/gen.txt"), rows.end());
 }
 
 TEST(GeneratorEditor, SprnscDrawsTheFormAgainFromTheCopies) {

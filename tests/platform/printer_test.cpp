@@ -184,3 +184,30 @@ TEST(QueuePrinter, ServerThatDoesNotAnswer) {
 
 }  // namespace
 }  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+// A printer path that names a plain file gets each job whole: a shorter printout after a longer
+// one leaves none of the longer one's tail, and the file keeps its mode.
+TEST(DevicePrinter, APlainFileAtThePrinterPathIsReplacedWholeByEachJob) {
+  TempFolder tmp;
+  const std::string path = (tmp.path() / "printer.out").string();
+  writeWhole(path, "a long first printout\r\n\f");
+  ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+  platform::IoResult error;
+  auto job = platform::openDeviceJob(path, &error);
+  ASSERT_TRUE(job) << error.message;
+  ASSERT_TRUE(job->write("short\f"));
+  std::string where;
+  ASSERT_TRUE(job->finish(&where));
+  EXPECT_EQ(where, path);
+  EXPECT_EQ(readWhole(path), "short\f");
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), {}), 1);
+}
+
+}  // namespace
+}  // namespace kv::test
