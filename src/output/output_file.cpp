@@ -129,10 +129,6 @@ std::unique_ptr<platform::PrintJob> openCsvFile(const std::string& path, platfor
   return std::make_unique<TextFileJob>(path, std::move(file), "\xEF\xBB\xBF");
 }
 
-std::unique_ptr<platform::PrintJob> openCsvFile(const std::string& path) {
-  return std::make_unique<TextFileJob>(path, "\xEF\xBB\xBF");
-}
-
 screen::OutputRoute outputFileRoute(const std::string& path, int lineWidth) {
   screen::OutputRoute route;
   route.name = path;

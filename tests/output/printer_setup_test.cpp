@@ -105,7 +105,8 @@ TEST(SetPrinterEditor, TheOutputFileIsANameInsideTheDataFolder) {
   std::filesystem::create_directory("reports");
   ASSERT_NO_FATAL_FAILURE(standOn("IBM"));
   const std::string outside = f.sh.folder.path().string() + "/abs.txt";
-  f.keys().press(key::Up).press(key::Up).press(key::Enter);
+  for (int i = 0; i < 5; ++i) f.keys().press(key::Down);  // the output file, the sixth marker
+  f.keys().press(key::Enter);
   for (const std::string& name : {outside, std::string("../up.txt"), std::string("reports/../../up.txt")})
     f.keys().type(name).press(key::Enter);
   f.keys().type("reports/in.txt").press(key::Enter).press(key::Esc).press('A');
@@ -168,7 +169,8 @@ TEST(GeneratorEditor, TheOutputFileIsANameInsideTheDataFolder) {
   DataFixture f;
   std::filesystem::create_directory("reports");
   ASSERT_NO_FATAL_FAILURE(standOn("IBM"));
-  f.keys().press(key::Up).press(key::Up).press(key::Enter);
+  for (int i = 0; i < 5; ++i) f.keys().press(key::Down);  // the output file, the sixth marker
+  f.keys().press(key::Enter);
   f.keys().type("../up.txt").press(key::Enter).type("reports/gen.txt").press(key::Enter).press(key::Esc).press('A');
   bool written = false;
   ASSERT_TRUE(f.runScreen([&] { written = output::FUNPRNLIST(false); }));
