@@ -6,6 +6,7 @@
 #include "table/engine.h"
 #include "table/index_build.h"
 #include "table/record_keys.h"
+#include "table/regular_file.h"
 
 namespace kv::table {
 
@@ -151,6 +152,8 @@ Status WorkArea::buildFresh(const std::string& path, const std::string& exprText
                             OpenIndex* ix) {
   int width = 0;
   if (Status s = compileKey(path, exprText, ix, &width); !s) return s;
+  // A folder, device or pipe at the index's place is the user's: refused, never renamed over.
+  if (Status s = refuseSpecialFile(engine_.fileSystem(), path, "index file"); !s) return s;
   // Built beside the old file and renamed into place, so a crash during the build never leaves
   // a half index under the real name.
   auto& fs = engine_.fileSystem();
