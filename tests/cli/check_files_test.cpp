@@ -95,6 +95,14 @@ TEST(CheckTest, FindsEachDamageOnItsFileAndChangesNothing) {
          ASSERT_TRUE(ix->remove(key, c.recno()));
        },
        "softwre1.kvx", "is missing from the index"},
+      {"index left unsynced by a writer that stopped",
+       [](const std::string& d) {
+         std::unique_ptr<table::IndexFile> ix;
+         ASSERT_TRUE(table::IndexFile::open(platform::posixFileSystem(), d + "/softwre0.kvx", &ix));
+         ASSERT_TRUE(ix->insert(std::string(std::size_t(ix->keyWidth()), 'Z'), 1));
+         ix->skipCloseSync();  // its dirty mark stays, as after a power loss
+       },
+       "softwre0.kvx", "not closed cleanly"},
       {"impossible date", [](const std::string& d) { overwriteField(d + "/softwre.dbf", 3, "dtpurch", "20230230"); },
        "softwre.dbf", "record 3, field DTPURCH: \"20230230\" is not a date"},
       {"letters in a number", [](const std::string& d) { overwriteField(d + "/softwre.dbf", 1, "scost", "  12,50"); },
