@@ -65,6 +65,12 @@ std::vector<std::string> findLeftovers(platform::FileSystem& fs, const std::stri
 std::vector<std::string> removeLeftovers(platform::FileSystem& fs, const std::string& base,
                                          const std::vector<std::string>& indexPaths) {
   std::vector<std::string> removed;
+  std::vector<std::string> present;
+  for (const std::string& copy : copyNames(base, indexPaths))
+    if (fs.exists(copy)) present.push_back(copy);
+  // Nearly always there is none, and then the table is not locked at all, so that a start of the
+  // program does not make the stations that use the table wait for a moment.
+  if (present.empty()) return removed;
   const std::string dbf = base + ".dbf";
   // Held for the whole removal: no rewrite of the table (nor an index build over it) can start
   // while this open holds the open lock exclusively, and none was running when it was granted.
@@ -80,10 +86,8 @@ std::vector<std::string> removeLeftovers(platform::FileSystem& fs, const std::st
   // Looked at under the lock: a replacement that stopped after writing its journal still needs
   // its copies.
   if (journalWaiting(fs, base)) return removed;
-  for (const std::string& copy : copyNames(base, indexPaths)) {
-    if (!fs.exists(copy)) continue;
-    if (fs.remove(copy)) removed.push_back(copy);
-  }
+  for (const std::string& copy : present)
+    if (fs.exists(copy) && fs.remove(copy)) removed.push_back(copy);
   return removed;
 }
 
