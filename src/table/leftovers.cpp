@@ -51,7 +51,9 @@ std::vector<std::string> copyNames(const std::string& base, const std::vector<st
 std::vector<std::string> findLeftovers(platform::FileSystem& fs, const std::string& base,
                                        const std::vector<std::string>& indexPaths) {
   std::vector<std::string> found;
-  if (journalWaiting(fs, base) || rewriteRunning(fs, base + ".dbf")) return found;
+  bool any = false;
+  for (const std::string& copy : copyNames(base, indexPaths)) any = any || fs.exists(copy);
+  if (!any || journalWaiting(fs, base) || rewriteRunning(fs, base + ".dbf")) return found;
   for (const std::string& copy : tableCopies(base))
     if (fs.exists(copy)) found.push_back(copy);
   // Under a shared open (a station rebuilding a missing index) only the build's own lock tells.
