@@ -15,8 +15,10 @@
 #include "cli/cli_options.h"
 #include "platform/cp437.h"
 #include "store/catalogue.h"
+#include "store/leftovers.h"
 #include "table/dbf_file.h"
 #include "table/index_file.h"
+#include "table/leftovers.h"
 #include "table/record_keys.h"
 #include "values/date_format.h"
 
@@ -130,7 +132,7 @@ struct IndexCheck {
 void openIndex(CliContext& cx, const table::DbfFile& dbf, table::MemoFile* memo, IndexCheck& ix) {
   const std::string path = cx.path(ix.def->file + ".kvx");
   if (!cx.files.exists(path)) return ix.problems.add("missing (the program rebuilds it on its next open)");
-  Status s = table::IndexFile::open(cx.files, path, &ix.file);
+  Status s = table::IndexFile::openForReading(cx.files, path, &ix.file);
   if (!s) {
     ix.file.reset();
     if (s.code() == Status::Code::Busy || s.code() == Status::Code::IoError) return ix.problems.unchecked(s.message());
@@ -304,6 +306,18 @@ TablePass checkTable(CliContext& cx, const store::TableDef& t) {
   return finish();
 }
 
+// --- leftovers ----------------------------------------------------------------------------------
+
+// The copies beside a table that a run which stopped left (none while a program that may still
+// need them has the table open), one finding each. Asked after the table's pass, when the check
+// itself no longer has the table open.
+void leftoverFindings(CliContext& cx, const store::TableDef& t, std::vector<FileFinding>* out) {
+  const std::string prefix = cx.path("");
+  for (const std::string& copy : table::findLeftovers(cx.files, cx.path(t.name), store::indexPaths(t, prefix)))
+    out->push_back({copy.substr(prefix.size()),
+                    "a copy left by a run that stopped; the next start of the program removes it"});
+}
+
 }  // namespace
 
 std::vector<FileFinding> checkFiles(CliContext& cx) {
@@ -312,6 +326,7 @@ std::vector<FileFinding> checkFiles(CliContext& cx) {
     TablePass pass = checkTable(cx, t);
     for (int again = 1; !pass.still && again < kStillPasses; ++again) pass = checkTable(cx, t);
     all.insert(all.end(), pass.findings.begin(), pass.findings.end());
+    leftoverFindings(cx, t, &all);
   }
   return all;
 }

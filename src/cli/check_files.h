@@ -9,6 +9,10 @@
 //   memo           every memo reference is a block inside the memo file and its text is ended
 //   index          every index file opens, holds the catalogue's key expression and key width,
 //                  and equals a fresh build from its table: the same (key, record) entries in order
+//   leftovers      no copy that a run which stopped left beside the table or its index files
+//                  ("<table>.new.dbf", "<index>.kvx.new" ...: table/leftovers.h) is lying there
+// Every file is opened read-only; a folder, device or pipe where a file should be is a problem of
+// that file, found before anything opens it, and the check goes on with the others.
 #pragma once
 
 #include <ostream>

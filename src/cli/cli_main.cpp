@@ -14,6 +14,7 @@
 #include "cli/stored_reports.h"
 #include "shell/program_entry.h"
 #include "shell/start_up.h"
+#include "store/leftovers.h"
 
 namespace kv::cli {
 
@@ -44,6 +45,8 @@ int runCommandLine(int argc, char** argv) {
 
   platform::SystemClock clock;
   CliContext cx{o.dataFolder, platform::posixFileSystem(), clock, o.waitSeconds, std::cerr};
+  // What a killed command left beside the tables goes first; the check only lists it.
+  if (o.command != Command::Check) (void)store::removeLeftovers(cx.files, cx.path(""));
   switch (o.command) {
     case Command::Check: return runCheck(cx, std::cout);
     case Command::Export: return runExport(cx, o.table, o.outputFile, std::cout);

@@ -36,6 +36,14 @@ class File {
   // Byte-range lock without waiting: Busy when another open holds a conflicting lock.
   virtual LockResult lock(std::uint64_t offset, std::uint64_t length, bool exclusive) = 0;
   virtual void unlock(std::uint64_t offset, std::uint64_t length) = 0;
+  // Whether lock() would be granted now, taking nothing: Busy when another open holds a
+  // conflicting lock. Unlike lock(), an exclusive question needs no write access, so an open for
+  // reading can still learn whether anybody else has the file open or is changing it.
+  virtual LockResult test(std::uint64_t offset, std::uint64_t length, bool exclusive) {
+    LockResult r = lock(offset, length, exclusive);
+    if (r == LockResult::Granted) unlock(offset, length);
+    return r;
+  }
   // Asks that reads be served from a read-only mapping of the file where the platform has one,
   // with no system call per read: for a file read often in small pieces (a table's records in
   // index order, the text viewer's buffers). Reads see every write to the file, this open's and

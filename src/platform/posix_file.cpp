@@ -9,6 +9,8 @@
 //   the file is closed.
 // - Locks never wait: F_OFD_SETLK answers EAGAIN/EACCES at once when another open holds a
 //   conflicting range, which the caller sees as Busy and may retry after telling the user.
+//   test() asks F_OFD_GETLK instead, which needs no write access for an exclusive question: a
+//   read-only open (the check of the data files) learns that way whether others hold the file.
 // - Lock ranges may lie far past the end of the file (the record lock bytes do); the kernel
 //   keeps them without the file growing.
 // - read/write loop over short transfers and EINTR, so a signal arriving mid-call never turns
@@ -133,6 +135,21 @@ class PosixFile final : public File {
       return LockResult::Error;
     }
     return LockResult::Granted;
+  }
+
+  LockResult test(std::uint64_t offset, std::uint64_t length, bool exclusive) override {
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(offset);
+    fl.l_len = static_cast<off_t>(length);
+    fl.l_pid = 0;
+    while (::fcntl(fd_, F_OFD_GETLK, &fl) != 0) {
+      if (errno == EINTR) continue;
+      return LockResult::Error;
+    }
+    return fl.l_type == F_UNLCK ? LockResult::Granted : LockResult::Busy;
   }
 
   void unlock(std::uint64_t offset, std::uint64_t length) override {

@@ -29,6 +29,7 @@
 #include "store/data_path.h"
 #include "store/file_access.h"
 #include "store/file_creation.h"
+#include "store/leftovers.h"
 #include "store/store_runtime.h"
 #include "store/work_files.h"
 
@@ -86,6 +87,8 @@ void KOVA(std::string_view word1, std::string_view word2) {
   // What a killed run of this station left behind goes now; files another running program of
   // the station holds stay.
   (void)store::eraseWorkFiles(station);
+  // So do the copies a killed rewrite left beside a table, unless another program has it open.
+  (void)store::removeLeftovers(store::engine().fileSystem(), store::ZDOSPATH());
 
   screen::ZMSGLINE(23);
   screen::console().setTypeAhead(15);

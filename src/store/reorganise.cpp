@@ -27,13 +27,11 @@ namespace {
 bool rebuildIndexes(WorkArea& a, const std::vector<IndexDef>& defs, bool withProgress) {
   std::vector<table::IndexSpec> all;
   for (const IndexDef& d : defs) {
-    table::IndexSpec def{d.file, d.expression};
     table::Progress progress = withProgress ? progressBar("Creating index file " + d.file) : table::Progress{};
-    // The old file goes first, whatever state it is in, so the file is built by the one pass
-    // of its open.
-    (void)engine().fileSystem().remove(a.indexPath(d.file));
-    if (Status s = a.setIndexes({def}, progress); !s) return reportFailure(s);
-    all.push_back(def);
+    // Built afresh whatever state the old file is in, by the one pass of its open; the new file
+    // replaces the old one and keeps its owner, group and mode.
+    if (Status s = a.setIndexes({{d.file, d.expression, true}}, progress); !s) return reportFailure(s);
+    all.push_back({d.file, d.expression});
   }
   if (all.empty()) return true;
   Status s = a.setIndexes(all);

@@ -5,6 +5,7 @@
 
 #include "platform/cp437.h"
 #include "table/byte_order.h"
+#include "table/regular_file.h"
 
 namespace kv::table {
 
@@ -76,6 +77,7 @@ Status DbfFile::create(FileSystem& fs, const std::string& path, FieldList fields
       if (fields[i].name == fields[j].name)
         return Status::invalid(path + ": field " + fields[i].name + " appears twice");
   if (width > 65535 || fields.size() > 1000) return Status::invalid(path + ": record too long");
+  if (Status s = refuseSpecialFile(fs, path, "table"); !s) return s;
   std::unique_ptr<platform::File> file;
   if (auto r = fs.open(path, platform::OpenMode::Create, &file); !r) return io(r);
   std::string bytes = dbfHeader(fields, 0, today);
@@ -99,6 +101,7 @@ TableCodePage tableCodePage(unsigned char byte) {
 Status DbfFile::open(FileSystem& fs, const std::string& path, bool readOnly,
                      std::unique_ptr<DbfFile>* out) {
   if (!fs.exists(path)) return Status::notFound("table " + path + " does not exist");
+  if (Status s = refuseSpecialFile(fs, path, "table"); !s) return s;
   std::unique_ptr<DbfFile> t(new DbfFile);
   t->readOnly_ = readOnly;
   t->path_ = path;

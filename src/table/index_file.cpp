@@ -109,6 +109,8 @@
 #include <chrono>
 #include <thread>
 
+#include "table/regular_file.h"
+
 namespace kv::table {
 
 using namespace kvx;
@@ -156,6 +158,7 @@ Status IndexFile::create(platform::FileSystem& fs, const std::string& path, std:
   if (keyWidth < 1 || keyWidth > kMaxKeyWidth)
     return Status::invalid(path + ": key width " + std::to_string(keyWidth) + " out of range");
   if (expression.size() > kMaxExpression) return Status::invalid(path + ": key expression too long");
+  KV_TRY(refuseSpecialFile(fs, path, "index file"));
   std::unique_ptr<platform::File> f;
   if (auto io = fs.open(path, platform::OpenMode::Create, &f); !io) return Status::ioError(io.message);
   std::unique_ptr<IndexFile> ix(new IndexFile(path, std::move(f), keyWidth));
@@ -186,9 +189,20 @@ Status IndexFile::create(platform::FileSystem& fs, const std::string& path, std:
 }
 
 Status IndexFile::open(platform::FileSystem& fs, const std::string& path, std::unique_ptr<IndexFile>* out) {
+  return openAs(fs, path, false, out);
+}
+
+Status IndexFile::openForReading(platform::FileSystem& fs, const std::string& path, std::unique_ptr<IndexFile>* out) {
+  return openAs(fs, path, true, out);
+}
+
+Status IndexFile::openAs(platform::FileSystem& fs, const std::string& path, bool readOnly,
+                         std::unique_ptr<IndexFile>* out) {
   if (!fs.exists(path)) return Status::notFound(path + ": index file not found");
+  KV_TRY(refuseSpecialFile(fs, path, "index file"));
   std::unique_ptr<platform::File> f;
-  if (auto io = fs.open(path, platform::OpenMode::ReadWrite, &f); !io) return Status::ioError(io.message);
+  const auto mode = readOnly ? platform::OpenMode::ReadOnly : platform::OpenMode::ReadWrite;
+  if (auto io = fs.open(path, mode, &f); !io) return Status::ioError(io.message);
   Page head;
   std::size_t got = 0;
   if (auto io = f->read(0, kPageSize, head.d, &got); !io) return Status::ioError(io.message);
@@ -199,7 +213,9 @@ Status IndexFile::open(platform::FileSystem& fs, const std::string& path, std::u
   std::unique_ptr<IndexFile> ix(new IndexFile(path, std::move(f), kw));
   ix->expression_ = std::move(expr);
   {
-    Guard g(ix.get(), true);
+    // Shared is enough to read the header whole (writers hold the tree lock exclusively), and all
+    // a read-only open may take.
+    Guard g(ix.get(), !readOnly);
     KV_TRY(g.status());
     // Re-read under the lock: the first read may have raced with a writer.
     if (auto io = ix->file_->read(0, kPageSize, head.d, &got); !io) return ix->ioError(io.message);
@@ -208,7 +224,8 @@ Status IndexFile::open(platform::FileSystem& fs, const std::string& path, std::u
     std::uint64_t size = 0;
     if (auto io = ix->file_->size(&size); !io) return ix->ioError(io.message);
     if (size < std::uint64_t(s.pageCount) * kPageSize) return ix->corrupt("file truncated");
-    platform::LockResult alone = ix->file_->lock(kPresenceLock, 1, true);
+    platform::LockResult alone = readOnly ? ix->file_->test(kPresenceLock, 1, true)
+                                          : ix->file_->lock(kPresenceLock, 1, true);
     if (alone == platform::LockResult::Error) return ix->ioError("cannot lock the index file");
     if (s.flags & kFlagInProgress) return ix->corrupt("a change was interrupted; the index must be rebuilt");
     if (alone == platform::LockResult::Granted && (s.flags & kFlagDirty))

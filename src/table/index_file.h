@@ -60,6 +60,11 @@ class IndexFile {
   // (see "dirty" in index_file.cpp), or one of version 1, gives Corrupt naming the file: rebuild it
   // from its table. Whether it matches its table is matchTable()'s question.
   static Status open(platform::FileSystem& fs, const std::string& path, std::unique_ptr<IndexFile>* out);
+  // Opens an existing index for reading only, as open() checks it: the file is opened read-only
+  // and only shared locks are taken, so a user who may only read the data folder can walk it, and
+  // nothing is ever written through it (a change through it fails).
+  static Status openForReading(platform::FileSystem& fs, const std::string& path, std::unique_ptr<IndexFile>* out);
+  // Both: a folder, device or pipe at path is refused (Invalid naming it) before it is opened.
 
   // Syncs what this open changed (best effort) and releases its locks.
   ~IndexFile();
@@ -176,6 +181,7 @@ class IndexFile {
   };
 
   IndexFile(std::string path, std::unique_ptr<platform::File> file, int keyWidth);
+  static Status openAs(platform::FileSystem& fs, const std::string& path, bool readOnly, std::unique_ptr<IndexFile>* out);
 
   bool lockNeeded() const;
   Status lockTree(bool exclusive);

@@ -6,6 +6,7 @@
 
 #include "platform/cp437.h"
 #include "table/byte_order.h"
+#include "table/regular_file.h"
 
 namespace kv::table {
 
@@ -45,6 +46,7 @@ Status parseMemoReference(std::string_view stored, std::uint32_t* block) {
 }
 
 Status MemoFile::create(platform::FileSystem& fs, const std::string& path) {
+  if (Status s = refuseSpecialFile(fs, path, "memo file"); !s) return s;
   std::unique_ptr<platform::File> file;
   if (auto r = fs.open(path, platform::OpenMode::Create, &file); !r) return io(r);
   if (auto r = file->write(0, headerBlock(1)); !r) return io(r);
@@ -54,6 +56,7 @@ Status MemoFile::create(platform::FileSystem& fs, const std::string& path) {
 Status MemoFile::open(platform::FileSystem& fs, const std::string& path, bool readOnly,
                       std::unique_ptr<MemoFile>* out) {
   if (!fs.exists(path)) return Status::notFound("memo file " + path + " does not exist");
+  if (Status s = refuseSpecialFile(fs, path, "memo file"); !s) return s;
   std::unique_ptr<MemoFile> m(new MemoFile);
   m->path_ = path;
   auto mode = readOnly ? platform::OpenMode::ReadOnly : platform::OpenMode::ReadWrite;

@@ -112,10 +112,13 @@ using FieldValues = std::vector<std::pair<std::string, values::Value>>;
 // folder unless it holds a '/') and, optionally, its key expression. With an expression a
 // missing or damaged index file is rebuilt from the table; an existing file whose expression
 // differs, or that was left behind by its table (see the note at the top), is rebuilt too.
-// Without one the file is taken as it is.
+// Without one the file is taken as it is. With rebuild (and an expression) the file is built
+// afresh from the table whatever it holds, in the one pass of its open, and replaces the old file
+// keeping its owner, group and mode.
 struct IndexSpec {
   std::string name;
   std::string expression;
+  bool rebuild = false;
 };
 
 enum class SeekMode {

@@ -6,6 +6,7 @@
 #include "table/engine.h"
 #include "table/index_build.h"
 #include "table/record_keys.h"
+#include "table/regular_file.h"
 
 namespace kv::table {
 
@@ -151,6 +152,8 @@ Status WorkArea::buildFresh(const std::string& path, const std::string& exprText
                             OpenIndex* ix) {
   int width = 0;
   if (Status s = compileKey(path, exprText, ix, &width); !s) return s;
+  // A folder, device or pipe at the index's place is the user's: refused, never renamed over.
+  if (Status s = refuseSpecialFile(engine_.fileSystem(), path, "index file"); !s) return s;
   // Built beside the old file and renamed into place, so a crash during the build never leaves
   // a half index under the real name.
   auto& fs = engine_.fileSystem();
@@ -165,6 +168,12 @@ Status WorkArea::buildFresh(const std::string& path, const std::string& exprText
     return b;
   }
   ix->file.reset();
+  // The new file takes the owner, group and mode of the one it replaces, or of its table when
+  // there is none yet, so that the users who share the folder keep their access to it.
+  if (auto r = fs.keepIdentity(fs.exists(path) ? path : dbfPath(), temp); !r) {
+    (void)fs.remove(temp);
+    return Status::ioError(r.message);
+  }
   if (auto r = fs.rename(temp, path); !r) {
     (void)fs.remove(temp);
     return Status::ioError(r.message);
@@ -176,7 +185,9 @@ Status WorkArea::openIndex(const IndexSpec& def, const Progress& progress, OpenI
   std::string path = indexPath(def.name);
   auto& fs = engine_.fileSystem();
   std::unique_ptr<IndexFile> file;
-  Status s = fs.exists(path) ? IndexFile::open(fs, path, &file) : Status::notFound("index " + path + " does not exist");
+  Status s = def.rebuild && !def.expression.empty() ? Status::notFound("index " + path + " is to be built afresh")
+             : fs.exists(path)                     ? IndexFile::open(fs, path, &file)
+                                                   : Status::notFound("index " + path + " does not exist");
   if (s && !def.expression.empty() && file->expression() != def.expression) {
     file.reset();
     s = Status::corrupt("index " + path + " has another key expression");

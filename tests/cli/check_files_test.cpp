@@ -1,12 +1,22 @@
 // kovasto --check run as a nightly job would: a healthy folder made by the program passes, each
 // kind of damage the engine's fault tests make is found and named on its file's line, nothing is
 // changed, and a table another station holds exclusively makes the check give up with status 2.
+// A special file at a file's place is a problem of that file; a user who may only read the folder
+// can run the check; copies a stopped run left are listed, and the next command removes them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "cli/check_files.h"
+#include "platform/clock.h"
 #include "support/cli_run.h"
+#include "support/special_files.h"
 #include "table/dbf_file.h"
 #include "table/index_file.h"
 #include "table/memo_file.h"
@@ -85,6 +95,14 @@ TEST(CheckTest, FindsEachDamageOnItsFileAndChangesNothing) {
          ASSERT_TRUE(ix->remove(key, c.recno()));
        },
        "softwre1.kvx", "is missing from the index"},
+      {"index left unsynced by a writer that stopped",
+       [](const std::string& d) {
+         std::unique_ptr<table::IndexFile> ix;
+         ASSERT_TRUE(table::IndexFile::open(platform::posixFileSystem(), d + "/softwre0.kvx", &ix));
+         ASSERT_TRUE(ix->insert(std::string(std::size_t(ix->keyWidth()), 'Z'), 1));
+         ix->skipCloseSync();  // its dirty mark stays, as after a power loss
+       },
+       "softwre0.kvx", "not closed cleanly"},
       {"impossible date", [](const std::string& d) { overwriteField(d + "/softwre.dbf", 3, "dtpurch", "20230230"); },
        "softwre.dbf", "record 3, field DTPURCH: \"20230230\" is not a date"},
       {"letters in a number", [](const std::string& d) { overwriteField(d + "/softwre.dbf", 1, "scost", "  12,50"); },
@@ -155,6 +173,127 @@ TEST(CheckTest, AFolderWithoutAnInventoryCannotBeChecked) {
   EXPECT_EQ(r.status, 2) << r.out << r.err;
   EXPECT_NE(r.err.find("no inventory in"), std::string::npos) << r.err;
   EXPECT_EQ(runKovasto({"--check", "--data", empty.path().string() + "/nowhere"}).status, 2);
+}
+
+TEST(CheckTest, ASpecialFileIsAProblemOfItsOwnAndTheCheckGoesOn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
+  for (const char* file : {"softwre.dbf", "softwre.dbt", "softwre0.kvx"}) {
+    for (const SpecialKind& kind : kSpecialKinds) {
+      SCOPED_TRACE(std::string(kind.name) + " at " + file);
+      DataFixture f;
+      const std::string place = folderOf(f) + "/" + file;
+      std::filesystem::remove(place);
+      kind.make(place);
+      RunResult r = runKovasto({"--check", "--data", folderOf(f)});
+      EXPECT_EQ(r.status, 1) << r.out << r.err;
+      EXPECT_NE(lineOf(r.out, file).find(kind.message), std::string::npos) << r.out;
+      EXPECT_NE(lineOf(r.out, file).find(place), std::string::npos) << r.out;
+      // The other files are checked as always (those of the same table, when the table reads).
+      std::vector<std::string> others{"vendor.dbf", "repspec.kvx"};
+      if (std::string(file) == "softwre0.kvx") others.push_back("softwre1.kvx");
+      for (const std::string& other : others) EXPECT_EQ(lineOf(r.out, other), other + ": ok") << r.out;
+      EXPECT_EQ(std::filesystem::symlink_status(place).type(), kind.type);
+    }
+  }
+}
+
+// The check in a child process that has given up root for an unprivileged user, on a folder
+// whose files are root's and readable by everyone: its exit status, its report on out.
+int checkAsAReader(const std::string& folder, std::string* out) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    const gid_t nobodyGroup = 65534;
+    const uid_t nobody = 65534;
+    if (setgroups(0, nullptr) != 0 || setgid(nobodyGroup) != 0 || setuid(nobody) != 0) _exit(99);
+    platform::ManualClock clock;
+    std::ostringstream messages, report;
+    cli::CliContext cx{folder, platform::posixFileSystem(), clock, 0, messages};
+    int status = cli::runCheck(cx, report);
+    std::string text = report.str() + messages.str();
+    if (write(fds[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) _exit(98);
+    _exit(status);
+  }
+  close(fds[1]);
+  char buf[4096];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out->append(buf, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(CheckTest, OnlyReadsSoAUserWhoMayOnlyReadTheFolderCanRunIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "changing to another user needs root";
+  DataFixture f;
+  addSoftware(f);
+  namespace fs = std::filesystem;
+  fs::permissions(folderOf(f), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+  for (const auto& e : fs::directory_iterator(folderOf(f)))
+    fs::permissions(e.path(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                  fs::perms::others_read);
+  const auto before = folderBytes(folderOf(f));
+  std::string report;
+  EXPECT_EQ(checkAsAReader(folderOf(f), &report), 0) << report;
+  EXPECT_EQ(lineOf(report, "softwre0.kvx"), "softwre0.kvx: ok") << report;
+  EXPECT_NE(report.find("30 files: 30 ok"), std::string::npos) << report;
+  EXPECT_EQ(folderBytes(folderOf(f)), before);
+}
+
+TEST(CheckTest, CopiesAStoppedRunLeftAreListedAndTheNextCommandRemovesThem) {
+  DataFixture f;
+  addSoftware(f);
+  const std::string folder = folderOf(f);
+  const std::string copy = readWhole(folder + "/softwre.dbf");
+  auto put = [&](const char* name) { writeWhole(folder + "/" + name, copy); };
+  // Left by runs that stopped: a pack's or sort's copy, an import's, a plan never decided, an
+  // index build's.
+  const std::vector<std::string> left{"softwre.new.dbf", "softwre.new.dbt", "softwre.imp.dbf", "hardwre.imp.dbt",
+                                      "system.kvj.tmp", "softwre0.kvx.new"};
+  for (const std::string& name : left) put(name.c_str());
+  // Still needed: a copy a waiting journal may move into place, the copies of a table another
+  // program has open for exclusive use, and an index build that is running.
+  put("types.new.dbf");
+  writeWhole(folder + "/types.kvj", "kvj1\nR\ttypes.new.dbf\ttypes.dbf\n");
+  put("htype.new.dbf");
+  put("htype01.kvx.new");
+  OtherStation other(f);
+  ASSERT_TRUE(other.open("htype", false));
+  // A station with vendor open shared, as a screen on a network, building an index file of it.
+  OtherStation builder(f);
+  ASSERT_TRUE(builder.open("vendor", true));
+  std::unique_ptr<table::IndexFile> building;
+  ASSERT_TRUE(table::IndexFile::create(platform::posixFileSystem(), folder + "/vendor01.kvx.new", "UPPER(vendor)", 10,
+                                       &building));
+  const std::vector<std::string> kept{"types.new.dbf", "htype.new.dbf", "htype01.kvx.new", "vendor01.kvx.new"};
+
+  RunResult check = runKovasto({"--check", "--wait", "0", "--data", folder});
+  EXPECT_EQ(check.status, 1) << check.out << check.err;
+  for (const std::string& name : left)
+    EXPECT_NE(lineOf(check.out, name).find("a copy left by a run that stopped"), std::string::npos) << check.out;
+  for (const std::string& name : kept) EXPECT_EQ(lineOf(check.out, name), "") << check.out;
+  for (const std::string& name : left) EXPECT_TRUE(std::filesystem::exists(folder + "/" + name)) << name;
+
+  const std::string csv = f.sh.folder.path().parent_path().string() + "/" + std::to_string(::getpid()) + "_left.csv";
+  RunResult exported = runKovasto({"--data", folder, "--export", "system", "--output", csv});
+  std::filesystem::remove(csv);
+  EXPECT_EQ(exported.status, 0) << exported.err;
+  for (const std::string& name : left) EXPECT_FALSE(std::filesystem::exists(folder + "/" + name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(folder + "/" + name)) << name;
+
+  // Once the table is free and the build has ended, the next command takes theirs too.
+  other.engine.closeAll();
+  building.reset();
+  builder.engine.closeAll();
+  std::filesystem::remove(folder + "/types.kvj");
+  EXPECT_EQ(runKovasto({"--data", folder, "--export", "system", "--output", csv}).status, 0);
+  std::filesystem::remove(csv);
+  for (const std::string& name : kept) EXPECT_FALSE(std::filesystem::exists(folder + "/" + name)) << name;
+  RunResult clean = runKovasto({"--check", "--data", folder});
+  EXPECT_EQ(clean.status, 0) << clean.out;
 }
 
 }  // namespace

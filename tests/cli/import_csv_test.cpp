@@ -21,6 +21,7 @@
 #include "platform/keys.h"
 #include "store/catalogue.h"
 #include "store/file_access.h"
+#include "store/leftovers.h"
 #include "support/cli_run.h"
 #include "support/fault_fs.h"
 #include "table/engine.h"
@@ -66,6 +67,8 @@ void expectConsistent(DataFixture& f) {
       ASSERT_TRUE(e.open(folderOf(f) + "/" + name, o)) << name;
     }
   }
+  // As the next start of a command does: the copies a stopped import left go.
+  (void)store::removeLeftovers(platform::posixFileSystem(), folderOf(f) + "/");
   platform::ManualClock clock;
   std::ostringstream messages;
   cli::CliContext cx{folderOf(f), platform::posixFileSystem(), clock, 0, messages};

@@ -12,6 +12,7 @@
 #include "store/catalogue.h"
 #include "store/file_access.h"
 #include "store/file_creation.h"
+#include "store/leftovers.h"
 #include "store/reorganise.h"
 #include "store/upgrade.h"
 #include "store/work_files.h"
@@ -166,7 +167,8 @@ void crashRepeatedly(const std::function<void()>& prepare, const std::function<v
 }
 
 // The next start after a kill: every file in one spelling, the work files the killed program
-// left erased (a cut-off replacement completed first), and no work file left.
+// left erased (a cut-off replacement completed first), and no work file left; nor any copy the
+// killed rewrite was building beside a table or an index file.
 void nextStartErasesTheWorkFiles(StoreFixture& f) {
   for (const auto& e : std::filesystem::directory_iterator(f.sh.folder.path())) {
     const std::string name = e.path().filename().string();
@@ -175,6 +177,12 @@ void nextStartErasesTheWorkFiles(StoreFixture& f) {
   EXPECT_TRUE(eraseWorkFiles("STAT0"));
   for (const char* name : {"stat0", "stat0a", "stat0b", "stat0c", "stat0d"})
     for (const char* ext : {".dbf", ".dbt"}) EXPECT_FALSE(f.exists(std::string(name) + ext)) << name << ext;
+  (void)removeLeftovers(engine().fileSystem(), ZDOSPATH());
+  for (const auto& e : std::filesystem::directory_iterator(f.sh.folder.path())) {
+    const std::string name = e.path().filename().string();
+    EXPECT_EQ(name.find(".new"), std::string::npos) << name;
+    EXPECT_EQ(name.find(".kvj"), std::string::npos) << name;
+  }
 }
 
 // The product names of the visible software records, each checked to keep its own memo text.

@@ -46,6 +46,9 @@ class FaultFile final : public platform::File {
     return base_->lock(offset, length, exclusive);
   }
   void unlock(std::uint64_t offset, std::uint64_t length) override { base_->unlock(offset, length); }
+  platform::LockResult test(std::uint64_t offset, std::uint64_t length, bool exclusive) override {
+    return base_->test(offset, length, exclusive);
+  }
 
  private:
   FaultFileSystem& fs_;
