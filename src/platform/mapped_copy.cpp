@@ -29,6 +29,8 @@ std::uintptr_t pageSize = 4096;
 struct sigaction before {};
 
 void passOn(int sig, siginfo_t* info, void* context) {
+  // With the signals it asked to have blocked while it runs; returning puts the mask back.
+  pthread_sigmask(SIG_BLOCK, &before.sa_mask, nullptr);
   if (before.sa_flags & SA_SIGINFO) {
     if (before.sa_sigaction) {
       before.sa_sigaction(sig, info, context);
