@@ -132,15 +132,17 @@ TEST_F(MappedFile, AnEarlierSigbusHandlerStillGetsTheSignalsThatAreNotAMappedRea
         };
         sigaction(SIGBUS, &sa, nullptr);
         auto f = openMapped();
-        bool ok = bool(other()->truncate(4096));
+        if (!other()->truncate(4096)) _exit(1);
+        bool ok = true;
         read(*f, 8 * 4096, 10, &ok);
         f.reset();
         std::filesystem::remove_all(dir_);  // this process's own folder: TearDown does not run
-        if (ok) _exit(1);
+        if (ok) _exit(2);
+        (void)!write(2, "read failed\n", 12);
         raise(SIGBUS);
-        _exit(2);
+        _exit(3);
       },
-      ::testing::ExitedWithCode(7), "^earlier\n$");
+      ::testing::ExitedWithCode(7), "^read failed\nearlier\n$");
 }
 
 }  // namespace
