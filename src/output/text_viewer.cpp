@@ -186,8 +186,12 @@ int DisplayEngine::startAfter(int s, int e) const {
 // forward from the first line start held: it follows a line end found, or it is that first line
 // start and the line is no longer than half a buffer. Where no line end lies within half a buffer
 // back, counting forward may cut an overlong line into pieces elsewhere.
+// s may lie past the buffer: going back, the new buffer ends half a buffer after the old one's
+// start, and a top line that was the old buffer's first line start (found up to half a buffer and
+// a line end in) starts at the new end or one byte after it, its line end's line feed outside.
+// Only the bytes held are searched; the carriage return before that line feed is held.
 int DisplayEngine::prevStart(int s, bool* sure) {
-  int j = s;  // the end of the previous line: before its line end
+  int j = std::min(s, len_);  // the end of the previous line: before its line end
   if (j > first_ && buf_[static_cast<std::size_t>(j - 1)] == '\n' && j - 1 > first_ &&
       buf_[static_cast<std::size_t>(j - 2)] == '\r')
     j -= 2;

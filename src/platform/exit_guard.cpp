@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "platform/mapped_copy.h"
@@ -74,9 +75,9 @@ void installExitGuard(std::function<void()> restore) {
 void runExitGuard() {
   // A signal arriving in the middle would exit before the restore is done: hold it back.
   sigset_t block = guardedSignals(), old;
-  sigprocmask(SIG_BLOCK, &block, &old);
+  pthread_sigmask(SIG_BLOCK, &block, &old);
   restoreOnce();
-  sigprocmask(SIG_SETMASK, &old, nullptr);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 void fatalExit(const std::string& message) {

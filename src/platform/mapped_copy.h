@@ -5,11 +5,17 @@
 // made here turns that into a failed copy (false), which the caller reports as a failed read, so
 // the process neither dies nor shows bytes that are no longer there.
 //
-// How: the copy marks itself active on its thread (the source range and a jump point) and the
-// SIGBUS handler, finding the faulting address inside the active copy, jumps back out of it. The
-// exit guard's crash handler (exit_guard.h) asks here first, so both can own SIGBUS in either
-// order of installation; without an exit guard a handler of this file's own is installed on first
-// use. A SIGBUS anywhere else goes on as a crash.
+// How: the copy marks itself active on its thread (the pages of its source and a jump point) and
+// the SIGBUS handler, finding the faulting address inside the active copy, jumps back out of it.
+// On first use a handler of this file's own is installed; it keeps the handler it replaced and
+// hands it every SIGBUS that is not a copy's (or, where there was none, lets the signal kill the
+// process as it would have). The exit guard's crash handler (exit_guard.h) asks here first too, so
+// a copy is recovered whichever of the two was installed last.
+//
+// The handler stays within what a signal handler may do: the page size is taken when the handler
+// is installed, the active copy is a thread-local of the initial-exec model (a fixed offset from
+// the thread pointer, never allocated on first touch), and the mask is put back with
+// pthread_sigmask, which acts on the faulting thread alone.
 #pragma once
 
 #include <cstddef>

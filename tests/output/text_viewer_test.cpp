@@ -264,6 +264,43 @@ TEST(TextViewer, OddLinesAcrossReloadsDrawAsTheBufferHoldsThem) {
   }
 }
 
+// Going back from a buffer whose first line start lies half a buffer in (a line of 127 bytes and
+// its CR LF there, with a buffer of 256): after the reload the top line starts one byte past the
+// new buffer, the line feed before it outside, and the line before it is one byte short of half a
+// buffer, so that its search back begins on the line feed before it. Up from the end still goes
+// to every line start in turn.
+TEST(TextViewer, UpFromTheEndVisitsEveryLineStartWhenTheTopLineLiesJustPastTheBuffer) {
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "line " + std::to_string(i) + "\r\n";
+  const std::size_t last = text.size(), end = last + 256;  // the last buffer, from the long line on
+  text += std::string(127, 'x') + "\r\n";
+  while (text.size() + 6 <= end) text += "tail\r\n";
+  text += std::string(end - text.size(), 'z');
+  std::vector<std::uint64_t> starts = {0};
+  for (std::size_t i = 0; i + 1 < text.size(); ++i)
+    if (text[i] == '\r') starts.push_back(i + 1 + (text[i + 1] == '\n'));
+  ViewerFixture f;
+  ViewerSetup s;
+  s.file = f.file("edge.txt", text);
+  s.top = 1;
+  s.bottom = 22;
+  s.browse = true;
+  s.maxLineLength = 120;
+  s.bufferSize = 256;
+  ASSERT_EQ(f.engine.init(s), viewer::Ready);
+  f.press(kBottom);
+  ASSERT_EQ(f.engine.bufferOffset(), last);
+  ASSERT_EQ(f.engine.topOffset(), last + 129);  // 22 lines after the long one fill the window
+  std::vector<std::uint64_t> seen = {f.engine.topOffset()};
+  for (int i = 0; i < 200 && f.engine.topOffset() > 0; ++i) {
+    f.press(kUp);
+    if (f.engine.topOffset() != seen.back()) seen.push_back(f.engine.topOffset());
+  }
+  std::vector<std::uint64_t> want(starts.rbegin(), starts.rend());
+  want.erase(want.begin(), std::find(want.begin(), want.end(), seen.front()));
+  EXPECT_EQ(seen, want);
+}
+
 TEST(TextViewer, SidewaysMovesWithLineWidth80AndALongLineCut) {
   ViewerFixture f;
   std::string longLine;

@@ -84,17 +84,27 @@ TEST_F(MappedFile, ReadsShowEveryWriteAndFollowTheFileAsItGrowsAndShrinks) {
   EXPECT_EQ(read(*f, 4990, 20), std::string(10, 'b'));
 }
 
-// The read of pages another program cut off: a failed read, with the exit guard installed (as in
-// the program) and without it (as in a tool), and the file reads normally again once it is back.
+// The reads of pages another program cut off: each a failed read, also one after another (the
+// first recovery must leave the signal deliverable again) and one that begins in the middle of a
+// page; with the exit guard installed (as in the program) and without it (as in a tool); and the
+// file reads normally again once it is back.
 TEST_F(MappedFile, AFileCutShortByAnotherProgramGivesAFailedReadNotACrash) {
   auto cutRead = [this]() {
-    if (!fill()) return 4;
+    if (!fill()) return 10;
     auto f = openMapped();
-    if (!other()->truncate(4096)) return 3;
+    if (!other()->truncate(4096)) return 11;
+    const struct {
+      std::uint64_t at;
+      std::size_t n;
+    } cut[] = {{10 * 4096, 100}, {10 * 4096, 100}, {5 * 4096 + 1000, 5000}, {4095, 2}, {15 * 4096 + 4000, 96}};
     bool ok = true;
-    read(*f, 10 * 4096, 100, &ok);
-    if (ok) return 1;
-    if (read(*f, 0, 3, &ok) != "aaa" || !ok) return 2;
+    for (int i = 0; i < int(std::size(cut)); ++i) {
+      read(*f, cut[i].at, cut[i].n, &ok);
+      if (ok) return 1 + i;
+    }
+    if (read(*f, 0, 3, &ok) != "aaa" || !ok) return 12;
+    if (!fill()) return 13;
+    if (read(*f, 5 * 4096 + 4095, 2, &ok) != "fg" || !ok) return 14;
     return 0;
   };
   EXPECT_EXIT(
@@ -104,6 +114,35 @@ TEST_F(MappedFile, AFileCutShortByAnotherProgramGivesAFailedReadNotACrash) {
       },
       ::testing::ExitedWithCode(0), "^$");
   EXPECT_EQ(cutRead(), 0);
+}
+
+// A SIGBUS handler the process had before its first mapped read still gets every SIGBUS that is
+// not a mapped read's, and a mapped read of a cut file still fails without reaching it. The
+// handler of the mapped reads is installed once per process, so the check runs in a fresh one.
+TEST_F(MappedFile, AnEarlierSigbusHandlerStillGetsTheSignalsThatAreNotAMappedRead) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        struct sigaction sa {};
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_SIGINFO;
+        sa.sa_sigaction = [](int, siginfo_t*, void*) {
+          (void)!write(2, "earlier\n", 8);
+          _exit(7);
+        };
+        sigaction(SIGBUS, &sa, nullptr);
+        auto f = openMapped();
+        if (!other()->truncate(4096)) _exit(1);
+        bool ok = true;
+        read(*f, 8 * 4096, 10, &ok);
+        f.reset();
+        std::filesystem::remove_all(dir_);  // this process's own folder: TearDown does not run
+        if (ok) _exit(2);
+        (void)!write(2, "read failed\n", 12);
+        raise(SIGBUS);
+        _exit(3);
+      },
+      ::testing::ExitedWithCode(7), "^read failed\nearlier\n$");
 }
 
 }  // namespace
