@@ -127,7 +127,8 @@ int runImport(CliContext& cx, const std::string& tableName, const std::string& f
   text.shrink_to_fit();
 
   auto cannot = [&](const Status& s) {
-    cx.messages << "kovasto: " << s.message() << "\nkovasto: nothing was imported\n";
+    cx.messages << "kovasto: " << (s.message().empty() ? "the import could not go on" : s.message())
+                << "\nkovasto: nothing was imported\n";
     return exitStatusOf(s) == kExitOk ? kExitCannotRun : exitStatusOf(s);
   };
 

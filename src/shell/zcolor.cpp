@@ -240,6 +240,7 @@ bool replaceInConfiguration(int position, std::string_view text) {
   if (r) r = file->write(0, cnf + '\x1A');
   if (r) r = file->sync();
   file.reset();
+  if (r) r = fs.keepIdentity(path, temp);  // a folder shared by a group keeps its file the group's
   if (r) r = fs.rename(temp, path);
   if (!r) {
     (void)fs.remove(temp);

@@ -323,9 +323,10 @@ TEST(ImportTest, AnImportKilledAtRandomMomentsLeavesNoneOrAllRows) {
     const long delay = long(random() % std::uint64_t(micros + 1));
     pid_t pid = fork();
     if (pid == 0) {
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
+      // What the killed run says is of no interest: an unnamed file takes it.
+      int sink = open("/tmp", O_TMPFILE | O_WRONLY, 0600);
+      dup2(sink, 1);
+      dup2(sink, 2);
       std::string folder = folderOf(f);
       execl(KOVASTO_BINARY, KOVASTO_BINARY, "--data", folder.c_str(), "--import", "softwre", csv.path.c_str(),
             "--add-codes", static_cast<char*>(nullptr));
