@@ -103,9 +103,9 @@ TEST(Freeform, ANewUserDefinesAReportReadsItOnTheScreenAndWritesItAsCsv) {
   // The whole title names the report, and each column shows its place.
   WAIT_FOR(s, "Field Definitions for Report Software costs");
   s.sendKey(key::Home);
-  WAIT_FOR(s, "\u2502        3");
+  // The rows are drawn one after another: each place is waited for, not read off one snapshot.
   for (const char* place : {"\u2502        1", "\u2502        2", "\u2502        3", "\u2502        4"})
-    EXPECT_NE(s.screenText().find(place), std::string::npos) << place << "\n" << s.screenText();
+    WAIT_FOR(s, place);
   // Limits on the product name (A to W) and a total on the cost. Limits the wrong way round are
   // refused; the Enter that closes the message starts the form again at the lower limit.
   s.sendKey(key::Down);
