@@ -66,10 +66,12 @@ values::Value ZDIALOGBOX(std::string_view text, std::function<values::Value()> a
   if (action) {
     result = action();
   } else {
-    // Whether a key was typed ahead is asked as the box reaches the screen, before the tones:
-    // a key pressed from then on answers the box.
+    // Whether a key was typed ahead is asked before the box reaches the screen: nobody can
+    // answer a box not yet seen, so a key waiting then was meant for the screen, and a key
+    // pressed from then on answers the box. (Asked after showing it, a quick answer to a box
+    // shown by a slow machine would pass for typed ahead and run the item under the box.)
+    const bool typedAhead = console().peekKey() != 0;
     console().show();
-    const bool typedAhead = console().waitKey(0);
     ZERRORBEEP();
     if (!typedAhead && console().waitKey(std::max(2 * n, 1) * 1000)) (void)console().readKey(0);
   }
