@@ -23,6 +23,7 @@
 #include "screen/colour_string.h"
 #include "screen/draw.h"
 #include "screen/form_keys.h"
+#include "screen/interrupted_screen.h"
 #include "screen/memo_editor.h"
 #include "screen/message_box.h"
 #include "screen/runtime.h"
@@ -50,61 +51,6 @@ constexpr std::string_view kNoTopicText = "Sorry, no help is available for this 
 const std::string kSevenLines = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
 
 std::string field(const table::WorkArea& a, std::string_view name) { return a.value(name).text(); }
-
-// Puts the help context back on every way out.
-class HelpContext {
- public:
-  explicit HelpContext(std::string_view context)
-      : saved_(rt().settings.set(slot::HelpContext, Value(std::string(context)))) {}
-  ~HelpContext() { rt().settings.set(slot::HelpContext, saved_); }
-  HelpContext(const HelpContext&) = delete;
-  HelpContext& operator=(const HelpContext&) = delete;
-  const std::string& saved() const { return saved_.text(); }
-
- private:
-  Value saved_;
-};
-
-// What the topics cover, put back as it was when they end: F2 runs in the key wait of any
-// screen, which then continues unchanged, with its message line, its key bar and prompts, its
-// field number and cursor. The key bar's flag is put back without drawing it (ZBKEY would draw
-// the form's default key bar over a browse's and reset the form's flags).
-class Interrupted {
- public:
-  Interrupted()
-      : image_(screen::buffer().save(0, 0, 24, 79)),
-        row_(screen::buffer().cursorRow()),
-        col_(screen::buffer().cursorCol()),
-        shape_(screen::cursorShape()),
-        colour_(screen::currentColour()),
-        keyBar_(rt().editor.keyBar),
-        fieldNo_(rt().editor.fieldNo),
-        furthest_(rt().settings.get(slot::FurthestField)),
-        fastForward_(rt().settings.get(slot::FastForward)) {}
-  ~Interrupted() {
-    auto& settings = rt().settings;
-    settings.set(slot::FastForward, fastForward_);
-    settings.set(slot::FurthestField, furthest_);
-    rt().editor.fieldNo = fieldNo_;
-    rt().editor.keyBar = keyBar_;
-    screen::setColour(colour_);
-    screen::buffer().restore(0, 0, 24, 79, image_);
-    screen::setCursor(row_, col_);
-    screen::setCursorShape(shape_);
-    screen::console().show();
-  }
-  Interrupted(const Interrupted&) = delete;
-  Interrupted& operator=(const Interrupted&) = delete;
-
- private:
-  std::string image_;
-  int row_, col_;
-  platform::CursorShape shape_;
-  std::string colour_;
-  bool keyBar_;
-  std::optional<int> fieldNo_;
-  Value furthest_, fastForward_;
-};
 
 // The screen names whose topic the list opens on, most specific first.
 std::vector<std::string> screenNames(const std::string& context) {
@@ -197,8 +143,8 @@ bool AD_TOPFILE() {
 }
 
 void AD_HTOP() {
-  Interrupted interrupted;
-  HelpContext context("AD_HTOP");
+  screen::InterruptedScreen interrupted;
+  screen::HelpContextScope context("AD_HTOP");
   HelpTable topics(helpFiles(helpHome(), topicTableName()).base, HelpTable::Kind::Topics, helpEditing());
   table::WorkArea* a = topics.area();
   if (!a) return;
@@ -217,7 +163,7 @@ void AD_HTOP() {
 }
 
 int EAD_HTOP(int) {
-  HelpContext context("AD_HTOP");
+  screen::HelpContextScope context("AD_HTOP");
   TopicPage page;
   page.editing = helpEditing();
   HelpTable topics(helpFiles(helpHome(), topicTableName()).base, HelpTable::Kind::Topics, page.editing);

@@ -11,6 +11,7 @@
 #include "output/setprn.h"
 #include "screen/draw.h"
 #include "screen/edit_copies.h"
+#include "screen/interrupted_screen.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
 #include "store/file_access.h"
@@ -56,32 +57,6 @@ const Form& optionsForm() {
   return form;
 }
 
-// What F6 interrupted, put back on every way out.
-class Interrupted {
- public:
-  Interrupted()
-      : screen_(screen::buffer().save(0, 0, platform::kRows - 1, platform::kCols - 1)),
-        row_(screen::buffer().cursorRow()),
-        col_(screen::buffer().cursorCol()),
-        shape_(screen::cursorShape()),
-        help_(screen::ZWINSTATIC(slot::HelpContext, Value("OPTION"))) {}
-  ~Interrupted() {
-    screen::ZWINSTATIC(slot::HelpContext, help_);
-    screen::buffer().restore(0, 0, platform::kRows - 1, platform::kCols - 1, screen_);
-    screen::setCursor(row_, col_);
-    screen::setCursorShape(shape_);
-    screen::console().show();
-  }
-  Interrupted(const Interrupted&) = delete;
-  Interrupted& operator=(const Interrupted&) = delete;
-
- private:
-  std::string screen_;
-  int row_, col_;
-  platform::CursorShape shape_;
-  Value help_;
-};
-
 }  // namespace
 
 void VOPTIONS(screen::EditCopies& edit, screen::EditCopies& asRead) {
@@ -98,7 +73,8 @@ int SOPTION(bool redraw, const screen::EditCopies& edit, int window) {
 }
 
 int OPTION() {
-  Interrupted interrupted;
+  screen::InterruptedScreen interrupted;
+  screen::HelpContextScope context("OPTION");
   store::OwnerScope owner("OPTION");
   store::ZOF("options");
   table::WorkArea* options = store::area("options");

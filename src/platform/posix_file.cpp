@@ -46,6 +46,18 @@ std::string errorText(const std::string& what, const std::string& path, int err)
   return what + " " + path + ": " + std::strerror(err);
 }
 
+// A byte range as the open-file-description lock calls take it; l_pid must be 0 for them.
+struct flock lockRange(short type, std::uint64_t offset, std::uint64_t length) {
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(offset);
+  fl.l_len = static_cast<off_t>(length);
+  fl.l_pid = 0;
+  return fl;
+}
+
 class PosixFile final : public File {
  public:
   PosixFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
@@ -122,13 +134,7 @@ class PosixFile final : public File {
   }
 
   LockResult lock(std::uint64_t offset, std::uint64_t length, bool exclusive) override {
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(offset);
-    fl.l_len = static_cast<off_t>(length);
-    fl.l_pid = 0;  // required to be 0 for open-file-description locks
+    struct flock fl = lockRange(exclusive ? F_WRLCK : F_RDLCK, offset, length);
     while (::fcntl(fd_, F_OFD_SETLK, &fl) != 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EACCES) return LockResult::Busy;
@@ -138,13 +144,7 @@ class PosixFile final : public File {
   }
 
   LockResult test(std::uint64_t offset, std::uint64_t length, bool exclusive) override {
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(offset);
-    fl.l_len = static_cast<off_t>(length);
-    fl.l_pid = 0;
+    struct flock fl = lockRange(exclusive ? F_WRLCK : F_RDLCK, offset, length);
     while (::fcntl(fd_, F_OFD_GETLK, &fl) != 0) {
       if (errno == EINTR) continue;
       return LockResult::Error;
@@ -153,13 +153,7 @@ class PosixFile final : public File {
   }
 
   void unlock(std::uint64_t offset, std::uint64_t length) override {
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = F_UNLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(offset);
-    fl.l_len = static_cast<off_t>(length);
-    fl.l_pid = 0;
+    struct flock fl = lockRange(F_UNLCK, offset, length);
     while (::fcntl(fd_, F_OFD_SETLK, &fl) != 0 && errno == EINTR) {
     }
   }
