@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "e2e/kovasto_steps.h"
@@ -63,7 +64,10 @@ struct WithoutTopics {
     std::error_code linked;
     std::filesystem::create_hard_link(KOVASTO_BINARY, program(), linked);
     if (linked) std::filesystem::copy_file(KOVASTO_BINARY, program());
-    for (const char* name : {"KOVAHELP.DBF", "KOVAHELP.DBT"}) std::filesystem::copy_file(built / name, bin.path() / name);
+    // The build makes the tables in small letters; this home holds them in capitals, as an older
+    // installation does, so the missing topics file is named in capitals too.
+    for (const auto& [stored, name] : {std::pair{"kovahelp.dbf", "KOVAHELP.DBF"}, {"kovahelp.dbt", "KOVAHELP.DBT"}})
+      std::filesystem::copy_file(built / stored, bin.path() / name);
   }
   std::filesystem::path program() const { return bin.path() / "kovasto"; }
   TempFolder bin;
