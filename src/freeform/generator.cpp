@@ -79,8 +79,8 @@ std::optional<std::string> chooseConfiguration() {
     if (maint::escaped()) return std::nullopt;
     store::ZOF("prnlist");
     int level = 0;
-    browse::ZBROWSE(level, "Printer Configurations", "", 8, 5, 2, "", Value(screen::padRight(typed, 3)), "1",
-                    Value("N"));
+    browse::ZBROWSE(level, "Printer Configurations", "", 8, 5, 2, "", Value(screen::padRight(typed, 3)),
+                    "FREEPRN.HLP", Value("N"));
     const bool exact = screen::ZWINSTATIC(screen::slot::ExactMatch).logical();
     table::WorkArea* printers = store::area("prnlist");
     if (printers && !printers->eof()) return screen::trimRight(textOf(*printers, "pcno"));

@@ -1,8 +1,8 @@
 // The hardware devices of the systems: the browse (HARDWRE) and the edit screen (EHARDWRE) over
 // the hardware form, the twins of the software screens.
 //
-// The manufacturer ("H/W Vendor") is free text without a lookup, although its message offers a
-// list: any maker's name is kept as typed, and nothing forces it into the vendor table.
+// The manufacturer ("H/W Vendor") is free text without a lookup, and its message offers no list:
+// any maker's name is kept as typed, and nothing forces it into the vendor table.
 #include "maint/hardware.h"
 
 #include "maint/entry_form.h"
@@ -32,8 +32,7 @@ EntryForm buildHardwareForm() {
                 "SCOST.HLP");
   addEntryField(f, 14, "Purch From.......", "vendor", "", "Enter the name of the Software vendor", "VENDOR.HLP")
       .lookup = FormLookup{"vendor", "vendor01", "Vendor Table", "HARDWARE.HLP", "vendor", false, &EVENDOR};
-  addEntryField(f, 15, "H/W Vendor.......", "mfgr", "", "Enter the name of the Manufacture or press enter for a list",
-                "MFGR.HLP");
+  addEntryField(f, 15, "H/W Vendor.......", "mfgr", "", "Enter the name of the Manufacture", "MFGR.HLP");
   addComments(f, 16);
   return e;
 }
