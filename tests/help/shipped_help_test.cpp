@@ -39,7 +39,11 @@ std::set<std::string> inSources(const std::regex& pattern) {
 std::map<std::string, std::string> tableOf(const std::string& name, const char* key, const char* value) {
   table::Engine e(platform::posixFileSystem());
   table::WorkArea* a = nullptr;
-  const table::Status s = e.open((kBuilt / name).string(), {}, &a);
+  // Shared and read-only: the program under test in other tests reads the same built tables.
+  table::OpenOptions options;
+  options.shared = true;
+  options.readOnly = true;
+  const table::Status s = e.open((kBuilt / name).string(), options, &a);
   EXPECT_TRUE(s) << s.message();
   std::map<std::string, std::string> out;
   if (!s) return out;
