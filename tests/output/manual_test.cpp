@@ -71,5 +71,19 @@ TEST(Manual, ShownAndPrintedUnchangedFromWhereItIsFoundElseAMessage) {
   }
 }
 
+// Esc at the first question gives its offered Yes (the manual is shown); Esc at "Print User
+// Manual", whose Yes would print some 70 pages, answers No.
+TEST(Manual, EscAtThePrintQuestionPrintsNothing) {
+  ShellFixture f;
+  f.writeFile("MANUAL.TXT", kHere);
+  f.keys.press(key::Esc);  // View Manual On Screen? -> Yes
+  f.keys.press(key::Esc);  // leaves the viewer
+  f.keys.press(key::Esc);  // Print User Manual -> No
+  EXPECT_EQ(MAN(), 1);
+  EXPECT_TRUE(f.terminal.saw("PgUp/PgDn/UpAr/DnAr for more"));
+  EXPECT_TRUE(f.printer.jobs.empty());
+  EXPECT_EQ(f.keys.keysLeft(), 0u);
+}
+
 }  // namespace
 }  // namespace kv::output
