@@ -375,6 +375,12 @@ int keyColumn(const ReportDefinition& report, const std::string& keyExpr) {
 
 RunResult runReport(const ReportDefinition& report, const FileEntry& entry, const RunOptions& options) {
   store::OwnerScope owner("ZFREE2RUN");
+  // A run without questions does not stop for a key either: a failure's message goes by itself.
+  struct Attended {
+    bool before = screen::rt().attended;
+    explicit Attended(bool interactive) { screen::rt().attended = before && interactive; }
+    ~Attended() { screen::rt().attended = before; }
+  } attended(options.interactive);
   const std::string who = "Printer configuration " + (report.pcno.empty() ? std::string("(none)") : report.pcno);
   Found found = findConfiguration(report.pcno);
   if (!found.config) return refuse(options, who + " is not on file: choose another one for the report \"" + report.title + "\"");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "output/pdf_pages.h"
 #include "platform/cp437.h"
@@ -158,9 +159,7 @@ std::string outputFileProblem(const std::string& path) {
   // The folder test of a printer folder says the same for the output file's folder.
   const std::string problem = platform::folderProblem({platform::Destination::Kind::Folder, folder, false});
   if (!problem.empty()) return problem;
-  if (platform::folderProblem({platform::Destination::Kind::Folder, path, false}).find("is not a folder") ==
-      std::string::npos)
-    return path + " is a folder";
+  if (std::error_code ec; std::filesystem::is_directory(path, ec)) return path + " is a folder";
   return {};
 }
 

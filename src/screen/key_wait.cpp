@@ -69,6 +69,7 @@ int keyWait(const WaitArgs& args) {
     break;
   }
   w.insertMode = insertAtStart;
+  if (key != 0) forgetKeptMessage();  // it stood until this key
   return key;
 }
 

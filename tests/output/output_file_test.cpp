@@ -116,6 +116,7 @@ TEST(OutputFile, ALongTextReportIsWholeOrTheOldFileStays) {
     FaultFileSystem faults(platform::posixFileSystem());
     h.os.files = &faults;
     faults.fullDiskAt(n);
+    h.terminal.type("x");  // acknowledges a failure's message box
     bool ok = false;
     {
       output::ReportOutput report(config(0, "", "", "big.txt"), 1);
@@ -146,7 +147,7 @@ TEST(OutputFile, UnwritableOrFolderNamesAreRefusedWithTheReason) {
   struct Case {
     std::string name, problem;
   };
-  for (const Case& c : std::vector<Case>{{"missing/x.pdf", "missing/ is not a folder"},
+  for (const Case& c : std::vector<Case>{{"missing/x.pdf", "missing/ does not exist"},
                                          {"dir", "dir is a folder"},
                                          {"dir/", "no file name is given"},
                                          {"dir/ok.txt", ""}})

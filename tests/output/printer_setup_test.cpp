@@ -87,7 +87,7 @@ TEST(SetPrinterEditor, AddsWithTheGivenIdAndStoresDuplicatesAndTheOutputFile) {
   f.keys().press(key::Enter).type("nowhere/out.pdf").press(key::Enter);
   f.keys().type("reports/out.pdf").press(key::Enter).press(key::Esc).press('A');
   ASSERT_TRUE(f.runScreen([] { output::ESETPRN(maint::EditMode::Change); }));
-  EXPECT_TRUE(f.saw("Cannot write the output file nowhere/out.pdf: nowhere/ is not a folder"));
+  EXPECT_TRUE(f.saw("Cannot write the output file nowhere/out.pdf: nowhere/ does not exist"));
   // A second "HP" is stored: only the generator's editor checks.
   f.keys().type("HP").press(key::PgDn).press('A');
   ASSERT_TRUE(f.runScreen([] { output::ESETPRN(maint::EditMode::Add); }));
