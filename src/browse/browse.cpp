@@ -209,7 +209,9 @@ Value readSearch() {
   BrowseState& s = br().state;
   const Value field = emptySearchField();
   if (s.noSearchField) {
-    screen::sayIn(screen::ZMSGLINE(), 0, screen::padRight(kNoFieldMessage, 80),
+    // A kept message (where a report went) stands in its place until the key this wait takes.
+    const std::string& kept = screen::keptMessage();
+    screen::sayIn(screen::ZMSGLINE(), 0, screen::padRight(kept.empty() ? std::string(kNoFieldMessage) : "  " + kept, 80),
                   settings().text(slot::MessageColour));
     screen::ZWAIT(s.help);
     return Value("");

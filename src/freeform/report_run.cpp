@@ -445,7 +445,7 @@ RunResult runReport(const ReportDefinition& report, const FileEntry& entry, cons
   if (endsWith(config.outputFile, ".csv")) {
     RunResult r = writeCsv(run, layout, mode, config.outputFile);
     if (options.interactive) {
-      if (r.printed) screen::outputMessage(r.message);
+      if (r.printed) screen::keepMessage(r.message);
       else screen::ZDIALOGBOX(r.message);
     }
     return r;
@@ -505,8 +505,12 @@ RunResult runReport(const ReportDefinition& report, const FileEntry& entry, cons
                                     : failureText(screen::output().failure, "the output was not written");
   }
   if (viewer) {
-    if (result.printed && options.interactive) (void)output::AD_BROWSEF(viewerFile, false, page.width + 1);
+    if (result.printed && options.interactive)
+      (void)output::AD_BROWSEF(viewerFile, false, page.width + 1, report.title);
     (void)platform::posixFileSystem().remove(viewerFile);
+    // The work file is gone once shown: the message line does not send the user looking for it.
+    screen::forgetKeptMessage();
+    screen::clearMessageLine();
   }
   return result;
 }
