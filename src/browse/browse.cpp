@@ -229,6 +229,24 @@ Value readSearch() {
   return screen::ZGET(args);
 }
 
+// While the browse waits for a key: a hot key's screen may add to the table (F6 adds a printer
+// configuration), so the rows show it as soon as the action is done, not only after the next key.
+class RedrawAfterHotKey {
+ public:
+  RedrawAfterHotKey() : before_(std::move(screen::rt().keyWait.afterHotKey)) {
+    screen::rt().keyWait.afterHotKey = [] {
+      br().state.area->refresh();
+      ZREDISP(false);  // the rows where they stood, the highlight on the record it was on
+    };
+  }
+  ~RedrawAfterHotKey() { screen::rt().keyWait.afterHotKey = std::move(before_); }
+  RedrawAfterHotKey(const RedrawAfterHotKey&) = delete;
+  RedrawAfterHotKey& operator=(const RedrawAfterHotKey&) = delete;
+
+ private:
+  std::function<void()> before_;
+};
+
 void goHome() {
   BrowseState& s = br().state;
   s.highlighted = 1;
@@ -384,7 +402,10 @@ int ZBROWSE(int& level, std::string_view title, std::string_view options, int ro
     setActiveKey();
     s.keyChanged = false;
     s.noSearchField = false;
-    const Value entered = readSearch();
+    const Value entered = [] {
+      RedrawAfterHotKey redraw;
+      return readSearch();
+    }();
     // This key's moves read the table anew: what another station changed or deleted while the
     // browse waited shows at once.
     s.area->refresh();

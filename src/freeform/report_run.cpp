@@ -328,7 +328,6 @@ RunResult writeCsv(RunContext& run, const Layout& layout, TotalsMode mode, const
 struct Found {
   std::optional<output::PrinterConfig> config;
   bool browse = false;
-  std::array<int, 3> lengths{};
 };
 
 Found findConfiguration(const std::string& pcno) {
@@ -339,8 +338,6 @@ Found findConfiguration(const std::string& pcno) {
   if (!a->seek(table::upperAscii(pcno), table::SeekMode::Exact) || !a->found()) return f;
   f.config = output::configFromRecord(*a);
   f.browse = a->value("browse").logical();
-  for (int i = 0; i < 3; ++i) f.lengths[static_cast<std::size_t>(i)] =
-      static_cast<int>(a->value("prnlen" + std::to_string(i + 1)).number());
   return f;
 }
 
@@ -451,7 +448,8 @@ RunResult runReport(const ReportDefinition& report, const FileEntry& entry, cons
     return r;
   }
 
-  const int length = found.lengths[static_cast<std::size_t>(layout.level - 1)];
+  // A width or length left at 0 prints as 80 columns and 66 lines (configFromRecord).
+  const int length = config.levels[static_cast<std::size_t>(layout.level - 1)].length;
   const int heads = (report.head1.empty() ? 0 : 1) + (report.head2.empty() ? 0 : 1);
   const int linesLimit = layout.wrapped ? length / 3 - 5 : length - 5;
   if (length <= 5 || linesLimit - heads < 0)

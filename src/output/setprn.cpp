@@ -5,6 +5,7 @@
 #include "maint/lookup_screen.h"
 #include "output/printer_form.h"
 #include "screen/edit_copies.h"
+#include "screen/text_case.h"
 
 namespace kv::output {
 
@@ -16,7 +17,10 @@ void SETPRN() {
 }
 
 bool ESETPRN(EditMode mode, const std::optional<std::string>& code) {
-  return maint::lookup::runEdit(setPrinterTable(), setPrinterForm(), mode, code) != EditOutcome::NotShown;
+  // The identifier field takes capitals only: one given as typed elsewhere ("lsr" at F6) is
+  // stored as the field shows it.
+  const std::optional<std::string> id = code ? std::optional(screen::upperCase(*code)) : std::nullopt;
+  return maint::lookup::runEdit(setPrinterTable(), setPrinterForm(), mode, id) != EditOutcome::NotShown;
 }
 
 bool FUNPRNLIST(bool add, const values::Value&) {

@@ -218,6 +218,21 @@ TEST(ReportRun, AConfigurationThatIsMissingOrHasNoRoomIsRefusedByName) {
   EXPECT_FALSE(f.sh.exists("out.txt"));
 }
 
+// A level whose width and length were left at 0 prints 80 columns on pages of 66 lines, as a
+// configuration that gives them.
+TEST(ReportRun, WidthAndLengthLeftAtZeroPrintAsEightyAndSixtySix) {
+  FreeformFixture f;
+  f.configuration("ZER", 0, {0, 0, 0}, {0, 0, 0}, "zero.txt");
+  f.configuration("SIX", 0, {80, 80, 80}, {66, 66, 66}, "given.txt");
+  f.add("softwre", software(130));
+  for (const char* pcno : {"ZER", "SIX"}) {
+    const auto r = freeform::runReport(report({f.column("softwre", "prodname")}, pcno), f.software(), quiet());
+    EXPECT_TRUE(r.printed) << pcno << ": " << r.message;
+  }
+  EXPECT_EQ(f.sh.readFile("zero.txt"), f.sh.readFile("given.txt"));
+  EXPECT_GT(f.pages("zero.txt").size(), 1u);
+}
+
 }  // namespace
 }  // namespace kv::test
 

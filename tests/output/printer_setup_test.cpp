@@ -97,6 +97,23 @@ TEST(SetPrinterEditor, AddsWithTheGivenIdAndStoresDuplicatesAndTheOutputFile) {
                                       "LZ|Office laser|reports/out.pdf", "HP||"}));
 }
 
+// The prompt of the browse flag fits the message line, "(Y/N)" included, in both editors.
+TEST(SetPrinterEditor, TheBrowseFlagPromptFitsTheMessageLine) {
+  const std::string prompt = "Show screen reports (printer 9) in the viewer, to scroll through? (Y/N)";
+  for (bool generator : {false, true}) {
+    SCOPED_TRACE(generator ? "generator" : "Set Printer");
+    DataFixture f;
+    // Id, description and printer number, then the flag's prompt waits; Esc there cancels.
+    f.keys().type("PRM").press(key::Enter).press(key::Enter).press('0');
+    f.keys().press(key::Esc).press(key::Esc).press('C').press(key::Esc);
+    (void)f.runScreen([&] {
+      if (generator) (void)output::FUNPRNLIST(true);
+      else (void)output::ESETPRN(maint::EditMode::Add);
+    });
+    EXPECT_TRUE(f.saw("  " + prompt)) << "the prompt is cut";
+  }
+}
+
 // Every station's runs use a configuration, so its output file is a name inside the data folder:
 // an absolute path or one through ".." is refused with the reason, and a name below the folder is
 // stored.
@@ -213,6 +230,36 @@ TEST(SystemParameters, UnknownPrinterIsAddedThenPickedAndCopied) {
   EXPECT_EQ(rowsOf(f, "prnlist", {"pcno", "prnname", "printern"}).back(), "ZZ|Zebra|9");
   EXPECT_EQ(rowsOf(f, "options", {"pcno", "prnname", "prnreset", "prnlev1"}),
             (std::vector<std::string>{"ZZ|Zebra|\\027Q|\\027L"}));
+}
+
+// F6 in the middle of "Set Printer": a configuration typed in small letters at the printer id
+// and added on the spot is stored as the editor shows it, in capitals, and the list behind
+// shows it as soon as F6 is done.
+TEST(SystemParameters, AConfigurationAddedAtF6IsStoredInCapitalsAndListedAtOnce) {
+  DataFixture f;
+  screen::SETKEY(key::F6, [](const std::string&, int, const std::string&) { output::OPTION(); });
+  f.keys().press(key::F6);
+  f.keys().press(key::Down).press(key::Down).press(key::Down).press(key::Down).press(key::Enter);
+  f.keys().type("lsr").press(key::Enter).press('Y');
+  f.keys().press(key::Enter).type("Laser").press(key::Enter).press('0').press(key::Enter);
+  f.keys().press(key::Enter).press(key::Enter).press(key::PgDn).press('A');
+  f.keys().press(key::Esc).press('C');  // System Parameters: nothing kept
+  f.keys().after(1).press(key::Esc);   // leaves the list, once it is shown again
+  std::vector<std::string> listed;
+  f.sh.terminal.onPresent = [&](const platform::ScreenBuffer& b) {
+    if (f.keys().keysLeft() != 1) return;  // the list, back from F6, waits for the last Esc
+    listed.clear();
+    for (int r = 0; r < 25; ++r) listed.push_back(b.rowText(r));
+  };
+  ASSERT_TRUE(f.runScreen([] { output::SETPRN(); }));
+  screen::SETKEY(key::F6, {});
+  EXPECT_TRUE(f.saw("Configuration ID..... LSR"));
+  const std::vector<std::string> rows = rowsOf(f, "prnlist", {"pcno", "prnname"});
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "LSR|Laser"), rows.end());
+  EXPECT_EQ(std::find(rows.begin(), rows.end(), "lsr|Laser"), rows.end());
+  EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [](const std::string& r) {
+    return r.find("LSR") != std::string::npos && r.find("Laser") != std::string::npos;
+  })) << "the list does not show the new configuration:\n" << [&] { std::string s; for (auto& r : listed) s += r + "\n"; return s; }();
 }
 
 TEST(SystemParameters, PutsBackTheScreenAndCursorItInterrupted) {
