@@ -380,7 +380,9 @@ RunResult runReport(const ReportDefinition& report, const FileEntry& entry, cons
   } attended(options.interactive);
   const std::string who = "Printer configuration " + (report.pcno.empty() ? std::string("(none)") : report.pcno);
   Found found = findConfiguration(report.pcno);
-  if (!found.config) return refuse(options, who + " is not on file: choose another one for the report \"" + report.title + "\"");
+  if (!found.config)
+    return refuse(options, who + " is not on file: choose another one for the report \"" + report.title +
+                               "\" (Enter on it in the Free Form Report Generator's list of reports)");
   output::PrinterConfig config = *found.config;
   if (options.outputFile) {
     config.outputFile = *options.outputFile;

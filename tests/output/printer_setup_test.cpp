@@ -138,6 +138,24 @@ TEST(SetPrinterEditor, TheOutputFileIsANameInsideTheDataFolder) {
   EXPECT_NE(std::find(rows.begin(), rows.end(), "IBM|reports/in.txt"), rows.end());
 }
 
+// Deleting a configuration that stored reports print through asks a question that says so; No
+// keeps it. One that no report uses gets the usual question.
+TEST(SetPrinter, DeletingAConfigurationStoredReportsUseWarnsFirst) {
+  DataFixture f;
+  for (const char* title : {"Costs", "Warranties"})
+    f.add("apireps", {{{"program", Value("KOVA")}, {"filename", Value("softwre")}, {"title", Value(title)},
+                       {"identity", Value(std::string("2026010112:00:0") + title[0])}, {"pcno", Value("hp")}}});
+  // The list in identifier order: CIT, HP, IBM, OTC.
+  f.keys().press(key::Down).press(key::Del).press('N');   // HP, used: kept
+  f.keys().press(key::Del).press('Y');                    // HP again: deleted
+  f.keys().press(key::Del).press('Y');                    // the one before it (CIT), unused
+  f.keys().press(key::Esc);
+  ASSERT_TRUE(f.runScreen([] { output::SETPRN(); }));
+  EXPECT_TRUE(f.saw("2 stored reports print through HP. Delete it anyway?"));
+  EXPECT_TRUE(f.saw("O.K. to delete?"));
+  EXPECT_EQ(rowsOf(f, "prnlist", {"pcno"}), (std::vector<std::string>{"OTC", "IBM"}));
+}
+
 TEST(SetPrinterEditor, ChangeWithoutChangesAsksNothing) {
   DataFixture f;
   ASSERT_NO_FATAL_FAILURE(standOn("IBM"));
