@@ -20,9 +20,9 @@ using maint::EditOutcome;
 
 namespace {
 
-// How many stored reports of the generator print through the configuration.
+// How many stored reports of the generator print through the configuration. Their table stays
+// open with the list's until "Set Printer" ends.
 int reportsUsing(const std::string& pcno) {
-  store::OwnerScope owner("SETPRNUSE");
   int n = 0;
   store::ZOF("apireps");
   if (table::WorkArea* headers = store::area("apireps")) {
