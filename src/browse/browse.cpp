@@ -209,7 +209,9 @@ Value readSearch() {
   BrowseState& s = br().state;
   const Value field = emptySearchField();
   if (s.noSearchField) {
-    screen::sayIn(screen::ZMSGLINE(), 0, screen::padRight(kNoFieldMessage, 80),
+    // A kept message (where a report went) stands in its place until the key this wait takes.
+    const std::string& kept = screen::keptMessage();
+    screen::sayIn(screen::ZMSGLINE(), 0, screen::padRight(kept.empty() ? std::string(kNoFieldMessage) : "  " + kept, 80),
                   settings().text(slot::MessageColour));
     screen::ZWAIT(s.help);
     return Value("");
@@ -226,6 +228,24 @@ Value readSearch() {
   args.helpId = s.help;
   return screen::ZGET(args);
 }
+
+// While the browse waits for a key: a hot key's screen may add to the table (F6 adds a printer
+// configuration), so the rows show it as soon as the action is done, not only after the next key.
+class RedrawAfterHotKey {
+ public:
+  RedrawAfterHotKey() : before_(std::move(screen::rt().keyWait.afterHotKey)) {
+    screen::rt().keyWait.afterHotKey = [] {
+      br().state.area->refresh();
+      ZREDISP(false);  // the rows where they stood, the highlight on the record it was on
+    };
+  }
+  ~RedrawAfterHotKey() { screen::rt().keyWait.afterHotKey = std::move(before_); }
+  RedrawAfterHotKey(const RedrawAfterHotKey&) = delete;
+  RedrawAfterHotKey& operator=(const RedrawAfterHotKey&) = delete;
+
+ private:
+  std::function<void()> before_;
+};
 
 void goHome() {
   BrowseState& s = br().state;
@@ -382,7 +402,10 @@ int ZBROWSE(int& level, std::string_view title, std::string_view options, int ro
     setActiveKey();
     s.keyChanged = false;
     s.noSearchField = false;
-    const Value entered = readSearch();
+    const Value entered = [] {
+      RedrawAfterHotKey redraw;
+      return readSearch();
+    }();
     // This key's moves read the table anew: what another station changed or deleted while the
     // browse waited shows at once.
     s.area->refresh();

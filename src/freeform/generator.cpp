@@ -10,6 +10,7 @@
 #include "screen/field_editor.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
+#include "screen/yes_no.h"
 #include "store/file_access.h"
 #include "store/reorganise.h"
 #include "table/field.h"
@@ -99,6 +100,33 @@ std::optional<std::string> chooseConfiguration() {
   }
 }
 
+// A report whose printer configuration is no longer on file cannot run (its run says to choose
+// another one): Enter on it in the list offers to, before its columns.
+void offerAnotherConfiguration() {
+  table::WorkArea* headers = store::area("apireps");
+  if (!headers || headers->eof()) return;
+  const std::uint32_t rec = headers->recno();
+  const std::string pcno = screen::trimRight(textOf(*headers, "pcno"));
+  store::ZOF("prnlist");
+  table::WorkArea* printers = store::area("prnlist");
+  const bool onFile = printers && !pcno.empty() && printers->seek(table::upperAscii(pcno), table::SeekMode::Exact) &&
+                      printers->found();
+  store::ZOF("apireps");
+  if (onFile) return;
+  const std::string who =
+      pcno.empty() ? "The report has no printer configuration" : "Printer configuration " + pcno + " is not on file";
+  if (!screen::askYesNo(who + ". Choose another one?")) return;
+  const std::optional<std::string> chosen = chooseConfiguration();
+  store::ZOF("apireps");
+  headers = store::area("apireps");
+  if (!headers || !chosen) return;
+  (void)headers->goTo(rec);
+  if (!store::ZRL()) return;
+  (void)headers->put("pcno", Value(*chosen));
+  if (table::Status s = headers->write(); !s) store::reportFailure(s);
+  (void)headers->unlockRecord();
+}
+
 void addReport(const GeneratorSession& session) {
   const std::string title = askOnMessageLine("Enter Report Title or Esc to cancel", Value(std::string(40, ' ')));
   if (maint::escaped() || screen::trim(title).empty()) return;
@@ -177,6 +205,7 @@ int ZFREE1(GeneratorSession& session, std::string_view key) {
     } else if (code == browse::code::Add) {
       addReport(session);
     } else if (code == browse::code::Change && !headers->eof()) {
+      offerAnotherConfiguration();
       ZFREE2(session, programKey() + textOf(*headers, "identity"));
     }
     maint::restoreOrder("apireps", {"apireps"});

@@ -328,7 +328,6 @@ RunResult writeCsv(RunContext& run, const Layout& layout, TotalsMode mode, const
 struct Found {
   std::optional<output::PrinterConfig> config;
   bool browse = false;
-  std::array<int, 3> lengths{};
 };
 
 Found findConfiguration(const std::string& pcno) {
@@ -339,8 +338,6 @@ Found findConfiguration(const std::string& pcno) {
   if (!a->seek(table::upperAscii(pcno), table::SeekMode::Exact) || !a->found()) return f;
   f.config = output::configFromRecord(*a);
   f.browse = a->value("browse").logical();
-  for (int i = 0; i < 3; ++i) f.lengths[static_cast<std::size_t>(i)] =
-      static_cast<int>(a->value("prnlen" + std::to_string(i + 1)).number());
   return f;
 }
 
@@ -375,9 +372,17 @@ int keyColumn(const ReportDefinition& report, const std::string& keyExpr) {
 
 RunResult runReport(const ReportDefinition& report, const FileEntry& entry, const RunOptions& options) {
   store::OwnerScope owner("ZFREE2RUN");
+  // A run without questions does not stop for a key either: a failure's message goes by itself.
+  struct Attended {
+    bool before = screen::rt().attended;
+    explicit Attended(bool interactive) { screen::rt().attended = before && interactive; }
+    ~Attended() { screen::rt().attended = before; }
+  } attended(options.interactive);
   const std::string who = "Printer configuration " + (report.pcno.empty() ? std::string("(none)") : report.pcno);
   Found found = findConfiguration(report.pcno);
-  if (!found.config) return refuse(options, who + " is not on file: choose another one for the report \"" + report.title + "\"");
+  if (!found.config)
+    return refuse(options, who + " is not on file: choose another one for the report \"" + report.title +
+                               "\" (Enter on it in the Free Form Report Generator's list of reports)");
   output::PrinterConfig config = *found.config;
   if (options.outputFile) {
     config.outputFile = *options.outputFile;
@@ -439,13 +444,14 @@ RunResult runReport(const ReportDefinition& report, const FileEntry& entry, cons
   if (endsWith(config.outputFile, ".csv")) {
     RunResult r = writeCsv(run, layout, mode, config.outputFile);
     if (options.interactive) {
-      if (r.printed) screen::outputMessage(r.message);
+      if (r.printed) screen::keepMessage(r.message);
       else screen::ZDIALOGBOX(r.message);
     }
     return r;
   }
 
-  const int length = found.lengths[static_cast<std::size_t>(layout.level - 1)];
+  // A width or length left at 0 prints as 80 columns and 66 lines (configFromRecord).
+  const int length = config.levels[static_cast<std::size_t>(layout.level - 1)].length;
   const int heads = (report.head1.empty() ? 0 : 1) + (report.head2.empty() ? 0 : 1);
   const int linesLimit = layout.wrapped ? length / 3 - 5 : length - 5;
   if (length <= 5 || linesLimit - heads < 0)
@@ -499,8 +505,12 @@ RunResult runReport(const ReportDefinition& report, const FileEntry& entry, cons
                                     : failureText(screen::output().failure, "the output was not written");
   }
   if (viewer) {
-    if (result.printed && options.interactive) (void)output::AD_BROWSEF(viewerFile, false, page.width + 1);
+    if (result.printed && options.interactive)
+      (void)output::AD_BROWSEF(viewerFile, false, page.width + 1, report.title);
     (void)platform::posixFileSystem().remove(viewerFile);
+    // The work file is gone once shown: the message line does not send the user looking for it.
+    screen::forgetKeptMessage();
+    screen::clearMessageLine();
   }
   return result;
 }

@@ -74,6 +74,7 @@ UnattendedRun::UnattendedRun(const std::string& folder, const std::string& appId
   p.os.getenv = platform::systemEnv;
   p.os.files = &platform::posixFileSystem();
   p.screen = std::make_unique<screen::Runtime>(p.os);
+  p.screen->attended = false;
   p.screenScope = std::make_unique<screen::RuntimeScope>(*p.screen);
   p.store = std::make_unique<store::StoreRuntime>(*p.os.files, &p.clock);
   p.storeScope = std::make_unique<store::StoreScope>(*p.store);

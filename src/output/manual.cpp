@@ -18,14 +18,18 @@ namespace {
 
 constexpr const char* kManual = "MANUAL.TXT";
 
-bool ask(std::string title) {
+// A Yes/No question with Yes offered first. Esc gives the offered answer, except where Yes would
+// start a long print: there Esc, a key pressed to get away, answers No.
+bool ask(std::string title, bool escapeSaysNo = false) {
   screen::PopArgs q;
   q.top = 15;
   q.left = 5;
   q.title = std::move(title);
   q.items = {"Yes", "No"};
   q.current = true;
-  return screen::ZPOP(std::move(q)).logical();
+  const bool yes = screen::ZPOP(std::move(q)).logical();
+  if (escapeSaysNo && screen::console().lastKey() == screen::rt().settings.number(screen::slot::CancelKey)) return false;
+  return yes;
 }
 
 }  // namespace
@@ -61,7 +65,7 @@ int MAN() {
     if (file.empty()) screen::ZDIALOGBOX("The manual MANUAL.TXT is not there");
     else AD_BROWSEF(file);
   }
-  if (ask("Print User Manual")) {
+  if (ask("Print User Manual", true)) {
     if (file.empty()) screen::ZDIALOGBOX("The manual MANUAL.TXT is not there");
     else printManual(file);
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "output/pdf_pages.h"
 #include "platform/cp437.h"
@@ -57,7 +58,7 @@ class PdfFileJob final : public platform::PrintJob {
 // A text file is written as the report prints, in large pieces, to the file's job, which puts it
 // in place when the job ends: a report of any length needs no more memory than one piece, and a
 // job that fails or is abandoned leaves the old file as it was.
-class TextFileJob final : public platform::PrintJob {
+class TextFileJob : public platform::PrintJob {
  public:
   // start: UTF-8 bytes the file begins with, before any printed text.
   TextFileJob(std::string path, std::unique_ptr<platform::PrintJob> file, std::string start = {})
@@ -75,7 +76,7 @@ class TextFileJob final : public platform::PrintJob {
     return r;
   }
 
- private:
+ protected:
   static constexpr std::size_t kPieceBytes = 1 << 20;
 
   platform::IoResult flush() {
@@ -87,6 +88,55 @@ class TextFileJob final : public platform::PrintJob {
   std::string path_;
   std::unique_ptr<platform::PrintJob> file_;
   std::string pending_;
+};
+
+// A text file for the tools of this system (less, grep, diff, an editor): the printer's line
+// starts (CR LF) become line ends (LF) and the file ends with one. A row printed over (a carriage
+// return alone, then text from the left) keeps what the paper would show: a later character
+// replaces an earlier one unless it is a blank. Page ejects stay, each at the start of a line.
+class LineTextFileJob final : public TextFileJob {
+ public:
+  using TextFileJob::TextFileJob;
+
+  platform::IoResult write(std::string_view bytes) override {
+    for (const char c : bytes) {
+      if (c == '\r') {
+        col_ = 0;
+      } else if (c == '\n') {
+        endLine();
+      } else if (c == '\f') {
+        if (!line_.empty()) endLine();
+        pending_ += '\f';
+        open_ = true;
+      } else {
+        if (col_ < line_.size()) {
+          if (c != ' ') line_[col_] = c;
+        } else {
+          line_ += c;
+        }
+        ++col_;
+      }
+    }
+    return pending_.size() >= kPieceBytes ? flush() : platform::IoResult::success();
+  }
+
+  platform::IoResult finish(std::string* where) override {
+    if (open_ || !line_.empty()) endLine();
+    return TextFileJob::finish(where);
+  }
+
+ private:
+  void endLine() {
+    platform::appendCp437AsUtf8(pending_, line_);
+    pending_ += '\n';
+    line_.clear();
+    col_ = 0;
+    open_ = false;
+  }
+
+  std::string line_;     // the row being printed, in code page 437
+  std::size_t col_ = 0;  // where the head stands on it
+  bool open_ = false;    // a page eject starts the row
 };
 
 }  // namespace
@@ -109,9 +159,7 @@ std::string outputFileProblem(const std::string& path) {
   // The folder test of a printer folder says the same for the output file's folder.
   const std::string problem = platform::folderProblem({platform::Destination::Kind::Folder, folder, false});
   if (!problem.empty()) return problem;
-  if (platform::folderProblem({platform::Destination::Kind::Folder, path, false}).find("is not a folder") ==
-      std::string::npos)
-    return path + " is a folder";
+  if (std::error_code ec; std::filesystem::is_directory(path, ec)) return path + " is a folder";
   return {};
 }
 
@@ -120,7 +168,7 @@ std::unique_ptr<platform::PrintJob> openOutputFile(const std::string& path, int 
   std::unique_ptr<platform::PrintJob> file = platform::openFileJob(screen::files(), path, error);
   if (!file) return nullptr;
   if (isPdf(path)) return std::make_unique<PdfFileJob>(path, lineWidth, title, std::move(file));
-  return std::make_unique<TextFileJob>(path, std::move(file));
+  return std::make_unique<LineTextFileJob>(path, std::move(file));
 }
 
 std::unique_ptr<platform::PrintJob> openCsvFile(const std::string& path, platform::IoResult* error) {

@@ -1,6 +1,7 @@
 // Output files: a printer configuration with an output file sends every job routed through it
 // to that file instead of its printer. A name ending in ".pdf" (any case) gives a PDF of the
-// printed pages; any other name a plain text file in UTF-8 with the form feeds kept.
+// printed pages; any other name a plain text file in UTF-8 whose lines end with LF, ending with a
+// newline, the form feeds kept (print jobs and printer-folder files keep the printer's CR LF).
 //
 // A regular file is written beside the target under a hidden temporary name, synced, given the old
 // file's owner, group and mode and renamed over it when the job ends, so the file is either the

@@ -4,6 +4,7 @@
 
 #include "platform/file.h"
 #include "screen/message_box.h"
+#include "screen/draw.h"
 #include "screen/output_state.h"
 #include "screen/runtime.h"
 
@@ -46,10 +47,11 @@ bool printFileUnchanged(const std::string& path) {
   if (job) r = job->write(bytes);
   if (job && r) r = job->finish(&went);
   if (!job || !r) {
-    screen::ZDIALOGBOX("Printing stopped: " + r.message);
+    screen::printingStopped(r.message);
     return false;
   }
-  screen::outputMessage("Output went to " + went);
+  screen::output().lastWhere = went;
+  screen::keepMessage("Output went to " + went);
   return true;
 }
 

@@ -23,6 +23,9 @@ const maint::lookup::CodeTable kSetPrinter = {"SETPRN", "ESETPRN", "prnlist", "p
 // from the other editor's lists.
 const maint::lookup::CodeTable kGenerator = {"", "FUNPRNLIST", "prnlist", "prnlist1", "PCNO", "", "", {"prnlist0"}};
 
+// The message line shows 76 characters of a prompt.
+constexpr const char* kBrowsePrompt = "Show screen reports (printer 9) in the viewer, to scroll through? (Y/N)";
+
 // Where a field of a configuration form stands: its label (the levels block has labels of its
 // own instead), its value and its field-pick marker.
 struct Column {
@@ -86,8 +89,7 @@ Form buildSetPrinterForm() {
   addField(form, top, 7, "Configuration ID.....", "PCNO", "@!", "Enter unique printer ID", "PCNO.HLP");
   addField(form, top, 8, "Printer Description..", "PRNNAME", "", "Enter Printer name (description)", "PRNNAME.HLP");
   addField(form, top, 9, "Network Printer No...", "PRINTERN", "9", "Enter the network printer number", "PRNTERN.HLP");
-  addField(form, {40, 62, 37}, 9, "Browse on Screen.....", "BROWSE", "Y",
-           "Show screen reports (printer 9) in the viewer, scrolling back and forth? (Y/N)", "BROWSE.HLP");
+  addField(form, {40, 62, 37}, 9, "Browse on Screen.....", "BROWSE", "Y", kBrowsePrompt, "BROWSE.HLP");
   addField(form, top, 10, "Reset String.........", "PRNRESET", "@S45", "Enter the Printer reset sequence", "PRNRESET.HLP");
   addField(form, top, 11, "Output File..........", "OUTFILE", "@S45",
            "Enter a file to print reports to (.pdf gives a PDF, .csv a spreadsheet)", "OUTFILE.HLP")
@@ -115,8 +117,7 @@ Form buildGeneratorForm() {
   addField(form, top, 8, "Printer Description:", "PRNNAME", "", "Enter Printer Name", "");
   addField(form, top, 9, "Network Printer No.:", "PRINTERN", "9",
            "Enter Network Printer Number (0 if printer is directly connected to your computer)", "");
-  addField(form, {40, 61, 37}, 9, "Browse on Screen...:", "BROWSE", "Y",
-           "Show screen reports (printer 9) in the viewer, scrolling back and forth? (Y/N)", "");
+  addField(form, {40, 61, 37}, 9, "Browse on Screen...:", "BROWSE", "Y", kBrowsePrompt, "");
   addField(form, top, 10, "Reset String.......:", "PRNRESET", "", "Enter string to send to printer when reports are finished", "");
   addField(form, top, 11, "Output File........:", "OUTFILE", "",
            "Enter a file to print reports to (.pdf gives a PDF, .csv a spreadsheet)", "")

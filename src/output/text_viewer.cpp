@@ -468,7 +468,7 @@ std::string FT_DISPFIL() {
 
 void FT_DFCLOSE() { _FT_DFCLOS(); }
 
-int AD_BROWSEF(std::string_view file, bool offerDelete, int lineWidth) {
+int AD_BROWSEF(std::string_view file, bool offerDelete, int lineWidth, std::string_view title) {
   const std::string f = screen::trimRight(file);
   platform::FileSystem& fs = screen::files();
   if (f.empty() || !fs.exists(f)) return 1;
@@ -484,7 +484,8 @@ int AD_BROWSEF(std::string_view file, bool offerDelete, int lineWidth) {
   const std::string line(80, '\xC4');
   screen::sayIn(0, 0, line, status);
   screen::sayIn(23, 0, line, status);
-  screen::sayIn(0, std::max(0, 40 - static_cast<int>(f.size()) / 2), f, status);
+  const std::string top = title.empty() ? f : screen::trim(title).substr(0, 80);
+  screen::sayIn(0, std::max(0, 40 - static_cast<int>(top.size()) / 2), top, status);
   screen::sayIn(24, 4, kKeyHelp, settings.text(screen::slot::MessageColour));
 
   const std::string& code = screen::rt().colour.colourCode;

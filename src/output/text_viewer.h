@@ -125,8 +125,10 @@ void _FT_DFCLOS();
 
 // AD_BROWSEF: shows the file full-screen (rows 1-22) with its name on top and the key help at
 // the bottom; lineWidth (80 and more) sets the longest line and the sideways step; with
-// offerDelete asks "Delete FILE from system?" afterwards (not escapable; No preselected).
-// Returns 1. A file that does not exist returns at once; one that cannot be shown is reported.
-int AD_BROWSEF(std::string_view file, bool offerDelete = false, int lineWidth = 80);
+// offerDelete asks "Delete FILE from system?" afterwards (not escapable; No preselected). A title
+// takes the place of the file's name on top (a report shown from a work file is named by its
+// own title). Returns 1. A file that does not exist returns at once; one that cannot be shown is
+// reported.
+int AD_BROWSEF(std::string_view file, bool offerDelete = false, int lineWidth = 80, std::string_view title = {});
 
 }  // namespace kv::output

@@ -113,8 +113,15 @@ class FolderJob final : public PrintJob {
 
 std::string folderProblem(const Destination& folder) {
   std::error_code ec;
-  if (folder.create) std::filesystem::create_directories(folder.name, ec);
-  if (!std::filesystem::is_directory(folder.name, ec)) return folder.name + " is not a folder";
+  // Made in a folder that is there, never with missing folders on the way: a mistyped path
+  // gives a message rather than a tree of new folders.
+  if (folder.create) std::filesystem::create_directory(folder.name, ec);
+  // Without its closing "/": a file named so would otherwise read as missing.
+  std::string bare = folder.name;
+  while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
+  const std::filesystem::file_status st = std::filesystem::status(bare, ec);
+  if (st.type() == std::filesystem::file_type::not_found) return folder.name + " does not exist";
+  if (st.type() != std::filesystem::file_type::directory) return folder.name + " is not a folder";
   if (::access(folder.name.c_str(), W_OK | X_OK) != 0) return folder.name + ": " + std::strerror(errno);
   return {};
 }

@@ -7,8 +7,8 @@
 //                      answers and has one, else the folder "printout/" in the data folder
 //   printers 1 to 8    KOVASTO_PRINTER1 ... KOVASTO_PRINTER8; unset: as printer 0
 //
-// A value ending in "/" names a folder, one containing another "/" a device, anything else a
-// queue. Jobs reach a queue through the server's client library, never through a command.
+// A value ending in "/" names a folder (made on first use when the folder it is in exists), one
+// containing another "/" a device, anything else a queue. Jobs reach a queue through the server's client library, never through a command.
 //
 // A job collects what is printed and is handed over by finish(); a job destroyed unfinished is
 // abandoned and leaves nothing behind that looks complete (a queue gets nothing, a folder keeps
@@ -28,7 +28,7 @@ struct Destination {
   enum class Kind { Device, Queue, Folder };
   Kind kind = Kind::Folder;
   std::string name;     // the device path, the queue name or the folder path (ending in "/")
-  bool create = false;  // a folder made on first use (the default one)
+  bool create = false;  // a folder made on first use when the folder it is in exists
   bool operator==(const Destination&) const = default;
   // How messages name it: "/dev/usb/lp0", "queue office", "folder printout/".
   std::string describe() const;

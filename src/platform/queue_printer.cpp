@@ -74,11 +74,11 @@ class QueueJob final : public PrintJob {
     }
     const int id = cupsCreateJob(CUPS_HTTP_DEFAULT, queue_.c_str(), options_.title.c_str(), n, opts);
     cupsFreeOptions(n, opts);
-    if (id <= 0) return IoResult::failure("queue " + queue_ + ": " + serverError());
+    if (id <= 0) return refused();
     if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue_.c_str(), id, options_.title.c_str(), format, 1) !=
         HTTP_STATUS_CONTINUE) {
       cupsCancelJob2(CUPS_HTTP_DEFAULT, queue_.c_str(), id, 0);
-      return IoResult::failure("queue " + queue_ + ": " + serverError());
+      return refused();
     }
     // The job goes in pieces; the code page maps byte by byte, so each piece converts alone.
     bool sent = true, readBack = true;
@@ -104,6 +104,14 @@ class QueueJob final : public PrintJob {
   }
 
  private:
+  // A job the server did not take. Its last error says "No such file or directory" both for a
+  // queue that does not exist and for a server that does not answer; the readiness test tells
+  // the two apart and names the queue or the server.
+  IoResult refused() const {
+    const std::string why = queueProblem(queue_);
+    return IoResult::failure(why.empty() ? "queue " + queue_ + ": " + serverError() : why);
+  }
+
   std::string queue_;
   JobOptions options_;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> spool_{nullptr, &std::fclose};

@@ -19,6 +19,7 @@ Destination parseDestination(std::string_view text) {
   d.name = std::string(text);
   if (!text.empty() && text.back() == '/') {
     d.kind = Destination::Kind::Folder;
+    d.create = true;  // as the default one, when the folder it is in exists
   } else if (text.find('/') != std::string_view::npos) {
     d.kind = Destination::Kind::Device;
   } else {

@@ -54,7 +54,7 @@ bool nextDetail(ReportState& r, table::WorkArea& detail, void (*listHead)(Report
   ++r.lineCt;
   if (!detail.skip(1)) return false;
   if (r.lineCt > r.maxLines) {
-    screen::pageEject();
+    pageBreak(r);
     FRP_HEAD(r);
     listHead(r);
   }
@@ -74,7 +74,7 @@ void FRPT() {
   platform::JobOptions job;
   job.title = r.header1;
   job.plainText = true;  // no control strings: a queue lays it out on its paper
-  DirectPrint print(job);
+  DirectPrint print(job, r);
 
   ReportTables tables("FRPT");
   table::WorkArea* softwre = tables.openOrdered("softwre", "SYS_NO", 1);
@@ -95,7 +95,7 @@ void FRPT() {
 
 void FRP_LOOP(ReportState& r, table::WorkArea& system, table::WorkArea& softwre, table::WorkArea& hardwre) {
   const std::string sysNo(FieldRef(system, "sys_no").text());
-  screen::pageEject();
+  pageBreak(r);
   FRP_HEAD(r);
   systemBlock(r, system);
 

@@ -136,7 +136,7 @@ void printList(const ListKind& kind, std::string_view code) {
   // its paper.
   job.plainText = blank(r.reset) && blank(r.setup);
   job.lineWidth = kind.lineWidth;
-  DirectPrint print(job);
+  DirectPrint print(job, r);
   table::WorkArea* list = tables.openOrdered(kind.table, order->key, 1);
   if (!list) {
     return;
@@ -147,11 +147,11 @@ void printList(const ListKind& kind, std::string_view code) {
   screen::setPrinterEcho(true);
   screen::printLine(r.reset);
   screen::printLine(r.setup);
-  screen::pageEject();
+  pageBreak(r);
   kind.head(r);
   while (!list->eof() && !screen::printerFailed()) {
     if (r.lineCt > r.maxLines) {
-      screen::pageEject();
+      pageBreak(r);
       kind.head(r);
     }
     row.print(r);

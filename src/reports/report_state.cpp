@@ -103,7 +103,7 @@ class CollectingJob final : public platform::PrintJob {
 
 }  // namespace
 
-DirectPrint::DirectPrint(const platform::JobOptions& job) {
+DirectPrint::DirectPrint(const platform::JobOptions& job, ReportState& r) {
   screen::OutputState& o = screen::output();
   o.jobOptions = job;
   // The local printer, through a job that collects what the report writes (see above).
@@ -117,12 +117,21 @@ DirectPrint::DirectPrint(const platform::JobOptions& job) {
           return std::make_unique<CollectingJob>(std::move(job));
         }};
     ownRoute_ = true;
+    r.freshSheet = local.kind != platform::Destination::Kind::Device;
   }
   screen::setDevice(screen::Device::Printer);
   screen::setConsoleEcho(false);
 }
 
 void nextRowAt(std::span<const screen::PlacedText> texts) { screen::devRowOut(screen::output().head.row + 1, texts); }
+
+void pageBreak(const ReportState& r) {
+  if (r.freshSheet && r.pageCt == 0) {
+    (void)screen::output().head.eject();
+    return;
+  }
+  screen::pageEject();
+}
 
 void closingRow() { screen::devPos(screen::output().head.row + 1, 0); }
 

@@ -42,6 +42,9 @@ struct ReportState {
   // The vendor directory: one page of entries (VREPORT) and how many are filled (XROW).
   std::array<VendorEntry, 18> vendors{};
   int xrow = 0;
+  // The job goes where every job starts on a fresh sheet (a print queue, a printer folder), so
+  // the page ejects before the first page would only waste sheets (see pageBreak).
+  bool freshSheet = false;
 };
 
 // The column at which text is centred on width columns: halves go up.
@@ -92,16 +95,22 @@ void pageTitle(ReportState& r, int width, int dateCol);
 // lineAt for the first and sameRowAt for the others print.
 void nextRowAt(std::span<const screen::PlacedText> texts);
 
+// A page eject. Before the first page (no page heading printed yet) only a printer device gets
+// it: there it moves continuous paper on to a new sheet, while a queue or a folder already starts
+// the job on one. The head counts a new page either way, so the layout stays the same.
+void pageBreak(const ReportState& r);
+
 // The closing row of a report: the head to the next row at column 0, nothing written there.
 void closingRow();
 
 // Direct printing for the length of a report: the next job's format, the device on the printer
 // and console echo off from the start; at the end (on every way out) the device back on the
 // screen, which hands the job over and says on the message line where it went (nothing printed:
-// no job, no message). Printer and console echo stay as the report left them.
+// no job, no message). Printer and console echo stay as the report left them. It tells the
+// report's state whether the job starts on a fresh sheet (r.freshSheet).
 class DirectPrint {
  public:
-  explicit DirectPrint(const platform::JobOptions& job);
+  DirectPrint(const platform::JobOptions& job, ReportState& r);
   ~DirectPrint();
   DirectPrint(const DirectPrint&) = delete;
   DirectPrint& operator=(const DirectPrint&) = delete;

@@ -26,7 +26,7 @@ void fill(VendorEntry& e, const table::WorkArea& v) {
 std::string phone(double number) { return pictured(values::Value(number), "(999) 999-9999"); }
 
 void page(ReportState& r) {
-  screen::pageEject();
+  pageBreak(r);
   VWR_HEAD(r);
   VWR_DUMP(r);
 }
@@ -46,7 +46,7 @@ void VENDIR() {
   platform::JobOptions job;
   job.title = r.header1;
   job.plainText = true;
-  DirectPrint print(job);
+  DirectPrint print(job, r);
 
   ReportTables tables("VENDIR");
   table::WorkArea* vendor = tables.openOrdered("vendor", "VENDNAME", 1);
@@ -54,7 +54,7 @@ void VENDIR() {
     return;
   }
   screen::setPrinterEcho(true);
-  screen::pageEject();
+  pageBreak(r);
   clearBuffer(r);
   while (!vendor->eof() && !screen::printerFailed()) {
     fill(r.vendors[static_cast<std::size_t>(r.xrow++)], *vendor);

@@ -46,6 +46,16 @@ void messageCentred(std::string_view text, std::string_view colour) {
 
 void clearMessageLine() { clearRect(ZMSGLINE(), 0, ZMSGLINE(), 79); }
 
+void keepMessage(std::string_view text) {
+  rt().keptMessage = std::string(text);
+  say(ZMSGLINE(), 2, padRight(text, 77));
+  console().show();
+}
+
+const std::string& keptMessage() { return rt().keptMessage; }
+
+void forgetKeptMessage() { rt().keptMessage.clear(); }
+
 std::string padRight(std::string_view text, std::size_t width) {
   std::string s(text.substr(0, width));
   s.resize(width, ' ');

@@ -32,6 +32,14 @@ int ZMSGLINE(int row);
 // Writes text centred in 80 columns on the message line in the given colour (current when empty).
 void messageCentred(std::string_view text, std::string_view colour = {});
 void clearMessageLine();
+// A message the user must get to see (where a report went, why printing stopped): written on the
+// message line from column 2 now, on the screen whatever the output device, and kept there until
+// the next key. A field prompt or a menu that would write over it first shows it until a key is
+// waiting (field editor, menu engine); the key wait forgets it when it takes a key.
+void keepMessage(std::string_view text);
+// The kept message, "" when none.
+const std::string& keptMessage();
+void forgetKeptMessage();
 
 // Text helpers for fixed-width screens.
 std::string padRight(std::string_view text, std::size_t width);  // cut or padded with blanks

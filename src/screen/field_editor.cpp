@@ -132,6 +132,13 @@ Value ZGET(const GetArgs& args) {
   for (;;) {
     if (!s.flag(slot::FastForward)) {
       if (!args.message.empty()) {
+        // A kept message stands until the user presses a key; the prompt then takes its place
+        // and the key goes to the field.
+        if (!keptMessage().empty()) {
+          say(ZMSGLINE(), 0, padRight("  " + keptMessage(), 80));
+          (void)console().waitKey(-1);
+          forgetKeptMessage();
+        }
         sayIn(ZMSGLINE(), 0, padRight("  " + args.message, 78), s.text(slot::MessageColour));
         setColour(s.text(slot::StandardColour));
       }

@@ -52,9 +52,13 @@ int keyWait(const WaitArgs& args) {
     if (bound != w.hotKeys.end() && bound->second) {
       int row = buffer().cursorRow(), col = buffer().cursorCol();
       HotKeyAction action = bound->second;  // the action may rebind its own key
+      std::function<void()> after = std::move(w.afterHotKey);  // the waiting screen's, not the action's
+      w.afterHotKey = nullptr;
       action(w.caller, 0, "A");
+      w.afterHotKey = std::move(after);
       ZWINSTATIC(slot::HotKeyRan, true);
       if (w.exitRequest != 0) break;
+      if (w.afterHotKey) w.afterHotKey();
       setCursor(row, col);
       setCursorShape(shape);
       continue;
@@ -69,6 +73,7 @@ int keyWait(const WaitArgs& args) {
     break;
   }
   w.insertMode = insertAtStart;
+  if (key != 0) forgetKeptMessage();  // it stood until this key
   return key;
 }
 

@@ -30,6 +30,9 @@ struct KeyWaitState {
   platform::CursorShape idleCursor = platform::CursorShape::Hidden;  // outside field editing
   double randomSeed = -1;        // ZRANDOM's seed; negative until the first call
   std::string caller;            // name of the routine waiting, for hot-key actions
+  // Run when a hot-key action is done and the wait goes on: the screen that waits brings itself
+  // up to date at once (a list shows the record the action added). Not run inside the action.
+  std::function<void()> afterHotKey;
 };
 
 struct WaitArgs {

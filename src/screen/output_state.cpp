@@ -1,6 +1,8 @@
 #include "screen/output_state.h"
 
+#include "screen/alerts.h"
 #include "screen/colour_string.h"
+#include "screen/key_wait.h"
 #include "screen/draw.h"
 #include "screen/message_box.h"
 #include "screen/runtime.h"
@@ -16,7 +18,7 @@ void failJob(const std::string& why) {
   o.job.reset();
   o.failed = true;
   o.failure = why;
-  ZDIALOGBOX("Printing stopped: " + why);
+  printingStopped(why);
 }
 
 constexpr std::string_view kNoPrinter = "no printer is set up on this station";
@@ -203,12 +205,26 @@ bool endPrintJob() {
   const platform::IoResult r = job->finish(&where);
   if (!r) {
     o.failure = r.message;
-    ZDIALOGBOX("Printing stopped: " + r.message);
+    printingStopped(r.message);
     return false;
   }
   o.lastWhere = where;
-  outputMessage("Output went to " + where);
+  keepMessage("Output went to " + where);
   return true;
+}
+
+void printingStopped(const std::string& why) {
+  const std::string text = "Printing stopped: " + why;
+  if (!rt().attended) {
+    ZDIALOGBOX(text);  // the caller reports it
+    return;
+  }
+  ZDIALOGBOX(text, [] {
+    ZERRORBEEP();
+    (void)ZWAIT();
+    return values::Value(false);
+  });
+  keepMessage(text);
 }
 
 void outputMessage(std::string_view text) {

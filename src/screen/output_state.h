@@ -111,6 +111,11 @@ bool printerFailed();
 // hand-over failed (shown). Nothing printed: true, no message.
 bool endPrintJob();
 
+// Tells the user that a job stopped and why: a message box that stays until a key (nothing was
+// printed, and a box that closed by itself would leave nothing saying so), then the same text
+// kept on the message line (keepMessage, draw.h).
+void printingStopped(const std::string& why);
+
 // Text on the message line from column 2, filled to 77 characters, on the screen whatever the
 // device, in the current colour.
 void outputMessage(std::string_view text);

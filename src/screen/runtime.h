@@ -37,6 +37,8 @@ struct Runtime {
   MemoState memo;
   OutputState output;
   int messageRow = 23;
+  std::string keptMessage;  // see keepMessage (draw.h)
+  bool attended = true;     // false in a run without anyone at the keyboard (the command line)
   std::string dateFormat = "mm/dd/yy";
 };
 

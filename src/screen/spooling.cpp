@@ -23,6 +23,10 @@ int number(const values::Value& v) { return v.isNumber() ? static_cast<int>(v.nu
 bool readinessLoop(int printer) {
   std::string problem = printerProblem();
   if (problem.empty()) return true;
+  if (!rt().attended) {  // nobody to answer: the run stops with the reason
+    output().failure = problem;
+    return false;
+  }
   platform::ScreenBuffer& b = buffer();
   const int reasonRow = std::min(ZMSGLINE() + 1, platform::kRows - 1);
   const std::string under = b.save(reasonRow, 0, reasonRow, 79);

@@ -354,8 +354,9 @@ void ZMENGET(int id) {
   for (;;) {
     Menu& m = currentMenu();
     if (s.run.redraw) drawMenu(s.run.window == 0 || s.run.chosen);
+    if (s.notice.empty()) s.notice = screen::keptMessage();  // where a job went, why it stopped
     if (!s.notice.empty()) {
-      screen::outputMessage(s.notice);
+      screen::keepMessage(s.notice);
       s.notice.clear();
     }
     noted = s.run.item;

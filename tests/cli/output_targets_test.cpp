@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <optional>
 #include <tuple>
 #include <unistd.h>
 
@@ -203,6 +204,33 @@ TEST(OutputTargets, APrinterPathGetsTheWholeReportOrFailsTheRun) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.file("")), {}), 1);  // the filler alone
+}
+
+// An output that is not there says what is missing, on the command line as on the screens: a
+// missing --output folder, a printer folder whose own folder is missing (a run without a
+// keyboard does not stop at the readiness question: it names the reason and fails).
+TEST(OutputTargets, AMissingFolderIsNamedAsMissing) {
+  ReportFolder f;
+  TempDir dir;
+  const std::string missing = dir.file("nowhere") + "/";
+  struct Case {
+    const char* name;
+    std::string printer;
+    std::vector<std::string> args;
+  } const cases[] = {
+      {"--output", "", {"--data", folderOf(f), "--report", "Costs", "--output", missing + "out.txt"}},
+      {"printer folder", missing + "deeper/", {"--data", folderOf(f), "--report", "Printed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<LocalPrinter> printer;
+    if (!c.printer.empty()) printer.emplace(c.printer);
+    const RunResult r = runKovasto(c.args);
+    EXPECT_EQ(r.status, 1);
+    const std::string named = c.printer.empty() ? missing : c.printer;
+    EXPECT_NE(r.err.find(named + " does not exist"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("keyboard"), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace

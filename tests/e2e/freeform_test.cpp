@@ -176,9 +176,12 @@ TEST(Freeform, ANewUserDefinesAReportReadsItOnTheScreenAndWritesItAsCsv) {
   s.sendKey(key::Enter);
   WAIT_FOR(s, "Field Definitions for Report");
   ASSERT_NO_FATAL_FAILURE(runFromColumns(s, 0));
-  // The message line says where it went; the list redrawn after it may have cleared it already.
+  // The list comes back with the message line saying where the report went, until a key.
   ASSERT_TRUE(s.waitUntil([&] { return std::filesystem::exists(s.folder() / "costs.csv"); })) << s.screenText();
   WAIT_FOR(s, "List of Reports for Software Records");
+  WAIT_FOR(s, "Output went to costs.csv");
+  s.settle(300);
+  EXPECT_NE(s.rowText(23).find("Output went to costs.csv"), std::string::npos) << s.screenText();
   std::ifstream in(s.folder() / "costs.csv", std::ios::binary);
   const std::string csv(std::istreambuf_iterator<char>(in), {});
   EXPECT_EQ(csv,

@@ -206,6 +206,9 @@ TEST(Help, ViewManualShowsItAndScrollsToItsEndAndPrintsItUnchanged) {
   WAIT_FOR(s, "Print User Manual");
   s.sendKey(key::Enter);
   WAIT_FOR(s, "Output went to ");
+  // Back at the menu, the message line keeps saying where it went until a key.
+  s.settle(500);
+  EXPECT_NE(s.rowText(23).find("Output went to "), std::string::npos) << s.screenText();
   // The local printer here is a folder: the job in it is the manual, byte for byte.
   std::vector<std::filesystem::path> jobs;
   for (const auto& entry : std::filesystem::directory_iterator(printout)) jobs.push_back(entry.path());

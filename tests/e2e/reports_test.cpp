@@ -87,8 +87,9 @@ struct Item {
 // The printouts of the data below. The full report keeps each system's programs and devices in
 // the order they were entered; the lists sort on two fields. A fresh folder's printer options
 // are blank, so the lists start and end with a blank reset line and begin with a blank setup
-// line; the vendor directory ejects a page before its first.
-const char* const kFullReport = R"(<FF>
+// line. A printer folder starts every job on a fresh sheet, so no report begins with a page
+// eject there (a printer device gets it).
+const char* const kFullReport = R"(
                                      Kovasto
                        Full Detail Report For All Systems
 Page No.     1                                                  Date: {date}
@@ -151,7 +152,7 @@ Monitor                   M-1             DS  ACME
 
 const char* const kSoftwareBySystem = R"(
 
-                                                  <FF>
+
                                                                         Kovasto
                                              Software On All Systems Sorted by System ID and Product Name
 Page No.     1                                                                                                                        Date: {date}
@@ -169,7 +170,7 @@ PC-2            Editor                    WP  S          /  /     /  /          
 
 const char* const kSoftwareByName = R"(
 
-                                                  <FF>
+
                                                                         Kovasto
                                                     Software On All Systems Sorted by Product Name
 Page No.     1                                                                                                                        Date: {date}
@@ -187,7 +188,7 @@ PC-1            Spreadsheet               CA  C          /  /     /  /          
 
 const char* const kSoftwareByType = R"(
 
-                                                  <FF>
+
                                                                         Kovasto
                                                     Software On All Systems Sorted by Program Type
 Page No.     1                                                                                                                        Date: {date}
@@ -205,7 +206,7 @@ PC-2            Editor                    WP  S          /  /     /  /          
 
 const char* const kHardwareBySystem = R"(
 
-                                                  <FF>
+
                                                                 Kovasto
                                      Hardware On All Systems Sorted by System ID and Product Name
 Page No.     1                                                                                                          Date: {date}
@@ -222,7 +223,7 @@ PC-2            M-1             Monitor                   DS    /  /     /  /   
 
 const char* const kHardwareByName = R"(
 
-                                                  <FF>
+
                                                                 Kovasto
                                              Hardware On All Systems Sorted by Device Name
 Page No.     1                                                                                                          Date: {date}
@@ -239,7 +240,7 @@ PC-1            T-1             Tower                     PC    /  /     /  /   
 
 const char* const kHardwareByType = R"(
 
-                                                  <FF>
+
                                                                 Kovasto
                                              Hardware On All Systems Sorted by Device Type
 Page No.     1                                                                                                          Date: {date}
@@ -254,7 +255,7 @@ PC-1            T-1             Tower                     PC    /  /     /  /   
 
 )";
 
-const char* const kVendorDirectory = R"(<FF><FF>
+const char* const kVendorDirectory = R"(
                                     Kovasto
                         Vendor / Manufacture Directory
 Page No.     1                                                  Date: {date}

@@ -51,7 +51,8 @@ struct FreeformFixture : DataFixture {
     return {"softwre", "", "Software Records", "softwre0", {}};
   }
 
-  // Runs without questions; the output file's pages (split at form feeds), each a list of lines.
+  // Runs without questions; the output file's pages (split at form feeds, which start a line of
+  // their own), each a list of lines (ended by LF).
   std::vector<std::vector<std::string>> pages(const std::string& file) const {
     std::vector<std::vector<std::string>> out(1);
     const std::string text = sh.readFile(file);
@@ -59,18 +60,17 @@ struct FreeformFixture : DataFixture {
     for (std::size_t i = 0; i < text.size(); ++i) {
       const char c = text[i];
       if (c == '\f') {
-        out.back().push_back(line);
+        if (!line.empty()) out.back().push_back(line);
         line.clear();
         out.emplace_back();
-      } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      } else if (c == '\n') {
         out.back().push_back(line);
         line.clear();
-        ++i;
       } else {
         line += c;
       }
     }
-    out.back().push_back(line);
+    if (!line.empty()) out.back().push_back(line);  // a file's last line has its LF too
     return out;
   }
 };

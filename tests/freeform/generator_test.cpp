@@ -40,9 +40,10 @@ struct GeneratorFixture : FreeformFixture {
 
   // A report as another station stored it, its columns with the limits given ("lower|upper").
   void storedReport(const std::string& title, const std::string& identity, const std::vector<std::string>& fields,
-                    const std::string& table = "softwre", const std::string& limits = "|") {
+                    const std::string& table = "softwre", const std::string& limits = "|",
+                    const std::string& pcno = "TST") {
     add("apireps", {{{"program", Value("KOVA")}, {"filename", Value(table)}, {"title", Value(title)},
-                     {"identity", Value(identity)}, {"pcno", Value("TST")}}});
+                     {"identity", Value(identity)}, {"pcno", Value(pcno)}}});
     std::vector<FieldValues> columns;
     for (const std::string& field : fields) {
       const freeform::ColumnSpec c = column(table, field);
@@ -117,6 +118,36 @@ TEST(GeneratorScreens, AReportIsAddedOnlyWithATitleAndAConfigurationOnFile) {
     EXPECT_EQ(f.headers(), expected);
     EXPECT_EQ(f.saw("Configuration not on file. Add it? (Y/N)"), c.askedToAdd);
   }
+}
+
+// A report whose configuration was deleted: Enter on it offers to give it another one (what its
+// refused run tells the user to do); Yes looks one up as for a new report, No keeps the report
+// as it is. Its columns come next either way.
+TEST(GeneratorScreens, EnterOnAReportWithoutItsConfigurationOffersAnother) {
+  const std::string question = "Printer configuration GON is not on file. Choose another one?";
+  struct Case {
+    const char* what;
+    Keys keys;
+    std::string pcno;
+  } cases[] = {
+      {"Yes, then a configuration on file", [](auto& k) { k.press(key::Enter).press('Y').type("TST"); }, "TST"},
+      {"No", [](auto& k) { k.press(key::Enter).press('N'); }, "GON"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GeneratorFixture f;
+    f.storedReport("Old", kFirst, {"sys_no"}, "softwre", "|", "GON");
+    f.reports(c.keys);
+    EXPECT_TRUE(f.saw(question));
+    EXPECT_TRUE(f.saw("Field Definitions for Report"));
+    EXPECT_EQ(f.headers(), (std::vector<std::string>{"Old|" + kFirst + "|" + c.pcno}));
+  }
+  // A report whose configuration is on file goes to its columns without the question.
+  GeneratorFixture f;
+  f.storedReport("Kept", kFirst, {"sys_no"});
+  f.reports([](auto& k) { k.press(key::Enter); });
+  EXPECT_FALSE(f.saw("is not on file. Choose another one?"));
+  EXPECT_TRUE(f.saw("Field Definitions for Report"));
 }
 
 TEST(GeneratorScreens, TheListOfFieldsOffersOnlyTheFieldsTheReportDoesNotShow) {

@@ -218,6 +218,21 @@ TEST(ReportRun, AConfigurationThatIsMissingOrHasNoRoomIsRefusedByName) {
   EXPECT_FALSE(f.sh.exists("out.txt"));
 }
 
+// A level whose width and length were left at 0 prints 80 columns on pages of 66 lines, as a
+// configuration that gives them.
+TEST(ReportRun, WidthAndLengthLeftAtZeroPrintAsEightyAndSixtySix) {
+  FreeformFixture f;
+  f.configuration("ZER", 0, {0, 0, 0}, {0, 0, 0}, "zero.txt");
+  f.configuration("SIX", 0, {80, 80, 80}, {66, 66, 66}, "given.txt");
+  f.add("softwre", software(130));
+  for (const char* pcno : {"ZER", "SIX"}) {
+    const auto r = freeform::runReport(report({f.column("softwre", "prodname")}, pcno), f.software(), quiet());
+    EXPECT_TRUE(r.printed) << pcno << ": " << r.message;
+  }
+  EXPECT_EQ(f.sh.readFile("zero.txt"), f.sh.readFile("given.txt"));
+  EXPECT_GT(f.pages("zero.txt").size(), 1u);
+}
+
 }  // namespace
 }  // namespace kv::test
 
@@ -230,11 +245,13 @@ TEST(ReportRun, TheBrowseFlagShowsTheWholeReportInTheViewerAndLeavesNoFile) {
   f.add("softwre", software(40));
   // A key typed ahead would ask "Abort Report?": Esc comes when the viewer shows the report.
   bool sent = false;
+  std::string titleRow;
   f.sh.terminal.onPresent = [&](const platform::ScreenBuffer& b) {
     for (int row = 0; row < 25 && !sent; ++row)
       if (b.rowText(row).find(" P0001") != std::string::npos) {
         f.keys().press(key::Esc);
         sent = true;
+        titleRow = b.rowText(0);
       }
   };
   freeform::RunResult r;
@@ -244,7 +261,11 @@ TEST(ReportRun, TheBrowseFlagShowsTheWholeReportInTheViewerAndLeavesNoFile) {
   EXPECT_TRUE(r.printed) << r.message;
   EXPECT_TRUE(f.saw(" P0001"));
   EXPECT_TRUE(f.saw("Page 1"));
+  // The viewer is titled with the report's title, not its work file's name.
+  EXPECT_NE(titleRow.find("Software"), std::string::npos) << titleRow;
+  EXPECT_EQ(titleRow.find("stat0"), std::string::npos) << titleRow;
   EXPECT_FALSE(f.sh.exists("stat0d.txt"));
+  EXPECT_EQ(f.sh.row(23).find("Output went to"), std::string::npos);  // not to the work file
 }
 
 }  // namespace

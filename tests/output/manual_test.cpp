@@ -7,6 +7,8 @@
 
 #include "output/manual.h"
 #include "platform/keys.h"
+#include "screen/draw.h"
+#include "screen/field_editor.h"
 #include "support/shell_fixture.h"
 
 namespace kv::output {
@@ -69,6 +71,45 @@ TEST(Manual, ShownAndPrintedUnchangedFromWhereItIsFoundElseAMessage) {
     }
     EXPECT_EQ(f.keys.keysLeft(), 0u) << "a key was left unread";
   }
+}
+
+// Where the printed manual went stays on the message line: the next prompt there shows it until
+// the user presses a key, and the prompt and its field then take that key.
+TEST(Manual, WhereThePrintWentStandsOverTheNextPromptUntilAKey) {
+  ShellFixture f;
+  f.writeFile("MANUAL.TXT", kHere);
+  f.keys.press(key::End).press(key::Enter);  // not viewed
+  f.keys.press(key::Enter);                  // printed
+  EXPECT_EQ(MAN(), 1);
+  EXPECT_EQ(f.row(23).substr(2, 33), "Output went to queue local, job 1");
+
+  std::vector<std::string> shown;
+  f.terminal.onPresent = [&](const platform::ScreenBuffer& b) { shown.push_back(b.rowText(23)); };
+  f.keys.press('A').press(key::Enter);
+  screen::GetArgs code;
+  code.row = screen::ZMSGLINE();
+  code.col = 2;
+  code.value = values::Value(std::string(3, ' '));
+  code.message = "Enter a code";
+  EXPECT_EQ(screen::ZGET(code).text(), "A  ");
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front().substr(2, 33), "Output went to queue local, job 1");
+  EXPECT_EQ(shown.back().substr(2, 12), "Enter a code");
+  EXPECT_TRUE(screen::keptMessage().empty());
+}
+
+// Esc at the first question gives its offered Yes (the manual is shown); Esc at "Print User
+// Manual", whose Yes would print some 70 pages, answers No.
+TEST(Manual, EscAtThePrintQuestionPrintsNothing) {
+  ShellFixture f;
+  f.writeFile("MANUAL.TXT", kHere);
+  f.keys.press(key::Esc);  // View Manual On Screen? -> Yes
+  f.keys.press(key::Esc);  // leaves the viewer
+  f.keys.press(key::Esc);  // Print User Manual -> No
+  EXPECT_EQ(MAN(), 1);
+  EXPECT_TRUE(f.terminal.saw("PgUp/PgDn/UpAr/DnAr for more"));
+  EXPECT_TRUE(f.printer.jobs.empty());
+  EXPECT_EQ(f.keys.keysLeft(), 0u);
 }
 
 }  // namespace

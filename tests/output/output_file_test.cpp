@@ -84,7 +84,7 @@ TEST(OutputFile, PdfReadsBackAsThePrintedLinesOnePagePerFormFeed) {
   EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
 }
 
-TEST(OutputFile, TextFileIsUtf8WithFormFeedsAndNoControlStrings) {
+TEST(OutputFile, TextFileIsUtf8LinesEndedByLineFeedsWithFormFeedsAndNoControlStrings) {
   OutputFixture h;
   {
     output::ReportOutput report(config(3, "\\027E", "\\027(s0B", "out/list.txt"), 1);
@@ -99,7 +99,7 @@ TEST(OutputFile, TextFileIsUtf8WithFormFeedsAndNoControlStrings) {
     screen::pageEject();
     screen::ZPUTOUT(1, 2, "end");
   }
-  EXPECT_EQ(readWhole("out/list.txt"), "Cost \u2500\u2500 9.50\f\r\n  end");
+  EXPECT_EQ(readWhole("out/list.txt"), "Cost \u2500\u2500 9.50\n\f\n  end\n");
   EXPECT_EQ(std::filesystem::directory_iterator("out")->path().filename(), "list.txt");  // no temporary left
 }
 
@@ -116,6 +116,7 @@ TEST(OutputFile, ALongTextReportIsWholeOrTheOldFileStays) {
     FaultFileSystem faults(platform::posixFileSystem());
     h.os.files = &faults;
     faults.fullDiskAt(n);
+    h.terminal.type("x");  // acknowledges a failure's message box
     bool ok = false;
     {
       output::ReportOutput report(config(0, "", "", "big.txt"), 1);
@@ -146,7 +147,7 @@ TEST(OutputFile, UnwritableOrFolderNamesAreRefusedWithTheReason) {
   struct Case {
     std::string name, problem;
   };
-  for (const Case& c : std::vector<Case>{{"missing/x.pdf", "missing/ is not a folder"},
+  for (const Case& c : std::vector<Case>{{"missing/x.pdf", "missing/ does not exist"},
                                          {"dir", "dir is a folder"},
                                          {"dir/", "no file name is given"},
                                          {"dir/ok.txt", ""}})

@@ -87,7 +87,7 @@ TEST(SetPrinterEditor, AddsWithTheGivenIdAndStoresDuplicatesAndTheOutputFile) {
   f.keys().press(key::Enter).type("nowhere/out.pdf").press(key::Enter);
   f.keys().type("reports/out.pdf").press(key::Enter).press(key::Esc).press('A');
   ASSERT_TRUE(f.runScreen([] { output::ESETPRN(maint::EditMode::Change); }));
-  EXPECT_TRUE(f.saw("Cannot write the output file nowhere/out.pdf: nowhere/ is not a folder"));
+  EXPECT_TRUE(f.saw("Cannot write the output file nowhere/out.pdf: nowhere/ does not exist"));
   // A second "HP" is stored: only the generator's editor checks.
   f.keys().type("HP").press(key::PgDn).press('A');
   ASSERT_TRUE(f.runScreen([] { output::ESETPRN(maint::EditMode::Add); }));
@@ -95,6 +95,23 @@ TEST(SetPrinterEditor, AddsWithTheGivenIdAndStoresDuplicatesAndTheOutputFile) {
             (std::vector<std::string>{"HP|Hewlett Packard Laser Jet II|", "CIT|Citizen MSP-10/20|",
                                       "OTC|Output Technologies|", "IBM|IBM Proprinter|",
                                       "LZ|Office laser|reports/out.pdf", "HP||"}));
+}
+
+// The prompt of the browse flag fits the message line, "(Y/N)" included, in both editors.
+TEST(SetPrinterEditor, TheBrowseFlagPromptFitsTheMessageLine) {
+  const std::string prompt = "Show screen reports (printer 9) in the viewer, to scroll through? (Y/N)";
+  for (bool generator : {false, true}) {
+    SCOPED_TRACE(generator ? "generator" : "Set Printer");
+    DataFixture f;
+    // Id, description and printer number, then the flag's prompt waits; Esc there cancels.
+    f.keys().type("PRM").press(key::Enter).press(key::Enter).press('0');
+    f.keys().press(key::Esc).press(key::Esc).press('C').press(key::Esc);
+    (void)f.runScreen([&] {
+      if (generator) (void)output::FUNPRNLIST(true);
+      else (void)output::ESETPRN(maint::EditMode::Add);
+    });
+    EXPECT_TRUE(f.saw("  " + prompt)) << "the prompt is cut";
+  }
 }
 
 // Every station's runs use a configuration, so its output file is a name inside the data folder:
@@ -119,6 +136,24 @@ TEST(SetPrinterEditor, TheOutputFileIsANameInsideTheDataFolder) {
   EXPECT_TRUE(f.saw("inside the data folder (it has \"..\" in it)"));
   const std::vector<std::string> rows = rowsOf(f, "prnlist", {"pcno", "outfile"});
   EXPECT_NE(std::find(rows.begin(), rows.end(), "IBM|reports/in.txt"), rows.end());
+}
+
+// Deleting a configuration that stored reports print through asks a question that says so; No
+// keeps it. One that no report uses gets the usual question.
+TEST(SetPrinter, DeletingAConfigurationStoredReportsUseWarnsFirst) {
+  DataFixture f;
+  for (const char* title : {"Costs", "Warranties"})
+    f.add("apireps", {{{"program", Value("KOVA")}, {"filename", Value("softwre")}, {"title", Value(title)},
+                       {"identity", Value(std::string("2026010112:00:0") + title[0])}, {"pcno", Value("hp")}}});
+  // The list in identifier order: CIT, HP, IBM, OTC.
+  f.keys().press(key::Down).press(key::Del).press('N');   // HP, used: kept
+  f.keys().press(key::Del).press('Y');                    // HP again: deleted
+  f.keys().press(key::Del).press('Y');                    // the one before it (CIT), unused
+  f.keys().press(key::Esc);
+  ASSERT_TRUE(f.runScreen([] { output::SETPRN(); }));
+  EXPECT_TRUE(f.saw("2 stored reports print through HP. Delete it anyway?"));
+  EXPECT_TRUE(f.saw("O.K. to delete?"));
+  EXPECT_EQ(rowsOf(f, "prnlist", {"pcno"}), (std::vector<std::string>{"OTC", "IBM"}));
 }
 
 TEST(SetPrinterEditor, ChangeWithoutChangesAsksNothing) {
@@ -213,6 +248,36 @@ TEST(SystemParameters, UnknownPrinterIsAddedThenPickedAndCopied) {
   EXPECT_EQ(rowsOf(f, "prnlist", {"pcno", "prnname", "printern"}).back(), "ZZ|Zebra|9");
   EXPECT_EQ(rowsOf(f, "options", {"pcno", "prnname", "prnreset", "prnlev1"}),
             (std::vector<std::string>{"ZZ|Zebra|\\027Q|\\027L"}));
+}
+
+// F6 in the middle of "Set Printer": a configuration typed in small letters at the printer id
+// and added on the spot is stored as the editor shows it, in capitals, and the list behind
+// shows it as soon as F6 is done.
+TEST(SystemParameters, AConfigurationAddedAtF6IsStoredInCapitalsAndListedAtOnce) {
+  DataFixture f;
+  screen::SETKEY(key::F6, [](const std::string&, int, const std::string&) { output::OPTION(); });
+  f.keys().press(key::F6);
+  f.keys().press(key::Down).press(key::Down).press(key::Down).press(key::Down).press(key::Enter);
+  f.keys().type("lsr").press(key::Enter).press('Y');
+  f.keys().press(key::Enter).type("Laser").press(key::Enter).press('0').press(key::Enter);
+  f.keys().press(key::Enter).press(key::Enter).press(key::PgDn).press('A');
+  f.keys().press(key::Esc).press('C');  // System Parameters: nothing kept
+  f.keys().after(1).press(key::Esc);   // leaves the list, once it is shown again
+  std::vector<std::string> listed;
+  f.sh.terminal.onPresent = [&](const platform::ScreenBuffer& b) {
+    if (f.keys().keysLeft() != 1) return;  // the list, back from F6, waits for the last Esc
+    listed.clear();
+    for (int r = 0; r < 25; ++r) listed.push_back(b.rowText(r));
+  };
+  ASSERT_TRUE(f.runScreen([] { output::SETPRN(); }));
+  screen::SETKEY(key::F6, {});
+  EXPECT_TRUE(f.saw("Configuration ID..... LSR"));
+  const std::vector<std::string> rows = rowsOf(f, "prnlist", {"pcno", "prnname"});
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "LSR|Laser"), rows.end());
+  EXPECT_EQ(std::find(rows.begin(), rows.end(), "lsr|Laser"), rows.end());
+  EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [](const std::string& r) {
+    return r.find("LSR") != std::string::npos && r.find("Laser") != std::string::npos;
+  })) << "the list does not show the new configuration:\n" << [&] { std::string s; for (auto& r : listed) s += r + "\n"; return s; }();
 }
 
 TEST(SystemParameters, PutsBackTheScreenAndCursorItInterrupted) {

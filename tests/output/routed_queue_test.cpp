@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <cups/cups.h>
+
 #include "output/print_file.h"
 #include "output_fixture.h"
 #include "screen/output_state.h"
@@ -77,19 +79,42 @@ TEST(RoutedQueue, StoppedQueueAbortPrintsNothingIgnorePrintsAnyway) {
   EXPECT_EQ(h.server.nextJob(), "printed anyway");
 }
 
-TEST(RoutedQueue, UnknownQueueSaysWhyAndTheHandOverFailureIsShown) {
+// A queue that does not exist and a print server that does not answer: the readiness question
+// and the job's failure name the one or the other (the server's own last error says "No such
+// file or directory" for both). The failure's box stays until a key, and the message line keeps
+// it afterwards.
+TEST(RoutedQueue, AMissingQueueAndASilentServerAreToldApartByTheJob) {
   QueueFixture h;
   ASSERT_TRUE(h.server.started()) << h.server.why();
-  h.env["KOVASTO_PRINTER3"] = "nosuch";
-  h.terminal.type("I");
-  {
-    output::ReportOutput report(config(3), 1);
-    ASSERT_TRUE(report.ok());
-    screen::ZPUTOUT(0, 0, "lost");
+  TempFolder elsewhere;
+  const std::string silent = (elsewhere.path() / "no.sock").string();
+  struct Case {
+    const char* name;
+    bool serverAnswers;
+    std::string why;
+  } const cases[] = {
+      {"missing queue", true, "queue nosuch does not exist"},
+      {"silent server", false, "the print server " + silent + " does not answer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    h.env["KOVASTO_PRINTER3"] = "nosuch";
+    h.seen.clear();
+    if (!c.serverAnswers) cupsSetServer(silent.c_str());
+    h.terminal.type("I");  // prints anyway
+    h.terminal.type("x");  // acknowledges the failure
+    {
+      output::ReportOutput report(config(3), 1);
+      ASSERT_TRUE(report.ok());
+      screen::ZPUTOUT(0, 0, "lost");
+    }
+    if (!c.serverAnswers) cupsSetServer(h.server.socketPath().c_str());
+    EXPECT_TRUE(h.sawAtWait(c.why));
+    EXPECT_TRUE(h.sawAtWait("Printing stopped: " + c.why.substr(0, c.why.find(' '))));  // the box, while it waited
+    EXPECT_TRUE(screen::output().lastWhere.empty());
+    EXPECT_EQ(screen::output().failure, c.why);
+    EXPECT_EQ(h.rowTrimmed(23), ("  Printing stopped: " + c.why).substr(0, 79));
   }
-  EXPECT_TRUE(h.sawAtWait("queue nosuch does not exist"));
-  EXPECT_TRUE(screen::output().lastWhere.empty());
-  EXPECT_NE(screen::output().failure.find("queue nosuch"), std::string::npos) << screen::output().failure;
 }
 
 TEST(PrintFile, WholeFileGoesUnchangedToTheLocalPrinter) {

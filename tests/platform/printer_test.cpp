@@ -38,7 +38,7 @@ TEST(PrinterDestinations, NumbersEnvironmentAndFallbacks) {
   const std::vector<Case> cases = {
       {{{"KOVASTO_PRINTER", "/dev/usb/lp0"}}, "office", 0, {Kind::Device, "/dev/usb/lp0", false}},
       {{{"KOVASTO_PRINTER", "office"}}, "", 0, {Kind::Queue, "office", false}},
-      {{{"KOVASTO_PRINTER", "out/"}}, "", 0, {Kind::Folder, "out/", false}},
+      {{{"KOVASTO_PRINTER", "out/"}}, "", 0, {Kind::Folder, "out/", true}},
       {{}, "default-q", 0, {Kind::Queue, "default-q", false}},
       {{}, "", 0, {Kind::Folder, "/data/printout/", true}},
       {{{"KOVASTO_PRINTER3", "floor3"}, {"KOVASTO_PRINTER", "office"}}, "", 3, {Kind::Queue, "floor3", false}},
@@ -92,9 +92,39 @@ TEST(FolderPrinter, OneWholeFilePerJobAndNothingForAnAbandonedOne) {
   EXPECT_EQ(where1.substr(where1.size() - 4), ".txt");
 
   const Destination missing{Kind::Folder, "nowhere/", false};
-  EXPECT_EQ(platform::folderProblem(missing), "nowhere/ is not a folder");
+  EXPECT_EQ(platform::folderProblem(missing), "nowhere/ does not exist");
   EXPECT_FALSE(platform::openFolderJob(missing, JobOptions{}, &error));
-  EXPECT_EQ(error.message, "nowhere/ is not a folder");
+  EXPECT_EQ(error.message, "nowhere/ does not exist");
+}
+
+// A folder named in the environment is made on first use when the folder it is in exists (as
+// the default one is); a path through a missing folder, or a file where the folder should be,
+// is named for what it is.
+TEST(FolderPrinter, ANamedFolderIsMadeInAFolderThatExists) {
+  TempFolder tmp;
+  std::filesystem::create_directory("home");
+  writeWhole("plain", "a file");
+  struct Case {
+    std::string env, problem;
+    bool made;
+  } const cases[] = {
+      {"home/printouts/", "", true},
+      {"home/missing/printouts/", "home/missing/printouts/ does not exist", false},
+      {"plain/", "plain/ is not a folder", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env);
+    const Destination d = platform::parseDestination(c.env);
+    EXPECT_EQ(platform::folderProblem(d), c.problem);
+    EXPECT_EQ(std::filesystem::is_directory(c.env), c.made);
+  }
+  IoResult error;
+  auto job = platform::openFolderJob(platform::parseDestination("home/printouts/"), JobOptions{}, &error);
+  ASSERT_TRUE(job) << error.message;
+  std::string where;
+  ASSERT_TRUE(job->write("x"));
+  ASSERT_TRUE(job->finish(&where));
+  EXPECT_EQ(where.rfind("home/printouts/kovasto-", 0), 0u) << where;
 }
 
 TEST(DevicePrinter, FifoIsReadyOnlyWithAReaderAndAVanishedReaderFailsTheWrite) {

@@ -132,7 +132,14 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-class Golden : public ReportFixture, public ::testing::WithParamInterface<Case> {};
+// The layouts below are what a printer device gets: continuous paper, moved on to a new sheet
+// by the ejects before the first page.
+class Golden : public ReportFixture, public ::testing::WithParamInterface<Case> {
+ protected:
+  Golden() { toDevice(); }
+  void toDevice() { data.sh.printer.destinations[0] = {platform::Destination::Kind::Device, "printers/lp0", false}; }
+  void toQueue() { data.sh.printer.destinations[0] = {platform::Destination::Kind::Queue, "office", false}; }
+};
 
 TEST_P(Golden, PrintsExactly) {
   const Case& c = GetParam();
@@ -140,6 +147,46 @@ TEST_P(Golden, PrintsExactly) {
   c.report();
   ASSERT_FALSE(printed().empty()) << "no finished job";
   c.check(printed());
+}
+
+// The device's bytes without the form feeds that come before the first page heading.
+std::string withoutLeadingEjects(const std::string& bytes) {
+  const std::size_t first = bytes.find("Kovasto");
+  std::string head = bytes.substr(0, first == std::string::npos ? bytes.size() : first);
+  std::erase(head, '\f');
+  return head + (first == std::string::npos ? std::string() : bytes.substr(first));
+}
+
+// A queue starts every job on a fresh sheet: the same report there begins without the ejects
+// that would leave its first sheets blank, and is otherwise byte for byte the device's.
+TEST_P(Golden, ToAQueueStartsWithoutAPageEject) {
+  const Case& c = GetParam();
+  c.data(*this);
+  c.report();
+  const std::string device = printed();
+  toQueue();
+  c.report();
+  ASSERT_EQ(jobs(), 2u);
+  const std::string queue = printed();
+  EXPECT_EQ(data.sh.printer.jobs.back().where.name, "office");
+  EXPECT_EQ(queue, withoutLeadingEjects(device));
+  EXPECT_EQ(queue.substr(0, queue.find("Kovasto")).find('\f'), std::string::npos);
+}
+
+// The whole bytes of two queue jobs, as the printer folder's and queue's users see them.
+TEST_F(ReportFixture, QueueJobsOfTheVendorDirectoryAndTheListBeginOnTheirFirstRow) {
+  data.add("vendor", vendors(18));
+  reports::VENDIR();
+  std::vector<std::string> rows = vendorHeading(1);
+  for (int k = 1; k <= 9; ++k) rows = rows + pairRows(vendorEntry(k), vendorEntry(k + 9));
+  std::string expected;
+  for (const std::string& r : rows) expected += "\r\n" + r;
+  EXPECT_EQ(printed(), expected + "\r\n");
+
+  reports::SWRPT("I");
+  const std::string blanks(50, ' ');
+  EXPECT_EQ(printed().substr(0, 2 * 52 + 2 + 72), "\r\n" + blanks + "\r\n" + blanks + "\r\n" + std::string(72, ' '));
+  EXPECT_EQ(printed().substr(2 * 52 + 2 + 72, 7), "Kovasto");
 }
 
 const std::vector<Case> kCases = {

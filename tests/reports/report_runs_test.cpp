@@ -97,6 +97,8 @@ TEST_F(Fixture, AMissingTableIsNamedAndNothingPrints) {
 }
 
 TEST_F(Fixture, AnIndexLeftBehindByARunCutOffIsBuiltAfresh) {
+  // On a printer device, whose job begins with a page eject: the rows below count from it.
+  data.sh.printer.destinations[0] = {platform::Destination::Kind::Device, "printers/lp0", false};
   data.add("softwre", {{{"sys_no", "SYS1"}, {"prodname", "Editor"}}});
   {
     OtherStation crashed(data);

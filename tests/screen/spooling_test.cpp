@@ -180,6 +180,7 @@ TEST(JobFlags, CopiesAndBannerReachTheJob) {
 TEST(PrintFailures, AFailedWriteEndsTheJobAndSaysWhereAndWhy) {
   test::DialogRuntime h;
   h.printer.failWritesFrom = 2;
+  h.terminal.type("x");  // acknowledges the failure's message box, which waits for a key
   ASSERT_TRUE(ZREPORTS(0));
   ZPUTOUT(0, 0, "first");
   EXPECT_FALSE(printerFailed());
@@ -190,7 +191,7 @@ TEST(PrintFailures, AFailedWriteEndsTheJobAndSaysWhereAndWhy) {
   EXPECT_EQ(h.printer.writes, 2);
   ZREPORTS();
   EXPECT_FALSE(h.printer.jobs[0].finished);
-  EXPECT_EQ(h.rowTrimmed(23).find("Output went"), std::string::npos);
+  EXPECT_EQ(h.rowTrimmed(23), "  Printing stopped: queue local: Input/output error");  // kept after the box
   EXPECT_EQ(output().failure, "queue local: Input/output error");
 }
 
