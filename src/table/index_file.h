@@ -140,6 +140,8 @@ class IndexFile {
   void endRead();
   // Makes every change so far durable and clears the file's dirty mark.
   Status sync();
+  // The file underneath, for a transaction's journal to wrap (rollback_journal.h).
+  std::unique_ptr<platform::File>& fileSlot() { return file_; }
 
   // A new cursor, at eof (not on an entry).
   Cursor cursor();

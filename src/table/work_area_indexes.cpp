@@ -229,6 +229,7 @@ Status WorkArea::openIndex(const IndexSpec& def, const Progress& progress, OpenI
 }
 
 Status WorkArea::setIndexes(const std::vector<IndexSpec>& defs, const Progress& progress) {
+  if (journal_) return Status::invalid(alias_ + ": the index files cannot change while a transaction runs");
   if (Status s = flushIfDirty(); !s) return s;
   rebuildProgress_ = progress;
   std::vector<OpenIndex> opened;

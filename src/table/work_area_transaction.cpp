@@ -1,0 +1,178 @@
+// WorkArea's transactions and the guard of its single changes; the design is the note at the top
+// of rollback_journal.cpp.
+#include "table/engine.h"
+#include "table/work_area.h"
+
+namespace kv::table {
+
+namespace {
+
+std::string folderOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+std::string nameOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void wrap(std::unique_ptr<platform::File>& slot, RollbackJournal& journal) {
+  const std::string name = nameOf(slot->path());
+  slot = std::make_unique<JournaledFile>(std::move(slot), name, journal);
+}
+
+void unwrap(std::unique_ptr<platform::File>& slot) {
+  if (auto* j = dynamic_cast<JournaledFile*>(slot.get())) slot = j->release();
+}
+
+}  // namespace
+
+Status WorkArea::enterChange(bool* took) {
+  *took = false;
+  if (!shared_ || journal_) return Status::success();
+  platform::File& f = *dbf_->fileSlot();
+  if (Status s = waitForLock(f, DbfFile::kTransactionLockByte, false,
+                             "table " + dbfPath() + " is being changed by another station");
+      !s)
+    return s;
+  *took = true;
+  if (engine_.fileSystem().exists(rollbackJournalPath(base_))) {
+    // The transaction that left it is dead (its lock was free): its changes go first.
+    if (Status s = recoverHeld(engine_.fileSystem(), f, base_, true); !s) {
+      if (s.code() != Status::Code::Busy) f.unlock(DbfFile::kTransactionLockByte, 1);
+      *took = false;
+      return s;
+    }
+    for (auto& ix : indexes_) (void)ix.file->refresh();
+    newRead();
+  }
+  return Status::success();
+}
+
+void WorkArea::leaveChange() { dbf_->fileSlot()->unlock(DbfFile::kTransactionLockByte, 1); }
+
+
+void WorkArea::wrapFiles() {
+  wrap(dbf_->fileSlot(), *journal_);
+  if (memo_) wrap(memo_->fileSlot(), *journal_);
+  for (auto& ix : indexes_) wrap(ix.file->fileSlot(), *journal_);
+}
+
+void WorkArea::unwrapFiles() {
+  unwrap(dbf_->fileSlot());
+  if (memo_) unwrap(memo_->fileSlot());
+  for (auto& ix : indexes_) unwrap(ix.file->fileSlot());
+}
+
+Status WorkArea::beginTransaction() {
+  if (journal_) return Status::invalid(alias_ + ": a transaction is running already");
+  if (readOnly()) return Status::invalid("table " + dbfPath() + " is open read-only");
+  for (auto& ix : indexes_)
+    if (folderOf(ix.file->path()) != folderOf(base_))
+      return Status::invalid("index " + ix.file->path() + " is not in the folder of table " + dbfPath() +
+                             ": no transaction can cover it");
+  if (Status s = flushIfDirty(); !s) return s;
+  platform::FileSystem& fs = engine_.fileSystem();
+  platform::File& f = *dbf_->fileSlot();
+  bool locked = false, appendTaken = false;
+  auto giveUp = [&](Status s) {
+    if (appendTaken) {
+      dbf_->unlockAppend();
+      appendLocked_ = false;
+    }
+    if (locked) f.unlock(DbfFile::kTransactionLockByte, 1);
+    return s;
+  };
+  if (shared_) {
+    const std::string busy = "table " + dbfPath() + " is being changed by another station";
+    if (Status s = waitForLock(f, DbfFile::kTransactionLockByte, true, busy); !s) return s;
+    locked = true;
+    if (!appendLocked_) {
+      if (Status s = waitForLock(f, DbfFile::kAppendLockByte, true, busy); !s) return giveUp(s);
+      appendLocked_ = appendTaken = true;
+    }
+  }
+  if (fs.exists(rollbackJournalPath(base_))) {
+    // Its transaction is dead: this station holds the lock it would hold.
+    if (Status s = recoverHeld(fs, f, base_, false); !s) return giveUp(s);
+    for (auto& ix : indexes_) (void)ix.file->refresh();
+    newRead();
+  }
+  if (Status s = dbf_->holdCount(); !s) return giveUp(s);
+  if (Status s = RollbackJournal::create(fs, base_, &journal_); !s) {
+    (void)dbf_->releaseCount();
+    return giveUp(s);
+  }
+  txnRecords_.clear();
+  txnAppended_ = false;
+  wrapFiles();
+  return Status::success();
+}
+
+void WorkArea::endTransaction() {
+  unwrapFiles();
+  journal_.reset();
+  (void)dbf_->releaseCount();
+  if (shared_) {
+    if (!fileLocked_) {
+      for (auto r : txnRecords_)
+        if (lockedRecords_.erase(r)) dbf_->unlockRecord(r);
+    }
+    if (appendLocked_) {
+      dbf_->unlockAppend();
+      appendLocked_ = false;
+    }
+    dbf_->fileSlot()->unlock(DbfFile::kTransactionLockByte, 1);
+  }
+  txnRecords_.clear();
+  txnAppended_ = false;
+}
+
+Status WorkArea::commit() {
+  if (!journal_) return Status::invalid(alias_ + ": no transaction is running");
+  Status s = flushIfDirty();
+  if (s && txnAppended_) {
+    // The appends are counted in one header write, with the indexes marked around it so that
+    // the table state they keep is the committed one.
+    s = beginTableChange();
+    if (s) {
+      Status w = dbf_->writeHeldCount(today());
+      Status e = endTableChange(std::vector<bool>(indexes_.size(), w.isOk()));
+      s = w.isOk() ? e : w;
+    }
+  }
+  if (s) s = dbf_->sync();
+  if (s && memo_) s = memo_->sync();
+  for (auto& ix : indexes_)
+    if (s) s = ix.file->sync();
+  if (s) {
+    s = journal_->commit();
+    if (s || journal_->committed()) {
+      endTransaction();
+      newRead();
+      return s;
+    }
+  }
+  (void)rollback();
+  return s;
+}
+
+Status WorkArea::rollback() {
+  if (!journal_) return Status::invalid(alias_ + ": no transaction is running");
+  pendingMemos_.clear();
+  dirty_ = false;
+  unwrapFiles();
+  Status s = journal_->rollBack();
+  endTransaction();
+  // What this open held in memory of the files is of the state just undone.
+  for (auto& ix : indexes_) {
+    (void)ix.file->refresh();
+    ix.cursor.emplace(makeCursor(*ix.file));
+  }
+  newRead();
+  setEof();
+  if (!s) return s;
+  return goTop();
+}
+
+}  // namespace kv::table
