@@ -71,6 +71,18 @@ class Engine {
   WorkArea* current() { return current_; }  // nullptr when no table is open
   std::vector<std::string> aliases() const;
 
+  // --- transactions over several tables (WorkArea::beginTransaction for one) --------------------
+  // One transaction over the areas' tables (all in one folder), the last one leading: the changes
+  // of all of them stand together or not at all, after a kill or a power loss too. On failure
+  // nothing is left begun.
+  Status beginTransaction(const std::vector<WorkArea*>& areas);
+  // Commits them as one (the leader's journal made void is the commit point); a failure before
+  // that rolls all of them back.
+  // *committed (when given) tells whether the group stands, also when a failure came after the
+  // commit point.
+  Status commit(const std::vector<WorkArea*>& areas, bool* committed = nullptr);
+  Status rollback(const std::vector<WorkArea*>& areas);
+
   // --- whole-table operations -------------------------------------------------------------------
   // A new empty table with the fields of area (or only the named ones, in that order).
   Status copyStructure(WorkArea& area, const std::string& destPath,

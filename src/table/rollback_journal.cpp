@@ -19,8 +19,9 @@
 //   may be another station's (see the locks below), and a rollback puts back only what this
 //   transaction changed.
 // - Layout (little-endian): header "KVU1", u64 length of the valid journal, u32 checksum of the
-//   12 bytes before it and the table name, u16 name length, the table's name (its .dbf without
-//   folder and extension). Then entries: u8 kind ('S' a file's size at its first change, 'P' old
+//   12 bytes before it and the names, then the names, each a u16 length and its bytes: the table's
+//   (its .dbf without folder and extension), its group's leader ("" alone or leading), a u16 count
+//   and the followers (in the leader's). Then entries: u8 kind ('S' a file's size at its first change, 'P' old
 //   bytes), u16 name length, the file's plain name, u64 size or offset, u32 byte count, the bytes,
 //   u32 checksum of the entry seeded with its place in the journal. An append writes its entries,
 //   syncs, then writes the header's new length and syncs again, and only then is the file itself
@@ -41,6 +42,14 @@
 //   today. The index files keep the change protocol of index_file.cpp per change; at the commit the
 //   indexes are marked once more around the header write, so that the table state they remember is
 //   the committed one.
+// - Several tables (Engine::beginTransaction): one journal per table, the last table leading. The
+//   leader's journal, naming its followers, is written first; each follower's names the leader.
+//   Commit syncs every file of every table, then voids the leader's journal: that is the commit
+//   point of the group; the followers' journals are then voided and removed. A follower's journal
+//   counts only while its leader's journal is live and names it; otherwise the group committed
+//   and it is removed unapplied (it also never undoes anything of a journal it does not belong
+//   to). The leader's rollback first rolls back every follower whose journal names it, so no
+//   follower is left counted as committed when the leader's journal goes.
 // - Locks (on lock bytes of the .dbf, dbf_file.h):
 //   transaction byte: held exclusively by a transaction from its begin until its end (a crashed
 //     holder's lock dies with it), and shared by every single change of another station for the
@@ -99,8 +108,51 @@ std::uint32_t fnv(const char* data, std::size_t n, std::uint64_t seed) {
   return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
-std::uint32_t headerSum(const char* head, const std::string& name) {
-  return fnv(head, kHeaderSumAt, 0x4b5655) ^ fnv(name.data(), name.size(), 0x4e414d45);
+// The header's names: the table's, its group's leader ("" for none) and its followers.
+struct Names {
+  std::string table, leader;
+  std::vector<std::string> followers;
+};
+
+void putName(std::string* out, const std::string& name) {
+  char len[2];
+  put16(len, static_cast<std::uint16_t>(name.size()));
+  out->append(len, 2);
+  out->append(name);
+}
+
+std::string encodeNames(const Names& n) {
+  std::string out;
+  putName(&out, n.table);
+  putName(&out, n.leader);
+  char count[2];
+  put16(count, static_cast<std::uint16_t>(n.followers.size()));
+  out.append(count, 2);
+  for (const auto& f : n.followers) putName(&out, f);
+  return out;
+}
+
+// Reads the names at *at (advanced past them); false when they are cut off.
+bool decodeNames(const std::string& text, std::size_t* at, Names* n) {
+  auto name = [&](std::string* out) {
+    if (*at + 2 > text.size()) return false;
+    const std::size_t len = get16(text.data() + *at);
+    if (*at + 2 + len > text.size()) return false;
+    *out = text.substr(*at + 2, len);
+    *at += 2 + len;
+    return true;
+  };
+  if (!name(&n->table) || !name(&n->leader) || *at + 2 > text.size()) return false;
+  std::size_t count = get16(text.data() + *at);
+  *at += 2;
+  n->followers.resize(count);
+  for (auto& f : n->followers)
+    if (!name(&f)) return false;
+  return true;
+}
+
+std::uint32_t headerSum(const char* head, std::string_view names) {
+  return fnv(head, kHeaderSumAt, 0x4b5655) ^ fnv(names.data(), names.size(), 0x4e414d45);
 }
 
 std::string entry(char kind, const std::string& name, std::uint64_t a, std::string_view bytes, std::uint64_t at) {
@@ -163,6 +215,7 @@ constexpr std::chrono::milliseconds kChangeWait{2'000};
 
 // What a journal holds, read and checked.
 struct Parsed {
+  Names names;
   struct File {
     std::string name;
     std::uint64_t size = 0;
@@ -185,16 +238,20 @@ Status parseJournal(const std::string& journal, const std::string& t, const std:
     }
     return damaged("not a rollback journal");
   }
-  const std::size_t nameLen = get16(text.data() + kNameAt);
-  if (kNameAt + 2 + nameLen > text.size()) return damaged("its header is cut off");
-  const std::string name = text.substr(kNameAt + 2, nameLen);
-  if (get32(text.data() + kHeaderSumAt) != headerSum(text.data(), name)) return damaged("its header checksum fails");
+  std::size_t at = kNameAt;
+  if (!decodeNames(text, &at, &out->names)) return damaged("its header is cut off");
+  const std::string& name = out->names.table;
+  if (get32(text.data() + kHeaderSumAt) != headerSum(text.data(), std::string_view(text).substr(kNameAt, at - kNameAt)))
+    return damaged("its header checksum fails");
+  auto tableName = [&](const std::string& n) { return plainName(n) && n.find('.') == std::string::npos && n != t; };
+  if (!out->names.leader.empty() && !tableName(out->names.leader)) return damaged("its group is not of plain table names");
+  for (const auto& f : out->names.followers)
+    if (!tableName(f)) return damaged("its group is not of plain table names");
   if (name != t)
     return Status::corrupt("journal " + journal + " belongs to table \"" + shown(name) + "\", not to " + t +
                            ": it is refused and nothing was changed");
   const std::uint64_t length = get64(text.data() + kLengthAt);
   if (length > text.size()) return damaged("shorter than its header says");
-  std::size_t at = kNameAt + 2 + nameLen;
   std::map<std::string, std::size_t> byName;
   while (at < length) {
     if (at + 3 > length) return damaged("an entry is cut off");
@@ -286,18 +343,18 @@ std::string rollbackJournalPath(const std::string& base) { return base + ".kvu";
 
 // --- the journal of a running transaction ------------------------------------------------------
 
-Status RollbackJournal::create(platform::FileSystem& fs, const std::string& base, std::unique_ptr<RollbackJournal>* out) {
+Status RollbackJournal::create(platform::FileSystem& fs, const std::string& base, const std::string& leader,
+                               const std::vector<std::string>& followers, std::unique_ptr<RollbackJournal>* out) {
   std::unique_ptr<RollbackJournal> j(new RollbackJournal(fs, base));
   j->path_ = rollbackJournalPath(base);
   if (Status s = refuseSpecialFile(fs, j->path_, "journal"); !s) return s;
-  const std::string name = nameOf(base);
-  std::string head(kNameAt + 2, '\0');
+  j->names_ = encodeNames({nameOf(base), leader, followers});
+  std::string head(kNameAt, '\0');
   head.replace(0, 4, kMagic, 4);
-  j->length_ = head.size() + name.size();
+  j->length_ = head.size() + j->names_.size();
   put64(head.data() + kLengthAt, j->length_);
-  put32(head.data() + kHeaderSumAt, headerSum(head.data(), name));
-  put16(head.data() + kNameAt, static_cast<std::uint16_t>(name.size()));
-  head += name;
+  put32(head.data() + kHeaderSumAt, headerSum(head.data(), j->names_));
+  head += j->names_;
   if (auto r = fs.open(j->path_, platform::OpenMode::Create, &j->file_); !r) return io(r);
   Status s = io(j->file_->write(0, head));
   if (s) s = io(j->file_->sync());
@@ -342,13 +399,10 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> RollbackJournal::unsaved(co
 Status RollbackJournal::append(const std::string& entries) {
   if (auto r = file_->write(length_, entries); !r) return io(r);
   if (auto r = file_->sync(); !r) return io(r);
-  char len[8];
-  put64(len, length_ + entries.size());
-  const std::string name = nameOf(base_);
   char head[kHeaderSumAt + 4];
   std::copy(kMagic, kMagic + 4, head);
-  std::copy(len, len + 8, head + kLengthAt);
-  put32(head + kHeaderSumAt, headerSum(head, name));
+  put64(head + kLengthAt, length_ + entries.size());
+  put32(head + kHeaderSumAt, headerSum(head, names_));
   if (auto r = file_->write(kLengthAt, std::string_view(head + kLengthAt, sizeof head - kLengthAt)); !r) return io(r);
   if (auto r = file_->sync(); !r) return io(r);
   length_ += entries.size();
@@ -411,17 +465,21 @@ platform::IoResult JournaledFile::truncate(std::uint64_t length) {
 
 // --- rollback -----------------------------------------------------------------------------------
 
-Status rollBackJournal(platform::FileSystem& fs, const std::string& base) {
+namespace {
+
+Status readJournal(platform::FileSystem& fs, const std::string& base, Parsed* parsed) {
   const std::string journal = rollbackJournalPath(base);
-  const platform::FileKind kind = fs.kind(journal);
-  if (kind == platform::FileKind::Missing) return Status::success();
   // Not read when it is no plain file: a FIFO there would hang every open of the table.
-  if (kind != platform::FileKind::Regular)
+  if (fs.kind(journal) != platform::FileKind::Regular)
     return Status::corrupt("journal " + journal + " is not a plain file: it is refused and nothing was changed");
   std::string text;
   if (Status s = readWhole(fs, journal, &text); !s) return s;
-  Parsed parsed;
-  if (Status s = parseJournal(journal, nameOf(base), text, &parsed); !s) return s;
+  return parseJournal(journal, nameOf(base), text, parsed);
+}
+
+// Puts back what the journal of table base holds (parsed, checked), then voids and removes it.
+Status apply(platform::FileSystem& fs, const std::string& base, const Parsed& parsed) {
+  const std::string journal = rollbackJournalPath(base);
   const std::string folder = folderOf(base);
   // Every file is looked at before any is written.
   for (const auto& f : parsed.files)
@@ -434,6 +492,63 @@ Status rollBackJournal(platform::FileSystem& fs, const std::string& base) {
     if (Status s = voidJournal(*j); !s) return s;
   }
   return io(fs.remove(journal));
+}
+
+// A follower of the group led by leaderBase, rolled back by the leader's rollback: under the
+// follower's own recovery and transaction locks, and only when its journal is the group's.
+Status rollBackFollower(platform::FileSystem& fs, const std::string& base, const std::string& leaderName) {
+  const std::string journal = rollbackJournalPath(base);
+  if (fs.kind(journal) == platform::FileKind::Missing) return Status::success();
+  std::unique_ptr<platform::File> dbf;
+  for (const char* ext : {".dbf", ".DBF"}) {
+    if (!fs.exists(base + ext)) continue;
+    if (auto r = fs.open(base + ext, platform::OpenMode::ReadWrite, &dbf); !r) return io(r);
+    break;
+  }
+  if (!dbf) return Status::success();  // its table is gone: nothing to put back
+  if (Status s = waitLock(*dbf, DbfFile::kRecoveryLockByte, true, kRecoveryWait,
+                          "table " + dbf->path() + " is being rolled back by another station");
+      !s)
+    return s;
+  Status s;
+  if (dbf->lock(DbfFile::kTransactionLockByte, 1, true) == platform::LockResult::Granted) {
+    Parsed parsed;
+    s = readJournal(fs, base, &parsed);
+    if (s && parsed.names.leader == leaderName) s = apply(fs, base, parsed);
+    dbf->unlock(DbfFile::kTransactionLockByte, 1);
+  }
+  dbf->unlock(DbfFile::kRecoveryLockByte, 1);
+  return s;
+}
+
+}  // namespace
+
+Status rollBackJournal(platform::FileSystem& fs, const std::string& base) {
+  const std::string journal = rollbackJournalPath(base);
+  if (fs.kind(journal) == platform::FileKind::Missing) return Status::success();
+  Parsed parsed;
+  if (Status s = readJournal(fs, base, &parsed); !s) return s;
+  const std::string folder = folderOf(base);
+  if (!parsed.isVoid && !parsed.names.leader.empty()) {
+    // A follower of a group: undone only while its leader's journal, naming it, is live. The
+    // leader's journal made void (or removed) is the group's commit, and this one is then spent.
+    const std::string leaderBase = folder + parsed.names.leader;
+    Parsed leader;
+    bool live = false;
+    if (fs.kind(rollbackJournalPath(leaderBase)) != platform::FileKind::Missing) {
+      if (Status s = readJournal(fs, leaderBase, &leader); !s) return s;
+      const auto& f = leader.names.followers;
+      live = !leader.isVoid && std::find(f.begin(), f.end(), nameOf(base)) != f.end();
+    }
+    if (!live) return io(fs.remove(journal));
+    return apply(fs, base, parsed);
+  }
+  // The leader of a group undoes its followers first: once its own journal is gone, theirs
+  // would count as committed.
+  if (!parsed.isVoid)
+    for (const auto& f : parsed.names.followers)
+      if (Status s = rollBackFollower(fs, folder + f, nameOf(base)); !s) return s;
+  return apply(fs, base, parsed);
 }
 
 Status recoverTable(platform::FileSystem& fs, const std::string& dbfPath, const std::string& base) {

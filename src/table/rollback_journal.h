@@ -21,8 +21,11 @@ std::string rollbackJournalPath(const std::string& base);
 class RollbackJournal {
  public:
   // Creates the journal of table base (paths without extension), its header synced. The caller
-  // holds the table's transaction lock exclusively and found no journal there.
-  static Status create(platform::FileSystem& fs, const std::string& base, std::unique_ptr<RollbackJournal>* out);
+  // holds the table's transaction lock exclusively and found no journal there. In a transaction
+  // over several tables of one folder, the leader's journal names its followers' tables and each
+  // follower's names the leader's (see "Several tables" in rollback_journal.cpp).
+  static Status create(platform::FileSystem& fs, const std::string& base, const std::string& leader,
+                       const std::vector<std::string>& followers, std::unique_ptr<RollbackJournal>* out);
   ~RollbackJournal();
   RollbackJournal(const RollbackJournal&) = delete;
   RollbackJournal& operator=(const RollbackJournal&) = delete;
@@ -54,6 +57,7 @@ class RollbackJournal {
   platform::FileSystem& fs_;
   std::string base_;
   std::string path_;
+  std::string names_;  // the header's names, as written
   std::unique_ptr<platform::File> file_;
   std::uint64_t length_ = 0;  // of the journal, as its header says
   struct Saved {

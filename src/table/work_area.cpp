@@ -727,6 +727,22 @@ Status WorkArea::appendRecord(const FieldValues& values) {
     if (i < 0) return Status::invalid(alias_ + ": no field " + name);
     place(i, value, &bytes, &memos);
   }
+  return appendPlaced(std::move(bytes), memos);
+}
+
+Status WorkArea::appendStored(std::string bytes, const std::vector<std::pair<int, std::string>>& memos) {
+  if (readOnly()) return Status::invalid("table " + dbfPath() + " is open read-only");
+  if (bytes.size() != dbf_->recordLength()) return Status::invalid("table " + dbfPath() + ": wrong record length");
+  if (Status s = flushIfDirty(); !s) return s;
+  std::map<int, std::string> byField;
+  for (const auto& [field, text] : memos) {
+    if (field < 0 || static_cast<std::size_t>(field) >= fields().size()) return Status::invalid(alias_ + ": no such field");
+    byField[field] = text;
+  }
+  return appendPlaced(std::move(bytes), byField);
+}
+
+Status WorkArea::appendPlaced(std::string bytes, const std::map<int, std::string>& memos) {
   ChangeGuard guard(*this);
   if (!guard.status()) return guard.status();
   bool tookAppend = false;

@@ -210,6 +210,9 @@ class WorkArea {
   Status appendRecord(const FieldValues& values);
   // appendRecord with no values: a blank record.
   Status appendBlank();
+  // appendRecord of a record already in its stored form (deletion mark first, recordLength bytes,
+  // memo fields blank) and the memo texts of some fields by position.
+  Status appendStored(std::string bytes, const std::vector<std::pair<int, std::string>>& memos);
   // Sets / clears the deletion mark of the current record and stores it at once.
   Status markDeleted();
   Status recall();
@@ -388,6 +391,8 @@ class WorkArea {
   // over the table in record order) rather than straight from the memo file.
   Status memoText(int field, const std::string& bytes, std::string* out, MemoFile::Reader* through = nullptr) const;
   Status storeMemos(std::string* bytes);
+  // The common part of the appends: bytes with memos (texts by field) going in.
+  Status appendPlaced(std::string bytes, const std::map<int, std::string>& memos);
   // Puts value into field (a valid position) of the record bytes; a memo field's text goes into
   // memos instead, to be written to the memo file with the record.
   void place(int field, const values::Value& value, std::string* bytes, std::map<int, std::string>* memos) const;
@@ -402,6 +407,12 @@ class WorkArea {
   void unwrapFiles();
   // Releases what the transaction held: its records' locks, the append and transaction locks.
   void endTransaction();
+  // beginTransaction as one table of a group (Engine::beginTransaction): leader names the
+  // group's leader in a follower, followers the others in the leader.
+  Status beginTransaction(const std::string& leader, const std::vector<std::string>& followers);
+  // The two halves of commit(): everything synced, then the journal made void and removed.
+  Status prepareCommit();
+  Status finishCommit();
 
   // For the rewrite operations: swap in the files of a replacement table.
   void adoptFiles(std::unique_ptr<DbfFile> dbf, std::unique_ptr<MemoFile> memo);

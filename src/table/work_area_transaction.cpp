@@ -64,7 +64,9 @@ void WorkArea::unwrapFiles() {
   for (auto& ix : indexes_) unwrap(ix.file->fileSlot());
 }
 
-Status WorkArea::beginTransaction() {
+Status WorkArea::beginTransaction() { return beginTransaction("", {}); }
+
+Status WorkArea::beginTransaction(const std::string& leader, const std::vector<std::string>& followers) {
   if (journal_) return Status::invalid(alias_ + ": a transaction is running already");
   if (readOnly()) return Status::invalid("table " + dbfPath() + " is open read-only");
   for (auto& ix : indexes_)
@@ -99,7 +101,7 @@ Status WorkArea::beginTransaction() {
     newRead();
   }
   if (Status s = dbf_->holdCount(); !s) return giveUp(s);
-  if (Status s = RollbackJournal::create(fs, base_, &journal_); !s) {
+  if (Status s = RollbackJournal::create(fs, base_, leader, followers, &journal_); !s) {
     (void)dbf_->releaseCount();
     return giveUp(s);
   }
@@ -129,6 +131,16 @@ void WorkArea::endTransaction() {
 }
 
 Status WorkArea::commit() {
+  Status s = prepareCommit();
+  if (s) {
+    s = finishCommit();
+    if (!journal_) return s;
+  }
+  (void)rollback();
+  return s;
+}
+
+Status WorkArea::prepareCommit() {
   if (!journal_) return Status::invalid(alias_ + ": no transaction is running");
   Status s = flushIfDirty();
   if (s && txnAppended_) {
@@ -145,15 +157,15 @@ Status WorkArea::commit() {
   if (s && memo_) s = memo_->sync();
   for (auto& ix : indexes_)
     if (s) s = ix.file->sync();
-  if (s) {
-    s = journal_->commit();
-    if (s || journal_->committed()) {
-      endTransaction();
-      newRead();
-      return s;
-    }
+  return s;
+}
+
+Status WorkArea::finishCommit() {
+  Status s = journal_->commit();
+  if (s || journal_->committed()) {
+    endTransaction();
+    newRead();
   }
-  (void)rollback();
   return s;
 }
 
@@ -173,6 +185,72 @@ Status WorkArea::rollback() {
   setEof();
   if (!s) return s;
   return goTop();
+}
+
+// --- several tables -------------------------------------------------------------------------------
+
+Status Engine::beginTransaction(const std::vector<WorkArea*>& areas) {
+  if (areas.empty()) return Status::success();
+  if (areas.size() == 1) return areas[0]->beginTransaction();
+  WorkArea& leader = *areas.back();
+  std::vector<std::string> followers;
+  for (std::size_t i = 0; i + 1 < areas.size(); ++i) {
+    if (folderOf(areas[i]->base()) != folderOf(leader.base()))
+      return Status::invalid("table " + areas[i]->dbfPath() + " is not in the folder of " + leader.dbfPath() +
+                             ": no transaction can cover both");
+    followers.push_back(nameOf(areas[i]->base()));
+  }
+  // The leader's journal first: a follower's journal is only ever live beside it.
+  if (Status s = leader.beginTransaction("", followers); !s) return s;
+  for (std::size_t i = 0; i + 1 < areas.size(); ++i) {
+    if (Status s = areas[i]->beginTransaction(nameOf(leader.base()), {}); !s) {
+      for (std::size_t j = i; j-- > 0;) (void)areas[j]->rollback();
+      (void)leader.rollback();
+      return s;
+    }
+  }
+  return Status::success();
+}
+
+Status Engine::commit(const std::vector<WorkArea*>& areas, bool* committed) {
+  bool spare = false;
+  bool& done = committed ? *committed : spare;
+  done = false;
+  if (areas.empty()) return done = true, Status::success();
+  if (areas.size() == 1) {
+    Status s = areas[0]->prepareCommit();
+    if (s) s = areas[0]->finishCommit();
+    done = !areas[0]->inTransaction();
+    if (!done) (void)areas[0]->rollback();
+    return s;
+  }
+  Status s;
+  for (WorkArea* a : areas)
+    if (s) s = a->prepareCommit();
+  // The leader's journal made void is the commit of the whole group.
+  if (s) s = areas.back()->finishCommit();
+  if (!areas.back()->inTransaction()) {
+    done = true;
+    for (std::size_t i = 0; i + 1 < areas.size(); ++i) {
+      Status f = areas[i]->finishCommit();
+      if (areas[i]->inTransaction()) areas[i]->endTransaction();  // spent all the same: the group stands
+      if (s && !f) s = f;
+    }
+    return s;
+  }
+  (void)rollback(areas);
+  return s;
+}
+
+Status Engine::rollback(const std::vector<WorkArea*>& areas) {
+  // Followers first: while the leader's journal is live, theirs count.
+  Status first;
+  for (std::size_t i = 0; i + 1 < areas.size(); ++i)
+    if (areas[i]->inTransaction())
+      if (Status s = areas[i]->rollback(); !s && first) first = s;
+  if (!areas.empty() && areas.back()->inTransaction())
+    if (Status s = areas.back()->rollback(); !s && first) first = s;
+  return first;
 }
 
 }  // namespace kv::table
