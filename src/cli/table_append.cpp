@@ -9,11 +9,9 @@ Status appendAllOrNothing(table::Engine& engine, const std::vector<TableAppend>&
   std::vector<table::WorkArea*> areas;
   for (const TableAppend& t : tables) areas.push_back(t.area);
   for (const TableAppend& t : tables) {
-    for (const NewRecord& rec : t.records) {
-      if (Status s = t.area->appendStored(rec.bytes, rec.memos); !s) {
-        (void)engine.rollback(areas);
-        return s;
-      }
+    if (Status s = t.area->appendStoredMany(t.records); !s) {
+      (void)engine.rollback(areas);
+      return s;
     }
   }
   return engine.commit(areas, appended);

@@ -213,6 +213,14 @@ class WorkArea {
   // appendRecord of a record already in its stored form (deletion mark first, recordLength bytes,
   // memo fields blank) and the memo texts of some fields by position.
   Status appendStored(std::string bytes, const std::vector<std::pair<int, std::string>>& memos);
+  // Many such records at once, inside a transaction only (Invalid otherwise): the memo texts and
+  // the records in large writes, then each open index updated entry by entry, or built again in
+  // one pass when more records come than the table held. The area ends on the last new record.
+  struct StoredRecord {
+    std::string bytes;
+    std::vector<std::pair<int, std::string>> memos;
+  };
+  Status appendStoredMany(const std::vector<StoredRecord>& records);
   // Sets / clears the deletion mark of the current record and stores it at once.
   Status markDeleted();
   Status recall();

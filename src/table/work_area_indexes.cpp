@@ -112,7 +112,10 @@ Status WorkArea::buildIndex(OpenIndex& ix, const Progress& progress) {
     if (shared_ && attempt < kAttempts && ix.file->refresh()) counter = ix.file->changeCounter();
     TableState state;
     if (Status s = tableState(&state); !s) return s;
-    const std::uint32_t count = state.records;
+    std::uint32_t count = state.records;
+    // In a transaction its appends, past the header's count until the commit, are built in too.
+    if (dbf_->countHeld())
+      if (Status s = dbf_->recordCount(&count); !s) return s;
     std::optional<RecordKeys> keys;
     if (Status s = RecordKeys::compile(*dbf_, memo_.get(), ix.file->expression(), engine_.dates(), &keys,
                                        ix.file->keyWidth());

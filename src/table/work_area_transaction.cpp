@@ -1,5 +1,8 @@
 // WorkArea's transactions and the guard of its single changes; the design is the note at the top
 // of rollback_journal.cpp.
+#include <algorithm>
+#include <optional>
+
 #include "table/engine.h"
 #include "table/work_area.h"
 
@@ -185,6 +188,80 @@ Status WorkArea::rollback() {
   setEof();
   if (!s) return s;
   return goTop();
+}
+
+Status WorkArea::appendStoredMany(const std::vector<StoredRecord>& records) {
+  if (!journal_) return Status::invalid(alias_ + ": many records at once go in inside a transaction only");
+  if (readOnly()) return Status::invalid("table " + dbfPath() + " is open read-only");
+  if (records.empty()) return Status::success();
+  if (Status s = flushIfDirty(); !s) return s;
+  if (Status s = dbf_->checkAppend(); !s) return s;
+  std::uint32_t before = 0;
+  if (Status s = dbf_->recordCount(&before); !s) return s;
+  if (std::uint64_t(before) + records.size() > 0xFFFFFFF0u) return Status::invalid("table " + dbfPath() + " is full");
+  // The memo texts first (a record may point at a block only once it is written), then the
+  // records, past the header's count where nobody sees them before the commit.
+  std::string batch;
+  batch.reserve(records.size() * dbf_->recordLength());
+  {
+    std::optional<MemoFile::Appender> memos;
+    if (memo_) memos.emplace(*memo_);
+    for (const StoredRecord& rec : records) {
+      if (rec.bytes.size() != dbf_->recordLength()) return Status::invalid("table " + dbfPath() + ": wrong record length");
+      std::string bytes = rec.bytes;
+      for (const auto& [field, text] : rec.memos) {
+        if (field < 0 || static_cast<std::size_t>(field) >= fields().size()) return Status::invalid(alias_ + ": no such field");
+        std::uint32_t block = 0;
+        if (!text.empty()) {
+          if (!memos) return Status::corrupt("memo file " + base_ + ".dbt is missing");
+          if (Status s = memos->add(text, &block); !s) return s;
+        }
+        bytes.replace(dbf_->fieldOffset(static_cast<std::size_t>(field)), 10, memoReference(block));
+      }
+      batch += bytes;
+    }
+    if (memos)
+      if (Status s = memos->flush(); !s) return s;
+  }
+  if (Status s = beginTableChange(); !s) return s;
+  batch_.clear();
+  txnAppended_ = true;
+  constexpr std::size_t kChunk = 1 << 20;
+  const std::size_t per = std::max<std::size_t>(1, kChunk / dbf_->recordLength());
+  for (std::size_t i = 0; i < records.size(); i += per) {
+    const std::size_t n = std::min(per, records.size() - i);
+    Status s = dbf_->appendRecords(batch.substr(i * dbf_->recordLength(), n * dbf_->recordLength()),
+                                   static_cast<std::uint32_t>(n), today());
+    if (!s) {
+      (void)endTableChange(std::vector<bool>(indexes_.size(), false));
+      return s;
+    }
+  }
+  std::vector<bool> updated(indexes_.size(), true);
+  Status first;
+  const bool rebuild = records.size() > before;
+  for (std::size_t i = 0; i < indexes_.size(); ++i) {
+    OpenIndex& ix = indexes_[i];
+    Status s;
+    if (rebuild) {
+      s = buildIndex(ix, {});
+    } else {
+      std::string key;
+      for (std::size_t r = 0; r < records.size() && s; ++r) {
+        const std::string_view bytes(batch.data() + r * dbf_->recordLength(), dbf_->recordLength());
+        if (s = keyOf(ix, std::string(bytes), &key); s) s = ix.file->insert(key, before + 1 + static_cast<std::uint32_t>(r));
+      }
+      if (s.code() == Status::Code::Corrupt) s = rebuildInPlace(ix);
+    }
+    if (!s) {
+      updated[i] = false;
+      if (first.isOk()) first = s;
+    }
+  }
+  Status end = endTableChange(updated);
+  if (!first) return first;
+  if (!end) return end;
+  return goTo(before + static_cast<std::uint32_t>(records.size()));
 }
 
 // --- several tables -------------------------------------------------------------------------------

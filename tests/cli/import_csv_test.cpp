@@ -390,6 +390,58 @@ TEST(ImportTest, AnImportWithNewCodesKilledAtEveryChangeLeavesTheCodesAndTheRows
   EXPECT_EQ(outcomes, (std::set<std::size_t>{1, std::size_t(n) + 1}));
 }
 
+// Two stations: one imports while the other browses the table in index order and edits its
+// first record over and over. The browse sees none of the new rows or all of them, never a part;
+// every edit that was reported done is there afterwards, and every row is in once.
+TEST(ImportTest, AnotherStationBrowsesAndEditsWhileAnImportRuns) {
+  DataFixture f;
+  seedCodes(f);
+  const int n = 300;
+  CsvFile csv{writeCsv(f, manyRows(n))};
+  OtherStation other(f);
+  table::WorkArea* a = other.open("softwre", true, {"softwre0", "softwre1"});
+  ASSERT_TRUE(a);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    platform::SystemClock clock;
+    std::ostringstream messages, out;
+    cli::CliContext cx{folderOf(f), platform::posixFileSystem(), clock, 60, messages};
+    _exit(cli::runImport(cx, "softwre", csv.path, true, out));
+  }
+  std::set<int> seen;
+  std::string lastEdit;
+  for (int round = 0;; ++round) {
+    int status = 0;
+    const bool ended = waitpid(child, &status, WNOHANG) == child;
+    if (ended) {
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the import ended with status " << status;
+    }
+    a->refresh();
+    int products = 0;
+    for (table::Status s = a->goTop(); s && !a->eof(); s = a->skip(1))
+      if (a->value("prodname").text().rfind("Product ", 0) == 0) ++products;
+    EXPECT_TRUE(products == 0 || products == n) << products;
+    seen.insert(products);
+    ASSERT_TRUE(a->goTo(1));
+    if (a->lockRecord()) {
+      const std::string edit = "edit " + std::to_string(round);
+      ASSERT_TRUE(a->put("desc", Value(edit)));
+      if (a->write()) lastEdit = edit;
+      else ASSERT_TRUE(a->reread());
+      ASSERT_TRUE(a->unlockRecord());
+    }
+    if (ended) break;
+  }
+  EXPECT_TRUE(seen.count(n));
+  EXPECT_NE(lastEdit, "");
+  std::vector<std::string> rows = f.rows("softwre", {"prodname", "desc"});
+  ASSERT_EQ(rows.size(), std::size_t(n) + 1);
+  EXPECT_EQ(rows.front(), "Old entry|" + lastEdit);
+  std::set<std::string> unique(rows.begin(), rows.end());
+  EXPECT_EQ(unique.size(), rows.size());
+}
+
 TEST(ImportTest, TheTablesKeepTheirOwnerGroupAndMode) {
   DataFixture f;
   seedCodes(f);

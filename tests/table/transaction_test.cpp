@@ -158,6 +158,38 @@ TEST_F(Transactions, CommitShowsEveryChangeAndRollbackNone) {
   EXPECT_EQ(checkTable(path, false), kAfter);
 }
 
+// Many records at once: fewer than the table holds go into the indexes entry by entry, more
+// rebuild them in one pass; either way every index equals a fresh build after the commit, and a
+// rollback leaves the table as it was.
+TEST_F(Transactions, ManyRecordsAtOnceGoInWithTheirMemosAndIndexEntries) {
+  for (std::size_t n : {2u, 9u}) {
+    for (bool keep : {true, false}) {
+      SCOPED_TRACE(std::to_string(n) + (keep ? " records, committed" : " records, rolled back"));
+      restore();
+      std::multiset<std::string> want = kBefore;
+      {
+        Engine e(platform::posixFileSystem());
+        WorkArea* a = nullptr;
+        KV_OK(e.open(path, options(true), &a));
+        std::vector<WorkArea::StoredRecord> records;
+        for (std::size_t i = 0; i < n; ++i) {
+          std::string bytes = std::string(1, ' ') + "new" + std::to_string(i);
+          bytes.resize(a->fields().size() == 2 ? 1 + 8 + 10 : 0, ' ');
+          records.push_back({bytes, {{1, std::string(700, 'm')}}});
+          if (keep) want.insert("new" + std::to_string(i));
+        }
+        KV_OK(a->beginTransaction());
+        KV_OK(a->appendStoredMany(records));
+        std::uint32_t count = 0;
+        KV_OK(a->recordCount(&count));
+        EXPECT_EQ(count, 4 + n);
+        KV_OK(keep ? a->commit() : a->rollback());
+      }
+      EXPECT_EQ(checkTable(path, true), want);
+    }
+  }
+}
+
 TEST_F(Transactions, ClosingInTheMiddleRollsBack) {
   {
     Engine e(platform::posixFileSystem());
