@@ -6,7 +6,8 @@
 //   --import of 100,000 rows from one CSV file into an empty table with both indexes, checked
 //     against their system, program type and vendor, against SQLite reading the same CSV (with the
 //     same CSV reader) and inserting it in one transaction into a table with the same two indexes,
-//     as the shell's ".import" does;
+//     as the shell's ".import" does, and against SQLite inserting it into a table without indexes
+//     and creating the two indexes after (".import" followed by two CREATE INDEX);
 //   --import of 100 rows into a table already holding 10,000 or 1,000,000 records with both index
 //     files (one transaction in place), against SQLite inserting the same 100 rows in one
 //     transaction into a table of as many rows with the same two indexes.
@@ -342,6 +343,43 @@ void Cli_Import_Sqlite(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kImportRows);
 }
 BENCHMARK(Cli_Import_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same rows inserted into a table without indexes, the two indexes created after them, as
+// the shell's ".import" followed by two CREATE INDEX does.
+void Cli_Import_SqliteThenIndex(benchmark::State& state) {
+  Data& d = data();
+  const std::string path = d.dir + "/import_then_index.db";
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove(path);
+    sqlite3* db = nullptr;
+    checkSql(nullptr, sqlite3_open(path.c_str(), &db), "open");
+    exec(db, kSqlCreate);
+    state.ResumeTiming();
+    std::ifstream in(d.csv(), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::vector<kv::cli::CsvRow> rows;
+    std::string error;
+    if (!kv::cli::parseCsv(text, &rows, &error)) state.SkipWithError(error.c_str());
+    exec(db, "BEGIN");
+    sqlite3_stmt* ins = nullptr;
+    checkSql(db, sqlite3_prepare_v2(db, kSqlInsert, -1, &ins, nullptr), "prepare");
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+      for (int f = 0; f < 15; ++f) {
+        const std::string& v = rows[r].fields[std::size_t(f)];
+        sqlite3_bind_text(ins, f + 1, v.data(), int(v.size()), SQLITE_STATIC);
+      }
+      checkSql(db, sqlite3_step(ins), "insert");
+      sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    exec(db, "COMMIT");
+    for (const char* ix : kSqlIndexes) exec(db, ix);
+    sqlite3_close(db);
+  }
+  state.SetItemsProcessed(state.iterations() * kImportRows);
+}
+BENCHMARK(Cli_Import_SqliteThenIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // --- a small import into a large table ------------------------------------------------------------
 
