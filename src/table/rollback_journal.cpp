@@ -410,6 +410,11 @@ Status RollbackJournal::append(const std::string& entries) {
 }
 
 Status RollbackJournal::save(const std::string& name, platform::File& file, std::uint64_t offset, std::uint64_t n) {
+  return saveRanges(name, file, {{offset, n}});
+}
+
+Status RollbackJournal::saveRanges(const std::string& name, platform::File& file,
+                                   const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges) {
   if (done_) return Status::invalid("journal " + path_ + " is closed");
   std::string entries;
   if (!files_.count(name)) {
@@ -418,12 +423,14 @@ Status RollbackJournal::save(const std::string& name, platform::File& file, std:
     files_[name].size = size;
     entries += entry('S', name, size, {}, length_);
   }
-  for (const auto& [from, to] : unsaved(name, offset, offset + n)) {
-    std::string old(static_cast<std::size_t>(to - from), '\0');
-    std::size_t got = 0;
-    if (auto r = file.read(from, old.size(), old.data(), &got); !r) return io(r);
-    old.resize(got);  // a file another program cut meanwhile: what is there
-    entries += entry('P', name, from, old, length_ + entries.size());
+  for (const auto& [offset, n] : ranges) {
+    for (const auto& [from, to] : unsaved(name, offset, offset + n)) {
+      std::string old(static_cast<std::size_t>(to - from), '\0');
+      std::size_t got = 0;
+      if (auto r = file.read(from, old.size(), old.data(), &got); !r) return io(r);
+      old.resize(got);  // a file another program cut meanwhile: what is there
+      entries += entry('P', name, from, old, length_ + entries.size());
+    }
   }
   if (entries.empty()) return Status::success();
   return append(entries);

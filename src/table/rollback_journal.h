@@ -35,6 +35,9 @@ class RollbackJournal {
   // written: what of them is not in the journal yet and lay inside the file as the transaction
   // found it goes in, and the journal is synced. The first call for a file also notes its size.
   Status save(const std::string& name, platform::File& file, std::uint64_t offset, std::uint64_t n);
+  // save() for many ranges of one file at once: one append, one pair of syncs.
+  Status saveRanges(const std::string& name, platform::File& file,
+                    const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges);
   // Before file is cut to length.
   Status saveCut(const std::string& name, platform::File& file, std::uint64_t length);
   // The commit point, once the caller synced every changed file: the journal is made void (its
@@ -76,6 +79,10 @@ class JournaledFile final : public platform::File {
   JournaledFile(std::unique_ptr<platform::File> inner, std::string name, RollbackJournal& journal)
       : inner_(std::move(inner)), name_(std::move(name)), journal_(journal) {}
   std::unique_ptr<platform::File> release() { return std::move(inner_); }
+  // Takes the old bytes of these ranges (offset, length) into the journal now, in one go.
+  Status preserve(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges) {
+    return journal_.saveRanges(name_, *inner_, ranges);
+  }
 
   const std::string& path() const override { return inner_->path(); }
   platform::IoResult read(std::uint64_t offset, std::size_t n, char* buf, std::size_t* got) override {

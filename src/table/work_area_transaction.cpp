@@ -2,8 +2,10 @@
 // of rollback_journal.cpp.
 #include <algorithm>
 #include <optional>
+#include <set>
 
 #include "table/engine.h"
+#include "table/index_page.h"
 #include "table/work_area.h"
 
 namespace kv::table {
@@ -247,6 +249,22 @@ Status WorkArea::appendStoredMany(const std::vector<StoredRecord>& records) {
       s = buildIndex(ix, {});
     } else {
       std::string key;
+      // The pages the inserts will write go into the journal first, together: one pair of syncs
+      // instead of a pair for each page (pages a split makes come past the file's old end and
+      // need nothing).
+      if (auto* journaled = dynamic_cast<JournaledFile*>(ix.file->fileSlot().get())) {
+        std::set<std::uint32_t> pages;
+        std::vector<std::uint32_t> found;
+        for (std::size_t r = 0; r < records.size() && s; ++r) {
+          const std::string bytes(batch.data() + r * dbf_->recordLength(), dbf_->recordLength());
+          found.clear();
+          if (s = keyOf(ix, bytes, &key); s) s = ix.file->pagesOf(key, before + 1 + static_cast<std::uint32_t>(r), &found);
+          pages.insert(found.begin(), found.end());
+        }
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+        for (std::uint32_t p : pages) ranges.emplace_back(std::uint64_t(p) * kvx::kPageSize, kvx::kPageSize);
+        if (s) s = journaled->preserve(ranges);
+      }
       for (std::size_t r = 0; r < records.size() && s; ++r) {
         const std::string_view bytes(batch.data() + r * dbf_->recordLength(), dbf_->recordLength());
         if (s = keyOf(ix, std::string(bytes), &key); s) s = ix.file->insert(key, before + 1 + static_cast<std::uint32_t>(r));

@@ -41,11 +41,15 @@ void seed(const std::string& path) {
     ASSERT_TRUE(a->appendRecord({{"code", Value(c)}, {"notes", Value(std::string(600, c[0]))}}).isOk());
 }
 
-// The transaction: three appends with memo texts, record 2's key changed, record 3 deleted.
+// The transaction: five appends with memo texts, record 2's key changed, record 3 deleted.
 Status runTransaction(WorkArea& a) {
   KV_TRY(a.beginTransaction());
   for (const char* c : {"new1", "new2", "new3"})
     KV_TRY(a.appendRecord({{"code", Value(c)}, {"notes", Value(std::string(700, c[3]))}}));
+  // Two more at once, their index entries put in one by one.
+  std::vector<WorkArea::StoredRecord> more;
+  for (const char* c : {"new4    ", "new5    "}) more.push_back({std::string(" ") + c + std::string(10, ' '), {{1, std::string(700, c[3])}}});
+  KV_TRY(a.appendStoredMany(more));
   KV_TRY(a.goTo(2));
   KV_TRY(a.lockRecord());
   KV_TRY(a.put("code", Value("bravo")));
@@ -59,7 +63,7 @@ Status runTransaction(WorkArea& a) {
 }
 
 const std::multiset<std::string> kBefore = {"alpha", "beta", "gamma", "delta"};
-const std::multiset<std::string> kAfter = {"alpha", "bravo", "delta", "new1", "new2", "new3"};
+const std::multiset<std::string> kAfter = {"alpha", "bravo", "delta", "new1", "new2", "new3", "new4", "new5"};
 
 using Entries = std::vector<std::pair<std::string, std::uint32_t>>;
 
