@@ -60,7 +60,9 @@ class Engine {
   Status create(const std::string& path, const FieldList& fields);
   // Opens a table (".dbf" may be left off) and makes it current. Invalid when its alias is
   // already open here; Busy when another station's open conflicts; NotFound, Corrupt, IoError
-  // naming the file. A replacement of this table that was cut off by a crash is finished first.
+  // naming the file. A replacement of this table that was cut off by a crash is finished first,
+  // and a transaction that died is rolled back (rollback_journal.h; Corrupt naming a journal that
+  // is refused).
   Status open(const std::string& path, const OpenOptions& options, WorkArea** out = nullptr);
   Status close(std::string_view alias);  // writes unwritten changes; ok when not open
   void closeAll();
