@@ -563,9 +563,15 @@ Status recoverTable(platform::FileSystem& fs, const std::string& dbfPath, const 
   if (!fs.exists(journal) && fs.kind(journal) == platform::FileKind::Missing) return Status::success();
   if (Status s = refuseSpecialFile(fs, dbfPath, "table"); !s) return s;
   std::unique_ptr<platform::File> dbf;
-  if (auto r = fs.open(dbfPath, platform::OpenMode::ReadWrite, &dbf); !r)
+  if (auto r = fs.open(dbfPath, platform::OpenMode::ReadWrite, &dbf); !r) {
+    // A user who may only read the table: a live transaction's journal is no reason to stop.
+    std::unique_ptr<platform::File> reading;
+    if (fs.open(dbfPath, platform::OpenMode::ReadOnly, &reading) &&
+        reading->test(DbfFile::kTransactionLockByte, 1, true) == platform::LockResult::Busy)
+      return Status::success();
     return Status::ioError("table " + dbfPath + " has an unfinished change (" + journal +
                            ") that only a user who may write the table can roll back: " + r.message);
+  }
   if (Status s = waitLock(*dbf, DbfFile::kRecoveryLockByte, true, kRecoveryWait,
                           "table " + dbfPath + " is being rolled back by another station");
       !s)
