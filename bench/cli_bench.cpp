@@ -6,7 +6,11 @@
 //   --import of 100,000 rows from one CSV file into an empty table with both indexes, checked
 //     against their system, program type and vendor, against SQLite reading the same CSV (with the
 //     same CSV reader) and inserting it in one transaction into a table with the same two indexes,
-//     as the shell's ".import" does.
+//     as the shell's ".import" does, and against SQLite inserting it into a table without indexes
+//     and creating the two indexes after (".import" followed by two CREATE INDEX);
+//   --import of 100 rows into a table already holding 10,000 or 1,000,000 records with both index
+//     files (one transaction in place), against SQLite inserting the same 100 rows in one
+//     transaction into a table of as many rows with the same two indexes.
 //
 // Fairness: both sides work on real files in one folder under /tmp, found in the page cache;
 // SQLite keeps its default settings (rollback journal, synchronous=FULL). Our import also checks
@@ -18,6 +22,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -151,6 +157,23 @@ void fillSqlite(const std::string& path, std::uint32_t rows) {
   sqlite3_close(db);
 }
 
+// Rows first .. first+n-1 as CSV, as our export writes them.
+void writeCsv(const std::string& path, std::uint32_t first, std::uint32_t n) {
+  std::ofstream out(path, std::ios::binary);
+  out << "sys_no,reg_no,prodname,desc,ptype,swtype,pversion,dtpurch,wexpdt,support,regflag,scost,dsksize,vendor,comments\r\n";
+  for (std::uint32_t i = first; i < first + n; ++i) {
+    auto row = rowOf(i);
+    for (std::size_t f = 0; f < 15; ++f) {
+      std::string v = trimmed(row[f]);
+      if ((f == 7 || f == 8) && v.size() == 8) v = v.substr(0, 4) + "-" + v.substr(4, 2) + "-" + v.substr(6, 2);
+      if (f == 11) v = v.substr(v.find_first_not_of(' '));
+      if (v.find(',') != std::string::npos) v = "\"" + v + "\"";
+      out << (f ? "," : "") << v;
+    }
+    out << "\r\n";
+  }
+}
+
 struct Data {
   std::string dir;
   std::string folder() const { return dir + "/inventory"; }
@@ -163,19 +186,7 @@ struct Data {
     makeFolder(empty(), 0);
     fillSqlite(dir + "/inventory.db", kRecords);
     // The CSV of the import: 100,000 rows as our export writes them.
-    std::ofstream out(csv(), std::ios::binary);
-    out << "sys_no,reg_no,prodname,desc,ptype,swtype,pversion,dtpurch,wexpdt,support,regflag,scost,dsksize,vendor,comments\r\n";
-    for (std::uint32_t i = 1; i <= kImportRows; ++i) {
-      auto row = rowOf(i);
-      for (std::size_t f = 0; f < 15; ++f) {
-        std::string v = trimmed(row[f]);
-        if ((f == 7 || f == 8) && v.size() == 8) v = v.substr(0, 4) + "-" + v.substr(4, 2) + "-" + v.substr(6, 2);
-        if (f == 11) v = v.substr(v.find_first_not_of(' '));
-        if (v.find(',') != std::string::npos) v = "\"" + v + "\"";
-        out << (f ? "," : "") << v;
-      }
-      out << "\r\n";
-    }
+    writeCsv(csv(), 1, kImportRows);
   }
   ~Data() { fs::remove_all(dir); }
 };
@@ -332,5 +343,129 @@ void Cli_Import_Sqlite(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kImportRows);
 }
 BENCHMARK(Cli_Import_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same rows inserted into a table without indexes, the two indexes created after them, as
+// the shell's ".import" followed by two CREATE INDEX does.
+void Cli_Import_SqliteThenIndex(benchmark::State& state) {
+  Data& d = data();
+  const std::string path = d.dir + "/import_then_index.db";
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove(path);
+    sqlite3* db = nullptr;
+    checkSql(nullptr, sqlite3_open(path.c_str(), &db), "open");
+    exec(db, kSqlCreate);
+    state.ResumeTiming();
+    std::ifstream in(d.csv(), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::vector<kv::cli::CsvRow> rows;
+    std::string error;
+    if (!kv::cli::parseCsv(text, &rows, &error)) state.SkipWithError(error.c_str());
+    exec(db, "BEGIN");
+    sqlite3_stmt* ins = nullptr;
+    checkSql(db, sqlite3_prepare_v2(db, kSqlInsert, -1, &ins, nullptr), "prepare");
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+      for (int f = 0; f < 15; ++f) {
+        const std::string& v = rows[r].fields[std::size_t(f)];
+        sqlite3_bind_text(ins, f + 1, v.data(), int(v.size()), SQLITE_STATIC);
+      }
+      checkSql(db, sqlite3_step(ins), "insert");
+      sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    exec(db, "COMMIT");
+    for (const char* ix : kSqlIndexes) exec(db, ix);
+    sqlite3_close(db);
+  }
+  state.SetItemsProcessed(state.iterations() * kImportRows);
+}
+BENCHMARK(Cli_Import_SqliteThenIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// --- a small import into a large table ------------------------------------------------------------
+
+constexpr std::uint32_t kSmallImport = 100;
+
+// A folder of n software records with both index files (the 1,000,000 of Data, or 10,000 of its
+// own), a SQLite database of the same rows, and the CSV of 100 rows more.
+struct Small {
+  std::string dir, folder, db, csv;
+  explicit Small(std::uint32_t n) {
+    Data& d = data();
+    dir = d.dir + "/small" + std::to_string(n);
+    fs::create_directories(dir);
+    if (n == kRecords) {
+      folder = d.folder();
+      db = d.dir + "/inventory.db";
+    } else {
+      folder = dir + "/inventory";
+      db = dir + "/inventory.db";
+      makeFolder(folder, n);
+      fillSqlite(db, n);
+    }
+    csv = dir + "/import.csv";
+    writeCsv(csv, 1, kSmallImport);  // rows like the first ones (their system numbers are on file)
+  }
+};
+
+Small& small(std::uint32_t n) {
+  static std::map<std::uint32_t, std::unique_ptr<Small>> made;
+  auto& s = made[n];
+  if (!s) s = std::make_unique<Small>(n);
+  return *s;
+}
+
+void Cli_ImportSmall_Kovasto(benchmark::State& state) {
+  Small& s = small(std::uint32_t(state.range(0)));
+  const std::string work = s.dir + "/work";
+  for (auto _ : state) {
+    state.PauseTiming();
+    copyFolder(s.folder, work);
+    ::sync();  // the copy's own writes are not the import's to flush
+    Context c(work);
+    std::ostringstream out;
+    state.ResumeTiming();
+    if (kv::cli::runImport(c.cx, "softwre", s.csv, false, out) != 0) {
+      std::fprintf(stderr, "%s", c.messages.str().substr(0, 2000).c_str());
+      std::exit(1);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kSmallImport);
+}
+BENCHMARK(Cli_ImportSmall_Kovasto)->ArgName("records")->Arg(10000)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void Cli_ImportSmall_Sqlite(benchmark::State& state) {
+  Small& s = small(std::uint32_t(state.range(0)));
+  const std::string path = s.dir + "/work.db";
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove(path);
+    fs::copy_file(s.db, path);
+    ::sync();
+    sqlite3* db = nullptr;
+    checkSql(nullptr, sqlite3_open(path.c_str(), &db), "open");
+    state.ResumeTiming();
+    std::ifstream in(s.csv, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::vector<kv::cli::CsvRow> rows;
+    std::string error;
+    if (!kv::cli::parseCsv(text, &rows, &error)) state.SkipWithError(error.c_str());
+    exec(db, "BEGIN");
+    sqlite3_stmt* ins = nullptr;
+    checkSql(db, sqlite3_prepare_v2(db, kSqlInsert, -1, &ins, nullptr), "prepare");
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+      for (int f = 0; f < 15; ++f) {
+        const std::string& v = rows[r].fields[std::size_t(f)];
+        sqlite3_bind_text(ins, f + 1, v.data(), int(v.size()), SQLITE_STATIC);
+      }
+      checkSql(db, sqlite3_step(ins), "insert");
+      sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    exec(db, "COMMIT");
+    sqlite3_close(db);
+  }
+  state.SetItemsProcessed(state.iterations() * kSmallImport);
+}
+BENCHMARK(Cli_ImportSmall_Sqlite)->ArgName("records")->Arg(10000)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -66,6 +66,24 @@ std::string journalProblem(CliContext& cx, const std::string& name) {
   return "an unfinished replacement (" + journal + ") is waiting; the next start of the program finishes it";
 }
 
+// A rollback journal beside the table: a change of several records that a kill or a power loss
+// cut off (the next open by the program undoes it), or one that is running now (its station holds
+// the transaction lock). Either way the table stands between two states, so it is not checked.
+// The check only asks the lock, through a read-only open, and changes nothing.
+std::string rollbackProblem(CliContext& cx, const std::string& name, bool* running) {
+  const std::string journal = name + ".kvu";
+  *running = false;
+  if (!cx.files.exists(cx.path(journal))) return {};
+  std::unique_ptr<platform::File> dbf;
+  if (cx.files.open(cx.path(name + ".dbf"), platform::OpenMode::ReadOnly, &dbf) &&
+      dbf->test(table::DbfFile::kTransactionLockByte, 1, true) == platform::LockResult::Busy) {
+    *running = true;
+    return "a change of several records (" + journal + ") is running on another station";
+  }
+  return "an unfinished change of several records (" + journal +
+         ") is waiting; the next open of the table by the program undoes it";
+}
+
 // --- fields -------------------------------------------------------------------------------------
 
 bool numberReadable(std::string_view stored) {
@@ -226,6 +244,13 @@ TablePass checkTable(CliContext& cx, const store::TableDef& t) {
   if (std::string j = journalProblem(cx, t.name); !j.empty()) {
     dbfProblems.add(j);
     notChecked("not checked: its table is being replaced");
+    return finish();
+  }
+  bool running = false;
+  if (std::string j = rollbackProblem(cx, t.name, &running); !j.empty()) {
+    if (running) dbfProblems.unchecked(j);
+    else dbfProblems.add(j);
+    notChecked("not checked: its table is in the middle of a change");
     return finish();
   }
   TableFiles files;

@@ -1,5 +1,6 @@
 #include "cli/import_csv.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -27,15 +28,23 @@ std::vector<table::IndexSpec> indexesOf(const std::string& table) {
   return out;
 }
 
-// Opens a table of the data folder in the engine, waiting for other stations as the screens do.
-Status openWaiting(CliContext& cx, table::Engine& engine, const std::string& name, bool exclusive, table::WorkArea** out) {
+// Opens a table of the data folder in the engine, shared, waiting for other stations as the
+// screens do; with its index files when it is to be changed.
+// tableName: the table imported into (the others are code tables).
+Status openWaiting(CliContext& cx, table::Engine& engine, const std::string& name, bool writing,
+                   const std::string& tableName, table::WorkArea** out) {
   const std::string path = cx.path(name);
   table::OpenOptions o;
-  o.shared = !exclusive;
-  o.readOnly = !exclusive;
-  const std::string wait = std::string(exclusive ? "Waiting for exclusive use of file " : "Waiting for use of file ") +
-                           path + ".dbf. Please wait...";
-  return retryWhileBusy(cx, wait, [&] { return engine.open(path, o, out); });
+  o.shared = true;
+  o.readOnly = !writing;
+  const std::string wait = "Waiting for use of file " + path + ".dbf. Please wait...";
+  if (Status s = retryWhileBusy(cx, wait, [&] { return engine.open(path, o, out); }); !s || !writing) return s;
+  // Refused on a table holding records past its count before its index files are opened (which
+  // would rebuild them): nothing of the folder changes.
+  if (name == tableName) {
+    if (Status s = (*out)->checkAppend(); !s) return s;
+  }
+  return retryWhileBusy(cx, wait, [&] { return (*out)->setIndexes(indexesOf(name)); });
 }
 
 // The codes of one field of every visible record, as lookups compare them.
@@ -132,57 +141,70 @@ int runImport(CliContext& cx, const std::string& tableName, const std::string& f
     return exitStatusOf(s) == kExitOk ? kExitCannotRun : exitStatusOf(s);
   };
 
-  // The table first, exclusively, then what it refers to: every import takes its locks in this
-  // one order.
+  // The table first, then what it refers to: every import takes its locks in this one order.
   table::Engine engine(cx.files, &cx.clock);
   table::WorkArea* target = nullptr;
-  if (Status s = openWaiting(cx, engine, t->name, true, &target); !s) return cannot(s);
+  if (Status s = openWaiting(cx, engine, t->name, true, t->name, &target); !s) return cannot(s);
 
   const References refs = referencesOf(t->name);
   OnFile onFile;
   if (refs.systems) {
     table::WorkArea* systems = nullptr;
-    if (Status s = openWaiting(cx, engine, "system", false, &systems); !s) return cannot(s);
+    if (Status s = openWaiting(cx, engine, "system", false, t->name, &systems); !s) return cannot(s);
     if (Status s = readCodes(*systems, "SYS_NO", &onFile.systems); !s) return cannot(s);
     (void)engine.close(systems->alias());
   }
   std::vector<std::pair<const CodeTable*, table::WorkArea*>> codeAreas;
+  std::vector<table::WorkArea*> changing;  // the tables of the transaction, the rows' table last
   for (const CodeTable& c : kCodeTables) {
     if (!needs(refs, c)) continue;
     table::WorkArea* area = c.table == t->name ? target : nullptr;
     if (!area) {
-      // With --add-codes the code table is opened for exclusive use, as it may be rewritten.
-      if (Status s = openWaiting(cx, engine, c.table, addCodes, &area); !s) return cannot(s);
+      // With --add-codes the code table may take new codes: open for writing, in the transaction.
+      if (Status s = openWaiting(cx, engine, c.table, addCodes, t->name, &area); !s) return cannot(s);
+      if (addCodes) changing.push_back(area);
     }
-    if (Status s = readCodes(*area, c.field, &(onFile.*c.set)); !s) return cannot(s);
     codeAreas.emplace_back(&c, area);
+  }
+  changing.push_back(target);
+
+  // The new codes and the rows go in as one transaction, the rows' table leading: a kill or a
+  // full disk at any moment leaves all of them or none. It holds the append locks of its tables
+  // from here on, so the codes read now are still the codes on file when the new ones go in.
+  const std::string wait = "Waiting for use of file " + target->dbfPath() + ". Please wait...";
+  if (Status s = retryWhileBusy(cx, wait, [&] { return engine.beginTransaction(changing); }); !s) return cannot(s);
+  auto giveUp = [&] { (void)engine.rollback(changing); };
+  for (const auto& [c, area] : codeAreas) {
+    if (Status s = readCodes(*area, c->field, &(onFile.*c->set)); !s) {
+      giveUp();
+      return cannot(s);
+    }
   }
 
   ImportPlan plan = planImport(t->name, target->fields(), rows, onFile, addCodes && t->name != "vendor");
   if (!plan.problems.empty()) {
+    giveUp();
     for (const std::string& p : plan.problems) cx.messages << file << ": " << p << "\n";
     cx.messages << "kovasto: " << plan.problems.size() << " problem" << (plan.problems.size() == 1 ? "" : "s")
                 << " found; nothing was imported\n";
     return kExitProblem;
   }
   if (plan.records.empty()) {
+    giveUp();
     out << "kovasto: " << file << " holds no rows; nothing was imported\n";
     return kExitOk;
   }
 
-  // The new codes and the rows go in as one change, the rows' table leading: a kill or a full
-  // disk at any moment leaves all of them or none. A failure after the change was decided (an
-  // index build, a rename of the group left to do) is reported at the end: the records are in,
-  // and the program finishes the rest on its next open.
   std::vector<TableAppend> tables;
   std::string addedNote;
   for (const auto& [c, area] : codeAreas) {
     const std::vector<std::string>& codes = plan.codes.*(c->added);
-    if (codes.empty() || area == target) continue;
-    tables.push_back({area, codeRecords(*area, c->field, codes), indexesOf(c->table)});
-    addedNote += (addedNote.empty() ? ", added " : " and ") + std::to_string(codes.size()) + " " + c->plural;
+    if (area == target || std::find(changing.begin(), changing.end(), area) == changing.end()) continue;
+    tables.push_back({area, codes.empty() ? std::vector<NewRecord>{} : codeRecords(*area, c->field, codes)});
+    if (!codes.empty())
+      addedNote += (addedNote.empty() ? ", added " : " and ") + std::to_string(codes.size()) + " " + c->plural;
   }
-  tables.push_back({target, std::move(plan.records), indexesOf(t->name)});
+  tables.push_back({target, std::move(plan.records)});
   const std::size_t imported = tables.back().records.size();
 
   bool appended = false;
@@ -192,7 +214,7 @@ int runImport(CliContext& cx, const std::string& tableName, const std::string& f
       << t->name << addedNote << "\n";
   if (s) return kExitOk;
   cx.messages << "kovasto: the rows are in, but not everything around them is finished (" << s.message()
-              << "); the program finishes it on its next start\n";
+              << "); the program finishes it on its next open of the table\n";
   return kExitCannotRun;
 }
 

@@ -12,6 +12,7 @@
 
 #include "cli/csv_reader.h"
 #include "table/field.h"
+#include "table/work_area.h"
 
 namespace kv::cli {
 
@@ -28,10 +29,7 @@ struct NewCodes {
 
 // One record to append: its bytes in the table's layout (memo references blank) and the texts of
 // its memo fields (field index, code page 437 text).
-struct NewRecord {
-  std::string bytes;
-  std::vector<std::pair<int, std::string>> memos;
-};
+using NewRecord = table::WorkArea::StoredRecord;
 
 struct ImportPlan {
   std::vector<NewRecord> records;

@@ -2,6 +2,8 @@
 // dictionary that the report does not show yet, deleting a column, and the limits form.
 #include "freeform/columns.h"
 
+#include <optional>
+
 #include <set>
 
 #include "browse/browse.h"
@@ -74,10 +76,12 @@ void addColumn(const GeneratorSession& session, const std::string& identity, std
 // Each column's place in the report, kept in its "order" field for the list to show: the
 // columns are read in the order they were added, so a column's place changes when one before it
 // is deleted, and reports stored before the places were kept hold 0 there. Only a place that
-// changed is written, under the column's lock; the list stays on the column it was on.
+// changed is written, under the column's lock; the list stays on the column it was on. The places
+// change together, as one change of the table (store::OneChange): never half of them.
 void numberColumns(table::WorkArea& columns, const std::string& identity) {
   const std::uint32_t current = columns.recno();
   const std::string key = table::upperAscii(programKey() + identity);
+  std::optional<store::OneChange> change;  // begun at the first place that changes
   int place = 0;
   for (bool on = columns.seek(key) && columns.found(); on && !columns.eof(); on = static_cast<bool>(columns.skip(1))) {
     std::string k;
@@ -85,11 +89,16 @@ void numberColumns(table::WorkArea& columns, const std::string& identity) {
     if (screen::trimRight(columns.value("identity").text()) != screen::trimRight(identity)) continue;
     ++place;
     if (static_cast<int>(columns.value("order").number()) == place) continue;
+    if (!change) {
+      change.emplace(columns);
+      if (!change->began()) break;
+    }
     if (!store::ZRL(columns)) continue;
     (void)columns.put("order", Value(static_cast<double>(place)));
     if (table::Status s = columns.write(); !s) store::reportFailure(s);
     (void)columns.unlockRecord();
   }
+  if (change && change->began()) (void)change->commit();
   (void)columns.goTo(current);
 }
 

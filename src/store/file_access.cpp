@@ -356,7 +356,27 @@ struct GlobalMessage {
   explicit GlobalMessage(const WorkArea& a) { showMessage("Globally Updating " + a.alias() + ". Please wait..."); }
   ~GlobalMessage() { screen::clearMessageLine(); }
 };
+
 }  // namespace
+
+OneChange::OneChange(WorkArea& a) : a_(a) {
+  Status s = a_.beginTransaction();
+  if (s.code() == Status::Code::Busy)
+    waitFor("Waiting to lock file. Please wait...", 500, std::nullopt, [&] {
+      s = a_.beginTransaction();
+      return s.code() != Status::Code::Busy;
+    });
+  began_ = s.isOk() || reportFailure(s);
+}
+
+OneChange::~OneChange() {
+  if (a_.inTransaction()) (void)a_.rollback();
+}
+
+bool OneChange::commit() {
+  if (Status s = a_.commit(); !s) return reportFailure(s);
+  return true;
+}
 
 void ZGLOBAL(const std::function<bool(const WorkArea&)>& condition, const FieldUpdates& updates) {
   if (WorkArea* a = currentArea()) ZGLOBAL(*a, condition, updates);
@@ -364,6 +384,8 @@ void ZGLOBAL(const std::function<bool(const WorkArea&)>& condition, const FieldU
 
 void ZGLOBAL(WorkArea& a, const std::function<bool(const WorkArea&)>& condition, const FieldUpdates& updates) {
   GlobalMessage message(a);
+  OneChange change(a);
+  if (!change.began()) return;
   if (Status s = a.setOrder(0); !s) return (void)reportFailure(s);
   if (Status s = a.goTop(); !s) return (void)reportFailure(s);
   while (!a.eof()) {
@@ -375,6 +397,7 @@ void ZGLOBAL(WorkArea& a, const std::function<bool(const WorkArea&)>& condition,
     }
     if (Status s = a.skip(1); !s) return (void)reportFailure(s);
   }
+  change.commit();
 }
 
 void ZGLOBAL(std::string_view key, const FieldUpdates& updates) {
@@ -404,17 +427,32 @@ void ZGLOBAL(WorkArea& a, std::string_view key, const FieldUpdates& updates) {
     return;
   }
   (void)a.setOrder(best);
-  std::uint32_t last = 0;
-  for (;;) {
-    if (Status s = a.seek(key); !s) return (void)reportFailure(s);
-    if (!a.found()) break;
-    // A new value that still falls under the key would be found again for ever.
-    if (a.recno() == last) break;
-    last = a.recno();
-    if (!ZRL(a)) break;
-    bool ok = applyUpdates(a, updates);
-    (void)a.unlockRecord();
-    if (!ok) break;
+  {
+    OneChange change(a);
+    if (!change.began()) return (void)a.setOrder(savedOrder);
+    std::uint32_t last = 0;
+    bool complete = true;
+    for (;;) {
+      if (Status s = a.seek(key); !s) {
+        complete = reportFailure(s);
+        break;
+      }
+      if (!a.found()) break;
+      // A new value that still falls under the key would be found again for ever.
+      if (a.recno() == last) break;
+      last = a.recno();
+      if (!ZRL(a)) {
+        complete = false;
+        break;
+      }
+      bool ok = applyUpdates(a, updates);
+      (void)a.unlockRecord();
+      if (!ok) {
+        complete = false;
+        break;
+      }
+    }
+    if (complete) change.commit();
   }
   (void)a.setOrder(savedOrder);
 }

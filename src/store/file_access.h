@@ -108,6 +108,25 @@ table::WorkArea* area(std::string_view alias);
 std::string tablePath(std::string_view table);
 // Shows a failure in a message box and keeps its text; always false.
 bool reportFailure(const table::Status& status);
+
+// Several changes of one table as one (the engine's transaction, rollback_journal.cpp): a kill or
+// a failure half-way leaves every record as it was. Begins at construction, waiting with the wait
+// message while another station changes the table (began() false, the failure shown, when it
+// cannot); the records it changes stay locked until its end. commit() makes them stand; without
+// it the end rolls them back. The global update is one.
+class OneChange {
+ public:
+  explicit OneChange(table::WorkArea& area);
+  ~OneChange();
+  OneChange(const OneChange&) = delete;
+  OneChange& operator=(const OneChange&) = delete;
+  bool began() const { return began_; }
+  bool commit();  // false (shown) when it failed: then nothing of it stands
+
+ private:
+  table::WorkArea& a_;
+  bool began_ = false;
+};
 // The progress display as an engine progress callback.
 table::Progress progressBar(std::string caption);
 // Writes text on the message line from column 2, filled to 77 characters.

@@ -178,8 +178,29 @@ Status DbfFile::parse(std::uint64_t fileSize) {
   return Status::success();
 }
 
+Status DbfFile::holdCount() {
+  holdCount_ = false;
+  const bool wasShared = shared_;
+  shared_ = true;
+  std::uint32_t count = 0;
+  Status s = recordCount(&count);
+  shared_ = wasShared;
+  if (s) holdCount_ = true;
+  return s;
+}
+
+Status DbfFile::releaseCount() {
+  holdCount_ = false;
+  const bool wasShared = shared_;
+  shared_ = true;
+  std::uint32_t count = 0;
+  Status s = recordCount(&count);
+  shared_ = wasShared;
+  return s;
+}
+
 Status DbfFile::recordCount(std::uint32_t* out) {
-  if (shared_) {
+  if (shared_ && !holdCount_) {
     char buf[4];
     std::size_t got = 0;
     if (auto r = file_->read(4, 4, buf, &got); !r) return io(r);
@@ -352,10 +373,16 @@ Status DbfFile::appendRecord(const std::string& bytes, platform::LocalDate today
                              std::uint32_t* recno) {
   if (bytes.size() != recordLength_) return Status::invalid("table " + path() + ": wrong record length");
   if (bytes.empty()) return Status::invalid("table " + path() + ": wrong record length");
+  std::uint32_t count = 0;
+  if (holdCount_) {
+    // Past the header's count nobody sees it before the commit counts it.
+    if (Status s = appendAt(bytes, 1, today, &count); !s) return s;
+    *recno = count + 1;
+    return Status::success();
+  }
   // Hidden until its values are all in the file and counted: then its own mark shows it.
   std::string hidden = bytes;
   hidden[0] = '*';
-  std::uint32_t count = 0;
   if (Status s = appendAt(hidden, 1, today, &count); !s) return s;
   *recno = count + 1;
   if (bytes[0] == '*') return Status::success();
@@ -375,7 +402,7 @@ Status DbfFile::appendAt(const std::string& bytes, std::uint32_t n, platform::Lo
   std::uint32_t count = 0;
   bool wasShared = shared_;
   shared_ = true;  // always take the count from the file: it is the one the header holds
-  Status s = recordCount(&count);
+  Status s = recordCount(&count);  // held: the transaction's count, its appends included
   shared_ = wasShared;
   if (!s) return s;
   *before = count;
@@ -387,7 +414,9 @@ Status DbfFile::appendAt(const std::string& bytes, std::uint32_t n, platform::Lo
   if (windows1252_) platform::cp437ToCp1252(data);
   data += kEndMark;
   if (auto r = file_->write(at, data); !r) return io(r);
-  if (Status w = writeHeaderCount(count + n, today); !w) return w;
+  if (!holdCount_) {
+    if (Status w = writeHeaderCount(count + n, today); !w) return w;
+  }
   count_ = count + n;
   return Status::success();
 }

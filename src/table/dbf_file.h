@@ -46,6 +46,8 @@
 //                    held for as long as the file is open. lockOpen() takes it.
 //   kAppendLockByte  taken by lockAppend() before an append reads the count; whoever holds it
 //                    is the only station that moves the count.
+//   kTransactionLockByte, kRecoveryLockByte  a transaction's, and the rollback of a dead one's
+//                    (see the lock protocol in rollback_journal.cpp).
 //   kRecordLockBase + recno  one byte per record, lockRecord()/unlockRecord().
 //   [kRecordLockBase + 1, + kRecordLockSpan)  the whole-file lock, lockFile(); it conflicts
 //                    with every record lock of any other station.
@@ -66,6 +68,8 @@ namespace kv::table {
 class DbfFile {
  public:
   static constexpr std::uint64_t kOpenLockByte = 999'999'990;
+  static constexpr std::uint64_t kTransactionLockByte = 999'999'991;
+  static constexpr std::uint64_t kRecoveryLockByte = 999'999'992;
   static constexpr std::uint64_t kAppendLockByte = 999'999'995;
   static constexpr std::uint64_t kRecordLockBase = 1'000'000'000;
   static constexpr std::uint64_t kRecordLockSpan = 0xFFFFFFFFull;
@@ -130,6 +134,18 @@ class DbfFile {
   Status truncateRecords(platform::LocalDate today);
   Status sync();
 
+  // In a transaction (rollback_journal.cpp): appends go past the header's count and are counted
+  // only by writeHeldCount() at the commit; meanwhile recordCount() answers the count with them.
+  // The caller holds the append lock from holdCount() to releaseCount(), so that nobody else moves
+  // the count. holdCount() takes the count from the header first; releaseCount() reads it again
+  // (after a rollback put the old header back).
+  Status holdCount();
+  bool countHeld() const { return holdCount_; }
+  Status writeHeldCount(platform::LocalDate today) { return writeHeaderCount(count_, today); }
+  Status releaseCount();
+  // The file underneath, for the transaction's journal to wrap (JournaledFile) for its length.
+  std::unique_ptr<platform::File>& fileSlot() { return file_; }
+
   [[nodiscard]] platform::LockResult lockOpen(bool exclusive);
   [[nodiscard]] platform::LockResult lockAppend();
   void unlockAppend();
@@ -161,6 +177,7 @@ class DbfFile {
   std::uint32_t count_ = 0;
   unsigned char codePage_ = 0;
   bool windows1252_ = false;
+  bool holdCount_ = false;
 };
 
 // How the program reads a table marked with a code page byte (see the top of this file).

@@ -65,6 +65,8 @@ Status Engine::open(const std::string& path, const OpenOptions& options, WorkAre
   if (!endsWithNoCase(path, ".dbf") && !fs_.exists(dbfPath) && fs_.exists(path + ".DBF")) dbfPath = path + ".DBF";
   std::string base = dbfPath.substr(0, dbfPath.size() - 4);
   if (Status s = finishInterruptedReplace(fs_, base); !s) return s;
+  // A transaction that died is undone before anything of the table is read.
+  if (Status s = recoverTable(fs_, dbfPath, base); !s) return s;
 
   std::unique_ptr<DbfFile> dbf;
   if (Status s = DbfFile::open(fs_, dbfPath, options.readOnly, &dbf); !s) return s;
@@ -106,7 +108,8 @@ Status Engine::close(std::string_view alias) {
   auto it = areas_.find(upperAscii(alias));
   if (it == areas_.end()) return Status::success();
   WorkArea* area = it->second.get();
-  Status s = area->flushIfDirty();
+  // An unfinished transaction is undone, as a stop of the program would undo it.
+  Status s = area->inTransaction() ? area->rollback() : area->flushIfDirty();
   area->unlockAll();
   forgetRelationsTo(area);
   if (current_ == area) current_ = nullptr;

@@ -60,7 +60,9 @@ class Engine {
   Status create(const std::string& path, const FieldList& fields);
   // Opens a table (".dbf" may be left off) and makes it current. Invalid when its alias is
   // already open here; Busy when another station's open conflicts; NotFound, Corrupt, IoError
-  // naming the file. A replacement of this table that was cut off by a crash is finished first.
+  // naming the file. A replacement of this table that was cut off by a crash is finished first,
+  // and a transaction that died is rolled back (rollback_journal.h; Corrupt naming a journal that
+  // is refused).
   Status open(const std::string& path, const OpenOptions& options, WorkArea** out = nullptr);
   Status close(std::string_view alias);  // writes unwritten changes; ok when not open
   void closeAll();
@@ -70,6 +72,18 @@ class Engine {
   Status select(std::string_view alias);   // NotFound when not open
   WorkArea* current() { return current_; }  // nullptr when no table is open
   std::vector<std::string> aliases() const;
+
+  // --- transactions over several tables (WorkArea::beginTransaction for one) --------------------
+  // One transaction over the areas' tables (all in one folder), the last one leading: the changes
+  // of all of them stand together or not at all, after a kill or a power loss too. On failure
+  // nothing is left begun.
+  Status beginTransaction(const std::vector<WorkArea*>& areas);
+  // Commits them as one (the leader's journal made void is the commit point); a failure before
+  // that rolls all of them back.
+  // *committed (when given) tells whether the group stands, also when a failure came after the
+  // commit point.
+  Status commit(const std::vector<WorkArea*>& areas, bool* committed = nullptr);
+  Status rollback(const std::vector<WorkArea*>& areas);
 
   // --- whole-table operations -------------------------------------------------------------------
   // A new empty table with the fields of area (or only the named ones, in that order).

@@ -775,6 +775,24 @@ Status IndexFile::insert(std::string_view key, std::uint32_t recno) {
   return st;
 }
 
+Status IndexFile::pagesOf(std::string_view key, std::uint32_t recno, std::vector<std::uint32_t>* pages) {
+  std::string e;
+  KV_TRY(encodeEntry(key, recno, &e));
+  Guard g(this, false);
+  KV_TRY(g.status());
+  KV_TRY(checkHeader());
+  std::vector<PathStep> path;
+  std::uint32_t lp = 0;
+  PagePtr leaf;
+  KV_TRY(descend(e.data(), &path, &lp, &leaf));
+  pages->push_back(0);
+  for (const PathStep& step : path) pages->push_back(step.page);
+  pages->push_back(lp);
+  for (std::uint32_t n : {pageNext(*leaf), pagePrev(*leaf), state_.freeHead})
+    if (n != 0) pages->push_back(n);
+  return Status::success();
+}
+
 Status IndexFile::remove(std::string_view key, std::uint32_t recno) {
   std::string e;
   KV_TRY(encodeEntry(key, recno, &e));

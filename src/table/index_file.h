@@ -140,6 +140,14 @@ class IndexFile {
   void endRead();
   // Makes every change so far durable and clears the file's dirty mark.
   Status sync();
+  // The file underneath, for a transaction's journal to wrap (rollback_journal.h).
+  std::unique_ptr<platform::File>& fileSlot() { return file_; }
+
+  // The pages an insert of (key, recno) writes, as far as they are known beforehand: the header,
+  // the path from the root to the leaf and the leaf's neighbours (a split links a new leaf in),
+  // and the head of the free list. For a transaction's journal, which then takes their old bytes
+  // in one go instead of one page at a time. Changes nothing.
+  Status pagesOf(std::string_view key, std::uint32_t recno, std::vector<std::uint32_t>* pages);
 
   // A new cursor, at eof (not on an entry).
   Cursor cursor();

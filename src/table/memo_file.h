@@ -55,6 +55,8 @@ class MemoFile {
   // gives block 0 (the record then holds blanks).
   Status write(const std::string& text, std::uint32_t* block);
   Status sync();
+  // The file underneath, for a transaction's journal to wrap (rollback_journal.h).
+  std::unique_ptr<platform::File>& fileSlot() { return file_; }
   // The texts are Windows-1252 in the file, as the records of the table it belongs to
   // (DbfFile::windows1252): read and write translate them from and to code page 437.
   void setWindows1252(bool on) { windows1252_ = on; }

@@ -97,6 +97,23 @@ Status lockStatus(platform::LockResult r, const std::string& what) {
 
 }  // namespace
 
+// Holds the transaction lock shared for one change outside a transaction (enterChange).
+class WorkArea::ChangeGuard {
+ public:
+  explicit ChangeGuard(WorkArea& a) : a_(a), status_(a.enterChange(&took_)) {}
+  ~ChangeGuard() {
+    if (took_) a_.leaveChange();
+  }
+  ChangeGuard(const ChangeGuard&) = delete;
+  ChangeGuard& operator=(const ChangeGuard&) = delete;
+  const Status& status() const { return status_; }
+
+ private:
+  WorkArea& a_;
+  bool took_ = false;
+  Status status_;
+};
+
 WorkArea::WorkArea(Engine& engine, std::string alias, std::string base, std::unique_ptr<DbfFile> dbf,
                    std::unique_ptr<MemoFile> memo, bool shared)
     : engine_(engine), alias_(std::move(alias)), base_(std::move(base)), dbf_(std::move(dbf)),
@@ -658,8 +675,11 @@ Status WorkArea::write() {
   if (!dirty_) return Status::success();
   if (readOnly()) return Status::invalid("table " + dbfPath() + " is open read-only");
   if (eof_) return Status::invalid(alias_ + ": no current record to write");
+  ChangeGuard guard(*this);
+  if (!guard.status()) return guard.status();
   std::string old;
   if (Status s = dbf_->readRecord(recno_, &old); !s) return s;
+  if (journal_) txnRecords_.insert(recno_);
   std::string bytes = buffer_;
   if (Status s = storeMemos(&bytes); !s) return s;
   std::vector<std::string> oldKeys(indexes_.size()), newKeys(indexes_.size());
@@ -707,6 +727,24 @@ Status WorkArea::appendRecord(const FieldValues& values) {
     if (i < 0) return Status::invalid(alias_ + ": no field " + name);
     place(i, value, &bytes, &memos);
   }
+  return appendPlaced(std::move(bytes), memos);
+}
+
+Status WorkArea::appendStored(std::string bytes, const std::vector<std::pair<int, std::string>>& memos) {
+  if (readOnly()) return Status::invalid("table " + dbfPath() + " is open read-only");
+  if (bytes.size() != dbf_->recordLength()) return Status::invalid("table " + dbfPath() + ": wrong record length");
+  if (Status s = flushIfDirty(); !s) return s;
+  std::map<int, std::string> byField;
+  for (const auto& [field, text] : memos) {
+    if (field < 0 || static_cast<std::size_t>(field) >= fields().size()) return Status::invalid(alias_ + ": no such field");
+    byField[field] = text;
+  }
+  return appendPlaced(std::move(bytes), byField);
+}
+
+Status WorkArea::appendPlaced(std::string bytes, const std::map<int, std::string>& memos) {
+  ChangeGuard guard(*this);
+  if (!guard.status()) return guard.status();
   bool tookAppend = false;
   if (shared_ && !appendLocked_) {
     if (Status s = lockStatus(dbf_->lockAppend(), "table " + dbfPath()); !s) return s;
@@ -746,6 +784,10 @@ Status WorkArea::appendRecord(const FieldValues& values) {
     (void)endTableChange(std::vector<bool>(indexes_.size(), unchanged));
     return giveUp(s);
   }
+  if (journal_) {
+    txnRecords_.insert(recno);
+    txnAppended_ = true;
+  }
   if (shared_ && !fileLocked_) {
     // Nobody else can hold the lock of a record that did not exist a moment ago, unless a
     // station locks numbers ahead; then the caller sees Busy on its lockRecord() later.
@@ -782,6 +824,9 @@ Status WorkArea::appendRecord(const FieldValues& values) {
 }
 
 Status WorkArea::storeMark(char mark) {
+  ChangeGuard guard(*this);
+  if (!guard.status()) return guard.status();
+  if (journal_) txnRecords_.insert(recno_);
   if (Status s = beginTableChange(); !s) return s;
   batch_.clear();
   buffer_[0] = mark;
@@ -820,6 +865,11 @@ Status WorkArea::lockRecord() {
 }
 
 Status WorkArea::unlockRecord() {
+  // A transaction keeps the records it changed, and the append lock, until its end.
+  if (journal_) {
+    if (!txnRecords_.count(recno_) && lockedRecords_.erase(recno_) && !fileLocked_) dbf_->unlockRecord(recno_);
+    return Status::success();
+  }
   if (lockedRecords_.erase(recno_) && !fileLocked_) dbf_->unlockRecord(recno_);
   if (appendLocked_) {
     dbf_->unlockAppend();
@@ -841,6 +891,19 @@ Status WorkArea::lockFile() {
 
 void WorkArea::unlockAll() {
   if (!shared_) return;
+  if (journal_) {
+    // A transaction keeps its records, its append lock and a file lock until its end.
+    if (fileLocked_) return;
+    for (auto it = lockedRecords_.begin(); it != lockedRecords_.end();) {
+      if (txnRecords_.count(*it)) {
+        ++it;
+        continue;
+      }
+      dbf_->unlockRecord(*it);
+      it = lockedRecords_.erase(it);
+    }
+    return;
+  }
   if (fileLocked_) {
     dbf_->unlockFile();  // the range holds this station's record lock bytes too
     fileLocked_ = false;

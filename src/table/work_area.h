@@ -79,6 +79,15 @@
 //   unlockAll()   releases everything (the whole-file range covers this station's record lock
 //                 bytes too, so releasing the file lock releases them as well).
 // Lock calls never wait: Busy means another station holds it.
+//
+// Transactions (beginTransaction .. commit or rollback; the design in rollback_journal.cpp): the
+// changes in between stand together or not at all, made in place under a rollback journal. In
+// shared mode the transaction holds the table's transaction lock and the append lock for its
+// length (other stations' changes wait, up to a short wait, then get Busy; their reads go on), its
+// appends are counted in the header only at the commit, and every record it changed stays locked
+// until its end (unlockRecord and unlockAll keep those locks, and the append lock, meanwhile). A
+// change outside a transaction takes the transaction lock shared for its length, and first rolls
+// back the journal of a transaction that died. Closing an area rolls back its open transaction.
 #pragma once
 
 #include <cstdint>
@@ -96,6 +105,7 @@
 #include "table/dbf_file.h"
 #include "table/index_file.h"
 #include "table/memo_file.h"
+#include "table/rollback_journal.h"
 #include "table/status.h"
 #include "values/expression.h"
 
@@ -200,6 +210,17 @@ class WorkArea {
   Status appendRecord(const FieldValues& values);
   // appendRecord with no values: a blank record.
   Status appendBlank();
+  // appendRecord of a record already in its stored form (deletion mark first, recordLength bytes,
+  // memo fields blank) and the memo texts of some fields by position.
+  Status appendStored(std::string bytes, const std::vector<std::pair<int, std::string>>& memos);
+  // Many such records at once, inside a transaction only (Invalid otherwise): the memo texts and
+  // the records in large writes, then each open index updated entry by entry, or built again in
+  // one pass when more records come than the table held. The area ends on the last new record.
+  struct StoredRecord {
+    std::string bytes;
+    std::vector<std::pair<int, std::string>> memos;
+  };
+  Status appendStoredMany(const std::vector<StoredRecord>& records);
   // Sets / clears the deletion mark of the current record and stores it at once.
   Status markDeleted();
   Status recall();
@@ -210,6 +231,21 @@ class WorkArea {
   bool recordLocked(std::uint32_t recno) const;
   Status lockFile();
   void unlockAll();
+
+  // --- transactions (see the note at the top) --------------------------------------------------
+  // Starts one. Invalid when one runs already, on a read-only table, or while an open index file
+  // lies outside the table's folder (the journal names plain names in it only); Busy when another
+  // station's change or transaction holds the table past a short wait. A dead transaction's journal
+  // is rolled back first.
+  Status beginTransaction();
+  // Syncs the changes and removes the journal: from then on they stand; the locks of the
+  // transaction are released. When it fails before that point, the transaction is rolled back
+  // and the failure returned.
+  Status commit();
+  // Puts the table, its memo file and its open indexes back as they were at beginTransaction(),
+  // releases the transaction's locks and goes to the top.
+  Status rollback();
+  bool inTransaction() const { return journal_ != nullptr; }
 
   // --- indexes --------------------------------------------------------------------------------
   // Closes the open indexes and opens these, staying on the same record; the first gives the
@@ -262,6 +298,7 @@ class WorkArea {
   };
   class RecordSource;
   class ReadHold;
+  class ChangeGuard;
   // A batch holds the records of the next entries of the index page at hand (in natural order,
   // of the records that follow), read together: at most this many, and this many bytes.
   static constexpr std::size_t kBatchRecords = 64;
@@ -362,10 +399,28 @@ class WorkArea {
   // over the table in record order) rather than straight from the memo file.
   Status memoText(int field, const std::string& bytes, std::string* out, MemoFile::Reader* through = nullptr) const;
   Status storeMemos(std::string* bytes);
+  // The common part of the appends: bytes with memos (texts by field) going in.
+  Status appendPlaced(std::string bytes, const std::map<int, std::string>& memos);
   // Puts value into field (a valid position) of the record bytes; a memo field's text goes into
   // memos instead, to be written to the memo file with the record.
   void place(int field, const values::Value& value, std::string* bytes, std::map<int, std::string>* memos) const;
   platform::LocalDate today() const;
+
+  // A single change outside a transaction, in shared mode: the transaction lock shared for its
+  // length (*took tells whether it was taken), a dead transaction's journal rolled back first.
+  Status enterChange(bool* took);
+  void leaveChange();
+  // The files of the area as the transaction's journal sees them, and back.
+  void wrapFiles();
+  void unwrapFiles();
+  // Releases what the transaction held: its records' locks, the append and transaction locks.
+  void endTransaction();
+  // beginTransaction as one table of a group (Engine::beginTransaction): leader names the
+  // group's leader in a follower, followers the others in the leader.
+  Status beginTransaction(const std::string& leader, const std::vector<std::string>& followers);
+  // The two halves of commit(): everything synced, then the journal made void and removed.
+  Status prepareCommit();
+  Status finishCommit();
 
   // For the rewrite operations: swap in the files of a replacement table.
   void adoptFiles(std::unique_ptr<DbfFile> dbf, std::unique_ptr<MemoFile> memo);
@@ -398,6 +453,9 @@ class WorkArea {
   std::unordered_map<std::uint32_t, std::string> batch_;  // the records of the current batch
   std::size_t batchAhead_ = kFirstBatch;  // records the next batch of skips reads (kFirstBatch)
   std::size_t indexCachePages_ = 0;  // OpenOptions::indexCachePages
+  std::unique_ptr<RollbackJournal> journal_;  // while a transaction runs
+  std::set<std::uint32_t> txnRecords_;        // the records it changed or appended
+  bool txnAppended_ = false;
 };
 
 }  // namespace kv::table

@@ -112,7 +112,10 @@ Status WorkArea::buildIndex(OpenIndex& ix, const Progress& progress) {
     if (shared_ && attempt < kAttempts && ix.file->refresh()) counter = ix.file->changeCounter();
     TableState state;
     if (Status s = tableState(&state); !s) return s;
-    const std::uint32_t count = state.records;
+    std::uint32_t count = state.records;
+    // In a transaction its appends, past the header's count until the commit, are built in too.
+    if (dbf_->countHeld())
+      if (Status s = dbf_->recordCount(&count); !s) return s;
     std::optional<RecordKeys> keys;
     if (Status s = RecordKeys::compile(*dbf_, memo_.get(), ix.file->expression(), engine_.dates(), &keys,
                                        ix.file->keyWidth());
@@ -229,6 +232,7 @@ Status WorkArea::openIndex(const IndexSpec& def, const Progress& progress, OpenI
 }
 
 Status WorkArea::setIndexes(const std::vector<IndexSpec>& defs, const Progress& progress) {
+  if (journal_) return Status::invalid(alias_ + ": the index files cannot change while a transaction runs");
   if (Status s = flushIfDirty(); !s) return s;
   rebuildProgress_ = progress;
   std::vector<OpenIndex> opened;

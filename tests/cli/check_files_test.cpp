@@ -132,6 +132,9 @@ TEST(CheckTest, FindsEachDamageOnItsFileAndChangesNothing) {
       {"unfinished replacement journal",
        [](const std::string& d) { writeWhole(d + "/softwre.kvj", "kvj1\nR\tsoftwre.new.dbf\tsoftwre.dbf\n"); },
        "softwre.dbf", "unfinished replacement (softwre.kvj)"},
+      {"rollback journal of a change cut off",
+       [](const std::string& d) { writeWhole(d + "/softwre.kvu", std::string("KVU1") + std::string(40, '\x01')); },
+       "softwre.dbf", "unfinished change of several records (softwre.kvu)"},
   };
   for (const Case& c : cases) {
     DataFixture f;

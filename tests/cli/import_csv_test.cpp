@@ -208,27 +208,40 @@ class PausingClock final : public platform::Clock {
   std::int64_t now_ = 0;
 };
 
-TEST(ImportTest, WaitsWhileAnotherStationHasTheTableOpenAndGivesUpAfterTheWait) {
+// The rows go in while another station browses the table (it sees them after its next read);
+// a station that holds the table for exclusive use (a reorganisation) is waited for, up to --wait.
+TEST(ImportTest, GoesInWhileAnotherStationBrowsesAndWaitsForExclusiveUse) {
   DataFixture f;
   seedCodes(f);
+  {
+    OtherStation browsing(f);
+    table::WorkArea* b = browsing.open("softwre");  // shared, as a screen on a network
+    ASSERT_TRUE(b);
+    CsvFile shared{writeCsv(f, "sys_no,prodname\nSYS2,Shared\n")};
+    RunResult r = runKovasto({"--data", folderOf(f), "--wait", "0", "--import", "softwre", shared.path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::uint32_t n = 0;
+    ASSERT_TRUE(b->recordCount(&n));
+    EXPECT_EQ(n, 2u);
+  }
+
   CsvFile csv{writeCsv(f, "sys_no,prodname\nSYS2,Waited\n")};
   auto other = std::make_unique<OtherStation>(f);
-  ASSERT_TRUE(other->open("softwre"));  // shared, as a screen on a network
-
+  ASSERT_TRUE(other->open("softwre", /*shared=*/false));
   auto before = folderBytes(folderOf(f));
   RunResult refused = runKovasto({"--data", folderOf(f), "--wait", "0", "--import", "softwre", csv.path});
   EXPECT_EQ(refused.status, 2);
-  EXPECT_NE(refused.err.find("is in use by another station"), std::string::npos) << refused.err;
-  EXPECT_EQ(folderBytes(folderOf(f)), before);
+  EXPECT_NE(refused.err.find("is in exclusive use by another station"), std::string::npos) << refused.err;
+  EXPECT_TRUE(folderBytes(folderOf(f)) == before);
 
   PausingClock clock;
   clock.onPause = [&] { other.reset(); };  // the other station leaves while the import waits
   std::ostringstream messages, out;
   cli::CliContext cx{folderOf(f), platform::posixFileSystem(), clock, 60, messages};
   EXPECT_EQ(cli::runImport(cx, "softwre", csv.path, false, out), 0) << messages.str();
-  EXPECT_NE(messages.str().find("Waiting for exclusive use of file " + folderOf(f) + "/softwre.dbf. Please wait..."),
+  EXPECT_NE(messages.str().find("Waiting for use of file " + folderOf(f) + "/softwre.dbf. Please wait..."),
             std::string::npos);
-  EXPECT_EQ(f.rows("softwre", {"prodname"}), (std::vector<std::string>{"Old entry", "Waited"}));
+  EXPECT_EQ(f.rows("softwre", {"prodname"}), (std::vector<std::string>{"Old entry", "Shared", "Waited"}));
 }
 
 // The software rows of the folder after the screens have opened the table.
@@ -377,27 +390,86 @@ TEST(ImportTest, AnImportWithNewCodesKilledAtEveryChangeLeavesTheCodesAndTheRows
   EXPECT_EQ(outcomes, (std::set<std::size_t>{1, std::size_t(n) + 1}));
 }
 
+// Two stations: one imports while the other browses the table in index order and edits its
+// first record over and over. The browse sees none of the new rows or all of them, never a part;
+// every edit that was reported done is there afterwards, and every row is in once.
+TEST(ImportTest, AnotherStationBrowsesAndEditsWhileAnImportRuns) {
+  DataFixture f;
+  seedCodes(f);
+  const int n = 300;
+  CsvFile csv{writeCsv(f, manyRows(n))};
+  OtherStation other(f);
+  table::WorkArea* a = other.open("softwre", true, {"softwre0", "softwre1"});
+  ASSERT_TRUE(a);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    platform::SystemClock clock;
+    std::ostringstream messages, out;
+    cli::CliContext cx{folderOf(f), platform::posixFileSystem(), clock, 60, messages};
+    _exit(cli::runImport(cx, "softwre", csv.path, true, out));
+  }
+  std::set<int> seen;
+  std::string lastEdit;
+  for (int round = 0;; ++round) {
+    int status = 0;
+    const bool ended = waitpid(child, &status, WNOHANG) == child;
+    if (ended) {
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the import ended with status " << status;
+    }
+    a->refresh();
+    int products = 0;
+    for (table::Status s = a->goTop(); s && !a->eof(); s = a->skip(1))
+      if (a->value("prodname").text().rfind("Product ", 0) == 0) ++products;
+    EXPECT_TRUE(products == 0 || products == n) << products;
+    seen.insert(products);
+    ASSERT_TRUE(a->goTo(1));
+    if (a->lockRecord()) {
+      const std::string edit = "edit " + std::to_string(round);
+      ASSERT_TRUE(a->put("desc", Value(edit)));
+      if (a->write()) lastEdit = edit;
+      else ASSERT_TRUE(a->reread());
+      ASSERT_TRUE(a->unlockRecord());
+    }
+    if (ended) break;
+  }
+  EXPECT_TRUE(seen.count(n));
+  EXPECT_NE(lastEdit, "");
+  std::vector<std::string> rows = f.rows("softwre", {"prodname", "desc"});
+  ASSERT_EQ(rows.size(), std::size_t(n) + 1);
+  EXPECT_EQ(rows.front(), "Old entry|" + lastEdit);
+  std::set<std::string> unique(rows.begin(), rows.end());
+  EXPECT_EQ(unique.size(), rows.size());
+}
+
 TEST(ImportTest, TheTablesKeepTheirOwnerGroupAndMode) {
   DataFixture f;
   seedCodes(f);
   CsvFile csv{writeCsv(f, "prodname,ptype,vendor,comments\nA,GAM,NEWSOFT,a note\n")};
-  const std::vector<std::string> files = {"softwre.dbf", "softwre.dbt", "types.dbf", "vendor.dbf"};
+  std::vector<std::string> files = {"softwre.dbf", "softwre.dbt", "types.dbf", "vendor.dbf"};
+  // The index files are changed in place too: they keep theirs.
+  f.rows("types", {"mtype"});
+  f.rows("vendor", {"vendor"});
+  f.rows("softwre", {"prodname"});
+  for (const char* table : {"softwre", "types", "vendor"})
+    for (const auto& d : store::findTable(table)->indexes) files.push_back(d.file + ".kvx");
+  std::map<std::string, ino_t> inodes;
   for (const std::string& name : files) {
     const std::string path = folderOf(f) + "/" + name;
     ASSERT_TRUE(std::filesystem::exists(path)) << name;
     ASSERT_EQ(::chown(path.c_str(), 12345, 12345), 0) << name;
     ASSERT_EQ(::chmod(path.c_str(), 0660), 0) << name;
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0) << name;
+    inodes[name] = st.st_ino;
   }
   RunResult r = runKovasto({"--data", folderOf(f), "--import", "softwre", csv.path, "--add-codes"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(f.rows("types", {"mtype"}), (std::vector<std::string>{"WP", "GAM"}));
-  // The index files of the tables imported into are built afresh and take their table's.
-  std::vector<std::string> checked = files;
-  for (const char* table : {"softwre", "types", "vendor"})
-    for (const auto& d : store::findTable(table)->indexes) checked.push_back(d.file + ".kvx");
-  for (const std::string& name : checked) {
+  for (const std::string& name : files) {
     struct stat st {};
     ASSERT_EQ(::stat((folderOf(f) + "/" + name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_ino, inodes[name]) << name;
     EXPECT_EQ(st.st_uid, 12345u) << name;
     EXPECT_EQ(st.st_gid, 12345u) << name;
     EXPECT_EQ(st.st_mode & 07777, 0660u) << name;

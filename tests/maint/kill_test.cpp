@@ -132,6 +132,12 @@ int checkAfterKill(DataFixture& f, const KillCase& c, const std::vector<std::mul
   return step;
 }
 
+// What a child runs on the fault file system; its exit code (0: all done).
+using Steps = std::function<int(platform::FileSystem& files, platform::Clock* clock)>;
+
+void killInTurn(DataFixture& f, const KillCase& c, const std::vector<std::multiset<std::string>>& states,
+                const Steps& steps, bool bystander);
+
 // bystander: another station keeps the table and its index files open through the kill and the
 // next open (so the next open is not alone and cannot take a dirty mark for a crash).
 void killAtEveryWrite(DataFixture& f, const KillCase& c, bool bystander = false) {
@@ -154,6 +160,15 @@ void killAtEveryWrite(DataFixture& f, const KillCase& c, bool bystander = false)
   states[2].insert(c.newKey);
   states[3] = states[2];
   states[3].erase(states[3].find(keyOf(c.deleted)));
+  killInTurn(f, c, states, [&](platform::FileSystem& files, platform::Clock* clock) { return runSteps(c, files, clock); },
+             bystander);
+}
+
+// Kills the child running steps at each changing file operation in turn, until a run gets through;
+// after each, the next open shows one of states (the last one when the run got through) and the
+// kills fell before, between and after the steps.
+void killInTurn(DataFixture& f, const KillCase& c, const std::vector<std::multiset<std::string>>& states,
+                const Steps& steps, bool bystander) {
 
   // The files of the table as they were, put back before every run.
   const std::filesystem::path folder = f.sh.folder.path();
@@ -187,7 +202,7 @@ void killAtEveryWrite(DataFixture& f, const KillCase& c, bool bystander = false)
     if (child == 0) {
       FaultFileSystem faults(platform::posixFileSystem());
       faults.killAt(n);
-      _exit(runSteps(c, faults, &f.sh.clock));
+      _exit(steps(faults, &f.sh.clock));
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -197,7 +212,7 @@ void killAtEveryWrite(DataFixture& f, const KillCase& c, bool bystander = false)
     const int step = checkAfterKill(f, c, states, bystander);
     stepsSeen.insert(step);
     if (finished) {
-      EXPECT_EQ(step, 3);
+      EXPECT_EQ(step, static_cast<int>(states.size()) - 1);
       break;
     }
     ++kills;
@@ -206,7 +221,9 @@ void killAtEveryWrite(DataFixture& f, const KillCase& c, bool bystander = false)
   }
   EXPECT_GT(kills, 10);
   // The kills fell before, between and after the steps.
-  EXPECT_EQ(stepsSeen, (std::set<int>{0, 1, 2, 3}));
+  std::set<int> every;
+  for (int i = 0; i < static_cast<int>(states.size()); ++i) every.insert(i);
+  EXPECT_EQ(stepsSeen, every);
 }
 
 const KillCase kSystems = {
@@ -266,6 +283,35 @@ TEST(KillTest, NetworkWritesKilledAtEveryWriteLeaveNoPhantomAndIndexesEqualAFres
   DataFixture f;
   f.networkMode();
   killAtEveryWrite(f, kSystems, /*bystander=*/true);
+}
+
+// The global update that renames a system number in its software records, killed at every
+// changing file operation: every record renamed or none, alone and with another station open.
+TEST(KillTest, AGlobalUpdateKilledAtEveryWriteRenamesEveryRecordOrNone) {
+  for (bool network : {false, true}) {
+    SCOPED_TRACE(network ? "network" : "single user");
+    DataFixture f;
+    if (network) f.networkMode();
+    const KillCase& c = kSoftware;
+    f.add(c.table, c.records);
+    KillCase bySystem = c;
+    bySystem.keyField = "sys_no";
+    const std::vector<std::multiset<std::string>> states = {{"SYS01", "SYS01", "SYS02"}, {"SYS09", "SYS09", "SYS02"}};
+    killInTurn(
+        f, bySystem, states,
+        [&](platform::FileSystem& files, platform::Clock* clock) {
+          store::StoreRuntime runtime(files, clock);
+          store::StoreScope scope(runtime);
+          store::OwnerScope owner("KILLTEST");
+          store::ZOF(c.table, c.indexes);
+          table::WorkArea* a = store::area(table::upperAscii(c.table));
+          if (!a) return 10;
+          store::ZGLOBAL(*a, "SYS01" + std::string(10, ' '), {{"sys_no", Value("SYS09")}});
+          store::ZCSFILES(c.table);
+          return 0;
+        },
+        network);
+  }
 }
 
 TEST(KillTest, SoftwareWithMemoKilledAtEveryWrite) {

@@ -1,0 +1,619 @@
+// Transactions on a table: many changes (appends, record changes, deletions, with their memo texts
+// and index entries) that stand together or not at all, made in place.
+//
+// Design note
+// - Why a rollback journal: a single change is safe on its own (the marks of index_file.cpp, the
+//   append order of dbf_file.h), but an import of a hundred rows or a rename across many records
+//   can be cut anywhere between two of them. Copying the table and swapping it in (table_replace.h)
+//   makes that safe but costs the whole table per change, needs exclusive use and replaces the
+//   files (inode, owner and mode with them). Here the files are changed where they are; before a
+//   byte range of the .dbf, the .dbt or an index file is first changed, its old bytes (and the
+//   file's size at the first change) go into "<table>.kvu" beside the table and that is synced.
+//   Commit: every changed file is synced, then the journal is made void and removed. A kill or a
+//   power loss at any moment leaves either a void or missing journal (the changes are complete and
+//   synced) or a live one, which puts back every old byte and cuts every file to its old size: the
+//   table as it was before the transaction, indexes and all.
+// - What is saved: only bytes inside the file as the transaction found it, each range once (the
+//   oldest bytes are the ones to put back); bytes past the old size need nothing, the cut removes
+//   them. Ranges are the ranges written, not pages: a record next to one the transaction changes
+//   may be another station's (see the locks below), and a rollback puts back only what this
+//   transaction changed.
+// - Layout (little-endian): header "KVU1", u64 length of the valid journal, u32 checksum of the
+//   12 bytes before it and the names, then the names, each a u16 length and its bytes: the table's
+//   (its .dbf without folder and extension), its group's leader ("" alone or leading), a u16 count
+//   and the followers (in the leader's). Then entries: u8 kind ('S' a file's size at its first change, 'P' old
+//   bytes), u16 name length, the file's plain name, u64 size or offset, u32 byte count, the bytes,
+//   u32 checksum of the entry seeded with its place in the journal. An append writes its entries,
+//   syncs, then writes the header's new length and syncs again, and only then is the file itself
+//   changed: bytes past the header's length are a torn append whose change never happened, and are
+//   ignored; a checksum that fails inside the length is damage.
+// - Invariants: (1) no byte of a table file is changed in a transaction before its old value is in
+//   the synced journal within its length; (2) the journal is void only after every changed file was
+//   synced; (3) the journal names only its own table's files: "<table>.dbf"/".dbt" (either case) and
+//   index files (".kvx"), each a plain name in the table's folder, the rule of the replacement
+//   journal (table_replace.cpp). A journal that fails any check, names another table, or is no plain
+//   file is refused with a message naming it and is never applied: a journal can be written by
+//   anybody who can write the folder, and a plain read of the table rolls it back.
+// - Visibility: appends of a transaction are made past the header's record count (dbf_file.h,
+//   holdCount) and counted at the commit, in one header write under the append lock, which the
+//   transaction holds from its start to its end: other stations see the new records all at once.
+//   Records the transaction changes stay locked by it until its end, so no screen edits them
+//   meanwhile; a reader between two changes may see a changed record before the commit, as it may
+//   today. The index files keep the change protocol of index_file.cpp per change; at the commit the
+//   indexes are marked once more around the header write, so that the table state they remember is
+//   the committed one.
+// - Several tables (Engine::beginTransaction): one journal per table, the last table leading. The
+//   leader's journal, naming its followers, is written first; each follower's names the leader.
+//   Commit syncs every file of every table, then voids the leader's journal: that is the commit
+//   point of the group; the followers' journals are then voided and removed. A follower's journal
+//   counts only while its leader's journal is live and names it; otherwise the group committed
+//   and it is removed unapplied (it also never undoes anything of a journal it does not belong
+//   to). The leader's rollback first rolls back every follower whose journal names it, so no
+//   follower is left counted as committed when the leader's journal goes.
+// - Locks (on lock bytes of the .dbf, dbf_file.h):
+//   transaction byte: held exclusively by a transaction from its begin until its end (a crashed
+//     holder's lock dies with it), and shared by every single change of another station for the
+//     length of that change (WorkArea's change guard), so that no other station changes the files
+//     while a transaction's journal holds their old bytes: a rollback would undo that change too.
+//     So the journal beside a table whose transaction byte can be had is a dead one's.
+//   recovery byte: held exclusively by the station that rolls a dead journal back, taken before
+//     the transaction byte. An open that finds a journal (recoverTable) waits for the recovery
+//     byte, then tries the transaction byte: busy means a live transaction (its journal is not hot;
+//     the open goes on), free means a dead one, rolled back there and then by this station alone.
+//     A station that already has the table open meets a dead journal when it takes the transaction
+//     byte for a change (recoverHeld) and rolls it back the same way.
+//   Index files are put back under their exclusive tree lock, so a reader in another station sees
+//   them whole, before or after; their change counter is then moved on, so that no station's page
+//   cache of the dead transaction's pages is ever taken for the restored file's.
+// - In the program, the journal keeps its bytes in the file only: what it holds in memory is the
+//   list of ranges saved, a few numbers per range.
+#include "table/rollback_journal.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "table/byte_order.h"
+#include "table/dbf_file.h"
+#include "table/index_page.h"
+#include "table/regular_file.h"
+
+namespace kv::table {
+
+namespace {
+
+constexpr char kMagic[4] = {'K', 'V', 'U', '1'};
+constexpr std::size_t kLengthAt = 4, kHeaderSumAt = 12, kNameAt = 16;
+
+Status io(const platform::IoResult& r) { return r ? Status::success() : Status::ioError(r.message); }
+
+std::string nameOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+std::string folderOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+bool endsWith(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+std::uint32_t fnv(const char* data, std::size_t n, std::uint64_t seed) {
+  std::uint64_t h = 1469598103934665603ull ^ (seed * 1099511628211ull);
+  for (std::size_t i = 0; i < n; ++i) {
+    h ^= static_cast<unsigned char>(data[i]);
+    h *= 1099511628211ull;
+  }
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+// The header's names: the table's, its group's leader ("" for none) and its followers.
+struct Names {
+  std::string table, leader;
+  std::vector<std::string> followers;
+};
+
+void putName(std::string* out, const std::string& name) {
+  char len[2];
+  put16(len, static_cast<std::uint16_t>(name.size()));
+  out->append(len, 2);
+  out->append(name);
+}
+
+std::string encodeNames(const Names& n) {
+  std::string out;
+  putName(&out, n.table);
+  putName(&out, n.leader);
+  char count[2];
+  put16(count, static_cast<std::uint16_t>(n.followers.size()));
+  out.append(count, 2);
+  for (const auto& f : n.followers) putName(&out, f);
+  return out;
+}
+
+// Reads the names at *at (advanced past them); false when they are cut off.
+bool decodeNames(const std::string& text, std::size_t* at, Names* n) {
+  auto name = [&](std::string* out) {
+    if (*at + 2 > text.size()) return false;
+    const std::size_t len = get16(text.data() + *at);
+    if (*at + 2 + len > text.size()) return false;
+    *out = text.substr(*at + 2, len);
+    *at += 2 + len;
+    return true;
+  };
+  if (!name(&n->table) || !name(&n->leader) || *at + 2 > text.size()) return false;
+  std::size_t count = get16(text.data() + *at);
+  *at += 2;
+  n->followers.resize(count);
+  for (auto& f : n->followers)
+    if (!name(&f)) return false;
+  return true;
+}
+
+std::uint32_t headerSum(const char* head, std::string_view names) {
+  return fnv(head, kHeaderSumAt, 0x4b5655) ^ fnv(names.data(), names.size(), 0x4e414d45);
+}
+
+std::string entry(char kind, const std::string& name, std::uint64_t a, std::string_view bytes, std::uint64_t at) {
+  std::string e(1 + 2 + name.size() + 8 + 4, '\0');
+  e[0] = kind;
+  put16(e.data() + 1, static_cast<std::uint16_t>(name.size()));
+  e.replace(3, name.size(), name);
+  put64(e.data() + 3 + name.size(), a);
+  put32(e.data() + 11 + name.size(), static_cast<std::uint32_t>(bytes.size()));
+  e.append(bytes);
+  char sum[4];
+  put32(sum, fnv(e.data(), e.size(), at));
+  e.append(sum, 4);
+  return e;
+}
+
+// A name that stays in the folder it is read in (table_replace.cpp's rule).
+bool plainName(const std::string& name) {
+  if (name.empty() || name[0] == '.') return false;
+  for (unsigned char c : name)
+    if (c == '/' || c < 0x20 || c == 0x7f) return false;
+  return true;
+}
+
+// One of table t's files: its .dbf or .dbt, or an index file in its folder.
+bool tableFile(const std::string& t, const std::string& name) {
+  if (!plainName(name)) return false;
+  for (const char* ext : {".dbf", ".DBF", ".dbt", ".DBT"})
+    if (name == t + ext) return true;
+  return name.size() > 4 && endsWith(name, ".kvx");
+}
+
+// A name from a journal as a message may show it.
+std::string shown(const std::string& name) {
+  std::string out = name.substr(0, 200);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return out;
+}
+
+Status waitLock(platform::File& f, std::uint64_t byte, bool exclusive, std::chrono::milliseconds wait,
+                const std::string& busy) {
+  using namespace std::chrono;
+  const auto deadline = steady_clock::now() + wait;
+  milliseconds pause(1);
+  for (;;) {
+    switch (f.lock(byte, 1, exclusive)) {
+      case platform::LockResult::Granted: return Status::success();
+      case platform::LockResult::Error: return Status::ioError("cannot lock " + f.path());
+      case platform::LockResult::Busy: break;
+    }
+    if (steady_clock::now() >= deadline) return Status::busy(busy);
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, milliseconds(50));
+  }
+}
+
+constexpr std::chrono::milliseconds kRecoveryWait{60'000};
+constexpr std::chrono::milliseconds kChangeWait{2'000};
+
+// What a journal holds, read and checked.
+struct Parsed {
+  Names names;
+  struct File {
+    std::string name;
+    std::uint64_t size = 0;
+    std::vector<std::pair<std::uint64_t, std::string>> saved;
+  };
+  std::vector<File> files;
+  bool isVoid = false;
+};
+
+Status parseJournal(const std::string& journal, const std::string& t, const std::string& text, Parsed* out) {
+  auto damaged = [&](const std::string& why) {
+    return Status::corrupt("journal " + journal + " is damaged (" + why + "): it is refused and nothing was changed");
+  };
+  if (text.size() < kNameAt + 2 || text.compare(0, 4, std::string(kMagic, 4)) != 0) {
+    // Void: cleared at a commit (the header's first bytes zero) or never written beyond its
+    // creation, so no change was made under it.
+    if (text.size() < 4 || text.compare(0, 4, std::string(4, '\0')) == 0 || text.empty()) {
+      out->isVoid = true;
+      return Status::success();
+    }
+    return damaged("not a rollback journal");
+  }
+  std::size_t at = kNameAt;
+  if (!decodeNames(text, &at, &out->names)) return damaged("its header is cut off");
+  const std::string& name = out->names.table;
+  if (get32(text.data() + kHeaderSumAt) != headerSum(text.data(), std::string_view(text).substr(kNameAt, at - kNameAt)))
+    return damaged("its header checksum fails");
+  auto tableName = [&](const std::string& n) { return plainName(n) && n.find('.') == std::string::npos && n != t; };
+  if (!out->names.leader.empty() && !tableName(out->names.leader)) return damaged("its group is not of plain table names");
+  for (const auto& f : out->names.followers)
+    if (!tableName(f)) return damaged("its group is not of plain table names");
+  if (name != t)
+    return Status::corrupt("journal " + journal + " belongs to table \"" + shown(name) + "\", not to " + t +
+                           ": it is refused and nothing was changed");
+  const std::uint64_t length = get64(text.data() + kLengthAt);
+  if (length > text.size()) return damaged("shorter than its header says");
+  std::map<std::string, std::size_t> byName;
+  while (at < length) {
+    if (at + 3 > length) return damaged("an entry is cut off");
+    const char kind = text[at];
+    const std::size_t n = get16(text.data() + at + 1);
+    const std::size_t fixed = 3 + n + 12;
+    if (at + fixed > length) return damaged("an entry is cut off");
+    const std::string file = text.substr(at + 3, n);
+    const std::uint64_t a = get64(text.data() + at + 3 + n);
+    const std::uint64_t count = get32(text.data() + at + 3 + n + 8);
+    if (at + fixed + count + 4 > length) return damaged("an entry is cut off");
+    if (get32(text.data() + at + fixed + count) != fnv(text.data() + at, fixed + count, at))
+      return damaged("an entry's checksum fails");
+    if (!tableFile(t, file))
+      return Status::corrupt("journal " + journal + " names \"" + shown(file) + "\", which is not a file of table " + t +
+                             ": it is refused and nothing was changed");
+    if (kind == 'S') {
+      if (byName.count(file)) return damaged("a file is named twice");
+      byName[file] = out->files.size();
+      out->files.push_back({file, a, {}});
+    } else if (kind == 'P') {
+      auto it = byName.find(file);
+      if (it == byName.end() || a + count > out->files[it->second].size) return damaged("old bytes outside their file");
+      out->files[it->second].saved.emplace_back(a, text.substr(at + fixed, count));
+    } else {
+      return damaged("an entry of unknown kind");
+    }
+    at += fixed + count + 4;
+  }
+  return Status::success();
+}
+
+Status readWhole(platform::FileSystem& fs, const std::string& path, std::string* out) {
+  std::unique_ptr<platform::File> f;
+  if (auto r = fs.open(path, platform::OpenMode::ReadOnly, &f); !r) return io(r);
+  std::uint64_t size = 0;
+  if (auto r = f->size(&size); !r) return io(r);
+  out->resize(size);
+  std::size_t got = 0;
+  if (auto r = f->read(0, size, out->data(), &got); !r) return io(r);
+  out->resize(got);
+  return Status::success();
+}
+
+// After an index file got its old bytes back: a change counter no open has seen with these pages.
+Status moveCounterOn(platform::File& f) {
+  char prefix[kvx::kStatePrefix];
+  std::size_t got = 0;
+  if (auto r = f.read(0, sizeof prefix, prefix, &got); !r) return io(r);
+  kvx::HeaderState s;
+  if (got != sizeof prefix || !kvx::decodeState(prefix, &s)) return Status::success();  // rebuilt at its open
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const std::uint64_t clock = std::uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(now).count()) << 8;
+  s.counter = std::max(s.counter + 1, clock);
+  kvx::encodeState(prefix, s);
+  return io(f.write(kvx::kStateAt, std::string_view(prefix + kvx::kStateAt, kvx::kStateSize)));
+}
+
+Status restoreFile(platform::FileSystem& fs, const std::string& folder, const Parsed::File& pf) {
+  const std::string path = folder + pf.name;
+  if (!fs.exists(path)) return Status::success();  // an index file removed since: built afresh when wanted
+  std::unique_ptr<platform::File> f;
+  if (auto r = fs.open(path, platform::OpenMode::ReadWrite, &f); !r) return io(r);
+  const bool index = endsWith(pf.name, ".kvx");
+  if (index) {
+    if (Status s = waitLock(*f, kvx::kTreeLock, true, kRecoveryWait, path + ": index file is in use by another station"); !s)
+      return s;
+  }
+  Status s;
+  for (const auto& [offset, bytes] : pf.saved) {
+    if (s = io(f->write(offset, bytes)); !s) break;
+  }
+  if (s) s = io(f->truncate(pf.size));
+  if (s && index) s = moveCounterOn(*f);
+  if (s) s = io(f->sync());
+  if (index) f->unlock(kvx::kTreeLock, 1);
+  return s;
+}
+
+// Clears the journal's first bytes and syncs: from then on it is void, whatever becomes of it.
+Status voidJournal(platform::File& f) {
+  if (auto r = f.write(0, std::string(4, '\0')); !r) return io(r);
+  return io(f.sync());
+}
+
+}  // namespace
+
+std::string rollbackJournalPath(const std::string& base) { return base + ".kvu"; }
+
+// --- the journal of a running transaction ------------------------------------------------------
+
+Status RollbackJournal::create(platform::FileSystem& fs, const std::string& base, const std::string& leader,
+                               const std::vector<std::string>& followers, std::unique_ptr<RollbackJournal>* out) {
+  std::unique_ptr<RollbackJournal> j(new RollbackJournal(fs, base));
+  j->path_ = rollbackJournalPath(base);
+  if (Status s = refuseSpecialFile(fs, j->path_, "journal"); !s) return s;
+  j->names_ = encodeNames({nameOf(base), leader, followers});
+  std::string head(kNameAt, '\0');
+  head.replace(0, 4, kMagic, 4);
+  j->length_ = head.size() + j->names_.size();
+  put64(head.data() + kLengthAt, j->length_);
+  put32(head.data() + kHeaderSumAt, headerSum(head.data(), j->names_));
+  head += j->names_;
+  if (auto r = fs.open(j->path_, platform::OpenMode::Create, &j->file_); !r) return io(r);
+  Status s = io(j->file_->write(0, head));
+  if (s) s = io(j->file_->sync());
+  if (!s) {
+    j->file_.reset();
+    (void)fs.remove(j->path_);
+    j->done_ = true;
+    return s;
+  }
+  // The journal takes the table's owner, group and mode, so that another user of the folder who
+  // may change the table may also roll it back.
+  (void)fs.keepIdentity(base + ".dbf", j->path_);
+  *out = std::move(j);
+  return Status::success();
+}
+
+RollbackJournal::~RollbackJournal() = default;
+
+std::vector<std::pair<std::uint64_t, std::uint64_t>> RollbackJournal::unsaved(const std::string& name,
+                                                                                std::uint64_t from, std::uint64_t to) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
+  Saved& f = files_[name];
+  to = std::min(to, f.size);
+  if (from >= to) return out;
+  auto& r = f.ranges;
+  // The ranges that touch [from, to) are merged into one while the gaps between them are noted.
+  auto it = r.upper_bound(from);
+  if (it != r.begin() && std::prev(it)->second >= from) --it;
+  std::uint64_t lo = from, hi = to, pos = from;
+  while (it != r.end() && it->first <= to) {
+    if (it->first > pos) out.emplace_back(pos, it->first);
+    pos = std::max(pos, it->second);
+    lo = std::min(lo, it->first);
+    hi = std::max(hi, it->second);
+    it = r.erase(it);
+  }
+  if (pos < to) out.emplace_back(pos, to);
+  r[lo] = hi;
+  return out;
+}
+
+Status RollbackJournal::append(const std::string& entries) {
+  if (auto r = file_->write(length_, entries); !r) return io(r);
+  if (auto r = file_->sync(); !r) return io(r);
+  char head[kHeaderSumAt + 4];
+  std::copy(kMagic, kMagic + 4, head);
+  put64(head + kLengthAt, length_ + entries.size());
+  put32(head + kHeaderSumAt, headerSum(head, names_));
+  if (auto r = file_->write(kLengthAt, std::string_view(head + kLengthAt, sizeof head - kLengthAt)); !r) return io(r);
+  if (auto r = file_->sync(); !r) return io(r);
+  length_ += entries.size();
+  return Status::success();
+}
+
+Status RollbackJournal::save(const std::string& name, platform::File& file, std::uint64_t offset, std::uint64_t n) {
+  return saveRanges(name, file, {{offset, n}});
+}
+
+Status RollbackJournal::saveRanges(const std::string& name, platform::File& file,
+                                   const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges) {
+  if (done_) return Status::invalid("journal " + path_ + " is closed");
+  std::string entries;
+  if (!files_.count(name)) {
+    std::uint64_t size = 0;
+    if (auto r = file.size(&size); !r) return io(r);
+    files_[name].size = size;
+    entries += entry('S', name, size, {}, length_);
+  }
+  for (const auto& [offset, n] : ranges) {
+    for (const auto& [from, to] : unsaved(name, offset, offset + n)) {
+      std::string old(static_cast<std::size_t>(to - from), '\0');
+      std::size_t got = 0;
+      if (auto r = file.read(from, old.size(), old.data(), &got); !r) return io(r);
+      old.resize(got);  // a file another program cut meanwhile: what is there
+      entries += entry('P', name, from, old, length_ + entries.size());
+    }
+  }
+  if (entries.empty()) return Status::success();
+  return append(entries);
+}
+
+Status RollbackJournal::saveCut(const std::string& name, platform::File& file, std::uint64_t length) {
+  std::uint64_t size = 0;
+  if (auto r = file.size(&size); !r) return io(r);
+  if (size <= length) return save(name, file, length, 0);  // notes the size on a first change
+  return save(name, file, length, size - length);
+}
+
+Status RollbackJournal::commit() {
+  if (done_) return Status::invalid("journal " + path_ + " is closed");
+  if (Status s = voidJournal(*file_); !s) return s;
+  done_ = voided_ = true;
+  file_.reset();
+  return io(fs_.remove(path_));
+}
+
+Status RollbackJournal::rollBack() {
+  if (done_) return Status::invalid("journal " + path_ + " is closed");
+  file_.reset();
+  done_ = true;
+  return rollBackJournal(fs_, base_);
+}
+
+// --- the wrapper --------------------------------------------------------------------------------
+
+platform::IoResult JournaledFile::write(std::uint64_t offset, std::string_view data) {
+  if (Status s = journal_.save(name_, *inner_, offset, data.size()); !s) return platform::IoResult::failure(s.message());
+  return inner_->write(offset, data);
+}
+
+platform::IoResult JournaledFile::truncate(std::uint64_t length) {
+  if (Status s = journal_.saveCut(name_, *inner_, length); !s) return platform::IoResult::failure(s.message());
+  return inner_->truncate(length);
+}
+
+// --- rollback -----------------------------------------------------------------------------------
+
+namespace {
+
+Status readJournal(platform::FileSystem& fs, const std::string& base, Parsed* parsed) {
+  const std::string journal = rollbackJournalPath(base);
+  // Not read when it is no plain file: a FIFO there would hang every open of the table.
+  if (fs.kind(journal) != platform::FileKind::Regular)
+    return Status::corrupt("journal " + journal + " is not a plain file: it is refused and nothing was changed");
+  std::string text;
+  if (Status s = readWhole(fs, journal, &text); !s) return s;
+  return parseJournal(journal, nameOf(base), text, parsed);
+}
+
+// Puts back what the journal of table base holds (parsed, checked), then voids and removes it.
+Status apply(platform::FileSystem& fs, const std::string& base, const Parsed& parsed) {
+  const std::string journal = rollbackJournalPath(base);
+  const std::string folder = folderOf(base);
+  // Every file is looked at before any is written.
+  for (const auto& f : parsed.files)
+    if (Status s = refuseSpecialFile(fs, folder + f.name, "file"); !s) return s;
+  for (const auto& f : parsed.files)
+    if (Status s = restoreFile(fs, folder, f); !s) return s;
+  if (!parsed.isVoid) {
+    std::unique_ptr<platform::File> j;
+    if (auto r = fs.open(journal, platform::OpenMode::ReadWrite, &j); !r) return io(r);
+    if (Status s = voidJournal(*j); !s) return s;
+  }
+  return io(fs.remove(journal));
+}
+
+// A follower of the group led by leaderBase, rolled back by the leader's rollback: under the
+// follower's own recovery and transaction locks, and only when its journal is the group's.
+Status rollBackFollower(platform::FileSystem& fs, const std::string& base, const std::string& leaderName) {
+  const std::string journal = rollbackJournalPath(base);
+  if (fs.kind(journal) == platform::FileKind::Missing) return Status::success();
+  std::unique_ptr<platform::File> dbf;
+  for (const char* ext : {".dbf", ".DBF"}) {
+    if (!fs.exists(base + ext)) continue;
+    if (auto r = fs.open(base + ext, platform::OpenMode::ReadWrite, &dbf); !r) return io(r);
+    break;
+  }
+  if (!dbf) return Status::success();  // its table is gone: nothing to put back
+  if (Status s = waitLock(*dbf, DbfFile::kRecoveryLockByte, true, kRecoveryWait,
+                          "table " + dbf->path() + " is being rolled back by another station");
+      !s)
+    return s;
+  Status s;
+  if (dbf->lock(DbfFile::kTransactionLockByte, 1, true) == platform::LockResult::Granted) {
+    Parsed parsed;
+    s = readJournal(fs, base, &parsed);
+    if (s && parsed.names.leader == leaderName) s = apply(fs, base, parsed);
+    dbf->unlock(DbfFile::kTransactionLockByte, 1);
+  }
+  dbf->unlock(DbfFile::kRecoveryLockByte, 1);
+  return s;
+}
+
+}  // namespace
+
+Status rollBackJournal(platform::FileSystem& fs, const std::string& base) {
+  const std::string journal = rollbackJournalPath(base);
+  if (fs.kind(journal) == platform::FileKind::Missing) return Status::success();
+  Parsed parsed;
+  if (Status s = readJournal(fs, base, &parsed); !s) return s;
+  const std::string folder = folderOf(base);
+  if (!parsed.isVoid && !parsed.names.leader.empty()) {
+    // A follower of a group: undone only while its leader's journal, naming it, is live. The
+    // leader's journal made void (or removed) is the group's commit, and this one is then spent.
+    const std::string leaderBase = folder + parsed.names.leader;
+    Parsed leader;
+    bool live = false;
+    if (fs.kind(rollbackJournalPath(leaderBase)) != platform::FileKind::Missing) {
+      if (Status s = readJournal(fs, leaderBase, &leader); !s) return s;
+      const auto& f = leader.names.followers;
+      live = !leader.isVoid && std::find(f.begin(), f.end(), nameOf(base)) != f.end();
+    }
+    if (!live) return io(fs.remove(journal));
+    return apply(fs, base, parsed);
+  }
+  // The leader of a group undoes its followers first: once its own journal is gone, theirs
+  // would count as committed.
+  if (!parsed.isVoid)
+    for (const auto& f : parsed.names.followers)
+      if (Status s = rollBackFollower(fs, folder + f, nameOf(base)); !s) return s;
+  return apply(fs, base, parsed);
+}
+
+Status recoverTable(platform::FileSystem& fs, const std::string& dbfPath, const std::string& base) {
+  const std::string journal = rollbackJournalPath(base);
+  if (!fs.exists(journal) && fs.kind(journal) == platform::FileKind::Missing) return Status::success();
+  if (Status s = refuseSpecialFile(fs, dbfPath, "table"); !s) return s;
+  std::unique_ptr<platform::File> dbf;
+  if (auto r = fs.open(dbfPath, platform::OpenMode::ReadWrite, &dbf); !r) {
+    // A user who may only read the table: a live transaction's journal is no reason to stop.
+    std::unique_ptr<platform::File> reading;
+    if (fs.open(dbfPath, platform::OpenMode::ReadOnly, &reading) &&
+        reading->test(DbfFile::kTransactionLockByte, 1, true) == platform::LockResult::Busy)
+      return Status::success();
+    return Status::ioError("table " + dbfPath + " has an unfinished change (" + journal +
+                           ") that only a user who may write the table can roll back: " + r.message);
+  }
+  if (Status s = waitLock(*dbf, DbfFile::kRecoveryLockByte, true, kRecoveryWait,
+                          "table " + dbfPath + " is being rolled back by another station");
+      !s)
+    return s;
+  Status s;
+  switch (dbf->lock(DbfFile::kTransactionLockByte, 1, true)) {
+    case platform::LockResult::Busy: break;  // a live transaction: its journal is not a dead one's
+    case platform::LockResult::Error: s = Status::ioError("cannot lock table " + dbfPath); break;
+    case platform::LockResult::Granted:
+      s = rollBackJournal(fs, base);
+      dbf->unlock(DbfFile::kTransactionLockByte, 1);
+      break;
+  }
+  dbf->unlock(DbfFile::kRecoveryLockByte, 1);
+  return s;
+}
+
+Status waitForLock(platform::File& f, std::uint64_t byte, bool exclusive, const std::string& busy) {
+  return waitLock(f, byte, exclusive, kChangeWait, busy);
+}
+
+Status recoverHeld(platform::FileSystem& fs, platform::File& dbf, const std::string& base, bool sharedHeld) {
+  const std::string changing = "table " + base + ".dbf is being changed by another station";
+  if (sharedHeld) dbf.unlock(DbfFile::kTransactionLockByte, 1);
+  Status s = waitLock(dbf, DbfFile::kRecoveryLockByte, true, kRecoveryWait,
+                      "table " + base + ".dbf is being rolled back by another station");
+  if (s) {
+    if (sharedHeld) {
+      // Other stations' single changes hold the byte for a moment only; a live transaction that
+      // came in first owns the journal that is there now.
+      s = waitLock(dbf, DbfFile::kTransactionLockByte, true, kChangeWait, changing);
+      if (s) {
+        s = rollBackJournal(fs, base);
+        dbf.unlock(DbfFile::kTransactionLockByte, 1);
+      }
+    } else {
+      s = rollBackJournal(fs, base);
+    }
+    dbf.unlock(DbfFile::kRecoveryLockByte, 1);
+  }
+  if (!sharedHeld || !s) return s;
+  return waitLock(dbf, DbfFile::kTransactionLockByte, false, kChangeWait, changing);
+}
+
+}  // namespace kv::table

@@ -1,0 +1,351 @@
+// WorkArea's transactions and the guard of its single changes; the design is the note at the top
+// of rollback_journal.cpp.
+#include <algorithm>
+#include <optional>
+#include <set>
+
+#include "table/engine.h"
+#include "table/index_page.h"
+#include "table/work_area.h"
+
+namespace kv::table {
+
+namespace {
+
+std::string folderOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+std::string nameOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void wrap(std::unique_ptr<platform::File>& slot, RollbackJournal& journal) {
+  const std::string name = nameOf(slot->path());
+  slot = std::make_unique<JournaledFile>(std::move(slot), name, journal);
+}
+
+void unwrap(std::unique_ptr<platform::File>& slot) {
+  if (auto* j = dynamic_cast<JournaledFile*>(slot.get())) slot = j->release();
+}
+
+}  // namespace
+
+Status WorkArea::enterChange(bool* took) {
+  *took = false;
+  if (!shared_ || journal_) return Status::success();
+  platform::File& f = *dbf_->fileSlot();
+  if (Status s = waitForLock(f, DbfFile::kTransactionLockByte, false,
+                             "table " + dbfPath() + " is being changed by another station");
+      !s)
+    return s;
+  *took = true;
+  if (engine_.fileSystem().exists(rollbackJournalPath(base_))) {
+    // The transaction that left it is dead (its lock was free): its changes go first.
+    if (Status s = recoverHeld(engine_.fileSystem(), f, base_, true); !s) {
+      if (s.code() != Status::Code::Busy) f.unlock(DbfFile::kTransactionLockByte, 1);
+      *took = false;
+      return s;
+    }
+    for (auto& ix : indexes_) (void)ix.file->refresh();
+    newRead();
+  }
+  return Status::success();
+}
+
+void WorkArea::leaveChange() { dbf_->fileSlot()->unlock(DbfFile::kTransactionLockByte, 1); }
+
+
+void WorkArea::wrapFiles() {
+  wrap(dbf_->fileSlot(), *journal_);
+  if (memo_) wrap(memo_->fileSlot(), *journal_);
+  for (auto& ix : indexes_) wrap(ix.file->fileSlot(), *journal_);
+}
+
+void WorkArea::unwrapFiles() {
+  unwrap(dbf_->fileSlot());
+  if (memo_) unwrap(memo_->fileSlot());
+  for (auto& ix : indexes_) unwrap(ix.file->fileSlot());
+}
+
+Status WorkArea::beginTransaction() { return beginTransaction("", {}); }
+
+Status WorkArea::beginTransaction(const std::string& leader, const std::vector<std::string>& followers) {
+  if (journal_) return Status::invalid(alias_ + ": a transaction is running already");
+  if (readOnly()) return Status::invalid("table " + dbfPath() + " is open read-only");
+  for (auto& ix : indexes_)
+    if (folderOf(ix.file->path()) != folderOf(base_))
+      return Status::invalid("index " + ix.file->path() + " is not in the folder of table " + dbfPath() +
+                             ": no transaction can cover it");
+  if (Status s = flushIfDirty(); !s) return s;
+  platform::FileSystem& fs = engine_.fileSystem();
+  platform::File& f = *dbf_->fileSlot();
+  bool locked = false, appendTaken = false;
+  auto giveUp = [&](Status s) {
+    if (appendTaken) {
+      dbf_->unlockAppend();
+      appendLocked_ = false;
+    }
+    if (locked) f.unlock(DbfFile::kTransactionLockByte, 1);
+    return s;
+  };
+  if (shared_) {
+    const std::string busy = "table " + dbfPath() + " is being changed by another station";
+    if (Status s = waitForLock(f, DbfFile::kTransactionLockByte, true, busy); !s) return s;
+    locked = true;
+    if (!appendLocked_) {
+      if (Status s = waitForLock(f, DbfFile::kAppendLockByte, true, busy); !s) return giveUp(s);
+      appendLocked_ = appendTaken = true;
+    }
+  }
+  if (fs.exists(rollbackJournalPath(base_))) {
+    // Its transaction is dead: this station holds the lock it would hold.
+    if (Status s = recoverHeld(fs, f, base_, false); !s) return giveUp(s);
+    for (auto& ix : indexes_) (void)ix.file->refresh();
+    newRead();
+  }
+  if (Status s = dbf_->holdCount(); !s) return giveUp(s);
+  if (Status s = RollbackJournal::create(fs, base_, leader, followers, &journal_); !s) {
+    (void)dbf_->releaseCount();
+    return giveUp(s);
+  }
+  txnRecords_.clear();
+  txnAppended_ = false;
+  wrapFiles();
+  return Status::success();
+}
+
+void WorkArea::endTransaction() {
+  unwrapFiles();
+  journal_.reset();
+  (void)dbf_->releaseCount();
+  if (shared_) {
+    if (!fileLocked_) {
+      for (auto r : txnRecords_)
+        if (lockedRecords_.erase(r)) dbf_->unlockRecord(r);
+    }
+    if (appendLocked_) {
+      dbf_->unlockAppend();
+      appendLocked_ = false;
+    }
+    dbf_->fileSlot()->unlock(DbfFile::kTransactionLockByte, 1);
+  }
+  txnRecords_.clear();
+  txnAppended_ = false;
+}
+
+Status WorkArea::commit() {
+  Status s = prepareCommit();
+  if (s) {
+    s = finishCommit();
+    if (!journal_) return s;
+  }
+  (void)rollback();
+  return s;
+}
+
+Status WorkArea::prepareCommit() {
+  if (!journal_) return Status::invalid(alias_ + ": no transaction is running");
+  Status s = flushIfDirty();
+  if (s && txnAppended_) {
+    // The appends are counted in one header write, with the indexes marked around it so that
+    // the table state they keep is the committed one.
+    s = beginTableChange();
+    if (s) {
+      Status w = dbf_->writeHeldCount(today());
+      Status e = endTableChange(std::vector<bool>(indexes_.size(), w.isOk()));
+      s = w.isOk() ? e : w;
+    }
+  }
+  if (s) s = dbf_->sync();
+  if (s && memo_) s = memo_->sync();
+  for (auto& ix : indexes_)
+    if (s) s = ix.file->sync();
+  return s;
+}
+
+Status WorkArea::finishCommit() {
+  Status s = journal_->commit();
+  if (s || journal_->committed()) {
+    endTransaction();
+    newRead();
+  }
+  return s;
+}
+
+Status WorkArea::rollback() {
+  if (!journal_) return Status::invalid(alias_ + ": no transaction is running");
+  pendingMemos_.clear();
+  dirty_ = false;
+  unwrapFiles();
+  Status s = journal_->rollBack();
+  endTransaction();
+  // What this open held in memory of the files is of the state just undone.
+  for (auto& ix : indexes_) {
+    (void)ix.file->refresh();
+    ix.cursor.emplace(makeCursor(*ix.file));
+  }
+  newRead();
+  setEof();
+  if (!s) return s;
+  return goTop();
+}
+
+Status WorkArea::appendStoredMany(const std::vector<StoredRecord>& records) {
+  if (!journal_) return Status::invalid(alias_ + ": many records at once go in inside a transaction only");
+  if (readOnly()) return Status::invalid("table " + dbfPath() + " is open read-only");
+  if (records.empty()) return Status::success();
+  if (Status s = flushIfDirty(); !s) return s;
+  if (Status s = dbf_->checkAppend(); !s) return s;
+  std::uint32_t before = 0;
+  if (Status s = dbf_->recordCount(&before); !s) return s;
+  if (std::uint64_t(before) + records.size() > 0xFFFFFFF0u) return Status::invalid("table " + dbfPath() + " is full");
+  // The memo texts first (a record may point at a block only once it is written), then the
+  // records, past the header's count where nobody sees them before the commit.
+  std::string batch;
+  batch.reserve(records.size() * dbf_->recordLength());
+  {
+    std::optional<MemoFile::Appender> memos;
+    if (memo_) memos.emplace(*memo_);
+    for (const StoredRecord& rec : records) {
+      if (rec.bytes.size() != dbf_->recordLength()) return Status::invalid("table " + dbfPath() + ": wrong record length");
+      std::string bytes = rec.bytes;
+      for (const auto& [field, text] : rec.memos) {
+        if (field < 0 || static_cast<std::size_t>(field) >= fields().size()) return Status::invalid(alias_ + ": no such field");
+        std::uint32_t block = 0;
+        if (!text.empty()) {
+          if (!memos) return Status::corrupt("memo file " + base_ + ".dbt is missing");
+          if (Status s = memos->add(text, &block); !s) return s;
+        }
+        bytes.replace(dbf_->fieldOffset(static_cast<std::size_t>(field)), 10, memoReference(block));
+      }
+      batch += bytes;
+    }
+    if (memos)
+      if (Status s = memos->flush(); !s) return s;
+  }
+  if (Status s = beginTableChange(); !s) return s;
+  batch_.clear();
+  txnAppended_ = true;
+  constexpr std::size_t kChunk = 1 << 20;
+  const std::size_t per = std::max<std::size_t>(1, kChunk / dbf_->recordLength());
+  for (std::size_t i = 0; i < records.size(); i += per) {
+    const std::size_t n = std::min(per, records.size() - i);
+    Status s = dbf_->appendRecords(batch.substr(i * dbf_->recordLength(), n * dbf_->recordLength()),
+                                   static_cast<std::uint32_t>(n), today());
+    if (!s) {
+      (void)endTableChange(std::vector<bool>(indexes_.size(), false));
+      return s;
+    }
+  }
+  std::vector<bool> updated(indexes_.size(), true);
+  Status first;
+  const bool rebuild = records.size() > before;
+  for (std::size_t i = 0; i < indexes_.size(); ++i) {
+    OpenIndex& ix = indexes_[i];
+    Status s;
+    if (rebuild) {
+      s = buildIndex(ix, {});
+    } else {
+      std::string key;
+      // The pages the inserts will write go into the journal first, together: one pair of syncs
+      // instead of a pair for each page (pages a split makes come past the file's old end and
+      // need nothing).
+      if (auto* journaled = dynamic_cast<JournaledFile*>(ix.file->fileSlot().get())) {
+        std::set<std::uint32_t> pages;
+        std::vector<std::uint32_t> found;
+        for (std::size_t r = 0; r < records.size() && s; ++r) {
+          const std::string bytes(batch.data() + r * dbf_->recordLength(), dbf_->recordLength());
+          found.clear();
+          if (s = keyOf(ix, bytes, &key); s) s = ix.file->pagesOf(key, before + 1 + static_cast<std::uint32_t>(r), &found);
+          pages.insert(found.begin(), found.end());
+        }
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+        for (std::uint32_t p : pages) ranges.emplace_back(std::uint64_t(p) * kvx::kPageSize, kvx::kPageSize);
+        if (s) s = journaled->preserve(ranges);
+      }
+      for (std::size_t r = 0; r < records.size() && s; ++r) {
+        const std::string_view bytes(batch.data() + r * dbf_->recordLength(), dbf_->recordLength());
+        if (s = keyOf(ix, std::string(bytes), &key); s) s = ix.file->insert(key, before + 1 + static_cast<std::uint32_t>(r));
+      }
+      if (s.code() == Status::Code::Corrupt) s = rebuildInPlace(ix);
+    }
+    if (!s) {
+      updated[i] = false;
+      if (first.isOk()) first = s;
+    }
+  }
+  Status end = endTableChange(updated);
+  if (!first) return first;
+  if (!end) return end;
+  return goTo(before + static_cast<std::uint32_t>(records.size()));
+}
+
+// --- several tables -------------------------------------------------------------------------------
+
+Status Engine::beginTransaction(const std::vector<WorkArea*>& areas) {
+  if (areas.empty()) return Status::success();
+  if (areas.size() == 1) return areas[0]->beginTransaction();
+  WorkArea& leader = *areas.back();
+  std::vector<std::string> followers;
+  for (std::size_t i = 0; i + 1 < areas.size(); ++i) {
+    if (folderOf(areas[i]->base()) != folderOf(leader.base()))
+      return Status::invalid("table " + areas[i]->dbfPath() + " is not in the folder of " + leader.dbfPath() +
+                             ": no transaction can cover both");
+    followers.push_back(nameOf(areas[i]->base()));
+  }
+  // The leader's journal first: a follower's journal is only ever live beside it.
+  if (Status s = leader.beginTransaction("", followers); !s) return s;
+  for (std::size_t i = 0; i + 1 < areas.size(); ++i) {
+    if (Status s = areas[i]->beginTransaction(nameOf(leader.base()), {}); !s) {
+      for (std::size_t j = i; j-- > 0;) (void)areas[j]->rollback();
+      (void)leader.rollback();
+      return s;
+    }
+  }
+  return Status::success();
+}
+
+Status Engine::commit(const std::vector<WorkArea*>& areas, bool* committed) {
+  bool spare = false;
+  bool& done = committed ? *committed : spare;
+  done = false;
+  if (areas.empty()) return done = true, Status::success();
+  if (areas.size() == 1) {
+    Status s = areas[0]->prepareCommit();
+    if (s) s = areas[0]->finishCommit();
+    done = !areas[0]->inTransaction();
+    if (!done) (void)areas[0]->rollback();
+    return s;
+  }
+  Status s;
+  for (WorkArea* a : areas)
+    if (s) s = a->prepareCommit();
+  // The leader's journal made void is the commit of the whole group.
+  if (s) s = areas.back()->finishCommit();
+  if (!areas.back()->inTransaction()) {
+    done = true;
+    for (std::size_t i = 0; i + 1 < areas.size(); ++i) {
+      Status f = areas[i]->finishCommit();
+      if (areas[i]->inTransaction()) areas[i]->endTransaction();  // spent all the same: the group stands
+      if (s && !f) s = f;
+    }
+    return s;
+  }
+  (void)rollback(areas);
+  return s;
+}
+
+Status Engine::rollback(const std::vector<WorkArea*>& areas) {
+  // Followers first: while the leader's journal is live, theirs count.
+  Status first;
+  for (std::size_t i = 0; i + 1 < areas.size(); ++i)
+    if (areas[i]->inTransaction())
+      if (Status s = areas[i]->rollback(); !s && first) first = s;
+  if (!areas.empty() && areas.back()->inTransaction())
+    if (Status s = areas.back()->rollback(); !s && first) first = s;
+  return first;
+}
+
+}  // namespace kv::table

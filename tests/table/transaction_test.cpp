@@ -1,0 +1,404 @@
+// Transactions under the rollback journal: several appends, a change of a key and a deletion, with
+// memo texts and two index files, stand together or not at all. A kill at every changing file
+// operation (alone, and with another station keeping the table open), and a power loss after a
+// failing one, leave the table before or after, every index equal to a fresh build and no journal
+// after the next open. Other stations see the appends only at the commit and cannot take the
+// changed records meanwhile. A damaged or foreign journal is refused and nothing is changed.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "support/fault_fs.h"
+#include "table_test_util.h"
+
+namespace kv::table {
+namespace {
+
+using test::FaultFileSystem;
+using test::readWhole;
+using test::TempDir;
+using test::writeWhole;
+using values::Value;
+
+const FieldList kFields = {{"code", 'C', 8, 0}, {"notes", 'M', 10, 0}};
+const std::vector<IndexSpec> kIndexes = {{"t1", "UPPER(code)"}, {"t2", "notes"}};
+
+OpenOptions options(bool shared) { return OpenOptions{shared, false, kIndexes, {}}; }
+
+void seed(const std::string& path) {
+  Engine e(platform::posixFileSystem());
+  ASSERT_TRUE(e.create(path, kFields).isOk());
+  WorkArea* a = nullptr;
+  ASSERT_TRUE(e.open(path, options(false), &a).isOk());
+  for (const char* c : {"alpha", "beta", "gamma", "delta"})
+    ASSERT_TRUE(a->appendRecord({{"code", Value(c)}, {"notes", Value(std::string(600, c[0]))}}).isOk());
+}
+
+// The transaction: five appends with memo texts, record 2's key changed, record 3 deleted.
+Status runTransaction(WorkArea& a) {
+  KV_TRY(a.beginTransaction());
+  for (const char* c : {"new1", "new2", "new3"})
+    KV_TRY(a.appendRecord({{"code", Value(c)}, {"notes", Value(std::string(700, c[3]))}}));
+  // Two more at once, their index entries put in one by one.
+  std::vector<WorkArea::StoredRecord> more;
+  for (const char* c : {"new4    ", "new5    "}) more.push_back({std::string(" ") + c + std::string(10, ' '), {{1, std::string(700, c[3])}}});
+  KV_TRY(a.appendStoredMany(more));
+  KV_TRY(a.goTo(2));
+  KV_TRY(a.lockRecord());
+  KV_TRY(a.put("code", Value("bravo")));
+  KV_TRY(a.write());
+  KV_TRY(a.unlockRecord());
+  KV_TRY(a.goTo(3));
+  KV_TRY(a.lockRecord());
+  KV_TRY(a.markDeleted());
+  KV_TRY(a.unlockRecord());
+  return a.commit();
+}
+
+const std::multiset<std::string> kBefore = {"alpha", "beta", "gamma", "delta"};
+const std::multiset<std::string> kAfter = {"alpha", "bravo", "delta", "new1", "new2", "new3", "new4", "new5"};
+
+using Entries = std::vector<std::pair<std::string, std::uint32_t>>;
+
+Entries entriesOf(const IndexFile& file) {
+  Entries out;
+  auto c = const_cast<IndexFile&>(file).cursor();
+  EXPECT_TRUE(c.first().isOk());
+  while (c.onEntry()) {
+    out.emplace_back(std::string(c.key()), c.recno());
+    EXPECT_TRUE(c.next().isOk());
+  }
+  return out;
+}
+
+// The live keys of the table as the next open finds it, after checking that no journal is left,
+// every memo text reads and every index holds what a fresh build makes.
+std::multiset<std::string> checkTable(const std::string& path, bool shared) {
+  Engine e(platform::posixFileSystem());
+  WorkArea* a = nullptr;
+  Status s = e.open(path, options(shared), &a);
+  EXPECT_TRUE(s.isOk()) << s.message();
+  if (!s) return {"(cannot open)"};
+  EXPECT_FALSE(std::filesystem::exists(path + ".kvu"));
+  std::multiset<std::string> keys;
+  std::uint32_t count = 0;
+  EXPECT_TRUE(a->recordCount(&count).isOk());
+  for (std::uint32_t r = 1; r <= count; ++r) {
+    EXPECT_TRUE(a->goTo(r).isOk());
+    Value memo;
+    EXPECT_TRUE(a->get("notes", &memo).isOk());
+    if (a->deleted()) continue;
+    const std::string key = a->value("code").text();
+    EXPECT_EQ(memo.text().size(), key.rfind("new", 0) == 0 ? 700u : 600u) << key;
+    keys.insert(key.substr(0, key.find(' ')));
+  }
+  for (std::size_t i = 0; i < a->indexCount(); ++i) {
+    Entries fresh;
+    for (std::uint32_t r = 1; r <= count; ++r) {
+      EXPECT_TRUE(a->goTo(r).isOk());
+      std::string key;
+      EXPECT_TRUE(a->currentKey(static_cast<int>(i + 1), &key).isOk());
+      fresh.emplace_back(key, r);
+    }
+    std::sort(fresh.begin(), fresh.end());
+    EXPECT_EQ(entriesOf(a->index(i)), fresh) << kIndexes[i].name;
+  }
+  return keys;
+}
+
+class Transactions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    seed(path);
+    for (const char* f : {"t.dbf", "t.dbt", "t1.kvx", "t2.kvx"}) saved[f] = readWhole(dir.file(f));
+  }
+  // The table's files as seed() left them, and nothing else.
+  void restore() {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      if (!saved.count(entry.path().filename().string())) std::filesystem::remove(entry.path());
+    for (const auto& [name, bytes] : saved) writeWhole(dir.file(name), bytes);
+  }
+  TempDir dir;
+  std::string path = dir.file("t");
+  std::map<std::string, std::string> saved;
+};
+
+TEST_F(Transactions, CommitShowsEveryChangeAndRollbackNone) {
+  {
+    Engine e(platform::posixFileSystem());
+    WorkArea* a = nullptr;
+    KV_OK(e.open(path, options(false), &a));
+    KV_OK(a->beginTransaction());
+    EXPECT_TRUE(std::filesystem::exists(path + ".kvu"));
+    KV_OK(a->appendRecord({{"code", Value("new1")}, {"notes", Value(std::string(700, '1'))}}));
+    KV_OK(a->goTo(1));
+    KV_OK(a->put("code", Value("zulu")));
+    KV_OK(a->write());
+    KV_OK(a->rollback());
+    EXPECT_FALSE(std::filesystem::exists(path + ".kvu"));
+    // The area goes on with the table as it was: its count, its indexes and their caches.
+    std::uint32_t n = 0;
+    KV_OK(a->recordCount(&n));
+    EXPECT_EQ(n, 4u);
+    KV_OK(a->seek("ALPHA"));
+    EXPECT_TRUE(a->found());
+  }
+  EXPECT_EQ(readWhole(dir.file("t.dbf")), saved["t.dbf"]);
+  EXPECT_EQ(readWhole(dir.file("t.dbt")), saved["t.dbt"]);
+  EXPECT_EQ(checkTable(path, false), kBefore);
+  {
+    Engine e(platform::posixFileSystem());
+    WorkArea* a = nullptr;
+    KV_OK(e.open(path, options(false), &a));
+    KV_OK(runTransaction(*a));
+  }
+  EXPECT_EQ(checkTable(path, false), kAfter);
+}
+
+// Many records at once: fewer than the table holds go into the indexes entry by entry, more
+// rebuild them in one pass; either way every index equals a fresh build after the commit, and a
+// rollback leaves the table as it was.
+TEST_F(Transactions, ManyRecordsAtOnceGoInWithTheirMemosAndIndexEntries) {
+  for (std::size_t n : {2u, 9u}) {
+    for (bool keep : {true, false}) {
+      SCOPED_TRACE(std::to_string(n) + (keep ? " records, committed" : " records, rolled back"));
+      restore();
+      std::multiset<std::string> want = kBefore;
+      {
+        Engine e(platform::posixFileSystem());
+        WorkArea* a = nullptr;
+        KV_OK(e.open(path, options(true), &a));
+        std::vector<WorkArea::StoredRecord> records;
+        for (std::size_t i = 0; i < n; ++i) {
+          std::string bytes = std::string(1, ' ') + "new" + std::to_string(i);
+          bytes.resize(a->fields().size() == 2 ? 1 + 8 + 10 : 0, ' ');
+          records.push_back({bytes, {{1, std::string(700, 'm')}}});
+          if (keep) want.insert("new" + std::to_string(i));
+        }
+        KV_OK(a->beginTransaction());
+        KV_OK(a->appendStoredMany(records));
+        std::uint32_t count = 0;
+        KV_OK(a->recordCount(&count));
+        EXPECT_EQ(count, 4 + n);
+        KV_OK(keep ? a->commit() : a->rollback());
+      }
+      EXPECT_EQ(checkTable(path, true), want);
+    }
+  }
+}
+
+TEST_F(Transactions, ClosingInTheMiddleRollsBack) {
+  {
+    Engine e(platform::posixFileSystem());
+    WorkArea* a = nullptr;
+    KV_OK(e.open(path, options(true), &a));
+    KV_OK(a->beginTransaction());
+    KV_OK(a->appendRecord({{"code", Value("new1")}, {"notes", Value(std::string(700, '1'))}}));
+  }
+  EXPECT_EQ(readWhole(dir.file("t.dbf")), saved["t.dbf"]);
+  EXPECT_EQ(checkTable(path, true), kBefore);
+}
+
+TEST_F(Transactions, OtherStationsSeeTheAppendsAtTheCommitAndWaitForTheChangedRecords) {
+  Engine mine(platform::posixFileSystem()), other(platform::posixFileSystem());
+  WorkArea* a = nullptr;
+  WorkArea* b = nullptr;
+  KV_OK(mine.open(path, options(true), &a));
+  KV_OK(other.open(path, options(true), &b));
+  KV_OK(a->beginTransaction());
+  KV_OK(a->appendRecord({{"code", Value("new1")}, {"notes", Value(std::string(700, '1'))}}));
+  KV_OK(a->goTo(1));
+  KV_OK(a->lockRecord());
+  KV_OK(a->put("code", Value("zulu")));
+  KV_OK(a->write());
+  KV_OK(a->unlockRecord());
+
+  std::uint32_t n = 0;
+  KV_OK(b->recordCount(&n));
+  EXPECT_EQ(n, 4u);
+  b->refresh();
+  KV_OK(b->seek("NEW1"));
+  EXPECT_FALSE(b->found());
+  KV_OK(b->goTo(1));
+  EXPECT_EQ(b->lockRecord().code(), Status::Code::Busy);  // kept by the transaction
+  // Another station's change waits for the transaction, then gives up: nothing of it is made.
+  KV_OK(b->goTo(4));
+  KV_OK(b->put("code", Value("dora")));
+  EXPECT_EQ(b->write().code(), Status::Code::Busy);
+  KV_OK(b->reread());
+  EXPECT_EQ(b->appendBlank().code(), Status::Code::Busy);
+
+  KV_OK(a->commit());
+  KV_OK(b->recordCount(&n));
+  EXPECT_EQ(n, 5u);
+  b->refresh();
+  KV_OK(b->seek("NEW1"));
+  EXPECT_TRUE(b->found());
+  KV_OK(b->goTo(1));
+  KV_OK(b->lockRecord());
+  EXPECT_EQ(b->value("code").text().substr(0, 4), "zulu");
+  KV_OK(b->unlockRecord());
+}
+
+// A child process runs the transaction on a file system that kills it before its n-th changing
+// operation, for n = 1, 2, ... until a run gets through; shared: another station keeps the table
+// and its indexes open throughout, and every open is shared.
+void killAtEveryOperation(const std::function<void()>& restore, const std::string& path, bool shared) {
+  std::set<bool> seen;
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE("killed at changing file operation " + std::to_string(n));
+    restore();
+    std::optional<Engine> bystander;
+    if (shared) {
+      bystander.emplace(platform::posixFileSystem());
+      ASSERT_TRUE(bystander->open(path, options(true)).isOk());
+    }
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      FaultFileSystem faults(platform::posixFileSystem());
+      Engine e(faults);
+      WorkArea* a = nullptr;
+      if (!e.open(path, options(shared), &a)) _exit(10);
+      faults.killAt(n);
+      _exit(runTransaction(*a) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    ASSERT_TRUE(killed || finished) << "the child ended with status " << status;
+    const auto keys = checkTable(path, shared);
+    EXPECT_TRUE(keys == kBefore || keys == kAfter) << ::testing::PrintToString(keys);
+    if (keys == kBefore || keys == kAfter) seen.insert(keys == kAfter);
+    if (finished) {
+      EXPECT_EQ(keys, kAfter);
+      break;
+    }
+    if (n > 2000) {
+      ADD_FAILURE() << "no end";
+      break;
+    }
+  }
+  EXPECT_EQ(seen, (std::set<bool>{false, true}));
+}
+
+TEST_F(Transactions, AKillAtEveryOperationLeavesAllOrNothing) {
+  killAtEveryOperation([this] { restore(); }, path, false);
+}
+
+TEST_F(Transactions, AKillAtEveryOperationLeavesAllOrNothingWithAnotherStationOpen) {
+  killAtEveryOperation([this] { restore(); }, path, true);
+}
+
+TEST_F(Transactions, APowerLossAfterAnyFailingOperationLeavesAllOrNothing) {
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE("disk gone from changing file operation " + std::to_string(n));
+    restore();
+    FaultFileSystem fs(platform::posixFileSystem());
+    Status result;
+    {
+      Engine e(fs);
+      WorkArea* a = nullptr;
+      KV_OK(e.open(path, options(true), &a));
+      fs.failAt(n, /*sticky=*/true);
+      result = runTransaction(*a);
+      EXPECT_EQ(result.isOk(), !fs.failed()) << result.message();
+    }
+    const bool failed = fs.failed();
+    fs.crash();
+    const auto keys = checkTable(path, true);
+    EXPECT_TRUE(keys == kBefore || keys == kAfter) << ::testing::PrintToString(keys);
+    if (!failed) {
+      EXPECT_EQ(keys, kAfter);
+      break;
+    }
+    if (n > 2000) {
+      ADD_FAILURE() << "no end";
+      break;
+    }
+  }
+}
+
+// The files and the journal as a transaction has them half-way (as a kill would leave them).
+std::map<std::string, std::string> halfWay(const TempDir& dir, const std::string& path) {
+  std::map<std::string, std::string> files;
+  Engine e(platform::posixFileSystem());
+  WorkArea* a = nullptr;
+  EXPECT_TRUE(e.open(path, options(false), &a).isOk());
+  EXPECT_TRUE(a->beginTransaction().isOk());
+  EXPECT_TRUE(a->appendRecord({{"code", Value("new1")}, {"notes", Value(std::string(700, '1'))}}).isOk());
+  EXPECT_TRUE(a->goTo(1).isOk());
+  EXPECT_TRUE(a->put("code", Value("zulu")).isOk());
+  EXPECT_TRUE(a->write().isOk());
+  for (const char* f : {"t.dbf", "t.dbt", "t1.kvx", "t2.kvx", "t.kvu"}) files[f] = readWhole(dir.file(f));
+  EXPECT_TRUE(a->rollback().isOk());
+  return files;
+}
+
+TEST_F(Transactions, ATornTailOfTheJournalIsLeftOut) {
+  auto files = halfWay(dir, path);
+  files["t.kvu"] += std::string(300, '\0') + "torn";
+  for (const auto& [name, bytes] : files) writeWhole(dir.file(name), bytes);
+  EXPECT_EQ(checkTable(path, false), kBefore);
+  EXPECT_EQ(readWhole(dir.file("t.dbf")), saved["t.dbf"]);
+}
+
+TEST_F(Transactions, ADamagedOrForeignJournalIsRefusedAndNothingChanges) {
+  const auto files = halfWay(dir, path);
+  // A journal of another table, made the same way.
+  TempDir elsewhere;
+  seed(elsewhere.file("u"));
+  std::string foreign;
+  {
+    Engine e(platform::posixFileSystem());
+    WorkArea* a = nullptr;
+    KV_OK(e.open(elsewhere.file("u"), OpenOptions{}, &a));
+    KV_OK(a->beginTransaction());
+    KV_OK(a->goTo(1));
+    KV_OK(a->put("code", Value("zulu")));
+    KV_OK(a->write());
+    foreign = readWhole(elsewhere.file("u.kvu"));
+    KV_OK(a->rollback());
+  }
+  std::string flipped = files.at("t.kvu");
+  flipped[flipped.size() - 10] ^= 0x40;
+  struct Case {
+    const char* name;
+    std::string journal;
+    const char* says;
+  } cases[] = {
+      {"not a journal", "this is not a journal at all", "is damaged"},
+      {"a byte changed inside", flipped, "is damaged"},
+      {"cut inside its length", files.at("t.kvu").substr(0, files.at("t.kvu").size() - 3), "is damaged"},
+      {"another table's", foreign, "belongs to table \"u\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [name, bytes] : files) writeWhole(dir.file(name), bytes);
+    writeWhole(dir.file("t.kvu"), c.journal);
+    Engine e(platform::posixFileSystem());
+    Status s = e.open(path, options(false));
+    EXPECT_EQ(s.code(), Status::Code::Corrupt);
+    EXPECT_NE(s.message().find("journal " + dir.file("t.kvu") + " " + c.says), std::string::npos) << s.message();
+    for (const auto& [name, bytes] : files)
+      EXPECT_TRUE(readWhole(dir.file(name)) == (name == "t.kvu" ? c.journal : bytes)) << name;
+  }
+  // No plain file at the journal's place: refused without being read.
+  std::filesystem::remove(dir.file("t.kvu"));
+  ASSERT_EQ(mkfifo(dir.file("t.kvu").c_str(), 0600), 0);
+  Engine e(platform::posixFileSystem());
+  Status s = e.open(path, options(false));
+  EXPECT_EQ(s.code(), Status::Code::Corrupt);
+  EXPECT_NE(s.message().find("is not a plain file"), std::string::npos) << s.message();
+}
+
+}  // namespace
+}  // namespace kv::table
