@@ -63,7 +63,7 @@ struct WithoutTopics {
     std::error_code linked;
     std::filesystem::create_hard_link(KOVASTO_BINARY, program(), linked);
     if (linked) std::filesystem::copy_file(KOVASTO_BINARY, program());
-    for (const char* name : {"KOVAHELP.DBF", "KOVAHELP.DBT"}) std::filesystem::copy_file(built / name, bin.path() / name);
+    for (const char* name : {"kovahelp.dbf", "kovahelp.dbt"}) std::filesystem::copy_file(built / name, bin.path() / name);
   }
   std::filesystem::path program() const { return bin.path() / "kovasto"; }
   TempFolder bin;
@@ -95,7 +95,7 @@ TEST(Help, TheKeyThatClosesAMessageRunsNothingUnderIt) {
     for (int i = 0; i < std::abs(p.rights); ++i) s.sendKey(p.rights > 0 ? key::Right : key::Left);
     WAIT_FOR(s, p.message);
     s.sendKey(key::F2);
-    WAIT_FOR(s, "Missing KOVAHT.DBF");
+    WAIT_FOR(s, "Missing kovaht.dbf");
     s.sendKey(key::Enter);
     WAIT_FOR(s, "Not available right now");
     ASSERT_TRUE(gone(s, "Not available right now")) << s.screenText();
