@@ -24,7 +24,6 @@ namespace kv::browse {
 namespace {
 
 using values::Value;
-using test::kSnapKey;
 using test::Outcome;
 using test::Snapshot;
 
