@@ -1,11 +1,16 @@
 # Thin wrapper over CMake so that `make run` and `make test` work on a fresh checkout.
 BUILD  ?= build
-# The build with the address and undefined-behaviour checkers has a folder of its own.
+# The clang build with the address and undefined-behaviour checkers, and the fuzz targets, has a
+# folder of its own.
 SANITIZE_BUILD ?= build-sanitize
 PREFIX ?= /usr/local
 JOBS   ?= $(shell nproc)
+# ON turns compiler warnings into errors (continuous integration sets it).
+WERROR ?= OFF
+# How long make fuzz runs each fuzz target, in seconds.
+FUZZ_SECONDS ?= 45
 
-.PHONY: all deps configure build run test test-sanitize install clean bench
+.PHONY: all deps configure build run test sanitize-build test-sanitize fuzz tidy check-format install clean bench
 
 all: build
 
@@ -13,7 +18,7 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DKOVASTO_WERROR=$(WERROR) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -25,10 +30,26 @@ run: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
-test-sanitize: deps
-	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVASTO_SANITIZE=ON >/dev/null
+# Built by clang: a second compiler's warnings, its sanitizer runtime, and the fuzz targets, which
+# only clang builds.
+sanitize-build: deps
+	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DKOVASTO_SANITIZE=ON -DKOVASTO_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+
+test-sanitize: sanitize-build
 	@cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+fuzz: sanitize-build
+	@scripts/run-fuzz $(SANITIZE_BUILD) $(FUZZ_SECONDS)
+
+# The checks of .clang-tidy over every source the build compiles (its compile database).
+tidy: configure
+	@scripts/run-tidy $(BUILD) $(JOBS)
+
+# Whether the sources follow .clang-format (nothing is changed).
+check-format: deps
+	@scripts/check-format
 
 bench: build
 	@$(BUILD)/bench/kovasto_bench

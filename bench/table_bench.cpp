@@ -56,11 +56,9 @@ using kv::bench::padded;
 using kv::bench::trimmed;
 using kv::bench::upper;
 using kv::table::Engine;
-using kv::table::FieldDef;
 using kv::table::FieldList;
 using kv::table::IndexSpec;
 using kv::table::OpenOptions;
-using kv::table::Status;
 using kv::table::WorkArea;
 
 constexpr std::uint32_t kRecords = 1000000;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks that every source folder has a README.md and that the all-capital routines the headers
 declare are each listed in one of them, in the README's routine table (a row "| NAME | meaning |
-file |"), with a file that exists in that README's folder.
+file |"), with a file that exists in that README's folder, and that none of those routines
+takes a name C++ reserves (an underscore and a capital letter first).
 
     scripts/check_routine_readmes.py [top of the worktree]
 """
@@ -49,7 +50,10 @@ def main():
                 faults.append(f'{os.path.relpath(readme, top)}: {name} lives in {file}, which is not there')
     for header in sorted(glob.glob(os.path.join(src, '*', '*.h'))):
         for name in sorted(declared(header)):
-            if name not in listed:
+            if name.startswith('_'):
+                faults.append(f'{os.path.relpath(header, top)} declares {name}: names that begin with an '
+                              'underscore and a capital are reserved to the compiler and its library')
+            elif name not in listed:
                 faults.append(f'{os.path.relpath(header, top)} declares {name}, which no README lists')
     for f in faults:
         print(f)

@@ -21,6 +21,7 @@
 #include "table/leftovers.h"
 #include "table/record_keys.h"
 #include "values/date_format.h"
+#include "values/date_provider.h"
 
 namespace kv::cli {
 
@@ -161,7 +162,7 @@ void openIndex(CliContext& cx, const table::DbfFile& dbf, table::MemoFile* memo,
     ix.file.reset();
     return;
   }
-  if (Status k = table::RecordKeys::compile(dbf, memo, ix.def->expression, {}, &ix.keys); !k) {
+  if (Status k = table::RecordKeys::compile(dbf, memo, ix.def->expression, values::DateProvider(cx.clock).settings(), &ix.keys); !k) {
     ix.problems.add("its key does not fit the table: " + k.message());
     ix.file.reset();
     return;

@@ -34,7 +34,8 @@ Layout buildLayout(const std::vector<ColumnSpec>& columns, const std::array<int,
     l.titles[part] += " " + screen::centred(screen::trim(c.title), un);
     l.underline[part] += " " + std::string(un, '=');
     if (c.isTotal()) {
-      const std::size_t m = values::formatValue(values::Value(0.0), c.mask, {}).size();
+      // A number's width under its mask: no date is formatted, so no date settings are needed.
+      const std::size_t m = values::formatValue(values::Value(0.0), c.mask, values::DateSettings{"", 0}).size();
       const std::size_t lead = un > m ? un - m : 0;
       for (auto* line : {&l.totals[part], &l.subtotals[part]}) *line += std::string(lead + 1, ' ');
       l.slots.push_back({l.shown[s], static_cast<int>(part), l.totals[part].size(), m});

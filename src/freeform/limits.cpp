@@ -45,10 +45,9 @@ std::string limitText(const ColumnSpec& column, const Value& typed, const values
 }
 
 // Less, for the order test of two limits that are both set.
-bool lessThan(const ColumnSpec& column, const Value& a, const Value& b, const values::DateSettings& dates) {
+bool lessThan(const ColumnSpec& column, const Value& a, const Value& b) {
   if (column.type == "N") return values::parseNumber(withoutBlanks(textOf(a))) < values::parseNumber(withoutBlanks(textOf(b)));
   if (column.type == "D") return a.date() < b.date();
-  (void)dates;
   return screen::trimRight(textOf(a)) < screen::trimRight(textOf(b));
 }
 
@@ -129,14 +128,14 @@ StoredLimits limitsToStore(const ColumnSpec& column, const Value& lower, const V
   }
   if (!isSet(column, lower) && !isSet(column, upper)) return {};
   StoredLimits s{limitText(column, lower, dates), limitText(column, upper, dates)};
-  if (isSet(column, lower) && isSet(column, upper) && lessThan(column, upper, lower, dates)) s.upper.clear();
+  if (isSet(column, lower) && isSet(column, upper) && lessThan(column, upper, lower)) s.upper.clear();
   return s;
 }
 
 bool limitsInOrder(const ColumnSpec& column, const Value& lower, const Value& upper) {
   if (column.type == "L" || !isSet(column, upper)) return true;
   if (!isSet(column, lower)) return true;
-  return !lessThan(column, upper, lower, {});
+  return !lessThan(column, upper, lower);
 }
 
 LimitTest::LimitTest(const ColumnSpec& column, const values::DateSettings& dates, std::string* error) {

@@ -137,7 +137,7 @@ long printPages(RunContext& run, const Layout& layout, TotalsMode mode, const Pa
     ++pageNo;
     screen::devPos(1, 0);
     screen::devOut(centredLine(page.owner + " " + page.title, page.width));
-    std::string number = values::formatWidened(Value(pageNo), "9,999", {});
+    std::string number = values::formatWidened(Value(pageNo), "9,999", screen::dateSettings());
     number.erase(0, number.find_first_not_of(' '));
     screen::devPos(2, 0);
     screen::devOut(centredLine("Date of Report: " + page.date + "        Page " + number, page.width));

@@ -42,10 +42,9 @@ std::optional<Value> RunSource::field(std::string_view upperName) const {
 
 RunContext::RunContext(table::WorkArea& main, std::vector<table::WorkArea*> related, const ReportDefinition& report,
                        const values::DateSettings& dates, std::vector<std::string>* leftOut)
-    : main_(main) {
+    : main_(main), ctx_{&source_, dates} {
   source_.areas.push_back(&main);
   for (table::WorkArea* a : related) source_.areas.push_back(a);
-  ctx_ = {&source_, dates};
   std::vector<std::string> known;
   for (const table::WorkArea* a : source_.areas)
     for (const auto& f : a->fields()) {

@@ -19,8 +19,6 @@ const std::string& settingText(int slotNo) { return screen::rt().settings.text(s
 
 }  // namespace
 
-values::DateSettings formDates() { return screen::dateSettings(); }
-
 void separator(int row, int left, int right, char leftEnd, char rightEnd) {
   std::string line(static_cast<std::size_t>(right - left + 1), '\xC4');
   line.front() = leftEnd;
@@ -39,7 +37,7 @@ void showText(int row, int col, std::string_view text) {
 }
 
 void showValue(int row, int col, const values::Value& value, std::string_view picture) {
-  showText(row, col, values::formatValue(value, picture, formDates()));
+  showText(row, col, values::formatValue(value, picture, screen::dateSettings()));
 }
 
 void showFormValue(const FormField& field, const values::Value& value) {

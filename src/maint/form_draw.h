@@ -13,9 +13,6 @@
 
 namespace kv::maint {
 
-// The date settings a form shows dates with: the runtime's date format and this year's century.
-values::DateSettings formDates();
-
 // A form line across the window on row, from column left (where leftEnd joins the frame) to
 // right (rightEnd), in the frame colour.
 void separator(int row, int left, int right, char leftEnd, char rightEnd);

@@ -450,15 +450,15 @@ int DisplayEngine::display() {
 
 // --- the routines -------------------------------------------------------------------------------
 
-int _FT_DFINIT(const ViewerSetup& setup) {
+int FT_DFINIT_(const ViewerSetup& setup) {
   return platform::Installed<DisplayEngine>::current().init(setup);
 }
 
-void _FT_DFCLOS() {
+void FT_DFCLOS_() {
   if (platform::Installed<DisplayEngine>::has()) platform::Installed<DisplayEngine>::current().close();
 }
 
-int FT_DFSETUP(const ViewerSetup& setup) { return _FT_DFINIT(setup); }
+int FT_DFSETUP(const ViewerSetup& setup) { return FT_DFINIT_(setup); }
 
 std::string FT_DISPFIL() {
   DisplayEngine& engine = platform::Installed<DisplayEngine>::current();
@@ -466,7 +466,7 @@ std::string FT_DISPFIL() {
   return std::string(1, static_cast<char>(engine.display()));
 }
 
-void FT_DFCLOSE() { _FT_DFCLOS(); }
+void FT_DFCLOSE() { FT_DFCLOS_(); }
 
 int AD_BROWSEF(std::string_view file, bool offerDelete, int lineWidth, std::string_view title) {
   const std::string f = screen::trimRight(file);

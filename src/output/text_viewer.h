@@ -50,8 +50,8 @@ class DisplayEngine {
  public:
   enum class Step { Moved, Reloaded, Stuck };
 
-  int init(const ViewerSetup& setup);  // _FT_DFINIT
-  void close();                        // _FT_DFCLOS
+  int init(const ViewerSetup& setup);  // FT_DFINIT_
+  void close();                        // FT_DFCLOS_
   bool open() const { return file_ != nullptr; }
   // Runs the key loop; returns the key code that ended it (in the viewer's key codes).
   int display();
@@ -120,8 +120,8 @@ using EngineScope = platform::Installed<DisplayEngine>::Scope;
 int FT_DFSETUP(const ViewerSetup& setup);
 std::string FT_DISPFIL();
 void FT_DFCLOSE();
-int _FT_DFINIT(const ViewerSetup& setup);
-void _FT_DFCLOS();
+int FT_DFINIT_(const ViewerSetup& setup);
+void FT_DFCLOS_();
 
 // AD_BROWSEF: shows the file full-screen (rows 1-22) with its name on top and the key help at
 // the bottom; lineWidth (80 and more) sets the longest line and the sideways step; with

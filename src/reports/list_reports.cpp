@@ -8,6 +8,7 @@
 #include "reports/report_tables.h"
 #include "screen/output_state.h"
 #include "screen/output_text.h"
+#include "screen/runtime.h"
 #include "values/picture.h"
 
 namespace kv::reports {
@@ -67,7 +68,7 @@ class ListRow {
  public:
   ListRow(const table::WorkArea& a, std::span<const ListColumn> columns, int lineWidth)
       : lineWidth_(lineWidth),
-        dates_(reportDates()),
+        dates_(screen::dateSettings()),
         empty_(values::parsePicture("")),
         cost_(values::parsePicture("99999.99")) {
     fields_.reserve(columns.size());

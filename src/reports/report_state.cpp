@@ -10,11 +10,6 @@
 
 namespace kv::reports {
 
-values::DateSettings reportDates() {
-  const screen::Runtime& r = screen::rt();
-  return {r.dateFormat, r.os.clock->today().year};
-}
-
 int centredColumn(int width, std::string_view text) {
   return static_cast<int>(std::floor((width - static_cast<double>(text.size())) / 2.0 + 0.5));
 }
@@ -22,7 +17,7 @@ int centredColumn(int width, std::string_view text) {
 std::string todayText() {
   const platform::LocalDate d = screen::rt().os.clock->today();
   const auto date = values::Date::fromYmd(d.year, d.month, d.day);
-  return values::formatDate(date.value_or(values::Date{}), reportDates());
+  return values::formatDate(date.value_or(values::Date{}), screen::dateSettings());
 }
 
 std::string timeText() {
@@ -32,10 +27,10 @@ std::string timeText() {
   return buf;
 }
 
-std::string pageNumber(int page) { return values::formatWidened(values::Value(page), "999999", reportDates()); }
+std::string pageNumber(int page) { return values::formatWidened(values::Value(page), "999999", screen::dateSettings()); }
 
 std::string pictured(const values::Value& value, std::string_view picture) {
-  return values::formatValue(value, picture, reportDates());
+  return values::formatValue(value, picture, screen::dateSettings());
 }
 
 std::string fieldText(const values::Value& value) { return value.isText() ? value.text() : std::string(); }

@@ -55,8 +55,6 @@ std::string todayText();
 std::string timeText();
 // A page number through the picture "999999", with more digits when it has more.
 std::string pageNumber(int page);
-// The date format of start-up with this year: how a report shows dates.
-values::DateSettings reportDates();
 // A value through a picture, dates in the date format of start-up.
 std::string pictured(const values::Value& value, std::string_view picture);
 // A character field at its full width (a missing field reads as "").

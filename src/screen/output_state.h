@@ -58,7 +58,7 @@ struct OutputState {
   bool consoleEcho = true;
   PrinterHead head;
   bool capture = false;    // the capture flag: a network job is open (ZSPOOLON .. ZSPOOLOFF)
-  bool capturing = false;  // _SPOOL(0) started a capture that _SPOOL(1) has not ended
+  bool capturing = false;  // SPOOL_(0) started a capture that SPOOL_(1) has not ended
   std::optional<std::string> savedScreen;  // the screen under a screen report
   JobFlags jobFlags = kInitialJobFlags;    // kept for the whole run
   platform::JobOptions jobOptions;         // the next job's format (plain text, width ...)

@@ -17,12 +17,13 @@
 #include "screen/settings.h"
 #include "screen/window_state.h"
 #include "values/date_format.h"
+#include "values/date_provider.h"
 
 namespace kv::screen {
 
 struct Runtime {
   explicit Runtime(platform::Platform& platform)
-      : os(platform), console(*platform.terminal, *platform.clock) {}
+      : os(platform), console(*platform.terminal, *platform.clock), dates(*platform.clock) {}
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
@@ -39,7 +40,9 @@ struct Runtime {
   int messageRow = 23;
   std::string keptMessage;  // see keepMessage (draw.h)
   bool attended = true;     // false in a run without anyone at the keyboard (the command line)
-  std::string dateFormat = "mm/dd/yy";
+  // The date format start-up chose and the clock's year: the program's one date provider, which
+  // the store's runtime also gives to the table engine.
+  values::DateProvider dates;
 };
 
 // Installs a runtime for its lifetime and puts back the one that was installed before.
@@ -49,10 +52,9 @@ using RuntimeScope = platform::Installed<Runtime>::Scope;
 inline Runtime& rt() { return platform::Installed<Runtime>::current(); }
 inline bool hasRuntime() { return platform::Installed<Runtime>::has(); }
 
-// How dates are shown and typed everywhere: the start-up date format, and two-digit years
-// resolved around the clock's current year. The one place both are read, so that no screen
-// formats with one setting and parses with another.
-values::DateSettings dateSettings();
+// How dates are shown and typed everywhere: the runtime's date provider as of now, so that no
+// screen or report formats with one setting and parses with another.
+inline values::DateSettings dateSettings() { return rt().dates.settings(); }
 
 // The file system of the platform bundle: every file a screen reads or writes goes through it.
 inline platform::FileSystem& files() { return *rt().os.files; }

@@ -86,8 +86,8 @@ bool ZSPOOLON(int printer) {
   if (printer > 0) {
     // Their results are not examined: without a print service the job goes to the local
     // printer, as a station without network printers would print it.
-    (void)_SETSPOOL({0, printer - 1, 0, ""});
-    (void)_SPOOL(0);
+    (void)SETSPOOL_({0, printer - 1, 0, ""});
+    (void)SPOOL_(0);
     o.capture = true;
   }
   if (!readinessLoop(printer)) return false;
@@ -103,7 +103,7 @@ int ZSPOOLOFF() {
   OutputState& o = output();
   rt().settings.set(slot::Printing, false);
   if (o.capture) {
-    (void)_SPOOL(1);
+    (void)SPOOL_(1);
     o.capture = false;
   }
   o.head = {};
@@ -115,7 +115,7 @@ int ZSPOOLOFF() {
   return 0;
 }
 
-bool _SETSPOOL(const std::vector<values::Value>& args) {
+bool SETSPOOL_(const std::vector<values::Value>& args) {
   if (args.size() < 2) return false;
   JobFlags& f = output().jobFlags;
   f[jobflag::LocalPort] = static_cast<std::uint8_t>(number(args[0]));
@@ -139,7 +139,7 @@ bool _SETSPOOL(const std::vector<values::Value>& args) {
   return rt().os.printer != nullptr;
 }
 
-bool _SPOOL(const values::Value& function) {
+bool SPOOL_(const values::Value& function) {
   OutputState& o = output();
   switch (number(function)) {
     case 0:

@@ -32,9 +32,9 @@ int ZSPOOLOFF();
 // Fills the job flags block: local port, server printer [, flush time-out [, banner text]].
 // Fewer than two arguments change nothing and give false; otherwise true when a print service
 // takes the flags.
-bool _SETSPOOL(const std::vector<values::Value>& args);
+bool SETSPOOL_(const std::vector<values::Value>& args);
 // The capture: 0 (or missing, or not a number) starts it, 1 ends it and hands the captured job
 // to its queue. true when that succeeded.
-bool _SPOOL(const values::Value& function = {});
+bool SPOOL_(const values::Value& function = {});
 
 }  // namespace kv::screen

@@ -94,8 +94,8 @@ void KOVA(std::string_view word1, std::string_view word2) {
   screen::console().setTypeAhead(15);
   rt().editor.confirm = false;
   // Two-digit years are resolved by the values layer's century window.
-  const bool fourDigitYears = rt().dateFormat.find("yyyy") != std::string::npos;
-  rt().dateFormat = fourDigitYears ? "mm/dd/yyyy" : "mm/dd/yy";
+  const bool fourDigitYears = rt().dates.format().find("yyyy") != std::string::npos;
+  rt().dates.setFormat(fourDigitYears ? "mm/dd/yyyy" : "mm/dd/yy");
   setMenuWrap(true);
   screen::setCursorShape(platform::CursorShape::Hidden);
 

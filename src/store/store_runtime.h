@@ -29,6 +29,7 @@ struct OwnerEntry {
 };
 
 struct StoreRuntime {
+  // The engine evaluates with the installed screen runtime's date provider, when there is one.
   StoreRuntime(platform::FileSystem& files, const platform::Clock* clock);
   ~StoreRuntime();
   StoreRuntime(const StoreRuntime&) = delete;

@@ -20,11 +20,15 @@ std::string memoPathOf(const std::string& dbfPath) {
 
 }  // namespace
 
-Engine::Engine(platform::FileSystem& fs, const platform::Clock* clock, values::DateSettings dates)
-    : fs_(fs), clock_(clock), dates_(std::move(dates)) {
+Engine::Engine(platform::FileSystem& fs, const platform::Clock* clock, const values::DateProvider* dates)
+    : fs_(fs), clock_(clock), dates_(dates) {
   if (!clock_) {
     ownClock_ = std::make_unique<platform::SystemClock>();
     clock_ = ownClock_.get();
+  }
+  if (!dates_) {
+    ownDates_ = std::make_unique<values::DateProvider>(*clock_);
+    dates_ = ownDates_.get();
   }
 }
 

@@ -19,6 +19,7 @@
 #include "table/status.h"
 #include "table/work_area.h"
 #include "values/date_format.h"
+#include "values/date_provider.h"
 
 namespace kv::table {
 
@@ -40,15 +41,17 @@ enum class NumericFit {
 class Engine {
  public:
   // clock gives the date of last update written into table headers (the system clock when
-  // null); dates are the settings index and relation expressions evaluate with.
+  // null); dates gives the settings index and relation expressions evaluate with: the store's
+  // runtime passes the program's provider, and an engine given none (tools, table tests) reads
+  // the start-up format with its own clock's year.
   explicit Engine(platform::FileSystem& fs, const platform::Clock* clock = nullptr,
-                  values::DateSettings dates = {});
+                  const values::DateProvider* dates = nullptr);
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
   platform::FileSystem& fileSystem() { return fs_; }
-  const values::DateSettings& dates() const { return dates_; }
+  values::DateSettings dates() const { return dates_->settings(); }
   platform::LocalDate today() const;
 
   // "/data/Softwre.dbf" -> "SOFTWRE".
@@ -132,7 +135,8 @@ class Engine {
   platform::FileSystem& fs_;
   const platform::Clock* clock_;
   std::unique_ptr<platform::Clock> ownClock_;
-  values::DateSettings dates_;
+  std::unique_ptr<values::DateProvider> ownDates_;
+  const values::DateProvider* dates_;
   std::map<std::string, std::unique_ptr<WorkArea>> areas_;
   WorkArea* current_ = nullptr;
 };

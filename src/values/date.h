@@ -25,7 +25,7 @@ class Date {
   int dayOfWeek() const;  // 1 = Sunday ... 7 = Saturday; 0 when blank
 
   Date plusDays(int n) const { return blank() ? *this : fromJulian(jdn_ + n); }
-  auto operator<=>(const Date&) const = default;
+  auto operator<=>(const Date&) const = default;  // NOLINT(modernize-use-nullptr): misread in a defaulted <=>
 
  private:
   std::int32_t jdn_ = 0;

@@ -5,14 +5,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "values/date.h"
 
 namespace kv::values {
 
+// Both parts are always given: the settings in force come from a DateProvider (date_provider.h),
+// which reads the year from the clock, so no year is ever fixed here.
 struct DateSettings {
-  std::string format = "mm/dd/yy";  // "mm/dd/yy" or "mm/dd/yyyy" (any order of mm, dd, yy/yyyy)
-  int currentYear = 2026;           // two-digit years resolve to currentYear-50 .. currentYear+49
+  DateSettings(std::string format, int currentYear) : format(std::move(format)), currentYear(currentYear) {}
+  std::string format;  // "mm/dd/yy" or "mm/dd/yyyy" (any order of mm, dd, yy/yyyy)
+  int currentYear;     // two-digit years resolve to currentYear-50 .. currentYear+49
 };
 
 // The date in the date format ("01/15/25"); blanks in the digit positions for a blank date.

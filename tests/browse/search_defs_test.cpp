@@ -24,7 +24,6 @@ namespace kv::browse {
 namespace {
 
 using values::Value;
-using test::kSnapKey;
 using test::Outcome;
 using test::Snapshot;
 
@@ -216,7 +215,7 @@ TEST_F(SearchDefsTest, SarraysClearsTheMessageLine) {
 
 // Values of the columns whose text is more than the field padded.
 TEST_F(SearchDefsTest, ColumnValues) {
-  data.sh.screen.dateFormat = "dd/mm/yyyy";
+  data.sh.screen.dates.setFormat("dd/mm/yyyy");
   const std::string desc45 = "A description that runs beyond forty columns!";
   struct Case {
     std::string table;

@@ -48,7 +48,7 @@ TEST(Limits, NumberTestAndTextComparison) {
 }
 
 TEST(Limits, WhatTheFormStores) {
-  const values::DateSettings dates;
+  const values::DateSettings dates{"mm/dd/yy", 2026};
   struct Case {
     const char* type;
     Value lower, upper;

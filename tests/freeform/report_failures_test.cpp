@@ -19,7 +19,6 @@ namespace kv::test {
 namespace {
 
 using freeform::RunOptions;
-using freeform::TotalsMode;
 using values::Value;
 
 RunOptions quiet() {

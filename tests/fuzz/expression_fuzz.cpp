@@ -42,7 +42,7 @@ class Record : public FieldSource {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   static const Record record;
-  DateSettings dates;
+  DateSettings dates{"mm/dd/yy", 2026};
 
   std::string error;
   auto e = Expression::compile(text, &error);

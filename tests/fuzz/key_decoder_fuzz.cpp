@@ -16,6 +16,8 @@ bool isKeyCode(int k) {
   if (k >= 1 && k <= 255) return k != 10;  // a line feed always comes out as Enter
   if (k >= F10 && k <= F2) return true;
   if (k == F11 || k == F12 || k == CtrlUp || k == CtrlDown || k == ShiftTab) return true;
+  if (k <= ctrlFn(1) && k >= altFn(10)) return true;  // Ctrl-F1 .. Ctrl-F10, Alt-F1 .. Alt-F10
+  if (k == alt('-') || k == alt('=')) return true;
   for (char c = 'a'; c <= 'z'; ++c)
     if (k == alt(c)) return true;
   for (char c = '0'; c <= '9'; ++c)

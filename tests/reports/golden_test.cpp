@@ -292,6 +292,7 @@ const std::vector<Case> kCases = {
            row(134, kTime),
            "",
            std::string(133, ' '),
+           // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): each heading row is one literal split in two
            "System                                    S/W S         Date    Warranty                 R Purchase Disk  "
            "                           ",
            "Number          Product Name              Typ T Versn   Purch    Expdt   Support         F Cost     Size  "

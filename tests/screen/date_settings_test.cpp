@@ -11,7 +11,7 @@ namespace {
 
 TEST(DateSettings, FollowTheStartUpFormatAndTheClocksYear) {
   test::HeadlessRuntime hr;
-  hr.screen.dateFormat = "dd/mm/yy";
+  hr.screen.dates.setFormat("dd/mm/yy");
   struct Case {
     int year;
     int expectYear;  // "01/02/30" read in that year

@@ -149,7 +149,7 @@ TEST(JobFlags, BlockAfterEachSetSpoolCall) {
       {{Value(0), Value(0), Value(0), Value(5)}, true, threeAgain},  // a banner that is no text: empty
   };
   for (std::size_t i = 0; i < calls.size(); ++i) {
-    EXPECT_EQ(_SETSPOOL(calls[i].args), calls[i].result) << i;
+    EXPECT_EQ(SETSPOOL_(calls[i].args), calls[i].result) << i;
     EXPECT_EQ(output().jobFlags, calls[i].after) << i;
   }
   // The last values stay for the run; ZSPOOLON sets a network printer's without a banner.
@@ -162,13 +162,13 @@ TEST(JobFlags, BlockAfterEachSetSpoolCall) {
 TEST(JobFlags, CopiesAndBannerReachTheJob) {
   test::DialogRuntime h;
   output().jobFlags[jobflag::Copies] = 3;
-  EXPECT_TRUE(_SETSPOOL({Value(0), Value(1), Value(0), Value("Inventory")}));
-  EXPECT_TRUE(_SPOOL(Value(0)));
+  EXPECT_TRUE(SETSPOOL_({Value(0), Value(1), Value(0), Value("Inventory")}));
+  EXPECT_TRUE(SPOOL_(Value(0)));
   setDevice(Device::Printer);
   devOut("x");
   setDevice(Device::Screen);  // a capture keeps its job through device switches
   EXPECT_FALSE(h.printer.jobs.at(0).finished);
-  EXPECT_TRUE(_SPOOL(Value(1)));
+  EXPECT_TRUE(SPOOL_(Value(1)));
   const test::RecordedJob& job = h.printer.jobs.at(0);
   EXPECT_TRUE(job.finished);
   EXPECT_EQ(job.where.name, "queue2");

@@ -259,7 +259,7 @@ TEST(Settings, AfterStartUp) {
     EXPECT_EQ(flashing, colour ? 0x8B : 0x87);  // blinking data colour
     EXPECT_EQ(f.screen.messageRow, 23);
     EXPECT_EQ(f.screen.console.typeAhead(), 15);
-    EXPECT_EQ(f.screen.dateFormat, "mm/dd/yy");
+    EXPECT_EQ(f.screen.dates.format(), "mm/dd/yy");
     EXPECT_FALSE(f.screen.editor.confirm);
     EXPECT_TRUE(f.screen.keyWait.blankerOn);
     EXPECT_EQ(f.screen.keyWait.blankerDelay, 120);
@@ -272,9 +272,9 @@ TEST(Settings, DateFormatIsMonthFirstAndKeepsFourDigitYears) {
                                       std::pair{"dd.mm.yyyy", "mm/dd/yyyy"}}) {
     ShellFixture f;
     f.writeConfigFor("ACME");
-    f.screen.dateFormat = before;
+    f.screen.dates.setFormat(before);
     EXPECT_FALSE(f.run());
-    EXPECT_EQ(f.screen.dateFormat, after) << before;
+    EXPECT_EQ(f.screen.dates.format(), after) << before;
   }
 }
 

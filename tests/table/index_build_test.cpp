@@ -147,7 +147,7 @@ TEST(IndexBuild, CompiledKeysAreTheEvaluatorsKeys) {
     KV_OK(DbfFile::open(platform::posixFileSystem(), path + ".dbf", true, &dbf));
     KV_OK(MemoFile::open(platform::posixFileSystem(), path + ".dbt", true, &memo));
     std::optional<RecordKeys> keys;
-    KV_OK(RecordKeys::compile(*dbf, memo.get(), expr, {}, &keys));
+    KV_OK(RecordKeys::compile(*dbf, memo.get(), expr, values::DateSettings{"mm/dd/yy", 2026}, &keys));
     EXPECT_EQ(keys->width(), a->index(0).keyWidth());
     for (std::uint32_t r = 1; r <= 5; ++r) {
       std::string bytes, want, got;
@@ -160,7 +160,7 @@ TEST(IndexBuild, CompiledKeysAreTheEvaluatorsKeys) {
     // A text key cut to a narrower index file's width (numbers are right-aligned in theirs).
     if (keys->width() < 3 || std::string(expr) == "qty") continue;
     std::optional<RecordKeys> narrow;
-    KV_OK(RecordKeys::compile(*dbf, memo.get(), expr, {}, &narrow, 3));
+    KV_OK(RecordKeys::compile(*dbf, memo.get(), expr, values::DateSettings{"mm/dd/yy", 2026}, &narrow, 3));
     std::string bytes, got, full;
     KV_OK(dbf->readRecord(2, &bytes));
     KV_OK(narrow->keyOf(bytes, &got));

@@ -70,7 +70,7 @@ class MemFileSystem : public platform::FileSystem {
   }
 
  private:
-  class MemFile : public platform::File {
+  class MemFile final : public platform::File {
    public:
     MemFile(MemFileSystem* fs, std::string path, std::shared_ptr<Node> node, bool readOnly)
         : fs_(fs), path_(std::move(path)), node_(std::move(node)), readOnly_(readOnly) {}

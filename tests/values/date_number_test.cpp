@@ -45,7 +45,7 @@ TEST(ParseDate, CenturyWindowAndImpossibleDates) {
 }
 
 TEST(DateText, FormatsAndStorageForms) {
-  DateSettings dates;
+  DateSettings dates{"mm/dd/yy", 2026};
   EXPECT_EQ(formatDate(ymd(2007, 3, 4), dates), "03/04/07");
   EXPECT_EQ(formatDate(ymd(2007, 3, 4), DateSettings{"dd.mm.yyyy", 2026}), "04.03.2007");
   EXPECT_EQ(parseDate("04.03.2007", DateSettings{"dd.mm.yyyy", 2026}), ymd(2007, 3, 4));

@@ -37,7 +37,7 @@ Value evalText(std::string_view text, const FieldSource* fields, std::string* er
     ADD_FAILURE() << compileError;
     return Value();
   }
-  return e->eval(EvalContext{fields, DateSettings{}}, error);
+  return e->eval(EvalContext{fields, DateSettings{"mm/dd/yy", 2026}}, error);
 }
 
 TEST(Expression, EvaluatesEachConstruct) {
@@ -190,7 +190,7 @@ TEST(Expression, HostileNestingIsRefusedNotCrashed) {
   auto e = Expression::compile(line, &error);
   ASSERT_TRUE(e) << error;
   FakeRecord rec = softwareRecord();
-  EXPECT_EQ(e->eval(EvalContext{&rec, {}}).text().size(), 1u + 100 * 16);
+  EXPECT_EQ(e->eval(EvalContext{&rec, DateSettings{"mm/dd/yy", 2026}}).text().size(), 1u + 100 * 16);
 }
 
 TEST(Expression, KnownFieldsCheckNamesAtCompileTime) {
@@ -237,7 +237,7 @@ TEST(Expression, ReportsItsFieldsAndSharesTheTreeWhenCopied) {
   e.reset();
   FakeRecord rec = softwareRecord();
   EXPECT_EQ(copy.text(), "UPPER(sys_no)+UPPER(prodname)+_FIELD->sys_no");
-  EXPECT_EQ(copy.eval(EvalContext{&rec, {}}).text(),
+  EXPECT_EQ(copy.eval(EvalContext{&rec, DateSettings{"mm/dd/yy", 2026}}).text(),
             "ABC-1          WORD PRO                 abc-1          ");
 }
 

@@ -30,7 +30,7 @@ TEST(ParsePicture, SplitsFunctionsScrollWidthAndTemplate) {
 }
 
 TEST(FormatValue, EveryPictureOfTheSystem) {
-  DateSettings dates;  // mm/dd/yy
+  DateSettings dates{"mm/dd/yy", 2026};
   DateSettings longYears{"mm/dd/yyyy", 2026};
   struct Case { Value value; const char* picture; const char* shown; const DateSettings* dates; };
   const Case cases[] = {
@@ -87,7 +87,7 @@ TEST(FormatValue, EveryPictureOfTheSystem) {
 }
 
 TEST(EditHelpers, TemplateMarksTheTypingPositions) {
-  DateSettings dates;
+  DateSettings dates{"mm/dd/yy", 2026};
   DateSettings longYears{"mm/dd/yyyy", 2026};
   EXPECT_EQ(editTemplate(Value("abc"), parsePicture("@K@!"), dates), "!!!");
   EXPECT_EQ(editTemplate(Value("abcd"), parsePicture("@K"), dates), "XXXX");
@@ -119,7 +119,7 @@ TEST(EditHelpers, TypedCharacterUnderEachSlot) {
 }
 
 TEST(EditHelpers, ValueFromTextKeepsTheType) {
-  DateSettings dates;
+  DateSettings dates{"mm/dd/yy", 2026};
   struct Case { const char* shown; Value like; const char* picture; Value expected; };
   const Case cases[] = {
       {"(555) 123-4567", Value(0), "(999) 999-9999", Value(5551234567.0)},
@@ -144,7 +144,7 @@ TEST(EditHelpers, ValueFromTextKeepsTheType) {
 }
 
 TEST(EditHelpers, NumbersSurviveTheRoundTrip) {
-  DateSettings dates;
+  DateSettings dates{"mm/dd/yy", 2026};
   struct Case { double n; const char* picture; };
   const Case cases[] = {{5551234567.0, "(999) 999-9999"}, {1234.5, "#####.##"}, {-999.99, "#####.##"},
                         {80, "999"}, {7, "9"}, {1234, "9,999"}, {0, "9999"}};
@@ -155,7 +155,7 @@ TEST(EditHelpers, NumbersSurviveTheRoundTrip) {
 }
 
 TEST(FormatWidened, ANumberTooWideForItsPictureGetsTheDigitsItNeeds) {
-  DateSettings dates;
+  DateSettings dates{"mm/dd/yy", 2026};
   struct Case { Value v; const char* picture; const char* expected; };
   const Case cases[] = {
       {Value(42), "999999", "    42"},  // a number that fits shows as formatValue shows it

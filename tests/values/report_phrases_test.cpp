@@ -138,7 +138,7 @@ TEST(ReportPhrases, EveryDictionaryRowCompilesAndFillsItsColumn) {
 
     for (bool filled : {true, false}) {
       OneField rec(row, filled);
-      EvalContext ctx{&rec, DateSettings{}};
+      EvalContext ctx{&rec, DateSettings{"mm/dd/yy", 2026}};
       Value shown = phrase->eval(ctx, &error);
       ASSERT_TRUE(shown.isText()) << error;
       EXPECT_EQ(shown.text().size(), static_cast<std::size_t>(row.phraseWidth)) << "'" << shown.text() << "'";
@@ -173,7 +173,7 @@ TEST(ReportPhrases, ShowTheValuesAsAReportReadsThem) {
     } rec;
     rec.name = name;
     rec.value = c.value;
-    EXPECT_EQ(e->eval(EvalContext{&rec, DateSettings{}}), Value(c.shown)) << c.phrase;
+    EXPECT_EQ(e->eval(EvalContext{&rec, DateSettings{"mm/dd/yy", 2026}}), Value(c.shown)) << c.phrase;
   }
 }
 
