@@ -18,13 +18,16 @@ struct Comparison {
 
 // Names as the benchmarks report them (with their arguments).
 const std::vector<Comparison> kComparisons = {
-    {"index build, 1,000,000 softwre records", "Softwre_Build_Kovasto/iterations:3", "Softwre_Build_Sqlite/iterations:3", 0.5},
+    {"index build, 1,000,000 softwre records", "Softwre_Build_Kovasto/iterations:3",
+     "Softwre_Build_Sqlite/iterations:3", 0.5},
     {"keyed seek, shared open", "Softwre_Seek_Kovasto/shared:1", "Softwre_Seek_Sqlite/exclusive:0", 1.0},
     {"keyed seek, exclusive open", "Softwre_Seek_Kovasto/shared:0", "Softwre_Seek_Sqlite/exclusive:1", 0.8},
     {"scan in index order, shared open", "Softwre_Scan_Kovasto/shared:1", "Softwre_Scan_Sqlite/exclusive:0", 1.0},
     {"scan in index order, exclusive open", "Softwre_Scan_Kovasto/shared:0", "Softwre_Scan_Sqlite/exclusive:1", 1.0},
-    {"FSORT vs VACUUM + 2 x CREATE INDEX", "Softwre_Fsort_Kovasto/iterations:2", "Softwre_Fsort_Sqlite/iterations:2", 1.5},
-    {"FSORT vs copying its files + sync", "Softwre_Fsort_Kovasto/iterations:2", "Softwre_Fsort_CopyFiles/iterations:2", 3.0},
+    {"FSORT vs VACUUM + 2 x CREATE INDEX", "Softwre_Fsort_Kovasto/iterations:2", "Softwre_Fsort_Sqlite/iterations:2",
+     1.5},
+    {"FSORT vs copying its files + sync", "Softwre_Fsort_Kovasto/iterations:2", "Softwre_Fsort_CopyFiles/iterations:2",
+     3.0},
     {"index only: table read + build", "BM_Build_Index/iterations:3", "BM_Build_Sqlite/iterations:3", 0.5},
     {"--check vs PRAGMA integrity_check", "Cli_Check_Kovasto/iterations:3", "Cli_Check_Sqlite/iterations:3", 2.0},
     {"--export vs CSV of a SELECT", "Cli_Export_Kovasto/iterations:3", "Cli_Export_Sqlite/iterations:3", 2.0},
@@ -48,8 +51,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       auto a = seconds_.find(c.ours), b = seconds_.find(c.theirs);
       if (a == seconds_.end() || b == seconds_.end() || b->second <= 0) continue;
       double ratio = a->second / b->second;
-      std::printf("  %-42s %10.4g s vs %10.4g s  ratio %5.2f  (target <= %.1f: %s)\n", c.what, a->second,
-                  b->second, ratio, c.target, ratio <= c.target ? "met" : "MISSED");
+      std::printf("  %-42s %10.4g s vs %10.4g s  ratio %5.2f  (target <= %.1f: %s)\n", c.what, a->second, b->second,
+                  ratio, c.target, ratio <= c.target ? "met" : "MISSED");
     }
   }
 

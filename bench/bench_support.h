@@ -81,12 +81,13 @@ inline double peakRssMib() {
 // shows what the run itself holds.
 class PrivatePeak {
  public:
-  PrivatePeak() : start_(pages()), thread_([this] {
-      while (!stop_) {
-        sample();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    }) {}
+  PrivatePeak()
+      : start_(pages()), thread_([this] {
+          while (!stop_) {
+            sample();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }) {}
   ~PrivatePeak() { stopped(); }
   PrivatePeak(const PrivatePeak&) = delete;
   PrivatePeak& operator=(const PrivatePeak&) = delete;

@@ -47,9 +47,9 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "counting_fs.h"
 #include "browse/browse.h"
 #include "browse/browse_runtime.h"
+#include "counting_fs.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
@@ -84,10 +84,10 @@ std::uint64_t mix(std::uint64_t z) { return kv::bench::Rng{z}.next(); }
 
 // One software record's texts in the order of the table's fields (the memo reference apart).
 std::vector<std::string> makeRow(std::uint32_t i) {
-  static const char* const products[] = {"WordStar", "WordPerfect", "Lotus 1-2-3", "DataEase", "Paradox",
-                                         "Quattro Pro", "PC Tools", "ProComm Plus", "AutoCAD", "PageMaker",
-                                         "Turbo Pascal", "Turbo C", "SideKick", "XTree Gold", "LapLink",
-                                         "Excel", "Word", "Windows", "PKZIP", "Quicken"};
+  static const char* const products[] = {"WordStar",     "WordPerfect", "Lotus 1-2-3",  "DataEase",   "Paradox",
+                                         "Quattro Pro",  "PC Tools",    "ProComm Plus", "AutoCAD",    "PageMaker",
+                                         "Turbo Pascal", "Turbo C",     "SideKick",     "XTree Gold", "LapLink",
+                                         "Excel",        "Word",        "Windows",      "PKZIP",      "Quicken"};
   static const char* const types[] = {"WP", "SS", "DB", "UTL", "OS", "NET", "GRA", "CAD", "ACC", "DEV"};
   std::uint64_t r = mix(i * 7919ull + 17);
   const int sys = int(r % kSystems);
@@ -98,8 +98,20 @@ std::vector<std::string> makeRow(std::uint32_t i) {
   std::snprintf(cost, sizeof cost, "%7.2f", double((r >> 36) % 99999) / 100.0);
   std::snprintf(date, sizeof date, "%04d%02d%02d", 1985 + int((r >> 44) % 10), 1 + int((r >> 48) % 12),
                 1 + int((r >> 52) % 28));
-  return {sysNo, reg, prod, "Licence for the office copy", types[(r >> 8) % 10], "C", "2.1", date, date,
-          "1-800-555-0100", "Y", cost, "3.5", "MICROPRO"};
+  return {sysNo,
+          reg,
+          prod,
+          "Licence for the office copy",
+          types[(r >> 8) % 10],
+          "C",
+          "2.1",
+          date,
+          date,
+          "1-800-555-0100",
+          "Y",
+          cost,
+          "3.5",
+          "MICROPRO"};
 }
 
 // A folder holding softwre.dbf/.dbt with count records and both index files, and browse.db with
@@ -122,8 +134,10 @@ struct Data {
 
     sqlite3* db = nullptr;
     checkSql(nullptr, sqlite3_open((dir + "/browse.db").c_str(), &db), "sqlite open");
-    checkSql(db, sqlite3_exec(db, "CREATE TABLE softwre(k TEXT, sys_no TEXT, reg_no TEXT, prodname TEXT)", nullptr,
-                              nullptr, nullptr), "create");
+    checkSql(db,
+             sqlite3_exec(db, "CREATE TABLE softwre(k TEXT, sys_no TEXT, reg_no TEXT, prodname TEXT)", nullptr, nullptr,
+                          nullptr),
+             "create");
     checkSql(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), "begin");
     sqlite3_stmt* ins = nullptr;
     checkSql(db, sqlite3_prepare_v2(db, "INSERT INTO softwre VALUES(?,?,?,?)", -1, &ins, nullptr), "prepare");
@@ -317,8 +331,8 @@ long playBrowse(benchmark::State& state, Data& d, TimingTerminal& terminal, kv::
   kv::store::ZOF("softwre", {"softwre0"});
   const long before = residentKb();
   int level = 0;
-  const int code = kv::browse::ZBROWSE(level, "Software Records File", "AED", 8, 6, 3, "", kv::values::Value(""),
-                                       "SOFTWARE.HLP");
+  const int code =
+      kv::browse::ZBROWSE(level, "Software Records File", "AED", 8, 6, 3, "", kv::values::Value(""), "SOFTWARE.HLP");
   if (code != kv::browse::code::Leave || terminal.playedCount() != keys)
     state.SkipWithError("the browse did not play the whole script");
   return before;
@@ -344,13 +358,15 @@ void Browse_Keys_Kovasto(benchmark::State& state) {
     checkSql(db, sqlite3_prepare_v2(db, (std::string("EXPLAIN QUERY PLAN ") + pageSql).c_str(), -1, &plan, nullptr),
              "plan");
     while (sqlite3_step(plan) == SQLITE_ROW)
-      if (std::string(reinterpret_cast<const char*>(sqlite3_column_text(plan, 3))).find("TEMP B-TREE") != std::string::npos)
+      if (std::string(reinterpret_cast<const char*>(sqlite3_column_text(plan, 3))).find("TEMP B-TREE") !=
+          std::string::npos)
         state.SkipWithError("SQLite sorts instead of reading its index");
     sqlite3_finalize(plan);
     sqlite3_stmt* q = nullptr;
     sqlite3_stmt* where = nullptr;
     checkSql(db, sqlite3_prepare_v2(db, pageSql, -1, &q, nullptr), "prepare");
-    checkSql(db, sqlite3_prepare_v2(db, "SELECT k, rowid FROM softwre WHERE reg_no = ?", -1, &where, nullptr), "prepare");
+    checkSql(db, sqlite3_prepare_v2(db, "SELECT k, rowid FROM softwre WHERE reg_no = ?", -1, &where, nullptr),
+             "prepare");
     std::size_t bytes = 0;
     for (const char* kind : kPageKinds) {
       std::vector<double> pages;
@@ -370,7 +386,8 @@ void Browse_Keys_Kovasto(benchmark::State& state) {
         sqlite3_bind_text(q, 1, k.data(), int(k.size()), SQLITE_STATIC);
         sqlite3_bind_int64(q, 2, rowid);
         while (sqlite3_step(q) == SQLITE_ROW) {
-          for (int c = 1; c < 4; ++c) bytes += std::size_t(sqlite3_column_bytes(q, c)) + (sqlite3_column_text(q, c) != nullptr);
+          for (int c = 1; c < 4; ++c)
+            bytes += std::size_t(sqlite3_column_bytes(q, c)) + (sqlite3_column_text(q, c) != nullptr);
           ++rows;
         }
         sqlite3_reset(q);
@@ -386,11 +403,17 @@ void Browse_Keys_Kovasto(benchmark::State& state) {
     sqlite3_finalize(where);
     sqlite3_close(db);
     benchmark::DoNotOptimize(bytes);
-    for (const char* kind : {"typing", "F10 chosen"}) state.counters[std::string(kind) + "_us"] = median(terminal.costs(kind));
+    for (const char* kind : {"typing", "F10 chosen"})
+      state.counters[std::string(kind) + "_us"] = median(terminal.costs(kind));
     state.counters["rss_growth_kB"] = double(std::max(0L, terminal.peakKb() - before));
   }
 }
-BENCHMARK(Browse_Keys_Kovasto)->ArgName("records")->Arg(10000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Browse_Keys_Kovasto)
+    ->ArgName("records")
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The file system calls of a page down in shared use (Home, then 40 x PgDn over the 1,000,000
 // records), counted through the file layer; per page and per record of the 8 shown.

@@ -59,12 +59,26 @@ std::vector<std::string> rowOf(std::uint32_t i) {
   char date[16], cost[16];
   std::snprintf(date, sizeof date, "%04u%02u%02u", 1985 + i % 30, 1 + i % 12, 1 + i % 28);
   std::snprintf(cost, sizeof cost, "%7.2f", double(i % 99999) / 100.0);
-  return {sysNo(int(i * 7919u)), "REG" + std::to_string(i), "Product " + std::to_string(i % 997), "Licence for the office",
-          kTypes[i % 8], "C", "1." + std::to_string(i % 10), date, i % 4 ? date : "", "1-800-555-0100", i % 3 ? "Y" : "N",
-          cost, "3.5", kVendors[i % 8], i % 10 == 0 ? "Bought with the second batch, see the folder" : ""};
+  return {sysNo(int(i * 7919u)),
+          "REG" + std::to_string(i),
+          "Product " + std::to_string(i % 997),
+          "Licence for the office",
+          kTypes[i % 8],
+          "C",
+          "1." + std::to_string(i % 10),
+          date,
+          i % 4 ? date : "",
+          "1-800-555-0100",
+          i % 3 ? "Y" : "N",
+          cost,
+          "3.5",
+          kVendors[i % 8],
+          i % 10 == 0 ? "Bought with the second batch, see the folder" : ""};
 }
 
-void exec(sqlite3* db, const std::string& sql) { checkSql(db, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), sql.c_str()); }
+void exec(sqlite3* db, const std::string& sql) {
+  checkSql(db, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), sql.c_str());
+}
 
 const char* const kSqlCreate =
     "CREATE TABLE softwre(sys_no TEXT, reg_no TEXT, prodname TEXT, \"desc\" TEXT, ptype TEXT, swtype TEXT, "
@@ -237,10 +251,11 @@ void Cli_Export_Kovasto(benchmark::State& state) {
   const auto* t = kv::store::findTable("softwre");
   for (auto _ : state) {
     std::FILE* out = std::fopen((d.dir + "/ours.csv").c_str(), "wb");
-    check(kv::cli::exportTable(c.cx, *t, [&](std::string_view piece) {
-            std::fwrite(piece.data(), 1, piece.size(), out);
-            return kv::table::Status::success();
-          }),
+    check(kv::cli::exportTable(c.cx, *t,
+                               [&](std::string_view piece) {
+                                 std::fwrite(piece.data(), 1, piece.size(), out);
+                                 return kv::table::Status::success();
+                               }),
           "export");
     std::fclose(out);
   }
@@ -431,7 +446,12 @@ void Cli_ImportSmall_Kovasto(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kSmallImport);
 }
-BENCHMARK(Cli_ImportSmall_Kovasto)->ArgName("records")->Arg(10000)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Cli_ImportSmall_Kovasto)
+    ->ArgName("records")
+    ->Arg(10000)
+    ->Arg(kRecords)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void Cli_ImportSmall_Sqlite(benchmark::State& state) {
   Small& s = small(std::uint32_t(state.range(0)));
@@ -466,6 +486,11 @@ void Cli_ImportSmall_Sqlite(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kSmallImport);
 }
-BENCHMARK(Cli_ImportSmall_Sqlite)->ArgName("records")->Arg(10000)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Cli_ImportSmall_Sqlite)
+    ->ArgName("records")
+    ->Arg(10000)
+    ->Arg(kRecords)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace

@@ -16,7 +16,8 @@ class CountingFileSystem final : public platform::FileSystem {
   explicit CountingFileSystem(platform::FileSystem& base) : base_(base) {}
   std::uint64_t calls() const { return calls_; }
 
-  platform::IoResult open(const std::string& path, platform::OpenMode mode, std::unique_ptr<platform::File>* out) override {
+  platform::IoResult open(const std::string& path, platform::OpenMode mode,
+                          std::unique_ptr<platform::File>* out) override {
     ++calls_;
     std::unique_ptr<platform::File> f;
     platform::IoResult r = base_.open(path, mode, &f);

@@ -95,23 +95,42 @@ struct Data {
       return a;
     };
     check(e.close(open("softwre", {{"softwre0", "UPPER(sys_no)+UPPER(prodname)"}})->alias()), "close");
-    append(open("filelist", {}), {{"filename", Value("softwre")}, {"program", Value("KOVA")},
-                                  {"title", Value("Software Records")}, {"findex1", Value("softwre0")}});
-    append(open("prnlist", {}), {{"pcno", Value("BEN")}, {"printern", Value(0)}, {"prnw1", Value(80)},
-                                 {"prnlen1", Value(60)}, {"prnw2", Value(132)}, {"prnlen2", Value(60)},
-                                 {"prnw3", Value(160)}, {"prnlen3", Value(60)},
+    append(open("filelist", {}), {{"filename", Value("softwre")},
+                                  {"program", Value("KOVA")},
+                                  {"title", Value("Software Records")},
+                                  {"findex1", Value("softwre0")}});
+    append(open("prnlist", {}), {{"pcno", Value("BEN")},
+                                 {"printern", Value(0)},
+                                 {"prnw1", Value(80)},
+                                 {"prnlen1", Value(60)},
+                                 {"prnw2", Value(132)},
+                                 {"prnlen2", Value(60)},
+                                 {"prnw3", Value(160)},
+                                 {"prnlen3", Value(60)},
                                  {"outfile", Value(dir + "/report.txt")}});
     const char* id = "2026010112:00:00";
-    append(open("apireps", {}), {{"program", Value("KOVA")}, {"filename", Value("softwre")},
-                                 {"title", Value("Bench")}, {"identity", Value(id)}, {"pcno", Value("BEN")}});
+    append(open("apireps", {}), {{"program", Value("KOVA")},
+                                 {"filename", Value("softwre")},
+                                 {"title", Value("Bench")},
+                                 {"identity", Value(id)},
+                                 {"pcno", Value("BEN")}});
     kv::table::WorkArea* cols = open("repspec", {});
     auto column = [&](const char* name, const char* type, int len, int dec, const char* title, const char* phrase,
                       int width, const char* mask, const char* lower, const char* upper, const char* total) {
-      append(cols, {{"program", Value("KOVA")}, {"filename", Value("softwre")}, {"identity", Value(id)},
-                    {"field_name", Value(name)}, {"field_type", Value(type)}, {"field_len", Value(len)},
-                    {"field_dec", Value(dec)}, {"title", Value(title)}, {"phrase", Value(phrase)},
-                    {"phrasel", Value(width)}, {"fieldexp", Value(std::string("_FIELD->") + name)},
-                    {"fieldmask", Value(mask)}, {"lowerlimit", Value(lower)}, {"upperlimit", Value(upper)},
+      append(cols, {{"program", Value("KOVA")},
+                    {"filename", Value("softwre")},
+                    {"identity", Value(id)},
+                    {"field_name", Value(name)},
+                    {"field_type", Value(type)},
+                    {"field_len", Value(len)},
+                    {"field_dec", Value(dec)},
+                    {"title", Value(title)},
+                    {"phrase", Value(phrase)},
+                    {"phrasel", Value(width)},
+                    {"fieldexp", Value(std::string("_FIELD->") + name)},
+                    {"fieldmask", Value(mask)},
+                    {"lowerlimit", Value(lower)},
+                    {"upperlimit", Value(upper)},
                     {"total", Value(total)}});
     };
     column("sys_no", "C", 15, 0, "System Number", "sys_no", 15, "", "", "", "");
@@ -121,8 +140,10 @@ struct Data {
 
     sqlite3* sdb = nullptr;
     checkSql(nullptr, sqlite3_open(db().c_str(), &sdb), "sqlite open");
-    checkSql(sdb, sqlite3_exec(sdb, "CREATE TABLE softwre(sys_no TEXT, prodname TEXT, scost REAL); BEGIN", nullptr,
-                               nullptr, nullptr), "create");
+    checkSql(sdb,
+             sqlite3_exec(sdb, "CREATE TABLE softwre(sys_no TEXT, prodname TEXT, scost REAL); BEGIN", nullptr, nullptr,
+                          nullptr),
+             "create");
     sqlite3_stmt* ins = nullptr;
     checkSql(sdb, sqlite3_prepare_v2(sdb, "INSERT INTO softwre VALUES(?,?,?)", -1, &ins, nullptr), "prepare");
     for (std::uint32_t i = 1; i <= kRecords; ++i) {
@@ -134,8 +155,10 @@ struct Data {
       sqlite3_reset(ins);
     }
     sqlite3_finalize(ins);
-    checkSql(sdb, sqlite3_exec(sdb, "COMMIT; CREATE INDEX softwre0 ON softwre(upper(sys_no), upper(prodname))",
-                               nullptr, nullptr, nullptr), "index");
+    checkSql(sdb,
+             sqlite3_exec(sdb, "COMMIT; CREATE INDEX softwre0 ON softwre(upper(sys_no), upper(prodname))", nullptr,
+                          nullptr, nullptr),
+             "index");
     sqlite3_close(sdb);
   }
   ~Data() { fs::remove_all(dir); }
@@ -173,11 +196,13 @@ void Freeform_Report_Sqlite(benchmark::State& state) {
     sqlite3* db = nullptr;
     checkSql(nullptr, sqlite3_open(d.db().c_str(), &db), "open");
     sqlite3_stmt* q = nullptr;
-    checkSql(db, sqlite3_prepare_v2(db,
-                                    "SELECT sys_no, prodname, scost FROM softwre WHERE upper(prodname) >= 'PRODUCT 1' "
-                                    "AND (upper(prodname) <= 'PRODUCT 5' OR substr(upper(prodname), 1, 9) = 'PRODUCT 5') "
-                                    "ORDER BY upper(sys_no), upper(prodname)",
-                                    -1, &q, nullptr), "prepare");
+    checkSql(db,
+             sqlite3_prepare_v2(db,
+                                "SELECT sys_no, prodname, scost FROM softwre WHERE upper(prodname) >= 'PRODUCT 1' "
+                                "AND (upper(prodname) <= 'PRODUCT 5' OR substr(upper(prodname), 1, 9) = 'PRODUCT 5') "
+                                "ORDER BY upper(sys_no), upper(prodname)",
+                                -1, &q, nullptr),
+             "prepare");
     std::FILE* out = std::fopen((d.dir + "/sqlite.txt").c_str(), "wb");
     std::string group;
     double sub = 0, total = 0;

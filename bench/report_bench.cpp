@@ -53,9 +53,10 @@ constexpr int kHardware = 100000;
 
 std::string sysNo(int i) { return "PC-" + std::to_string(10000 + i); }
 
-const char* const kProducts[] = {"WordStar", "WordPerfect", "Lotus 1-2-3", "Paradox", "Quattro Pro",
-                                 "Norton Utilities", "PC Tools", "ProComm Plus", "AutoCAD", "PageMaker", "Turbo C",
-                                 "Excel", "Word", "Windows", "PKZIP", "Stacker", "Quicken", "Print Shop", "XTree Gold", "Harvard Graphics"};
+const char* const kProducts[] = {"WordStar",         "WordPerfect", "Lotus 1-2-3",  "Paradox",    "Quattro Pro",
+                                 "Norton Utilities", "PC Tools",    "ProComm Plus", "AutoCAD",    "PageMaker",
+                                 "Turbo C",          "Excel",       "Word",         "Windows",    "PKZIP",
+                                 "Stacker",          "Quicken",     "Print Shop",   "XTree Gold", "Harvard Graphics"};
 
 // Writes a table file of count records, each field's text given by make (field index, record).
 template <typename Make>
@@ -73,9 +74,11 @@ void writeTable(const std::string& dir, const std::string& name, int count, Make
     marks += marks.empty() ? "?" : ",?";
   }
   if (memo) check(kv::table::MemoFile::create(pfs, dir + "/" + name + ".dbt"), "memo file");
-  checkSql(db, sqlite3_exec(db, ("CREATE TABLE " + name + "(" + cols + ")").c_str(), nullptr, nullptr, nullptr), "create");
+  checkSql(db, sqlite3_exec(db, ("CREATE TABLE " + name + "(" + cols + ")").c_str(), nullptr, nullptr, nullptr),
+           "create");
   sqlite3_stmt* ins = nullptr;
-  checkSql(db, sqlite3_prepare_v2(db, ("INSERT INTO " + name + " VALUES(" + marks + ")").c_str(), -1, &ins, nullptr), "prep");
+  checkSql(db, sqlite3_prepare_v2(db, ("INSERT INTO " + name + " VALUES(" + marks + ")").c_str(), -1, &ins, nullptr),
+           "prep");
   std::string rec;
   for (int i = 0; i < count; ++i) {
     rec.assign(1, ' ');
@@ -112,36 +115,46 @@ struct Data {
     fs::create_directory(dir + "/out");
     checkSql(nullptr, sqlite3_open((dir + "/inventory.db").c_str(), &db), "open");
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    writeTable(dir, "system", kSystems, [](const std::string& f, int i) -> std::string {
-      if (f == "SYS_NO") return sysNo((i * 7919) % kSystems);
-      if (f == "NAME") return "Owner " + std::to_string(i);
-      if (f == "CITY") return "Springfield";
-      if (f == "PRIPHONE") return "5551234567";
-      return "";
-    }, db);
-    writeTable(dir, "softwre", kSoftware, [](const std::string& f, int i) -> std::string {
-      Rng r{std::uint64_t(i) * 2654435761u};
-      const int sys = int(r.pick(kSystems));
-      const std::string prod = kProducts[r.pick(20)] + std::string(" ") + std::to_string(r.pick(50));
-      if (f == "SYS_NO") return sysNo(sys);
-      if (f == "PRODNAME") return prod;
-      if (f == "REG_NO") return "R" + std::to_string(i);
-      if (f == "PTYPE") return "WP";
-      if (f == "PVERSION") return "5.1";
-      if (f == "VENDOR") return "ACME";
-      if (f == "SCOST") return "99.50";
-      if (f == "DTPURCH") return "20240309";
-      return "";
-    }, db);
-    writeTable(dir, "hardwre", kHardware, [](const std::string& f, int i) -> std::string {
-      Rng r{std::uint64_t(i) * 40503u + 7};
-      if (f == "SYS_NO") return sysNo(int(r.pick(kSystems)));
-      if (f == "PRODNAME") return "Device " + std::to_string(r.pick(100));
-      if (f == "SER_NO") return "S" + std::to_string(i);
-      if (f == "DTYPE") return "MON";
-      return "";
-    }, db);
-    writeTable(dir, "options", 1, [](const std::string&, int) { return std::string(); }, db);
+    writeTable(
+        dir, "system", kSystems,
+        [](const std::string& f, int i) -> std::string {
+          if (f == "SYS_NO") return sysNo((i * 7919) % kSystems);
+          if (f == "NAME") return "Owner " + std::to_string(i);
+          if (f == "CITY") return "Springfield";
+          if (f == "PRIPHONE") return "5551234567";
+          return "";
+        },
+        db);
+    writeTable(
+        dir, "softwre", kSoftware,
+        [](const std::string& f, int i) -> std::string {
+          Rng r{std::uint64_t(i) * 2654435761u};
+          const int sys = int(r.pick(kSystems));
+          const std::string prod = kProducts[r.pick(20)] + std::string(" ") + std::to_string(r.pick(50));
+          if (f == "SYS_NO") return sysNo(sys);
+          if (f == "PRODNAME") return prod;
+          if (f == "REG_NO") return "R" + std::to_string(i);
+          if (f == "PTYPE") return "WP";
+          if (f == "PVERSION") return "5.1";
+          if (f == "VENDOR") return "ACME";
+          if (f == "SCOST") return "99.50";
+          if (f == "DTPURCH") return "20240309";
+          return "";
+        },
+        db);
+    writeTable(
+        dir, "hardwre", kHardware,
+        [](const std::string& f, int i) -> std::string {
+          Rng r{std::uint64_t(i) * 40503u + 7};
+          if (f == "SYS_NO") return sysNo(int(r.pick(kSystems)));
+          if (f == "PRODNAME") return "Device " + std::to_string(r.pick(100));
+          if (f == "SER_NO") return "S" + std::to_string(i);
+          if (f == "DTYPE") return "MON";
+          return "";
+        },
+        db);
+    writeTable(
+        dir, "options", 1, [](const std::string&, int) { return std::string(); }, db);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   }
   ~Data() {
@@ -264,7 +277,12 @@ void Report_SoftwareByProduct_Sqlite(benchmark::State& state) {
 // shared 0: one user.
 BENCHMARK(Report_Full_Kovasto)->ArgName("shared")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Report_Full_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Report_SoftwareByProduct_Kovasto)->ArgName("shared")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Report_SoftwareByProduct_Kovasto)
+    ->ArgName("shared")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(Report_SoftwareByProduct_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

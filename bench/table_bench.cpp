@@ -71,10 +71,10 @@ const IndexSpec kIndex1{"softwre1", "UPPER(sys_no)+UPPER(ptype)"};
 
 const FieldList& softwreFields() {
   static const FieldList f = {
-      {"SYS_NO", 'C', 15, 0},  {"REG_NO", 'C', 15, 0},  {"PRODNAME", 'C', 25, 0}, {"DESC", 'C', 45, 0},
-      {"PTYPE", 'C', 3, 0},    {"SWTYPE", 'C', 1, 0},   {"PVERSION", 'C', 6, 0},  {"DTPURCH", 'D', 8, 0},
-      {"WEXPDT", 'D', 8, 0},   {"SUPPORT", 'C', 15, 0}, {"REGFLAG", 'C', 1, 0},   {"SCOST", 'N', 7, 2},
-      {"DSKSIZE", 'C', 5, 0},  {"VENDOR", 'C', 15, 0},  {"COMMENTS", 'M', 10, 0},
+      {"SYS_NO", 'C', 15, 0}, {"REG_NO", 'C', 15, 0},  {"PRODNAME", 'C', 25, 0}, {"DESC", 'C', 45, 0},
+      {"PTYPE", 'C', 3, 0},   {"SWTYPE", 'C', 1, 0},   {"PVERSION", 'C', 6, 0},  {"DTPURCH", 'D', 8, 0},
+      {"WEXPDT", 'D', 8, 0},  {"SUPPORT", 'C', 15, 0}, {"REGFLAG", 'C', 1, 0},   {"SCOST", 'N', 7, 2},
+      {"DSKSIZE", 'C', 5, 0}, {"VENDOR", 'C', 15, 0},  {"COMMENTS", 'M', 10, 0},
   };
   return f;
 }
@@ -93,22 +93,56 @@ struct Row {
 };
 
 Row makeRow(std::uint32_t i) {
-  static const char* const products[] = {
-      "WordStar",       "WordPerfect",  "Lotus 1-2-3",   "DataEase",        "Paradox",      "Quattro Pro",
-      "Norton Utilities", "PC Tools",   "ProComm Plus",  "Harvard Graphics", "AutoCAD",     "Ventura Publisher",
-      "PageMaker",      "QuickBASIC",   "Turbo Pascal",  "Turbo C",       "MultiMate",    "DisplayWrite",
-      "SideKick",       "XTree Gold",   "Carbon Copy",   "LapLink",       "Q&A",          "Symphony",
-      "Framework",      "Excel",        "Word",          "Windows",       "LANshare Lite", "LANtastic",
-      "PKZIP",          "McAfee Scan",  "Stacker",       "QEMM-386",      "DESQview",     "Peachtree",
-      "Quicken",        "TurboTax",     "Print Shop",    "Flight Simulator"};
+  static const char* const products[] = {"WordStar",
+                                         "WordPerfect",
+                                         "Lotus 1-2-3",
+                                         "DataEase",
+                                         "Paradox",
+                                         "Quattro Pro",
+                                         "Norton Utilities",
+                                         "PC Tools",
+                                         "ProComm Plus",
+                                         "Harvard Graphics",
+                                         "AutoCAD",
+                                         "Ventura Publisher",
+                                         "PageMaker",
+                                         "QuickBASIC",
+                                         "Turbo Pascal",
+                                         "Turbo C",
+                                         "MultiMate",
+                                         "DisplayWrite",
+                                         "SideKick",
+                                         "XTree Gold",
+                                         "Carbon Copy",
+                                         "LapLink",
+                                         "Q&A",
+                                         "Symphony",
+                                         "Framework",
+                                         "Excel",
+                                         "Word",
+                                         "Windows",
+                                         "LANshare Lite",
+                                         "LANtastic",
+                                         "PKZIP",
+                                         "McAfee Scan",
+                                         "Stacker",
+                                         "QEMM-386",
+                                         "DESQview",
+                                         "Peachtree",
+                                         "Quicken",
+                                         "TurboTax",
+                                         "Print Shop",
+                                         "Flight Simulator"};
   static const char* const editions[] = {"", " Pro", " Plus", " Network", " Deluxe", " Lite", " II", " Gold"};
   static const char* const types[] = {"WP", "SS", "DB", "UTL", "OS", "NET", "GRA", "CAD", "ACC", "DEV", "COM", "GAM"};
-  static const char* const vendors[] = {"MICROPRO", "WPCORP", "LOTUS", "ASHFORD", "BORLAND", "SYMANTEC", "CENTRAL",
-                                        "DATASTORM", "SPC", "AUTODESK", "XEROX", "ALDUS", "MICROSOFT", "NETCORP",
-                                        "ARTISOFT", "PKWARE", "INTUIT", "BRODERBUND", "QUARTERDEC", "STAC"};
-  static const char* const words[] = {"licence", "for", "accounting", "office", "copy", "upgrade", "from",
-                                      "version", "site", "network", "user", "installed", "by", "support",
-                                      "department", "second", "disk", "set", "manual", "missing", "original"};
+  static const char* const vendors[] = {"MICROPRO", "WPCORP",  "LOTUS",      "ASHFORD",    "BORLAND",
+                                        "SYMANTEC", "CENTRAL", "DATASTORM",  "SPC",        "AUTODESK",
+                                        "XEROX",    "ALDUS",   "MICROSOFT",  "NETCORP",    "ARTISOFT",
+                                        "PKWARE",   "INTUIT",  "BRODERBUND", "QUARTERDEC", "STAC"};
+  static const char* const words[] = {"licence", "for",     "accounting", "office",  "copy", "upgrade",
+                                      "from",    "version", "site",       "network", "user", "installed",
+                                      "by",      "support", "department", "second",  "disk", "set",
+                                      "manual",  "missing", "original"};
   Rng r{0x5EEDull * 1000003u + i};
   Row row;
   int sys = int(r.pick(kSystems));
@@ -152,7 +186,9 @@ Row makeRow(std::uint32_t i) {
   return row;
 }
 
-void exec(sqlite3* db, const std::string& sql) { checkSql(db, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), sql.c_str()); }
+void exec(sqlite3* db, const std::string& sql) {
+  checkSql(db, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), sql.c_str());
+}
 
 const char* const kSqlCreate =
     "CREATE TABLE softwre(sys_no TEXT, reg_no TEXT, prodname TEXT, \"desc\" TEXT, ptype TEXT, swtype TEXT, "
@@ -163,7 +199,7 @@ const char* const kSqlIndex1 = "CREATE INDEX softwre1 ON softwre(upper(sys_no), 
 
 struct Data {
   std::string dir;
-  std::vector<std::string> probeKeys;  // our seek keys (40 bytes) ...
+  std::vector<std::string> probeKeys;                         // our seek keys (40 bytes) ...
   std::vector<std::pair<std::string, std::string>> probeSql;  // ... and SQLite's two values
 
   std::string live() const { return dir + "/live"; }
@@ -215,8 +251,10 @@ struct Data {
       checkSql(nullptr, sqlite3_open(path.c_str(), &db[t]), "sqlite open");
       exec(db[t], kSqlCreate);
       exec(db[t], "BEGIN");
-      checkSql(db[t], sqlite3_prepare_v2(db[t], "INSERT INTO softwre VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &ins[t], nullptr),
-               "prepare");
+      checkSql(
+          db[t],
+          sqlite3_prepare_v2(db[t], "INSERT INTO softwre VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &ins[t], nullptr),
+          "prepare");
     }
     std::string rec;
     for (std::uint32_t i = 1; i <= kRecords; ++i) {
@@ -333,10 +371,11 @@ void Softwre_Seek_Sqlite(benchmark::State& state) {
   Data& d = data();
   sqlite3* db = openSql(d.dir + "/live.db", state.range(0) != 0);
   sqlite3_stmt* q = nullptr;
-  checkSql(db,
-           sqlite3_prepare_v2(db, "SELECT reg_no, \"desc\" FROM softwre WHERE upper(sys_no) = ?1 AND upper(prodname) = ?2",
-                              -1, &q, nullptr),
-           "prepare");
+  checkSql(
+      db,
+      sqlite3_prepare_v2(db, "SELECT reg_no, \"desc\" FROM softwre WHERE upper(sys_no) = ?1 AND upper(prodname) = ?2",
+                         -1, &q, nullptr),
+      "prepare");
   std::size_t i = 0, found = 0, bytes = 0;
   for (auto _ : state) {
     const auto& [sys, prod] = d.probeSql[i++ % kProbes];
@@ -363,7 +402,8 @@ void Softwre_Scan_Kovasto(benchmark::State& state) {
   Engine e(kv::platform::posixFileSystem());
   WorkArea* a = openLive(e, d, state.range(0) != 0);
   std::vector<int> cols;
-  for (const char* name : {"SYS_NO", "PRODNAME", "REG_NO", "DESC", "SCOST", "DTPURCH"}) cols.push_back(a->fieldIndex(name));
+  for (const char* name : {"SYS_NO", "PRODNAME", "REG_NO", "DESC", "SCOST", "DTPURCH"})
+    cols.push_back(a->fieldIndex(name));
   kv::values::Value v;
   for (auto _ : state) {
     std::uint32_t n = 0;
@@ -399,8 +439,8 @@ void Softwre_Scan_Sqlite(benchmark::State& state) {
     std::size_t sum = 0;
     while (sqlite3_step(q) == SQLITE_ROW) {
       for (int c = 0; c < 6; ++c)
-        sum += c == 4 ? std::size_t(sqlite3_column_double(q, c) > 0) : std::size_t(sqlite3_column_bytes(q, c)) +
-                                                                         (sqlite3_column_text(q, c) != nullptr);
+        sum += c == 4 ? std::size_t(sqlite3_column_double(q, c) > 0)
+                      : std::size_t(sqlite3_column_bytes(q, c)) + (sqlite3_column_text(q, c) != nullptr);
       ++n;
     }
     sqlite3_reset(q);
@@ -563,7 +603,11 @@ void buildMemory(benchmark::State& state) {
 void Softwre_BuildMemory(benchmark::State& state) { buildMemory(state); }
 void Softwre_BuildMemoryLarge(benchmark::State& state) { buildMemory(state); }
 BENCHMARK(Softwre_BuildMemory)->ArgName("records")->Arg(kRecords)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(Softwre_BuildMemoryLarge)->ArgName("records")->Arg(10 * kRecords)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Softwre_BuildMemoryLarge)
+    ->ArgName("records")
+    ->Arg(10 * kRecords)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // --- 6. system calls per record of a shared scan ----------------------------------------------
 
@@ -580,7 +624,8 @@ void Softwre_Calls_SharedScan(benchmark::State& state) {
   WorkArea* a = nullptr;
   check(e.open(d.live() + "/softwre", o, &a), "open");
   std::vector<int> cols;
-  for (const char* name : {"SYS_NO", "PRODNAME", "REG_NO", "DESC", "SCOST", "DTPURCH"}) cols.push_back(a->fieldIndex(name));
+  for (const char* name : {"SYS_NO", "PRODNAME", "REG_NO", "DESC", "SCOST", "DTPURCH"})
+    cols.push_back(a->fieldIndex(name));
   kv::values::Value v;
   double perRecord = 0;
   for (auto _ : state) {

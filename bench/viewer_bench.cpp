@@ -37,7 +37,8 @@ struct ViewerWorld {
     std::ofstream out(file, std::ios::binary);
     std::string block;
     for (long line = 0; block.size() < (1 << 20); ++line)
-      block += "Line " + std::to_string(line) + std::string(static_cast<std::size_t>(20 + line * 37 % 60), '.') + "\r\n";
+      block +=
+          "Line " + std::to_string(line) + std::string(static_cast<std::size_t>(20 + line * 37 % 60), '.') + "\r\n";
     for (std::uint64_t written = 0; written < kFileBytes; written += block.size()) out << block;
   }
   ~ViewerWorld() { std::filesystem::remove_all(folder); }

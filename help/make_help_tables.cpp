@@ -119,9 +119,8 @@ std::vector<std::map<std::string, std::string>> topics(const std::string& path) 
   std::vector<std::map<std::string, std::string>> records;
   std::map<std::string, std::string> topic;
   std::vector<std::string> scr;
-  const std::map<std::string, std::string> fieldOf = {{"proc", "HELPPROC"}, {"title", "HELPTITLE"},
-                                                      {"hot", "HELPHOT"},   {"file", "HELPFILE"},
-                                                      {"line", "HELPLINE"}};
+  const std::map<std::string, std::string> fieldOf = {
+      {"proc", "HELPPROC"}, {"title", "HELPTITLE"}, {"hot", "HELPHOT"}, {"file", "HELPFILE"}, {"line", "HELPLINE"}};
   auto flush = [&] {
     if (topic.empty() && scr.empty()) return;
     if (!topic.count("HELPTITLE")) throw Failure{path + ": a topic without a title"};
@@ -145,8 +144,8 @@ std::vector<std::map<std::string, std::string>> topics(const std::string& path) 
       scr.push_back(value);
     } else if (fieldOf.count(key)) {
       // The page shows the title without its last character: keep one blank behind it.
-      const std::map<std::string, int> widths = {{"proc", 10}, {"title", kTitleWidth - 1}, {"hot", 6},
-                                                 {"file", kIdWidth}, {"line", 78}};
+      const std::map<std::string, int> widths = {
+          {"proc", 10}, {"title", kTitleWidth - 1}, {"hot", 6}, {"file", kIdWidth}, {"line", 78}};
       if (static_cast<int>(value.size()) > widths.at(key)) throw Failure{path + ": too long for its field: " + line};
       topic[fieldOf.at(key)] = value;
     } else {

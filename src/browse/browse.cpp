@@ -193,12 +193,9 @@ std::string fieldPicture(const Value& field) {
     s.searchPicture = transPicture(s.activeKey);
   std::string picture = s.hasIndex ? s.searchPicture : std::string();
   if (field.isText() && field.text().size() > 40) {
-    if (picture.empty())
-      picture = "@S40";
-    else if (picture[0] == '@')
-      picture = "@S40" + picture.substr(1);
-    else
-      picture = "@S40 " + picture;
+    if (picture.empty()) picture = "@S40";
+    else if (picture[0] == '@') picture = "@S40" + picture.substr(1);
+    else picture = "@S40 " + picture;
   }
   return picture;
 }
@@ -211,14 +208,16 @@ Value readSearch() {
   if (s.noSearchField) {
     // A kept message (where a report went) stands in its place until the key this wait takes.
     const std::string& kept = screen::keptMessage();
-    screen::sayIn(screen::ZMSGLINE(), 0, screen::padRight(kept.empty() ? std::string(kNoFieldMessage) : "  " + kept, 80),
+    screen::sayIn(screen::ZMSGLINE(), 0,
+                  screen::padRight(kept.empty() ? std::string(kNoFieldMessage) : "  " + kept, 80),
                   settings().text(slot::MessageColour));
     screen::ZWAIT(s.help);
     return Value("");
   }
   const auto& keys = s.definition->keys;
-  const std::string prompt =
-      s.keyNumber >= 1 && s.keyNumber <= static_cast<int>(keys.size()) ? keys[static_cast<std::size_t>(s.keyNumber - 1)].prompt : "";
+  const std::string prompt = s.keyNumber >= 1 && s.keyNumber <= static_cast<int>(keys.size())
+                                 ? keys[static_cast<std::size_t>(s.keyNumber - 1)].prompt
+                                 : "";
   screen::GetArgs args;
   args.row = screen::ZMSGLINE();
   args.col = 0;
@@ -251,10 +250,8 @@ void goHome() {
   BrowseState& s = br().state;
   s.highlighted = 1;
   const std::string limit = trimmedRight(s.limit);
-  if (s.hasIndex && !limit.empty())
-    findKey(limit);
-  else
-    (void)s.area->goTop();
+  if (s.hasIndex && !limit.empty()) findKey(limit);
+  else (void)s.area->goTop();
   ZREDISP(true);
 }
 
@@ -312,7 +309,8 @@ int ZBROWSE(int& level, std::string_view title, std::string_view options, int ro
   table::WorkArea* area = store::currentArea();
   const SearchDefinition* definition = area ? SARRAYS(area->alias()) : nullptr;
   if (!definition || definition->columns.empty()) {
-    screen::ZDIALOGBOX(area ? "There is nothing to browse in " + area->alias() : std::string("No file is open to browse"));
+    screen::ZDIALOGBOX(area ? "There is nothing to browse in " + area->alias()
+                            : std::string("No file is open to browse"));
     return code::Leave;
   }
 
@@ -381,12 +379,9 @@ int ZBROWSE(int& level, std::string_view title, std::string_view options, int ro
   {
     table::WorkArea& a = *s.area;
     const int last = con.lastKey();
-    if (a.eof() && last != key::Esc && last != key::Ins && autoAdd)
-      con.putKey(key::Ins);
-    else if (a.eof() && last == key::Esc)
-      con.putKey(key::Esc);
-    else if (!inRange())
-      con.putKey(key::Home);
+    if (a.eof() && last != key::Esc && last != key::Ins && autoAdd) con.putKey(key::Ins);
+    else if (a.eof() && last == key::Esc) con.putKey(key::Esc);
+    else if (!inRange()) con.putKey(key::Home);
   }
   ZREDISP(true);
   const std::string keyBar = keyBarText(s.options);
@@ -420,32 +415,20 @@ int ZBROWSE(int& level, std::string_view title, std::string_view options, int ro
         putKeys(key::Down, pageDownKeys());
         ZBLINEDOWN();
         break;
-      case key::Down:
-        ZBLINEDOWN();
-        break;
-      case key::Up:
-        ZBLINEUP();
-        break;
+      case key::Down: ZBLINEDOWN(); break;
+      case key::Up: ZBLINEUP(); break;
       case key::PgUp:
         putKeys(key::Up, pageUpKeys());
         ZBLINEUP();
         break;
-      case key::Home:
-        goHome();
-        break;
-      case key::End:
-        goEnd();
-        break;
+      case key::Home: goHome(); break;
+      case key::End: goEnd(); break;
       case key::Right:
       case key::Left:
       case key::CtrlLeft:
-      case key::CtrlRight:
-        scrollSideways(k);
-        break;
+      case key::CtrlRight: scrollSideways(k); break;
       case key::Esc:
-      case key::Ins:
-        done = true;
-        break;
+      case key::Ins: done = true; break;
       default:
         if ((k == key::Enter && EMPTYINMES(entered) && !atEnd) || (k == key::Del && !atEnd)) {
           done = true;
@@ -475,9 +458,7 @@ int ZBROWSE(int& level, std::string_view title, std::string_view options, int ro
         if (settings().flag(slot::DimBrowse)) screen::ZFIXCOLOR(lv.window);
         result = code::Add;
         break;
-      case key::Del:
-        result = code::Delete;
-        break;
+      case key::Del: result = code::Delete; break;
       case key::Enter:
         screen::ZFIXCOLOR(lv.window);
         result = code::Change;
@@ -508,16 +489,11 @@ bool ZSETSCROLL(bool on) {
 
 bool EMPTYINMES(const Value& value) {
   switch (value.type()) {
-    case values::Type::Nil:
-      return true;
-    case values::Type::Text:
-      return value.text().find_first_not_of(" \t\r\n") == std::string::npos;
-    case values::Type::Number:
-      return value.number() == 0;
-    case values::Type::Date:
-      return value.date().blank();
-    case values::Type::Logical:
-      return !value.logical();
+    case values::Type::Nil: return true;
+    case values::Type::Text: return value.text().find_first_not_of(" \t\r\n") == std::string::npos;
+    case values::Type::Number: return value.number() == 0;
+    case values::Type::Date: return value.date().blank();
+    case values::Type::Logical: return !value.logical();
   }
   return true;
 }

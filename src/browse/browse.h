@@ -31,17 +31,17 @@ int ZBROWSE(int& level, std::string_view title, std::string_view options, int ro
             const values::Value& noadd = {});
 
 // Companions; they work on the browse in progress.
-void ZSETUPS();                          // builds and opens, redraws or rebuilds the window
-void ZREDISP(bool fromCurrent);          // repaints the page
-void ZZREDISP();                         // repaints keeping the current record on its row
+void ZSETUPS();                                       // builds and opens, redraws or rebuilds the window
+void ZREDISP(bool fromCurrent);                       // repaints the page
+void ZZREDISP();                                      // repaints keeping the current record on its row
 int ZPUTBROWSE(int row, int textAttr, int lineAttr);  // draws the current record on a screen row
 void ZBLINEUP();
 void ZBLINEDOWN();
-void ZGETOUT();                          // ZBLINEDOWN after Down, ZBLINEUP after Up
-void ZBFLUSH(int key);                   // drops waiting keys equal to key from the buffer front
-void ZRELBROWSE();                       // frees the level of the browse in progress
-bool ZSETSCROLL();                       // the scroll-reset switch (default on)
-bool ZSETSCROLL(bool on);                // sets it; returns the previous setting
+void ZGETOUT();                               // ZBLINEDOWN after Down, ZBLINEUP after Up
+void ZBFLUSH(int key);                        // drops waiting keys equal to key from the buffer front
+void ZRELBROWSE();                            // frees the level of the browse in progress
+bool ZSETSCROLL();                            // the scroll-reset switch (default on)
+bool ZSETSCROLL(bool on);                     // sets it; returns the previous setting
 bool EMPTYINMES(const values::Value& value);  // whether a search entry is empty
 
 }  // namespace kv::browse

@@ -126,10 +126,8 @@ void ZBLINEUP() {
 
 void ZGETOUT() {
   const int last = screen::console().lastKey();
-  if (last == key::Down)
-    ZBLINEDOWN();
-  else if (last == key::Up)
-    ZBLINEUP();
+  if (last == key::Down) ZBLINEDOWN();
+  else if (last == key::Up) ZBLINEUP();
 }
 
 void ZBFLUSH(int key) {

@@ -29,17 +29,17 @@ struct BrowseLevel {
 // The state of the browse in progress. Every ZBROWSE call saves it on entry and restores it on
 // exit.
 struct BrowseState {
-  int level = 0;            // the level of the browse in progress (1..20), 0 when none
+  int level = 0;  // the level of the browse in progress (1..20), 0 when none
   int top = 0, left = 0, rows = 8;
-  int firstColumn = 1;      // 1-based index of the leftmost visible column
-  int lastColumn = 1;       // rightmost column that fits in 80 screen columns
-  int highlighted = 1;      // page row (1..rows) of the current record
-  int filled = 1;           // page rows holding a record (at least 1)
-  int innerWidth = 0;       // width between the side borders
-  std::string blankRow;     // an empty record row: blanks with the column separators
-  std::string activeKey;    // key expression of the limit test and the searches
+  int firstColumn = 1;    // 1-based index of the leftmost visible column
+  int lastColumn = 1;     // rightmost column that fits in 80 screen columns
+  int highlighted = 1;    // page row (1..rows) of the current record
+  int filled = 1;         // page rows holding a record (at least 1)
+  int innerWidth = 0;     // width between the side borders
+  std::string blankRow;   // an empty record row: blanks with the column separators
+  std::string activeKey;  // key expression of the limit test and the searches
   std::string searchPicture;
-  int keyNumber = 0;        // which search prompt and picture apply (1-based)
+  int keyNumber = 0;          // which search prompt and picture apply (1-based)
   values::Value searchField;  // blank value of the search field's type and width
   std::string initialSearch;  // the search argument as key text
   std::string limit;          // upper-cased key prefix of the range
@@ -48,10 +48,10 @@ struct BrowseState {
   bool noSearchField = false;
 
   // What the engine needs besides: the table, its definition and the call's arguments.
-  table::WorkArea* area = nullptr;            // the browsed table (the current one at entry)
+  table::WorkArea* area = nullptr;  // the browsed table (the current one at entry)
   const SearchDefinition* definition = nullptr;
-  bool hasIndex = false;                      // the table had an active index at entry
-  bool lookup = false;                        // options empty (silent, or after "B")
+  bool hasIndex = false;  // the table had an active index at entry
+  bool lookup = false;    // options empty (silent, or after "B")
   std::string title, options, help;
   values::Value searchValue;                  // its type decides the search field's type
   std::optional<values::Expression> keyExpr;  // activeKey compiled (none when it did not compile)

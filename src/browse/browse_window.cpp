@@ -30,8 +30,8 @@ std::uint8_t attrSlot(int slot) { return static_cast<std::uint8_t>(screen::rt().
 
 // A row of the frame block: its left end, a run of fill per column joined by the junction, its
 // right end, all in the frame attribute.
-void frameRow(std::string& image, char leftEnd, char fill, char junction, char rightEnd,
-              const std::vector<int>& widths, std::uint8_t attr) {
+void frameRow(std::string& image, char leftEnd, char fill, char junction, char rightEnd, const std::vector<int>& widths,
+              std::uint8_t attr) {
   auto cell = [&](char ch) {
     image += ch;
     image += static_cast<char>(attr);
@@ -171,17 +171,14 @@ int ZPUTBROWSE(int row, int textAttr, int lineAttr) {
 
 void drawBlankRow(int row) {
   const BrowseState& s = br().state;
-  screen::sayAttr(row, s.left + 1, s.blankRow,
-                  screen::attrOf(screen::rt().settings.text(screen::slot::FrameColour)));
+  screen::sayAttr(row, s.left + 1, s.blankRow, screen::attrOf(screen::rt().settings.text(screen::slot::FrameColour)));
 }
 
 void drawCurrent(bool highlighted) {
   const BrowseState& s = br().state;
   using namespace screen::slot;
-  if (highlighted)
-    ZPUTBROWSE(s.top + s.highlighted, attrSlot(HighlightAttr), attrSlot(HighlightFrameAttr));
-  else
-    ZPUTBROWSE(s.top + s.highlighted, attrSlot(NormalAttr), attrSlot(FrameAttr));
+  if (highlighted) ZPUTBROWSE(s.top + s.highlighted, attrSlot(HighlightAttr), attrSlot(HighlightFrameAttr));
+  else ZPUTBROWSE(s.top + s.highlighted, attrSlot(NormalAttr), attrSlot(FrameAttr));
 }
 
 void rebuildWindow() {
@@ -194,10 +191,8 @@ void rebuildWindow() {
 namespace {
 
 void repaintAfterScroll() {
-  if (br().scrollReset)
-    ZREDISP(true);
-  else
-    ZZREDISP();
+  if (br().scrollReset) ZREDISP(true);
+  else ZZREDISP();
 }
 
 void resetHighlight() {
@@ -255,8 +250,7 @@ void scrollSideways(int key) {
       resetHighlight();
       rebuildWindow();
       break;
-    default:
-      return;
+    default: return;
   }
   repaintAfterScroll();
 }

@@ -52,8 +52,7 @@ const KeyChoice* keyChoice(const std::string& alias) {
 int keyOfActiveIndex(const table::WorkArea& area, const KeyChoice& choice) {
   const int last = static_cast<int>(choice.items.size());
   if (area.order() < 1) return last;
-  const std::string active =
-      table::upperAscii(area.index(static_cast<std::size_t>(area.order() - 1)).expression());
+  const std::string active = table::upperAscii(area.index(static_cast<std::size_t>(area.order() - 1)).expression());
   for (int k = 1; k < last; ++k) {
     const store::IndexDef* def = store::findIndex(choice.files[static_cast<std::size_t>(k - 1)]);
     if (def && table::upperAscii(def->expression) == active) return k;

@@ -41,18 +41,15 @@ std::string fitRight(std::string text, std::size_t width) {
   return std::string(width - text.size(), ' ') + text;
 }
 
-
 std::string columnText(const Value& v, const ColumnRow& row) {
   const auto width = static_cast<std::size_t>(row.width);
   switch (row.kind) {
-    case Kind::Text:
-      return screen::padRight(v.text(), width);
+    case Kind::Text: return screen::padRight(v.text(), width);
     case Kind::Number:
       return fitRight(v.isNil() ? std::string() : values::formatValue(v, row.picture, screen::dateSettings()), width);
     case Kind::Date:
       return screen::padRight(v.isNil() ? std::string() : values::formatValue(v, "@D", screen::dateSettings()), width);
-    case Kind::Logical:
-      return screen::padRight(v.isNil() ? "" : (v.logical() ? "T" : "F"), width);
+    case Kind::Logical: return screen::padRight(v.isNil() ? "" : (v.logical() ? "T" : "F"), width);
   }
   return std::string(width, ' ');
 }

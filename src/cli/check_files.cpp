@@ -108,9 +108,10 @@ std::string fieldProblem(const table::FieldDef& f, std::string_view stored) {
   switch (f.type) {
     case 'N': return numberReadable(stored) ? "" : shown(stored) + " is not a number";
     case 'D': return values::dateFromStorage(stored) ? "" : shown(stored) + " is not a date";
-    case 'L': return std::string_view("TFYNtfyn? ").find(stored[0]) != std::string_view::npos
-                         ? ""
-                         : shown(stored) + " is not a logical value";
+    case 'L':
+      return std::string_view("TFYNtfyn? ").find(stored[0]) != std::string_view::npos
+                 ? ""
+                 : shown(stored) + " is not a logical value";
     default: return {};
   }
 }
@@ -162,7 +163,9 @@ void openIndex(CliContext& cx, const table::DbfFile& dbf, table::MemoFile* memo,
     ix.file.reset();
     return;
   }
-  if (Status k = table::RecordKeys::compile(dbf, memo, ix.def->expression, values::DateProvider(cx.clock).settings(), &ix.keys); !k) {
+  if (Status k = table::RecordKeys::compile(dbf, memo, ix.def->expression, values::DateProvider(cx.clock).settings(),
+                                            &ix.keys);
+      !k) {
     ix.problems.add("its key does not fit the table: " + k.message());
     ix.file.reset();
     return;
@@ -283,8 +286,8 @@ TablePass checkTable(CliContext& cx, const store::TableDef& t) {
   if (Status s = dbf.recordsPastCount(&pastCount, &livePastCount); !s) dbfProblems.add(s.message());
   if (livePastCount > 0)
     dbfProblems.add(std::to_string(livePastCount) + (livePastCount == 1 ? " record" : " records") +
-                    " past the record count in its header (" + std::to_string(count) +
-                    "): Reorganize/Sort recovers " + (livePastCount == 1 ? "it" : "them"));
+                    " past the record count in its header (" + std::to_string(count) + "): Reorganize/Sort recovers " +
+                    (livePastCount == 1 ? "it" : "them"));
   for (auto& ix : indexes) {
     openIndex(cx, dbf, files.memo.get(), ix);
     if (ix.file) ix.fresh.reserve(std::size_t(count) * std::size_t(ix.keys->width()));
@@ -340,8 +343,8 @@ TablePass checkTable(CliContext& cx, const store::TableDef& t) {
 void leftoverFindings(CliContext& cx, const store::TableDef& t, std::vector<FileFinding>* out) {
   const std::string prefix = cx.path("");
   for (const std::string& copy : table::findLeftovers(cx.files, cx.path(t.name), store::indexPaths(t, prefix)))
-    out->push_back({copy.substr(prefix.size()),
-                    "a copy left by a run that stopped; the next start of the program removes it"});
+    out->push_back(
+        {copy.substr(prefix.size()), "a copy left by a run that stopped; the next start of the program removes it"});
 }
 
 }  // namespace

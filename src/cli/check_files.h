@@ -25,9 +25,9 @@ namespace kv::cli {
 
 // One line of the report: a file and what is wrong with it ("" when it is ok).
 struct FileFinding {
-  std::string file;      // name in the data folder, e.g. "softwre0.kvx"
-  std::string problem;   // the first problem found, with its place; "" when ok
-  long moreProblems = 0; // how many more were found in the same file
+  std::string file;        // name in the data folder, e.g. "softwre0.kvx"
+  std::string problem;     // the first problem found, with its place; "" when ok
+  long moreProblems = 0;   // how many more were found in the same file
   bool unchecked = false;  // could not be checked (locked, unreadable): problem says why
 };
 

@@ -37,7 +37,8 @@ Status openTableFiles(CliContext& cx, const std::string& base, TableFiles* out) 
     if (Status o = table::DbfFile::open(cx.files, dbfPath, true, &out->dbf); !o) return o;
     switch (out->dbf->lockOpen(false)) {
       case platform::LockResult::Granted: return Status::success();
-      case platform::LockResult::Busy: return Status::busy("table " + dbfPath + " is in exclusive use by another station");
+      case platform::LockResult::Busy:
+        return Status::busy("table " + dbfPath + " is in exclusive use by another station");
       default: return Status::ioError("cannot lock table " + dbfPath);
     }
   });
@@ -62,7 +63,8 @@ bool RecordReader::next(std::uint32_t* recno, std::string_view* bytes) {
   if (next_ >= first_ + n_) {
     const std::size_t len = dbf_.recordLength();
     first_ = next_;
-    n_ = std::min<std::uint32_t>(count_ - next_ + 1, static_cast<std::uint32_t>(std::max<std::size_t>(1, kChunkBytes / len)));
+    n_ = std::min<std::uint32_t>(count_ - next_ + 1,
+                                 static_cast<std::uint32_t>(std::max<std::size_t>(1, kChunkBytes / len)));
     status_ = dbf_.readRecords(first_, n_, &chunk_);
     if (!status_) return false;
   }

@@ -10,7 +10,20 @@ namespace kv::cli {
 namespace {
 
 // Values of getopt_long for the long-only options.
-enum OptionId { kHelp = 'h', kVersion = 'V', kData = 1000, kCheck, kExport, kImport, kOutput, kAddCodes, kWait, kReport, kListReports, kTotals };
+enum OptionId {
+  kHelp = 'h',
+  kVersion = 'V',
+  kData = 1000,
+  kCheck,
+  kExport,
+  kImport,
+  kOutput,
+  kAddCodes,
+  kWait,
+  kReport,
+  kListReports,
+  kTotals
+};
 
 const option kOptions[] = {
     {"help", no_argument, nullptr, kHelp},
@@ -74,9 +87,15 @@ bool parseOptions(int argc, char** argv, CliOptions* out, std::string* error) {
     int c = getopt_long(argc, argv, ":hV", kOptions, &index);
     if (c == -1) break;
     switch (c) {
-      case kHelp: if (!setCommand(&o, Command::Help, error)) return false; break;
-      case kVersion: if (!setCommand(&o, Command::Version, error)) return false; break;
-      case kCheck: if (!setCommand(&o, Command::Check, error)) return false; break;
+      case kHelp:
+        if (!setCommand(&o, Command::Help, error)) return false;
+        break;
+      case kVersion:
+        if (!setCommand(&o, Command::Version, error)) return false;
+        break;
+      case kCheck:
+        if (!setCommand(&o, Command::Check, error)) return false;
+        break;
       case kData: o.dataFolder = optarg; break;
       case kExport:
         if (!setCommand(&o, Command::Export, error)) return false;
@@ -90,7 +109,9 @@ bool parseOptions(int argc, char** argv, CliOptions* out, std::string* error) {
         if (!setCommand(&o, Command::Report, error)) return false;
         o.title = optarg;
         break;
-      case kListReports: if (!setCommand(&o, Command::ListReports, error)) return false; break;
+      case kListReports:
+        if (!setCommand(&o, Command::ListReports, error)) return false;
+        break;
       case kTotals: {
         const std::string_view v = optarg;
         if (v != "1" && v != "2" && v != "3") {
@@ -102,8 +123,14 @@ bool parseOptions(int argc, char** argv, CliOptions* out, std::string* error) {
         sawTotals = true;
         break;
       }
-      case kOutput: o.outputFile = optarg; sawOutput = true; break;
-      case kAddCodes: o.addCodes = true; sawAddCodes = true; break;
+      case kOutput:
+        o.outputFile = optarg;
+        sawOutput = true;
+        break;
+      case kAddCodes:
+        o.addCodes = true;
+        sawAddCodes = true;
+        break;
       case kWait: {
         std::string_view v = optarg;
         auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), o.waitSeconds);
@@ -114,12 +141,8 @@ bool parseOptions(int argc, char** argv, CliOptions* out, std::string* error) {
         sawWait = true;
         break;
       }
-      case ':':
-        *error = "option " + typedOption(argv, optind) + " needs an argument";
-        return false;
-      default:
-        *error = "unknown option " + typedOption(argv, optind);
-        return false;
+      case ':': *error = "option " + typedOption(argv, optind) + " needs an argument"; return false;
+      default: *error = "unknown option " + typedOption(argv, optind); return false;
     }
   }
   // What is left are the words that are no options (getopt_long moved them to the end): the CSV

@@ -21,14 +21,14 @@ enum class Command { Screens, Help, Version, Check, Export, Import, Report, List
 
 struct CliOptions {
   Command command = Command::Screens;
-  std::string dataFolder;   // --data; "" is the current folder
-  std::string table;        // --export TABLE, --import TABLE FILE
-  std::string title;        // --report TITLE
-  std::string inputFile;    // --import TABLE FILE
-  std::string outputFile;   // --output; "" is standard output (--report: the configuration's destination)
-  int totals = 1;           // --totals: the totals mode of --report
-  bool addCodes = false;    // --add-codes
-  int waitSeconds = 60;     // --wait: how long to wait for other stations' locks
+  std::string dataFolder;          // --data; "" is the current folder
+  std::string table;               // --export TABLE, --import TABLE FILE
+  std::string title;               // --report TITLE
+  std::string inputFile;           // --import TABLE FILE
+  std::string outputFile;          // --output; "" is standard output (--report: the configuration's destination)
+  int totals = 1;                  // --totals: the totals mode of --report
+  bool addCodes = false;           // --add-codes
+  int waitSeconds = 60;            // --wait: how long to wait for other stations' locks
   std::vector<std::string> words;  // command-line words for the screens
 };
 

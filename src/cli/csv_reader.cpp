@@ -38,7 +38,9 @@ struct Collector {
   }
 };
 
-void onField(void* data, std::size_t len, void* self) { static_cast<Collector*>(self)->field(static_cast<const char*>(data), len); }
+void onField(void* data, std::size_t len, void* self) {
+  static_cast<Collector*>(self)->field(static_cast<const char*>(data), len);
+}
 void onRow(int c, void* self) { static_cast<Collector*>(self)->end(c); }
 int noSpace(unsigned char) { return 0; }
 
@@ -63,8 +65,9 @@ bool parseCsv(std::string_view text, std::vector<CsvRow>* rows, std::string* err
     // before it are counted).
     int code = csv_error(&p);
     *error = "line " + std::to_string(c.line) + ": " +
-             (code == CSV_EPARSE ? (done == text.size() ? "a quoted field is not closed before the end of the file"
-                                                        : "a quote is out of place (quotes go around a whole field, doubled inside it)")
+             (code == CSV_EPARSE ? (done == text.size()
+                                        ? "a quoted field is not closed before the end of the file"
+                                        : "a quote is out of place (quotes go around a whole field, doubled inside it)")
                                  : csv_strerror(code));
   }
   csv_free(&p);

@@ -100,10 +100,11 @@ int runExport(CliContext& cx, const std::string& table, const std::string& outpu
     platform::IoResult io;
     std::unique_ptr<platform::PrintJob> file = platform::openFileJob(cx.files, outputFile, &io);
     s = file ? Status::success() : Status::ioError(io.message);
-    if (s) s = exportTable(cx, *t, [&](std::string_view piece) {
-      const platform::IoResult w = file->write(piece);
-      return w ? Status::success() : Status::ioError(w.message);
-    });
+    if (s)
+      s = exportTable(cx, *t, [&](std::string_view piece) {
+        const platform::IoResult w = file->write(piece);
+        return w ? Status::success() : Status::ioError(w.message);
+      });
     if (s) {
       const platform::IoResult f = file->finish(nullptr);
       if (!f) s = Status::ioError(f.message);

@@ -76,7 +76,8 @@ bool needs(const References& r, const CodeTable& c) {
 }
 
 // Records holding nothing but a code, for a code table.
-std::vector<NewRecord> codeRecords(const table::WorkArea& area, const char* field, const std::vector<std::string>& codes) {
+std::vector<NewRecord> codeRecords(const table::WorkArea& area, const char* field,
+                                   const std::vector<std::string>& codes) {
   std::vector<NewRecord> out;
   int fi = area.fieldIndex(field);
   for (const std::string& code : codes) {
@@ -119,7 +120,8 @@ int runImport(CliContext& cx, const std::string& tableName, const std::string& f
   const store::TableDef* t = tableByName(cx, tableName);
   if (!t) return kExitCannotRun;
   if (!importable(t->name)) {
-    cx.messages << "kovasto: --import adds to system, softwre, hardwre, vendor, types or htype, not " << t->name << "\n";
+    cx.messages << "kovasto: --import adds to system, softwre, hardwre, vendor, types or htype, not " << t->name
+                << "\n";
     return kExitCannotRun;
   }
   std::string text, error;
@@ -210,8 +212,8 @@ int runImport(CliContext& cx, const std::string& tableName, const std::string& f
   bool appended = false;
   Status s = appendAllOrNothing(engine, tables, &appended);
   if (!s && !appended) return cannot(s);
-  out << "kovasto: imported " << imported << " row" << (imported == 1 ? "" : "s") << " into "
-      << t->name << addedNote << "\n";
+  out << "kovasto: imported " << imported << " row" << (imported == 1 ? "" : "s") << " into " << t->name << addedNote
+      << "\n";
   if (s) return kExitOk;
   cx.messages << "kovasto: the rows are in, but not everything around them is finished (" << s.message()
               << "); the program finishes it on its next open of the table\n";

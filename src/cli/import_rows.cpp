@@ -67,8 +67,7 @@ Converted toNumber(const table::FieldDef& f, std::string_view text, std::string*
   std::string_view number = t[0] == '+' ? t.substr(1) : t;
   double v = 0;
   auto [p, ec] = std::from_chars(number.data(), number.data() + number.size(), v);
-  if (ec != std::errc() || p != number.data() + number.size())
-    return "\"" + std::string(t) + "\" is not a number";
+  if (ec != std::errc() || p != number.data() + number.size()) return "\"" + std::string(t) + "\" is not a number";
   *stored = values::formatNumber(v, f.width, f.decimals);
   if (stored->find('*') != std::string::npos)
     return "\"" + std::string(t) + "\" does not fit the field (at most " + numberLimit(f) + ")";
@@ -82,7 +81,8 @@ Converted toDate(std::string_view text, std::string* stored) {
     return {};
   }
   std::string digits;
-  if (t.size() == 10 && t[4] == '-' && t[7] == '-') digits = std::string(t.substr(0, 4)) + std::string(t.substr(5, 2)) + std::string(t.substr(8, 2));
+  if (t.size() == 10 && t[4] == '-' && t[7] == '-')
+    digits = std::string(t.substr(0, 4)) + std::string(t.substr(5, 2)) + std::string(t.substr(8, 2));
   else if (t.size() == 8) digits = std::string(t);
   bool ok = digits.size() == 8 && digits.find_first_not_of("0123456789") == std::string::npos;
   if (ok) {
@@ -164,7 +164,8 @@ ImportPlan planImport(const std::string& table, const table::FieldList& fields, 
   // Lookups by field of this table.
   std::map<int, Lookup> lookups;
   std::set<std::string> addedTypes, addedHtypes, addedVendors;
-  auto lookup = [&](const char* field, const std::set<std::string>* set, std::vector<std::string>* addTo, const char* what) {
+  auto lookup = [&](const char* field, const std::set<std::string>* set, std::vector<std::string>* addTo,
+                    const char* what) {
     int f = table::findField(fields, field);
     if (f >= 0) lookups[f] = Lookup{set, addCodes ? addTo : nullptr, what};
   };
@@ -174,8 +175,9 @@ ImportPlan planImport(const std::string& table, const table::FieldList& fields, 
   }
   if (table == "softwre") lookup("ptype", &onFile.softwareTypes, &plan.codes.softwareTypes, "program type");
   if (table == "hardwre") lookup("dtype", &onFile.hardwareTypes, &plan.codes.hardwareTypes, "device type");
-  std::map<std::vector<std::string>*, std::set<std::string>*> added = {
-      {&plan.codes.vendors, &addedVendors}, {&plan.codes.softwareTypes, &addedTypes}, {&plan.codes.hardwareTypes, &addedHtypes}};
+  std::map<std::vector<std::string>*, std::set<std::string>*> added = {{&plan.codes.vendors, &addedVendors},
+                                                                       {&plan.codes.softwareTypes, &addedTypes},
+                                                                       {&plan.codes.hardwareTypes, &addedHtypes}};
   const int vendorKey = table == "vendor" ? table::findField(fields, "vendor") : -1;
   std::map<std::string, long> newVendors;  // code -> line
 
@@ -193,7 +195,8 @@ ImportPlan planImport(const std::string& table, const table::FieldList& fields, 
     rec.bytes.reserve(recordLength);
     rec.bytes = " ";
     std::vector<std::string> stored(fields.size());
-    for (std::size_t i = 0; i < fields.size(); ++i) stored[i] = std::string(static_cast<std::size_t>(fields[i].width), ' ');
+    for (std::size_t i = 0; i < fields.size(); ++i)
+      stored[i] = std::string(static_cast<std::size_t>(fields[i].width), ' ');
     for (std::size_t c = 0; c < row.fields.size(); ++c) {
       const int fi = column[c];
       const table::FieldDef& f = fields[static_cast<std::size_t>(fi)];
@@ -225,7 +228,8 @@ ImportPlan planImport(const std::string& table, const table::FieldList& fields, 
         if (key.empty()) plan.problems.push_back(at + "a vendor code must not be empty");
         else if (onFile.vendors.count(key)) plan.problems.push_back(at + "vendor \"" + key + "\" is on file already");
         else if (auto it = newVendors.find(key); it != newVendors.end())
-          plan.problems.push_back(at + "vendor \"" + key + "\" is given on line " + std::to_string(it->second) + " already");
+          plan.problems.push_back(at + "vendor \"" + key + "\" is given on line " + std::to_string(it->second) +
+                                  " already");
         else newVendors[key] = row.line;
       }
       auto lk = lookups.find(fi);

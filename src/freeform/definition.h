@@ -21,10 +21,10 @@ struct RelatedTable {
 };
 
 struct FileEntry {
-  std::string table;   // "softwre"
-  std::string path;    // "" the data folder
-  std::string title;   // "Software Records"
-  std::string index;   // findex1; "" read without an index
+  std::string table;  // "softwre"
+  std::string path;   // "" the data folder
+  std::string title;  // "Software Records"
+  std::string index;  // findex1; "" read without an index
   std::vector<RelatedTable> related;
 };
 

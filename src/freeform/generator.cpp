@@ -80,8 +80,8 @@ std::optional<std::string> chooseConfiguration() {
     if (maint::escaped()) return std::nullopt;
     store::ZOF("prnlist");
     int level = 0;
-    browse::ZBROWSE(level, "Printer Configurations", "", 8, 5, 2, "", Value(screen::padRight(typed, 3)),
-                    "FREEPRN.HLP", Value("N"));
+    browse::ZBROWSE(level, "Printer Configurations", "", 8, 5, 2, "", Value(screen::padRight(typed, 3)), "FREEPRN.HLP",
+                    Value("N"));
     const bool exact = screen::ZWINSTATIC(screen::slot::ExactMatch).logical();
     table::WorkArea* printers = store::area("prnlist");
     if (printers && !printers->eof()) return screen::trimRight(textOf(*printers, "pcno"));
@@ -109,8 +109,8 @@ void offerAnotherConfiguration() {
   const std::string pcno = screen::trimRight(textOf(*headers, "pcno"));
   store::ZOF("prnlist");
   table::WorkArea* printers = store::area("prnlist");
-  const bool onFile = printers && !pcno.empty() && printers->seek(table::upperAscii(pcno), table::SeekMode::Exact) &&
-                      printers->found();
+  const bool onFile =
+      printers && !pcno.empty() && printers->seek(table::upperAscii(pcno), table::SeekMode::Exact) && printers->found();
   store::ZOF("apireps");
   if (onFile) return;
   const std::string who =
@@ -137,8 +137,10 @@ void addReport(const GeneratorSession& session) {
   if (!headers) return;
   const platform::Clock& clock = *screen::rt().os.clock;
   std::string identity = newIdentity(clock, [](const std::string& id) { return identityTaken(id); });
-  const table::FieldValues fields = {{"program", Value(programKey())}, {"filename", Value(session.file.table)},
-                                     {"title", Value(title)},          {"identity", Value(identity)},
+  const table::FieldValues fields = {{"program", Value(programKey())},
+                                     {"filename", Value(session.file.table)},
+                                     {"title", Value(title)},
+                                     {"identity", Value(identity)},
                                      {"pcno", Value(*pcno)}};
   if (!store::ZAPPEND(*headers, fields)) return;
   // Another station may have found the same identity free before this one appended. The append
@@ -165,7 +167,8 @@ void ZFREE() {
       screen::say(23, 0, screen::padRight("Setting up Report Table. Please wait...", 79));
       store::ZOF("filelist", {"filelist"});
       if (!store::area("filelist")) break;
-      const int code = browse::ZBROWSE(level, "List of Files", "E", 8, 6, 3, programKey(), Value(std::string()), "FREEFILE.HLP");
+      const int code =
+          browse::ZBROWSE(level, "List of Files", "E", 8, 6, 3, programKey(), Value(std::string()), "FREEFILE.HLP");
       if (code == browse::code::Leave) break;
       if (code != browse::code::Change) continue;
       table::WorkArea* files = store::area("filelist");

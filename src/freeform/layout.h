@@ -23,10 +23,10 @@ struct TotalSlot {
 };
 
 struct Layout {
-  int level = 1;                      // 1 to 3
+  int level = 1;  // 1 to 3
   bool wrapped = false;
-  std::vector<std::size_t> shown;     // indexes of the shown columns, in order
-  std::size_t wrapAt = 0;             // the first shown column of the second part (when wrapped)
+  std::vector<std::size_t> shown;  // indexes of the shown columns, in order
+  std::size_t wrapAt = 0;          // the first shown column of the second part (when wrapped)
   // One entry per part (two when wrapped).
   std::vector<std::string> titles, underline, totals, totalsUnder, subtotals, subtotalsUnder;
   std::vector<TotalSlot> slots;

@@ -46,7 +46,8 @@ std::string limitText(const ColumnSpec& column, const Value& typed, const values
 
 // Less, for the order test of two limits that are both set.
 bool lessThan(const ColumnSpec& column, const Value& a, const Value& b) {
-  if (column.type == "N") return values::parseNumber(withoutBlanks(textOf(a))) < values::parseNumber(withoutBlanks(textOf(b)));
+  if (column.type == "N")
+    return values::parseNumber(withoutBlanks(textOf(a))) < values::parseNumber(withoutBlanks(textOf(b)));
   if (column.type == "D") return a.date() < b.date();
   return screen::trimRight(textOf(a)) < screen::trimRight(textOf(b));
 }

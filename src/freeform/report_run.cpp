@@ -121,8 +121,8 @@ void waitOnScreen() {
   (void)screen::ZWAIT();
 }
 
-long printPages(RunContext& run, const Layout& layout, TotalsMode mode, const Page& page, int linesLimit,
-                bool toScreen, const output::ReportOutput& out, const RunOptions& options) {
+long printPages(RunContext& run, const Layout& layout, TotalsMode mode, const Page& page, int linesLimit, bool toScreen,
+                const output::ReportOutput& out, const RunOptions& options) {
   Totals totals = totalsFor(run.definitions(), layout);
   const bool subtotals = mode == TotalsMode::Subtotals && !totals.columns.empty();
   long records = 0;
@@ -313,8 +313,8 @@ RunResult writeCsv(RunContext& run, const Layout& layout, TotalsMode mode, const
   if (mode == TotalsMode::TotalsOnly) {
     row.clear();
     for (std::size_t i = 0; i < totals.columns.size(); ++i)
-      row.push_back(csvText(Value(static_cast<double>(totals.grand[i]) / totals.scale[i]),
-                            run.definitions()[totals.columns[i]]));
+      row.push_back(
+          csvText(Value(static_cast<double>(totals.grand[i]) / totals.scale[i]), run.definitions()[totals.columns[i]]));
     csvRow(csv, row);
   }
   pass(true);
@@ -417,7 +417,8 @@ RunResult runReport(const ReportDefinition& report, const FileEntry& entry, cons
 
   std::vector<std::string> leftOut;
   RunContext run(*main, related, report, store::engine().dates(), &leftOut);
-  if (run.definitions().empty()) return refuse(options, "The report \"" + report.title + "\" has no column that its table still has");
+  if (run.definitions().empty())
+    return refuse(options, "The report \"" + report.title + "\" has no column that its table still has");
   if (!leftOut.empty()) {
     std::string names;
     for (const std::string& n : leftOut) names += (names.empty() ? "" : ", ") + n;

@@ -77,8 +77,7 @@ void RunContext::setRange(const std::string& keyExpr, int keyCol, bool indexed) 
   if (!indexed || keyCol < 0) return;
   const ColumnSpec& c = definitions_[static_cast<std::size_t>(keyCol)];
   if (c.type == "L") return;
-  if (!c.lower.empty())
-    start_ = c.isTotal() ? table::upperAscii(c.lower) : WSEEK(c, c.lower, true, ctx_);
+  if (!c.lower.empty()) start_ = c.isTotal() ? table::upperAscii(c.lower) : WSEEK(c, c.lower, true, ctx_);
   if (!c.upper.empty()) {
     endColumn_ = keyCol;
     endAsNumber_ = c.isTotal();

@@ -65,7 +65,8 @@ UnattendedRun::UnattendedRun(const std::string& folder, const std::string& appId
   if (!prefix.empty() && prefix.back() != '/') prefix += '/';
   std::error_code ec;
   const std::string absolute =
-      std::filesystem::absolute(prefix.empty() ? std::filesystem::path(".") : std::filesystem::path(prefix), ec).string();
+      std::filesystem::absolute(prefix.empty() ? std::filesystem::path(".") : std::filesystem::path(prefix), ec)
+          .string();
   p.printers = platform::systemPrintService(platform::systemEnv, absolute + (absolute.back() == '/' ? "" : "/"));
   p.os.terminal = &p.terminal;
   p.os.clock = &p.clock;
@@ -131,7 +132,8 @@ RunResult UnattendedRun::run(const std::string& title, TotalsMode mode, const st
   return result;
 }
 
-RunResult UnattendedRun::runOnce(const std::string& title, TotalsMode mode, const std::optional<std::string>& outputFile) {
+RunResult UnattendedRun::runOnce(const std::string& title, TotalsMode mode,
+                                 const std::optional<std::string>& outputFile) {
   store::OwnerScope owner("ZFREE");
   for (const char* t : {"apireps", "repspec", "filelist"}) store::ZOF(t, {t});
   table::WorkArea* headers = store::area("apireps");
@@ -154,7 +156,8 @@ RunResult UnattendedRun::runOnce(const std::string& title, TotalsMode mode, cons
   found->columns = readColumns(*columns, found->identity);
   if (found->columns.empty()) return {false, "The report \"" + found->title + "\" has no columns", 0};
   std::optional<FileEntry> entry;
-  for (table::Status s = files->seek(table::upperAscii(program)); s && files->found() && !files->eof(); s = files->skip(1)) {
+  for (table::Status s = files->seek(table::upperAscii(program)); s && files->found() && !files->eof();
+       s = files->skip(1)) {
     if (files->value("program").text() != program) break;
     FileEntry e = fileFromRecord(*files);
     if (table::upperAscii(e.table) == table::upperAscii(found->table)) {

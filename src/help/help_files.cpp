@@ -35,8 +35,7 @@ std::string appPrefix() {
 // The fields help reads, each a text or memo field.
 Status checkFields(const table::WorkArea& a, HelpTable::Kind kind) {
   static constexpr const char* kTexts[] = {"ID", "HSCREEN"};
-  static constexpr const char* kTopics[] = {"HELPPROC", "HELPTITLE", "HELPHOT",
-                                            "HELPFILE", "HELPLINE",  "HELPSCR"};
+  static constexpr const char* kTopics[] = {"HELPPROC", "HELPTITLE", "HELPHOT", "HELPFILE", "HELPLINE", "HELPSCR"};
   auto check = [&](const char* name) {
     const int i = a.fieldIndex(name);
     if (i < 0) return Status::corrupt(a.dbfPath() + " is not a help table: it has no field " + name);

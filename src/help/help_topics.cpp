@@ -152,8 +152,8 @@ void AD_HTOP() {
   int level = 0;
   for (;;) {
     topics.select();
-    const int code = browse::ZBROWSE(level, "Help Topics File", "E", 8, 6, 3, "", Value(std::string()),
-                                     "HLPTOPIC.HLP", Value(true));
+    const int code =
+        browse::ZBROWSE(level, "Help Topics File", "E", 8, 6, 3, "", Value(std::string()), "HLPTOPIC.HLP", Value(true));
     if (code == browse::code::Change) {
       EAD_HTOP(2);
       continue;

@@ -54,8 +54,7 @@ bool writeCopies(table::WorkArea& area, const std::vector<std::string>& order, c
     const Value* v = edit.find(name);
     if (!v) continue;
     const int field = area.fieldIndex(name);
-    if (field >= 0 && edit.isUnread(name) &&
-        *v == table::blankValue(area.fields()[static_cast<std::size_t>(field)]))
+    if (field >= 0 && edit.isUnread(name) && *v == table::blankValue(area.fields()[static_cast<std::size_t>(field)]))
       continue;  // nothing typed over a value that could not be read: the stored one stays
     const table::Status s = area.put(name, *v);
     if (!s) {
@@ -123,9 +122,7 @@ char endOfFields(const table::WorkArea* area, bool insert, const screen::EditCop
   return askAction();
 }
 
-bool escaped() {
-  return screen::console().lastKey() == screen::rt().settings.number(screen::slot::CancelKey);
-}
+bool escaped() { return screen::console().lastKey() == screen::rt().settings.number(screen::slot::CancelKey); }
 
 std::string activeIndexKey(const table::WorkArea& area) {
   if (area.order() <= 0 || static_cast<std::size_t>(area.order()) > area.indexCount()) return "";

@@ -30,8 +30,7 @@ screen::RecordView recordView(const table::WorkArea& area);
 // Gives the current record the edit copies of the fields in order and stores it; false (the
 // failure shown) when a write fails. A field marked unread whose copy is still blank is left
 // as stored. The caller holds the record lock.
-bool writeCopies(table::WorkArea& area, const std::vector<std::string>& order,
-                 const screen::EditCopies& edit);
+bool writeCopies(table::WorkArea& area, const std::vector<std::string>& order, const screen::EditCopies& edit);
 
 // The start of a change: locks the area's current record (ZRL(area, 10)) and refuses a record that another
 // station deleted since the browse showed it ("Already deleted by another workstation"). false,

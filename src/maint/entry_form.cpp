@@ -25,10 +25,8 @@ constexpr std::size_t kSysNoWidth = 15;
 // Opens a table with its index, or only selects it when some caller has it open already (its
 // order is then that caller's).
 void openOrSelect(const std::string& table, const std::string& index) {
-  if (store::area(table))
-    store::ZOF(table);
-  else
-    store::ZOF(table, {index});
+  if (store::area(table)) store::ZOF(table);
+  else store::ZOF(table, {index});
 }
 
 std::string indexKey(const std::string& file) {
@@ -51,7 +49,8 @@ Form entryForm(std::string title) {
 FormField& addEntryField(Form& form, int row, std::string label, std::string name, std::string picture,
                          std::string prompt, std::string help) {
   form.labels.push_back({row, kLabelCol, std::move(label)});
-  form.fields.push_back(dataField(std::move(name), row, kValueCol, std::move(picture), std::move(prompt), std::move(help)));
+  form.fields.push_back(
+      dataField(std::move(name), row, kValueCol, std::move(picture), std::move(prompt), std::move(help)));
   return form.fields.back();
 }
 

@@ -20,7 +20,7 @@
 namespace kv::maint {
 
 struct EntryForm {
-  std::string browse, editor;        // procedure names (owners of the tables they open)
+  std::string browse, editor;  // procedure names (owners of the tables they open)
   std::string table;
   std::vector<std::string> indexes;  // every index file; the first is the usual order
   std::string browseTitle, browseHelp;

@@ -68,9 +68,7 @@ class FieldLoop {
   // Field n by its kind; false when Esc on the first field of a walk cancels the screen.
   bool field(int n, const FormField& f) {
     switch (f.kind) {
-      case FieldKind::Pick:
-        pickLetter(f);
-        return true;
+      case FieldKind::Pick: pickLetter(f); return true;
       case FieldKind::Memo:
         screen::ZSETGET();
         editMemo(f);
@@ -79,8 +77,7 @@ class FieldLoop {
         if (!s_.adding()) openScreen(f);
         screen::ZSETGET();
         return true;
-      default:
-        break;
+      default: break;
     }
     s_.edit.set(f.name, screen::ZGET(getArgs(f, s_.edit)));
     if (n == 1 && s_.walks() && escaped()) return false;
@@ -217,12 +214,9 @@ class FieldLoop {
       s_.edit.set(f.name, copyOf(s_.asRead, f.name));
       showField(f);
     }
-    if (s_.adding())
-      screen::setFieldNumber(n);
-    else if (lk.silent)
-      screen::console().clearKeys();
-    else
-      (void)screen::console().putKey(key::Enter);  // the field pick takes the same field again
+    if (s_.adding()) screen::setFieldNumber(n);
+    else if (lk.silent) screen::console().clearKeys();
+    else (void)screen::console().putKey(key::Enter);  // the field pick takes the same field again
   }
 
   // Alert tones, then Yes/No with the key bar off; the field number is left as it is.

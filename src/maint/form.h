@@ -80,7 +80,7 @@ struct FormPick {
 
 struct FormField {
   enum class Kind { Edit, Shown, Pick, Memo, Screen };
-  std::string name;  // the table field (lower case); "" for a Screen position
+  std::string name;              // the table field (lower case); "" for a Screen position
   int row = 0, col = 0;          // where the value is edited and shown
   int markRow = 0, markCol = 0;  // the field pick's marker
   std::string picture;           // edited with it; numbers and dates are also shown through it
@@ -105,7 +105,7 @@ struct FormLabel {
 struct Form {
   int style = 2;  // the window's border style
   int top = 0, left = 0, bottom = 0, right = 0;
-  std::vector<int> lineRows{};  // lines across the window from left to right
+  std::vector<int> lineRows{};                 // lines across the window from left to right
   char lineLeft = '\xC7', lineRight = '\xB6';  // where the lines meet the frame
   std::vector<FormLabel> labels{};
   std::vector<FormField> fields{};
@@ -176,7 +176,7 @@ void releaseRecord(const FormSession& s);
 bool writeRecord(FormSession& s, const std::vector<std::string>& indexes);
 
 // How an edit screen ended.
-enum class [[nodiscard]] EditOutcome { NotShown, NotWritten, Written };
+enum class [[nodiscard]] EditOutcome{NotShown, NotWritten, Written};
 
 // An edit screen over the current record of table, which the caller opened with the index files
 // it writes with: selects the table; when changing, locks the record (lockForEdit), which stays

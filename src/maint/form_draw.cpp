@@ -67,10 +67,8 @@ int drawForm(const Form& form, const screen::EditCopies& edit, bool redraw, int 
   if (redraw) settings.set(screen::slot::Exploding, false);
   {
     platform::DisplayBatch batch(screen::console());
-    if (redraw && window > 0)
-      screen::ZREFWINDOW(window);
-    else
-      window = screen::ZNEWWINDOW(form.style, form.top, form.left, form.bottom, form.right);
+    if (redraw && window > 0) screen::ZREFWINDOW(window);
+    else window = screen::ZNEWWINDOW(form.style, form.top, form.left, form.bottom, form.right);
     drawFormText(form, edit);
   }
   settings.set(screen::slot::Exploding, exploding);

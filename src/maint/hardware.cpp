@@ -16,8 +16,13 @@ namespace {
 using Kind = FormField::Kind;
 
 EntryForm buildHardwareForm() {
-  EntryForm e{.browse = "HARDWRE", .editor = "EHARDWRE", .table = "hardwre", .indexes = {"hardwre0", "hardwre1"},
-              .browseTitle = "Hardware Records File", .browseHelp = "HARDWARE.HLP", .form = entryForm("Hardware Information")};
+  EntryForm e{.browse = "HARDWRE",
+              .editor = "EHARDWRE",
+              .table = "hardwre",
+              .indexes = {"hardwre0", "hardwre1"},
+              .browseTitle = "Hardware Records File",
+              .browseHelp = "HARDWARE.HLP",
+              .form = entryForm("Hardware Information")};
   Form& f = e.form;
   addEntryField(f, 5, "Serial Number....", "ser_no", "", "Enter the Serial number for the device", "SERNO.HLP");
   addEntryField(f, 6, "Reg Number.......", "reg_no", "", "Enter your Registration for this device", "HREGNO.HLP");

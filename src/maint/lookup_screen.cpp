@@ -17,8 +17,7 @@ void runBrowse(const CodeTable& codeTable, const std::function<bool(EditMode mod
   const Value search{std::string()};
   for (;;) {
     store::ZOF(codeTable.table);
-    const int code = browse::ZBROWSE(level, codeTable.browseTitle, "AED", 8, 6, 3, "", search,
-                                     codeTable.browseHelp);
+    const int code = browse::ZBROWSE(level, codeTable.browseTitle, "AED", 8, 6, 3, "", search, codeTable.browseHelp);
     if (code == browse::code::Leave) break;
     bool restore = true;
     if (code == browse::code::Add || code == browse::code::Change) {
@@ -35,7 +34,8 @@ void runBrowse(const CodeTable& codeTable, const std::function<bool(EditMode mod
   }
 }
 
-EditOutcome runEdit(const CodeTable& codeTable, const Form& form, EditMode mode, const std::optional<std::string>& code) {
+EditOutcome runEdit(const CodeTable& codeTable, const Form& form, EditMode mode,
+                    const std::optional<std::string>& code) {
   store::OwnerScope owner(codeTable.editor);
   std::vector<std::string> indexes{codeTable.index};
   indexes.insert(indexes.end(), codeTable.alsoKept.begin(), codeTable.alsoKept.end());

@@ -16,7 +16,7 @@ namespace kv::maint::lookup {
 struct CodeTable {
   std::string browser, editor;  // the procedure names the tables are opened for
   std::string table, index;
-  std::string codeField;        // the field a new record's given code goes into
+  std::string codeField;  // the field a new record's given code goes into
   std::string browseTitle, browseHelp;
   // Further indexes of the table that an edit keeps up to date, where other screens read the
   // table through them; the browse and the edit run in the order of index.
@@ -33,6 +33,7 @@ void runBrowse(const CodeTable& codeTable, const std::function<bool(EditMode mod
 // The edit screen of a code table over its form (editRecord, with the table's index open): adds
 // a record (starting with code when given, fitted to the code field's width) or changes the
 // current one, which it locks first.
-EditOutcome runEdit(const CodeTable& codeTable, const Form& form, EditMode mode, const std::optional<std::string>& code);
+EditOutcome runEdit(const CodeTable& codeTable, const Form& form, EditMode mode,
+                    const std::optional<std::string>& code);
 
 }  // namespace kv::maint::lookup

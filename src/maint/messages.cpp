@@ -21,8 +21,7 @@ std::string plain(std::optional<double> n) {
 
 }  // namespace
 
-std::string errorMessageText(int n, std::string_view text, std::optional<double> first,
-                             std::optional<double> second) {
+std::string errorMessageText(int n, std::string_view text, std::optional<double> first, std::optional<double> second) {
   const std::string t(text);
   switch (n) {
     case message::AlreadyOnFileNotice: return "Please be aware that " + t + " is already on file";

@@ -33,7 +33,6 @@ std::string errorMessageText(int n, std::string_view text = {}, std::optional<do
 // ZERRMESS: shows message n in a message box (error beep; a key pressed there stays for the
 // screen) and returns false, so that it can be a validation's failing result. Another number
 // shows nothing.
-bool ZERRMESS(int n, std::string_view text = {}, std::optional<double> first = {},
-              std::optional<double> second = {});
+bool ZERRMESS(int n, std::string_view text = {}, std::optional<double> first = {}, std::optional<double> second = {});
 
 }  // namespace kv::maint

@@ -14,8 +14,13 @@ namespace {
 using Kind = FormField::Kind;
 
 EntryForm buildSoftwareForm() {
-  EntryForm e{.browse = "SOFTWRE", .editor = "ESOFTWRE", .table = "softwre", .indexes = {"softwre0", "softwre1"},
-              .browseTitle = "Software Records File", .browseHelp = "SOFTWARE.HLP", .form = entryForm("Software Information")};
+  EntryForm e{.browse = "SOFTWRE",
+              .editor = "ESOFTWRE",
+              .table = "softwre",
+              .indexes = {"softwre0", "softwre1"},
+              .browseTitle = "Software Records File",
+              .browseHelp = "SOFTWARE.HLP",
+              .form = entryForm("Software Information")};
   Form& f = e.form;
   addEntryField(f, 5, "Serial Number....", "reg_no", "", "Enter the Software Registration Number", "REGNO.HLP");
   addEntryField(f, 6, "Program Name.....", "prodname", "", "Enter the Product Code", "PRDNAME.HLP");

@@ -63,7 +63,8 @@ bool hasDependents(const char* tableName, const char* index, const std::string& 
 void renameIn(const char* tableName, const std::vector<std::string>& indexes, const std::string& oldKey,
               const Value& newNumber) {
   store::ZOF(tableName, indexes);
-  if (table::WorkArea* a = store::area(table::upperAscii(tableName))) store::ZGLOBAL(*a, oldKey, {{"sys_no", newNumber}});
+  if (table::WorkArea* a = store::area(table::upperAscii(tableName)))
+    store::ZGLOBAL(*a, oldKey, {{"sys_no", newNumber}});
   store::ZCSFILES(tableName);
 }
 

@@ -25,16 +25,30 @@ struct TypeTable {
 
 const TypeTable kSoftwareTypes = {
     {"TYPES", "ETYPES", "types", "types01", "MTYPE", "Software Type File", "SWTABLE.HLP", {}},
-    "Software Type Code Table Maintenance", "PTYPE.HLP", "softwre", "PTYPE", "Software Records File"};
+    "Software Type Code Table Maintenance",
+    "PTYPE.HLP",
+    "softwre",
+    "PTYPE",
+    "Software Records File"};
 const TypeTable kHardwareTypes = {
     {"HTYPE", "EHTYPE", "htype", "htype01", "HTYPE", "Hardware Type File", "HWTABLE.HLP", {}},
-    "Hardware Type Code Table Maintenance", "DTYPE.HLP", "hardwre", "DTYPE", "Hardware Records File"};
+    "Hardware Type Code Table Maintenance",
+    "DTYPE.HLP",
+    "hardwre",
+    "DTYPE",
+    "Hardware Records File"};
 
 // The two fields; the field pick marks them on the window's left border.
 Form buildTypeForm(const TypeTable& t) {
   Form form{
-      .style = 1, .top = 6, .left = 10, .bottom = 13, .right = 70, .lineRows = {8},
-      .lineLeft = '\xC3', .lineRight = '\xB4',
+      .style = 1,
+      .top = 6,
+      .left = 10,
+      .bottom = 13,
+      .right = 70,
+      .lineRows = {8},
+      .lineLeft = '\xC3',
+      .lineRight = '\xB4',
       .labels = {{7, 22, t.formTitle}, {9, 12, "Type Code......"}, {11, 12, "Description...."}},
       .fields = {dataField(t.codes.codeField, 9, 29, "", "Enter type of hardware or software", t.codeHelp),
                  dataField("TDESC", 11, 29, "", "Enter brief description for type", "TDESC.HLP")},

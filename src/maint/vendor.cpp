@@ -16,7 +16,8 @@ using values::Value;
 
 namespace {
 
-const lookup::CodeTable kVendors = {"VENDOR", "EVENDOR", "vendor", "vendor01", "VENDOR", "Vendor Table", "TBVEND.HLP", {}};
+const lookup::CodeTable kVendors = {"VENDOR", "EVENDOR",      "vendor",     "vendor01",
+                                    "VENDOR", "Vendor Table", "TBVEND.HLP", {}};
 
 bool codeGiven(const Value* v) { return v && v->isText() && !screen::trim(v->text()).empty(); }
 
@@ -43,9 +44,18 @@ char requireCode(FormSession& s) {
 
 Form buildVendorForm() {
   Form form{
-      .style = 2, .top = 4, .left = 10, .bottom = 15, .right = 70, .lineRows = {6, 9, 13},
-      .labels = {{5, 28, "Vendor Table Maintenance"}, {7, 12, "Vendor Code..."}, {8, 12, "Full Name....."},
-                 {10, 12, "Address......."}, {12, 12, "City/ST/ZIP..."}, {14, 12, "Phone........."}},
+      .style = 2,
+      .top = 4,
+      .left = 10,
+      .bottom = 15,
+      .right = 70,
+      .lineRows = {6, 9, 13},
+      .labels = {{5, 28, "Vendor Table Maintenance"},
+                 {7, 12, "Vendor Code..."},
+                 {8, 12, "Full Name....."},
+                 {10, 12, "Address......."},
+                 {12, 12, "City/ST/ZIP..."},
+                 {14, 12, "Phone........."}},
       .fields = {dataField("VENDOR", 7, 27, "", "Enter a Vendor code or press enter for a list", "VENDOR.HLP"),
                  dataField("VENDNAME", 8, 27, "", "Enter the Full name of the Manufacture", "VENDNAME.HLP"),
                  dataField("VADDR1", 10, 27, "", "Enter first line of address", "VADDR1.HLP"),

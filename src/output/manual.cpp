@@ -1,6 +1,5 @@
 #include "output/manual.h"
 
-
 #include "help/help_files.h"
 #include "output/print_file.h"
 #include "output/text_viewer.h"
@@ -28,7 +27,8 @@ bool ask(std::string title, bool escapeSaysNo = false) {
   q.items = {"Yes", "No"};
   q.current = true;
   const bool yes = screen::ZPOP(std::move(q)).logical();
-  if (escapeSaysNo && screen::console().lastKey() == screen::rt().settings.number(screen::slot::CancelKey)) return false;
+  if (escapeSaysNo && screen::console().lastKey() == screen::rt().settings.number(screen::slot::CancelKey))
+    return false;
   return yes;
 }
 

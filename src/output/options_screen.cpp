@@ -28,7 +28,8 @@ namespace {
 // A field with its label on its row; the field pick marks every field on the window's border.
 FormField& addField(Form& form, int row, std::string label, std::string name, std::string prompt, std::string help) {
   form.labels.push_back({row, 7, std::move(label)});
-  FormField& f = form.fields.emplace_back(maint::dataField(std::move(name), row, 21, "", std::move(prompt), std::move(help)));
+  FormField& f =
+      form.fields.emplace_back(maint::dataField(std::move(name), row, 21, "", std::move(prompt), std::move(help)));
   f.markCol = 4;
   return f;
 }
@@ -37,15 +38,24 @@ FormField& addField(Form& form, int row, std::string label, std::string name, st
 // be added through the configuration editor, a chosen one gives its description and its reset
 // and setup strings and widths.
 Form buildOptionsForm() {
-  Form form{.style = 2, .top = 3, .left = 5, .bottom = 13, .right = 74, .lineRows = {5, 10},
+  Form form{.style = 2,
+            .top = 3,
+            .left = 5,
+            .bottom = 13,
+            .right = 74,
+            .lineRows = {5, 10},
             .labels = {{4, 31, "System Parameters"}}};
   addField(form, 6, "Name........", "Z_NAME", "Enter your name", "Z_NAME.HLP");
   addField(form, 7, "Address.....", "Z_ADDR", "Enter your street address", "Z_ADDR.HLP");
   addField(form, 8, "City, St ZIP", "Z_CITY", "Enter your City, State and ZIP code", "Z_CITY.HLP");
   addField(form, 9, "Phone.......", "Z_PHONE", "Enter your Home Phone number", "Z_PHONE.HLP");
   addField(form, 11, "Printer Id..", "PCNO", "Enter Printer ID or press enter for a list", "PCNO.HLP").lookup =
-      maint::FormLookup{.table = "prnlist", .index = "prnlist0", .title = "Set Printer File", .help = "OPTIONS.HLP",
-                        .codeField = "pcno", .addCode = &ESETPRN,
+      maint::FormLookup{.table = "prnlist",
+                        .index = "prnlist0",
+                        .title = "Set Printer File",
+                        .help = "OPTIONS.HLP",
+                        .codeField = "pcno",
+                        .addCode = &ESETPRN,
                         .copies = {"PRNNAME", "PRNRESET", "PRNLEV1", "PRNLEV2", "PRNLEV3", "PRNW1", "PRNW2", "PRNW3"},
                         .silent = true};
   addField(form, 12, "Desc........", "PRNNAME", "Printer name", "PRNNAME.HLP");

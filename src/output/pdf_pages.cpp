@@ -134,9 +134,9 @@ struct Paper {
 
 // The common papers of the system's paper setting, in points.
 constexpr Paper kPapers[] = {
-    {"a3", 842, 1191},     {"a4", 595, 842},         {"a5", 420, 595},        {"b5", 499, 709},
-    {"letter", 612, 792},  {"legal", 612, 1008},     {"executive", 522, 756}, {"tabloid", 792, 1224},
-    {"ledger", 1224, 792}, {"statement", 396, 612},  {"halfletter", 396, 612}, {"note", 540, 720},
+    {"a3", 842, 1191},     {"a4", 595, 842},        {"a5", 420, 595},         {"b5", 499, 709},
+    {"letter", 612, 792},  {"legal", 612, 1008},    {"executive", 522, 756},  {"tabloid", 792, 1224},
+    {"ledger", 1224, 792}, {"statement", 396, 612}, {"halfletter", 396, 612}, {"note", 540, 720},
 };
 
 std::string lowered(std::string s) {
@@ -206,8 +206,8 @@ PdfInfo pdfInfoNow(const std::string& title) {
   return info;
 }
 
-bool renderPdf(const std::vector<std::vector<std::string>>& pages, int lineWidth, const PdfInfo& info,
-               std::string* pdf, std::string* error) {
+bool renderPdf(const std::vector<std::vector<std::string>>& pages, int lineWidth, const PdfInfo& info, std::string* pdf,
+               std::string* error) {
   std::size_t columns = static_cast<std::size_t>(std::max(lineWidth, 1));
   std::size_t rows = 60;
   for (const auto& p : pages) {

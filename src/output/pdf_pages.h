@@ -16,9 +16,9 @@ std::vector<std::vector<std::string>> printedPages(std::string_view printed);
 
 // What a PDF says about itself, and the paper it is laid out on (in points).
 struct PdfInfo {
-  std::string title, author;  // code page 437, as the report holds them
-  int year = 0, month = 0, day = 0;  // the creation date; none when year is 0
-  long seconds = 0;                  // its time of day
+  std::string title, author;                  // code page 437, as the report holds them
+  int year = 0, month = 0, day = 0;           // the creation date; none when year is 0
+  long seconds = 0;                           // its time of day
   float paperWidth = 595, paperHeight = 842;  // portrait; A4 unless the system says otherwise
 };
 
@@ -38,7 +38,7 @@ PdfInfo pdfInfoNow(const std::string& title);
 // Courier is used, and characters without a glyph in its encoding print as the nearest plain
 // character (box lines as - | + =, shades as #, anything else as ?). false with *error on a
 // failure.
-bool renderPdf(const std::vector<std::vector<std::string>>& pages, int lineWidth, const PdfInfo& info,
-               std::string* pdf, std::string* error);
+bool renderPdf(const std::vector<std::vector<std::string>>& pages, int lineWidth, const PdfInfo& info, std::string* pdf,
+               std::string* error);
 
 }  // namespace kv::output

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "platform/file.h"
-#include "screen/message_box.h"
 #include "screen/draw.h"
+#include "screen/message_box.h"
 #include "screen/output_state.h"
 #include "screen/runtime.h"
 

@@ -16,8 +16,8 @@ using values::Value;
 
 namespace {
 
-const maint::lookup::CodeTable kSetPrinter = {"SETPRN", "ESETPRN", "prnlist", "prnlist0", "PCNO",
-                                              "Set Printer File", "SETPRN.HLP", {"prnlist1"}};
+const maint::lookup::CodeTable kSetPrinter = {"SETPRN", "ESETPRN",          "prnlist",    "prnlist0",
+                                              "PCNO",   "Set Printer File", "SETPRN.HLP", {"prnlist1"}};
 // The report generator lists the configurations in its own sort (prnlist1) and has no browse
 // here. Both editors keep both index files up to date: a record missing from either would vanish
 // from the other editor's lists.
@@ -79,18 +79,27 @@ void refuseTakenId(maint::FormSession& s, int n) {
 // row 9 right after the printer number it serves, the output file on the empty row 11 after the
 // reset string, then the three levels.
 Form buildSetPrinterForm() {
-  Form form{.style = 1, .top = 4, .left = 3, .bottom = 17, .right = 76, .lineRows = {6},
-            .lineLeft = '\xC3', .lineRight = '\xB4',
+  Form form{.style = 1,
+            .top = 4,
+            .left = 3,
+            .bottom = 17,
+            .right = 76,
+            .lineRows = {6},
+            .lineLeft = '\xC3',
+            .lineRight = '\xB4',
             .labels = {{5, 22, "Printer setup/Configuration Utility"},
                        {12, 29, "Setup string                        Width  Len"},
                        {13, 12, "--------------------------------------------------   -----  ---"},
-                       {14, 4, "Level 1"}, {15, 4, "Level 2"}, {16, 4, "level 3"}}};
+                       {14, 4, "Level 1"},
+                       {15, 4, "Level 2"},
+                       {16, 4, "level 3"}}};
   const Column top{9, 31, 6}, setup{0, 12, 1}, width{0, 66, 63}, length{0, 72, 69};
   addField(form, top, 7, "Configuration ID.....", "PCNO", "@!", "Enter unique printer ID", "PCNO.HLP");
   addField(form, top, 8, "Printer Description..", "PRNNAME", "", "Enter Printer name (description)", "PRNNAME.HLP");
   addField(form, top, 9, "Network Printer No...", "PRINTERN", "9", "Enter the network printer number", "PRNTERN.HLP");
   addField(form, {40, 62, 37}, 9, "Browse on Screen.....", "BROWSE", "Y", kBrowsePrompt, "BROWSE.HLP");
-  addField(form, top, 10, "Reset String.........", "PRNRESET", "@S45", "Enter the Printer reset sequence", "PRNRESET.HLP");
+  addField(form, top, 10, "Reset String.........", "PRNRESET", "@S45", "Enter the Printer reset sequence",
+           "PRNRESET.HLP");
   addField(form, top, 11, "Output File..........", "OUTFILE", "@S45",
            "Enter a file to print reports to (.pdf gives a PDF, .csv a spreadsheet)", "OUTFILE.HLP")
       .validation = outputFileAccepted;
@@ -107,10 +116,16 @@ Form buildSetPrinterForm() {
 }
 
 Form buildGeneratorForm() {
-  Form form{.style = 4, .top = 6, .left = 1, .bottom = 17, .right = 77,
+  Form form{.style = 4,
+            .top = 6,
+            .left = 1,
+            .bottom = 17,
+            .right = 77,
             .labels = {{12, 29, "Setup String                        Width    Len"},
                        {13, 13, "__________________________________________________  _____    ___"},
-                       {14, 2, "Level 1"}, {15, 2, "Level 2"}, {16, 2, "Level 3"}}};
+                       {14, 2, "Level 1"},
+                       {15, 2, "Level 2"},
+                       {16, 2, "Level 3"}}};
   const Column top{6, 27, 3}, setup{0, 13, 10}, width{0, 67, 64}, length{0, 74, 71};
   addField(form, top, 7, "Configuration ID...:", "PCNO", "@!", "Enter Printer Configuration ID or Esc to cancel", "")
       .check = refuseTakenId;
@@ -118,7 +133,8 @@ Form buildGeneratorForm() {
   addField(form, top, 9, "Network Printer No.:", "PRINTERN", "9",
            "Enter Network Printer Number (0 if printer is directly connected to your computer)", "");
   addField(form, {40, 61, 37}, 9, "Browse on Screen...:", "BROWSE", "Y", kBrowsePrompt, "");
-  addField(form, top, 10, "Reset String.......:", "PRNRESET", "", "Enter string to send to printer when reports are finished", "");
+  addField(form, top, 10, "Reset String.......:", "PRNRESET", "",
+           "Enter string to send to printer when reports are finished", "");
   addField(form, top, 11, "Output File........:", "OUTFILE", "",
            "Enter a file to print reports to (.pdf gives a PDF, .csv a spreadsheet)", "")
       .validation = outputFileAccepted;

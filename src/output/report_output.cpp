@@ -36,8 +36,8 @@ PrinterConfig configFromRecord(const table::WorkArea& a) {
   c.reset = screen::trimRight(textOf(a, "prnreset"));
   for (int i = 0; i < 3; ++i) {
     const std::string k = std::to_string(i + 1);
-    c.levels[static_cast<std::size_t>(i)] = {screen::trimRight(textOf(a, "prnlev" + k)),
-                                             numberOf(a, "prnw" + k, 80), numberOf(a, "prnlen" + k, 66)};
+    c.levels[static_cast<std::size_t>(i)] = {screen::trimRight(textOf(a, "prnlev" + k)), numberOf(a, "prnw" + k, 80),
+                                             numberOf(a, "prnlen" + k, 66)};
   }
   c.outputFile = screen::trim(textOf(a, "outfile"));
   return c;
@@ -47,7 +47,8 @@ ReportOutput::ReportOutput(const PrinterConfig& config, int level, std::string t
     : config_(config), level_(config.levels[static_cast<std::size_t>(std::clamp(level, 1, 3) - 1)]) {
   const std::string who = "Printer configuration " + (config.id.empty() ? std::string("(no id)") : config.id);
   screen::output().failure.clear();
-  if (!config.printerGiven || config.printer < 0 || config.printer > 9 || config.printer != std::floor(config.printer)) {
+  if (!config.printerGiven || config.printer < 0 || config.printer > 9 ||
+      config.printer != std::floor(config.printer)) {
     screen::output().failure = who + " has no printer number from 0 to 9";
     screen::ZDIALOGBOX(screen::output().failure);
     return;

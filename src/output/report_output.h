@@ -27,7 +27,7 @@ struct PrintLevel {
 
 struct PrinterConfig {
   std::string id, name;
-  double printer = 0;  // the stored printer number; 0-9 are valid
+  double printer = 0;        // the stored printer number; 0-9 are valid
   bool printerGiven = true;  // false when the stored number is not a number
   std::string reset;
   std::array<PrintLevel, 3> levels;

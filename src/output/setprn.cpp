@@ -58,7 +58,8 @@ bool deleteConfiguration() {
 }  // namespace
 
 void SETPRN() {
-  maint::lookup::runBrowse(setPrinterTable(), [](EditMode mode) { return ESETPRN(mode); }, deleteConfiguration);
+  maint::lookup::runBrowse(
+      setPrinterTable(), [](EditMode mode) { return ESETPRN(mode); }, deleteConfiguration);
 }
 
 bool ESETPRN(EditMode mode, const std::optional<std::string>& code) {

@@ -195,8 +195,7 @@ int DisplayEngine::prevStart(int s, bool* sure) {
   if (j > first_ && buf_[static_cast<std::size_t>(j - 1)] == '\n' && j - 1 > first_ &&
       buf_[static_cast<std::size_t>(j - 2)] == '\r')
     j -= 2;
-  else if (j > first_ && endsLine(buf_[static_cast<std::size_t>(j - 1)]))
-    j -= 1;
+  else if (j > first_ && endsLine(buf_[static_cast<std::size_t>(j - 1)])) j -= 1;
   const int limit = std::max(first_, j - piece());
   if (sure) *sure = j - first_ <= piece();
   int n = limit;
@@ -419,7 +418,8 @@ void DisplayEngine::draw() {
     }
     // The rest of the row is blank: the line buffer holds blanks between uses.
     if (used < shown)
-      b.write(row, setup_.left + used, std::string_view(lineBuffer_.data(), static_cast<std::size_t>(shown - used)), normal);
+      b.write(row, setup_.left + used, std::string_view(lineBuffer_.data(), static_cast<std::size_t>(shown - used)),
+              normal);
   }
 }
 
@@ -450,9 +450,7 @@ int DisplayEngine::display() {
 
 // --- the routines -------------------------------------------------------------------------------
 
-int FT_DFINIT_(const ViewerSetup& setup) {
-  return platform::Installed<DisplayEngine>::current().init(setup);
-}
+int FT_DFINIT_(const ViewerSetup& setup) { return platform::Installed<DisplayEngine>::current().init(setup); }
 
 void FT_DFCLOS_() {
   if (platform::Installed<DisplayEngine>::has()) platform::Installed<DisplayEngine>::current().close();
@@ -508,9 +506,9 @@ int AD_BROWSEF(std::string_view file, bool offerDelete, int lineWidth, std::stri
   screen::setColour(settings.text(screen::slot::StandardColour));
   b.restore(0, 0, 24, 79, image);
   if (ready != viewer::Ready) {
-    screen::ZDIALOGBOX(f + (ready == viewer::NoMemory ? " cannot be shown: not enough memory"
+    screen::ZDIALOGBOX(f + (ready == viewer::NoMemory                     ? " cannot be shown: not enough memory"
                             : fs.kind(f) == platform::FileKind::Directory ? " is a folder, not a file"
-                                                                   : " cannot be opened for reading"));
+                                                                          : " cannot be opened for reading"));
     return 1;
   }
   if (offerDelete) {

@@ -67,12 +67,12 @@ class DisplayEngine {
   int horizontalOffset() const { return hOffset_; }
 
  private:
-  enum class [[nodiscard]] Walk { Ok, End, Short };
+  enum class [[nodiscard]] Walk{Ok, End, Short};
   bool load(std::uint64_t offset);
   bool holdsEnd() const { return bufOffset_ + len_ >= size_; }
   int piece() const { return std::max(1, setup_.bufferSize / 2); }
-  int lineEnd(int s) const;    // index of the line's line end, or of its end without one
-  int nextStart(int s) const;  // -1 when the line is not complete in the buffer
+  int lineEnd(int s) const;            // index of the line's line end, or of its end without one
+  int nextStart(int s) const;          // -1 when the line is not complete in the buffer
   int startAfter(int s, int e) const;  // nextStart of line s whose lineEnd is e
   int prevStart(int s, bool* sure = nullptr);
   void remember(int start, int end);

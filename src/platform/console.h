@@ -34,7 +34,7 @@ class Console {
   // Type-ahead buffer.
   void setTypeAhead(int size) { capacity_ = size; }
   int typeAhead() const { return capacity_; }
-  bool putKey(int key);        // false when the buffer is full
+  bool putKey(int key);  // false when the buffer is full
   void clearKeys() { pending_.clear(); }
   // The next key waiting, without taking it; 0 when none is waiting. Does not wait.
   int peekKey();

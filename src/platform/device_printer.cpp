@@ -24,9 +24,7 @@ namespace {
 
 std::string failure(const std::string& path, int err) { return path + ": " + std::strerror(err); }
 
-int openWriting(const std::string& path) {
-  return ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-}
+int openWriting(const std::string& path) { return ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }
 
 // Writes everything, with SIGPIPE held back and a pending one taken away again.
 bool writeAll(int fd, std::string_view bytes, int* err) {

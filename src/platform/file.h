@@ -21,7 +21,7 @@ struct [[nodiscard]] IoResult {
   static IoResult failure(std::string msg) { return {false, std::move(msg)}; }
 };
 
-enum class [[nodiscard]] LockResult { Granted, Busy, Error };
+enum class [[nodiscard]] LockResult{Granted, Busy, Error};
 
 class File {
  public:
@@ -77,7 +77,9 @@ class FileSystem {
   // stays writable by the group). Nothing happens when like does not exist. The owner is given
   // only where the system allows it (root, or the same user); the group where this user belongs
   // to it; the mode always, since this user owns the new file.
-  virtual IoResult keepIdentity(const std::string& /*like*/, const std::string& /*path*/) { return IoResult::success(); }
+  virtual IoResult keepIdentity(const std::string& /*like*/, const std::string& /*path*/) {
+    return IoResult::success();
+  }
 };
 
 // The real file system.

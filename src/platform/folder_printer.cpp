@@ -43,7 +43,10 @@ std::string jobFileName(bool text) {
 class FolderJob final : public PrintJob {
  public:
   FolderJob(std::string folder, std::string finalName, std::string partPath, int fd, bool text)
-      : folder_(std::move(folder)), finalName_(std::move(finalName)), part_(std::move(partPath)), fd_(fd),
+      : folder_(std::move(folder)),
+        finalName_(std::move(finalName)),
+        part_(std::move(partPath)),
+        fd_(fd),
         text_(text) {}
   ~FolderJob() override { abandon(); }
 

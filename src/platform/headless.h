@@ -19,8 +19,7 @@ namespace kv::platform {
 class ManualClock final : public Clock {
  public:
   // Starts at the given local date and time.
-  explicit ManualClock(int year = 2026, int month = 12, int day = 21, int hour = 10, int minute = 0,
-                       int second = 0);
+  explicit ManualClock(int year = 2026, int month = 12, int day = 21, int hour = 10, int minute = 0, int second = 0);
   std::int64_t nowMs() const override { return now_; }
   void sleepMs(int ms) override { advance(ms); }
   void advance(std::int64_t ms) { now_ += ms; }

@@ -80,14 +80,24 @@ bool altable(std::uint8_t b) { return b < 0x80 && key::alt(static_cast<char>(b))
 // The number of a "CSI n ~" key.
 int tildeKey(int n) {
   switch (n) {
-    case 1: case 7: return key::Home;
+    case 1:
+    case 7: return key::Home;
     case 2: return key::Ins;
     case 3: return key::Del;
-    case 4: case 8: return key::End;
+    case 4:
+    case 8: return key::End;
     case 5: return key::PgUp;
     case 6: return key::PgDn;
-    case 11: case 12: case 13: case 14: case 15: return key::fn(n - 10);
-    case 17: case 18: case 19: case 20: case 21: return key::fn(n - 11);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return key::fn(n - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return key::fn(n - 11);
     case 23: return key::F11;
     case 24: return key::F12;
     default: return 0;
@@ -144,10 +154,8 @@ void KeyDecoder::feed(std::uint8_t byte) {
     }
     return;
   }
-  if (static_cast<std::uint8_t>(held_[0]) == kEsc)
-    escapeSequence(byte);
-  else
-    utf8Continuation(byte);
+  if (static_cast<std::uint8_t>(held_[0]) == kEsc) escapeSequence(byte);
+  else utf8Continuation(byte);
 }
 
 void KeyDecoder::flush() {
@@ -166,8 +174,10 @@ void KeyDecoder::flush() {
 void KeyDecoder::plain(std::uint8_t byte) {
   switch (byte) {
     case 0x00: return;  // Ctrl-Space: no key of the program
-    case 0x0A: case 0x0D: emit(key::Enter); return;
-    case 0x08: case 0x7F: emit(key::Backspace); return;
+    case 0x0A:
+    case 0x0D: emit(key::Enter); return;
+    case 0x08:
+    case 0x7F: emit(key::Backspace); return;
     default: emit(byte); return;  // Ctrl-letters 1-26, Tab, and printable ASCII as themselves
   }
 }
@@ -259,26 +269,35 @@ void KeyDecoder::csi(std::string_view params, char final) {
   int mod = at(1);
   int k = 0;
   switch (final) {
-    case 'A': case 'B': case 'C': case 'D': case 'H': case 'F':
-    case 'P': case 'Q': case 'R': case 'S':
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'H':
+    case 'F':
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
       if (at(0) > 1) return;  // "CSI 2 A" and the like are not keys
       k = letterKey(final);
       break;
-    case 'a': case 'b': case 'c': case 'd':  // Shift-arrows of some terminals
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd':  // Shift-arrows of some terminals
       k = letterKey(static_cast<char>(final - 'a' + 'A'));
       break;
-    case 'Z':
-      emit(key::ShiftTab);
-      return;
-    case '~': case '^': case '@': case '$':
+    case 'Z': emit(key::ShiftTab); return;
+    case '~':
+    case '^':
+    case '@':
+    case '$':
       k = tildeKey(at(0));
       if (final == '^' || final == '@') mod = 5;  // Ctrl in the suffix
       break;
-    case 'u':
-      modifiedChar(at(0), mod);
-      return;
-    default:
-      return;
+    case 'u': modifiedChar(at(0), mod); return;
+    default: return;
   }
   // "CSI 27 ; mod ; code ~" is a character with modifiers as well.
   if (final == '~' && at(0) == 27 && p.size() == 3) {
@@ -312,7 +331,7 @@ void KeyDecoder::ss3(std::string_view params, char final) {
     return;
   }
   switch (final) {
-    case 'M': emit(key::Enter); return;  // keypad Enter
+    case 'M': emit(key::Enter); return;   // keypad Enter
     case 'a': emit(key::CtrlUp); return;  // Ctrl-arrows of some terminals
     case 'b': emit(key::CtrlDown); return;
     case 'c': emit(key::CtrlRight); return;

@@ -55,16 +55,16 @@ class KeyDecoder {
 
  private:
   void emit(int key) { keys_.push_back(key); }
-  void plain(std::uint8_t byte);     // a byte below 0x80 outside any sequence
-  void typed(char32_t c);            // a typed character, from UTF-8
-  void meta(std::uint8_t byte);      // a byte with the eighth bit set for Alt
+  void plain(std::uint8_t byte);  // a byte below 0x80 outside any sequence
+  void typed(char32_t c);         // a typed character, from UTF-8
+  void meta(std::uint8_t byte);   // a byte with the eighth bit set for Alt
   void escapeSequence(std::uint8_t byte);
   void utf8Continuation(std::uint8_t byte);
   void csi(std::string_view params, char final);
   void ss3(std::string_view params, char final);
   void modifiedChar(int code, int mod);  // a character sent with its modifiers as numbers
 
-  std::string held_;      // the bytes of an incomplete sequence
+  std::string held_;         // the bytes of an incomplete sequence
   bool swallowing_ = false;  // an overlong sequence is being skipped up to its final byte
   std::deque<int> keys_;
   std::optional<SingleByteSet> singleByte_;

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <climits>
 #include <clocale>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <langinfo.h>
@@ -96,7 +96,7 @@ NcursesTerminal::NcursesTerminal() {
   sigprocmask(SIG_BLOCK, &winch, nullptr);
   resizeFd_ = signalfd(-1, &winch, SFD_NONBLOCK | SFD_CLOEXEC);
   typeahead(-1);  // finish every update even while keys are waiting
-  raw();  // Ctrl-C, Ctrl-Z, Ctrl-S and Ctrl-Q are keys
+  raw();          // Ctrl-C, Ctrl-Z, Ctrl-S and Ctrl-Q are keys
   noecho();
   nonl();
   keypad(stdscr, FALSE);
@@ -154,9 +154,7 @@ void NcursesTerminal::putCell(int row, int col, Cell cell) {
   attr_t attrs = (a & 0x80) ? A_BLINK : A_NORMAL;
   short pair = 0;
   switch (mode_) {
-    case Mode::Colour16:
-      pair = static_cast<short>(1 + fg + 16 * bg);
-      break;
+    case Mode::Colour16: pair = static_cast<short>(1 + fg + 16 * bg); break;
     case Mode::Colour8: {
       int idx = (fg & 7) + 8 * bg;
       pair = static_cast<short>(smallPairs_ ? (idx == 7 ? 0 : idx == 0 ? 7 : idx) : idx + 1);
@@ -223,9 +221,8 @@ void NcursesTerminal::sendCursorShape() {
 }
 
 void NcursesTerminal::drawTooSmall(int rows, int cols) {
-  std::string msg = "Kovasto needs a terminal of at least " + std::to_string(kCols) + " x " +
-                    std::to_string(kRows) + "; this one is " + std::to_string(cols) + " x " +
-                    std::to_string(rows) + ". Please enlarge it.";
+  std::string msg = "Kovasto needs a terminal of at least " + std::to_string(kCols) + " x " + std::to_string(kRows) +
+                    "; this one is " + std::to_string(cols) + " x " + std::to_string(rows) + ". Please enlarge it.";
   werase(stdscr);
   wattrset(stdscr, A_NORMAL);
   // Broken into lines at blanks, so that a narrow terminal still shows whole words.
@@ -264,8 +261,7 @@ void NcursesTerminal::placeCursor() {
 
 void NcursesTerminal::onResize() {
   winsize ws{};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-    resizeterm(ws.ws_row, ws.ws_col);
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) resizeterm(ws.ws_row, ws.ws_col);
   shownValid_ = false;
   werase(stdscr);
   clearok(stdscr, TRUE);
@@ -283,8 +279,7 @@ bool NcursesTerminal::waitForKey(int timeoutMs) {
   if (!ok() || ended_) return false;
   const auto start = SteadyClock::now();
   auto msSince = [](SteadyClock::time_point t) {
-    return static_cast<long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - t).count());
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - t).count());
   };
   for (;;) {
     if (decoder_.hasKey()) return true;

@@ -73,19 +73,19 @@ class NcursesTerminal final : public Terminal {
   struct screen* screen_ = nullptr;
   std::string error_;
   Mode mode_ = Mode::Mono;
-  bool smallPairs_ = false;       // 8 colours and only 64 pairs: pair 0 stands for white on black
+  bool smallPairs_ = false;         // 8 colours and only 64 pairs: pair 0 stands for white on black
   const char* setShape_ = nullptr;  // the terminal's cursor-shape sequence, when it has one
   const char* resetShape_ = nullptr;
   volatile bool ended_ = false;
-  int resizeFd_ = -1;             // delivers SIGWINCH
+  int resizeFd_ = -1;  // delivers SIGWINCH
 
-  ScreenBuffer last_;             // the buffer last presented
+  ScreenBuffer last_;  // the buffer last presented
   bool haveLast_ = false;
-  Cell shown_[kRows][kCols];      // what the terminal shows now
+  Cell shown_[kRows][kCols];  // what the terminal shows now
   bool shownValid_ = false;
   bool tooSmall_ = false;
-  int cursorMode_ = -1;           // the curs_set value in effect
-  int shapeSent_ = -1;            // the cursor-shape parameter in effect
+  int cursorMode_ = -1;  // the curs_set value in effect
+  int shapeSent_ = -1;   // the cursor-shape parameter in effect
 
   KeyDecoder decoder_;
   SteadyClock::time_point lastByte_{};

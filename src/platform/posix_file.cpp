@@ -96,8 +96,7 @@ class PosixFile final : public File {
   IoResult write(std::uint64_t offset, std::string_view data) override {
     std::size_t done = 0;
     while (done < data.size()) {
-      ssize_t r = ::pwrite(fd_, data.data() + done, data.size() - done,
-                           static_cast<off_t>(offset + done));
+      ssize_t r = ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
       if (r < 0) {
         if (errno == EINTR) continue;
         return IoResult::failure(errorText("cannot write", path_, errno));
@@ -182,7 +181,8 @@ class PosixFile final : public File {
       mapLength_ = size;
       return;
     }
-    void* m = map_ ? ::mremap(map_, mapSize_, size, MREMAP_MAYMOVE) : ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd_, 0);
+    void* m =
+        map_ ? ::mremap(map_, mapSize_, size, MREMAP_MAYMOVE) : ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd_, 0);
     if (m == MAP_FAILED) return;
     map_ = static_cast<char*>(m);
     mapSize_ = mapLength_ = size;

@@ -8,7 +8,8 @@
 //   printers 1 to 8    KOVASTO_PRINTER1 ... KOVASTO_PRINTER8; unset: as printer 0
 //
 // A value ending in "/" names a folder (made on first use when the folder it is in exists), one
-// containing another "/" a device, anything else a queue. Jobs reach a queue through the server's client library, never through a command.
+// containing another "/" a device, anything else a queue. Jobs reach a queue through the server's client library, never
+// through a command.
 //
 // A job collects what is printed and is handed over by finish(); a job destroyed unfinished is
 // abandoned and leaves nothing behind that looks complete (a queue gets nothing, a folder keeps

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <cstddef>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -20,16 +20,13 @@ struct Clip {
   bool empty() const { return top > bottom || left > right; }
 };
 Clip clip(int top, int left, int bottom, int right) {
-  return {std::max(top, 0), std::max(left, 0), std::min(bottom, kRows - 1),
-          std::min(right, kCols - 1)};
+  return {std::max(top, 0), std::max(left, 0), std::min(bottom, kRows - 1), std::min(right, kCols - 1)};
 }
 }  // namespace
 
 ScreenBuffer::ScreenBuffer() = default;
 
-Cell ScreenBuffer::at(int row, int col) const {
-  return inside(row, col) ? cells_[row][col] : Cell{};
-}
+Cell ScreenBuffer::at(int row, int col) const { return inside(row, col) ? cells_[row][col] : Cell{}; }
 
 void ScreenBuffer::set(int row, int col, Cell cell) {
   if (inside(row, col)) cells_[row][col] = cell;
@@ -83,8 +80,7 @@ void ScreenBuffer::write(int row, int col, std::string_view text, std::uint8_t a
   }
 }
 
-void ScreenBuffer::fill(int top, int left, int bottom, int right, std::uint8_t ch,
-                        std::uint8_t attr) {
+void ScreenBuffer::fill(int top, int left, int bottom, int right, std::uint8_t ch, std::uint8_t attr) {
   Clip c = clip(top, left, bottom, right);
   for (int r = c.top; r <= c.bottom; ++r)
     for (int k = c.left; k <= c.right; ++k) cells_[r][k] = Cell{ch, attr};

@@ -28,8 +28,8 @@ class ScreenBuffer {
  public:
   ScreenBuffer();
 
-  Cell at(int row, int col) const;                // a blank cell outside the screen
-  void set(int row, int col, Cell cell);          // ignored outside the screen
+  Cell at(int row, int col) const;        // a blank cell outside the screen
+  void set(int row, int col, Cell cell);  // ignored outside the screen
   // Writes text (code page 437 bytes) from (row, col) to the right, clipped at column 79.
   void write(int row, int col, std::string_view text, std::uint8_t attr);
   void fill(int top, int left, int bottom, int right, std::uint8_t ch, std::uint8_t attr);

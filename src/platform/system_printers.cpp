@@ -52,9 +52,7 @@ class SystemPrintService final : public PrintService {
     if (!dataFolder_.empty() && dataFolder_.back() != '/') dataFolder_ += '/';
   }
 
-  Destination destination(int printer) override {
-    return destinationFor(printer, getenv_, defaultQueue, dataFolder_);
-  }
+  Destination destination(int printer) override { return destinationFor(printer, getenv_, defaultQueue, dataFolder_); }
 
   std::string problem(const Destination& where) override {
     switch (where.kind) {

@@ -85,7 +85,9 @@ class ListRow {
       switch (c->shown) {
         case Shown::Text: t = f.text(); break;
         case Shown::Date: t = formatted_[i] = values::formatValue(f.value(), empty_, dates_); break;
-        case Shown::Cost: t = formatted_[i] = values::formatValue(values::Value(f.value().number()), cost_, dates_); break;
+        case Shown::Cost:
+          t = formatted_[i] = values::formatValue(values::Value(f.value().number()), cost_, dates_);
+          break;
         case Shown::Line: t = oneLine(f.text(), std::size_t(std::max(lineWidth_ - c->col, 0)), &formatted_[i]); break;
       }
       placed_[i] = {r.margin + c->col, t};
@@ -179,9 +181,9 @@ constexpr ListColumn kSoftwareRow[] = {
     {122, "comments", Shown::Line},
 };
 constexpr ListColumn kHardwareRow[] = {
-    {0, "sys_no", Shown::Text},    {16, "ser_no", Shown::Text},  {32, "prodname", Shown::Text},
-    {58, "dtype", Shown::Text},    {62, "dtpurch", Shown::Date}, {71, "wexpdt", Shown::Date},
-    {80, "support", Shown::Text},  {96, "scost", Shown::Cost},   {105, "vendor", Shown::Text},
+    {0, "sys_no", Shown::Text},   {16, "ser_no", Shown::Text},  {32, "prodname", Shown::Text},
+    {58, "dtype", Shown::Text},   {62, "dtpurch", Shown::Date}, {71, "wexpdt", Shown::Date},
+    {80, "support", Shown::Text}, {96, "scost", Shown::Cost},   {105, "vendor", Shown::Text},
     {121, "mfgr", Shown::Text},
 };
 

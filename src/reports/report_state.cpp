@@ -27,7 +27,9 @@ std::string timeText() {
   return buf;
 }
 
-std::string pageNumber(int page) { return values::formatWidened(values::Value(page), "999999", screen::dateSettings()); }
+std::string pageNumber(int page) {
+  return values::formatWidened(values::Value(page), "999999", screen::dateSettings());
+}
 
 std::string pictured(const values::Value& value, std::string_view picture) {
   return values::formatValue(value, picture, screen::dateSettings());
@@ -104,13 +106,13 @@ DirectPrint::DirectPrint(const platform::JobOptions& job, ReportState& r) {
   // The local printer, through a job that collects what the report writes (see above).
   if (platform::PrintService* printers = screen::rt().os.printer; printers && !o.route) {
     const platform::Destination local = printers->destination(0);
-    o.route = screen::OutputRoute{
-        local.describe(), [printers, local] { return printers->problem(local); },
-        [printers, local](const platform::JobOptions& options, platform::IoResult* error) -> std::unique_ptr<platform::PrintJob> {
-          std::unique_ptr<platform::PrintJob> job = printers->open(local, options, error);
-          if (!job) return nullptr;
-          return std::make_unique<CollectingJob>(std::move(job));
-        }};
+    o.route = screen::OutputRoute{local.describe(), [printers, local] { return printers->problem(local); },
+                                  [printers, local](const platform::JobOptions& options,
+                                                    platform::IoResult* error) -> std::unique_ptr<platform::PrintJob> {
+                                    std::unique_ptr<platform::PrintJob> job = printers->open(local, options, error);
+                                    if (!job) return nullptr;
+                                    return std::make_unique<CollectingJob>(std::move(job));
+                                  }};
     ownRoute_ = true;
     r.freshSheet = local.kind != platform::Destination::Kind::Device;
   }

@@ -31,10 +31,10 @@ struct VendorEntry {
 };
 
 struct ReportState {
-  int lineCt = 0;     // LINE_CT
-  int pageCt = 0;     // PAGE_CT
-  int margin = 0;     // MARGIN: every column is relative to it
-  int maxLines = 55;  // MAX_LINES
+  int lineCt = 0;                   // LINE_CT
+  int pageCt = 0;                   // PAGE_CT
+  int margin = 0;                   // MARGIN: every column is relative to it
+  int maxLines = 55;                // MAX_LINES
   std::string header0 = "Kovasto";  // HEADER0
   std::string header1;              // HEADER1
   // The wide lists: the decoded reset and setup strings (YPRNRESET, YPRNSET).
@@ -66,7 +66,9 @@ std::string fieldText(const values::Value& value);
 class FieldRef {
  public:
   FieldRef(const table::WorkArea& area, std::string_view name)
-      : area_(&area), index_(area.fieldIndex(name)), type_(index_ < 0 ? ' ' : area.fields()[std::size_t(index_)].type) {}
+      : area_(&area),
+        index_(area.fieldIndex(name)),
+        type_(index_ < 0 ? ' ' : area.fields()[std::size_t(index_)].type) {}
   // What fieldText gives for the field's value: a character field at its full width, straight
   // from the record (valid until the table moves), a memo's text, "" for any other type.
   std::string_view text() const;

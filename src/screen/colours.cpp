@@ -14,8 +14,8 @@ using values::Value;
 namespace {
 
 // The attribute slots in recolouring order, matching PreviousAttributes.
-constexpr int kRoleSlots[6] = {slot::NormalAttr,  slot::HeadingAttr,        slot::HighlightAttr,
-                               slot::FrameAttr,   slot::HighlightFrameAttr, slot::InactiveAttr};
+constexpr int kRoleSlots[6] = {slot::NormalAttr, slot::HeadingAttr,        slot::HighlightAttr,
+                               slot::FrameAttr,  slot::HighlightFrameAttr, slot::InactiveAttr};
 
 bool containsPassword(std::string_view code) {
   static constexpr std::string_view word = "PASSWORD";
@@ -94,8 +94,7 @@ std::string ZCOLORS(std::string_view code) {
       // Foregrounds take their backgrounds' colours, so what is typed cannot be seen. A digit
       // missing from the current code reads as 0, so it is written as "0".
       applied.clear();
-      for (int position : {1, 3, 3, 5, 5, 6})
-        applied += static_cast<char>('0' + colourDigit(previous, position));
+      for (int position : {1, 3, 3, 5, 5, 6}) applied += static_cast<char>('0' + colourDigit(previous, position));
       applied += charAt(previous, 7);
     }
     applyColourDigits(applied);
@@ -144,8 +143,7 @@ void SSWITCH(std::string& image, const int (&pairs)[6][2], std::size_t length) {
 
 std::string ZUPWIN(std::string_view image) {
   const PreviousAttributes& old = rt().colour.previous;
-  const int olds[6] = {old.mDefault, old.mApiText, old.mReverse,
-                       old.mwBorder, old.mScrTrim, old.mScrBack};
+  const int olds[6] = {old.mDefault, old.mApiText, old.mReverse, old.mwBorder, old.mScrTrim, old.mScrBack};
   int pairs[6][2];
   for (int i = 0; i < 6; ++i) {
     pairs[i][0] = olds[i];
@@ -187,10 +185,9 @@ void recolourScreenAndWindows() {
 }
 
 std::string colourName(int colour) {
-  static const char* const names[16] = {
-      "Black", "Blue",       "Green",     "Cyan",        "Red",        "Magenta",
-      "Brown", "White",      "Gray",      "Brght Blue",  "Brght Grn",  "Bright Cyan",
-      "Bright Red", "Bright Mag", "Yellow", "Bright White"};
+  static const char* const names[16] = {"Black",      "Blue",       "Green",  "Cyan",        "Red",       "Magenta",
+                                        "Brown",      "White",      "Gray",   "Brght Blue",  "Brght Grn", "Bright Cyan",
+                                        "Bright Red", "Bright Mag", "Yellow", "Bright White"};
   return names[colour & 15];
 }
 

@@ -12,11 +12,11 @@ struct DialogArea {
 struct DialogState {
   DialogArea area;
   bool errorBeep = true, alertBeep = true, fieldBeep = true;
-  int progressHandle = 0;     // 0 when no progress window is open
+  int progressHandle = 0;  // 0 when no progress window is open
   bool progressExploding = false;
-  double progressNext = 0;    // record number at which the bar is next extended
-  int progressCol = 12;       // screen column of the bar's next cell
-  int graphChar = 220;        // last character chosen in the character grid
+  double progressNext = 0;  // record number at which the bar is next extended
+  int progressCol = 12;     // screen column of the bar's next cell
+  int graphChar = 220;      // last character chosen in the character grid
 };
 
 }  // namespace kv::screen

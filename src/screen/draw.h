@@ -20,7 +20,7 @@ void say(int row, int col, std::string_view text);
 void sayIn(int row, int col, std::string_view text, std::string_view colour);
 void sayAttr(int row, int col, std::string_view text, std::uint8_t attr);
 
-void clearScreen();                                     // standard attribute, cursor to 0,0
+void clearScreen();                                        // standard attribute, cursor to 0,0
 void clearRect(int top, int left, int bottom, int right);  // standard attribute
 void setCursor(int row, int col);
 void setCursorShape(platform::CursorShape shape);

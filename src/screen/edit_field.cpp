@@ -10,8 +10,7 @@ namespace kv::screen {
 
 using values::Value;
 
-EditField::EditField(const Value& value, std::string_view picture,
-                     const values::DateSettings& dates)
+EditField::EditField(const Value& value, std::string_view picture, const values::DateSettings& dates)
     : like_(value), picture_(picture), dates_(dates) {
   values::Picture pic = values::parsePicture(picture);
   capitals_ = pic.has('!');
@@ -30,23 +29,17 @@ EditField::EditField(const Value& value, std::string_view picture,
   moveTo(firstSlot());
 }
 
-int EditField::width() const {
-  return scroll_ > 0 && scroll_ < size() ? scroll_ : size();
-}
+int EditField::width() const { return scroll_ > 0 && scroll_ < size() ? scroll_ : size(); }
 
 std::string EditField::visible() const { return text_.substr(offset_, width()); }
 
 Value EditField::value() const { return values::valueFromText(text_, like_, picture_, dates_); }
 
-bool EditField::impossibleDate() const {
-  return like_.isDate() && !values::parseDate(text_, dates_).has_value();
-}
+bool EditField::impossibleDate() const { return like_.isDate() && !values::parseDate(text_, dates_).has_value(); }
 
 void EditField::toStart() { moveTo(firstSlot()); }
 
-bool EditField::isSlot(int pos) const {
-  return pos >= 0 && pos < size() && values::isEditSlot(templ_[pos]);
-}
+bool EditField::isSlot(int pos) const { return pos >= 0 && pos < size() && values::isEditSlot(templ_[pos]); }
 
 int EditField::firstSlot() const { return nextSlot(-1); }
 
@@ -109,19 +102,15 @@ EditResult EditField::type(char c, bool insert) {
   char t = templ_[cursor_];
   std::optional<char> accepted;
   // A number's digit positions also take its sign and blanks.
-  if (numeric() && (t == '9' || t == '#') && (c == '-' || c == ' '))
-    accepted = c;
-  else
-    accepted = values::acceptTyped(t, c, capitals_);
+  if (numeric() && (t == '9' || t == '#') && (c == '-' || c == ' ')) accepted = c;
+  else accepted = values::acceptTyped(t, c, capitals_);
   if (!accepted) return EditResult::Ignored;
   if (clearOnType_) {
     clearSlots(0);
     clearOnType_ = false;
   }
-  if (insert)
-    insertAt(cursor_, *accepted);
-  else
-    text_[cursor_] = *accepted;
+  if (insert) insertAt(cursor_, *accepted);
+  else text_[cursor_] = *accepted;
   moveTo(nextSlot(cursor_));
   return cursor_ >= size() ? EditResult::PastEnd : EditResult::Handled;
 }
@@ -140,8 +129,7 @@ EditResult EditField::toDecimals() {
     if (text_[p] != ' ') digits += text_[p];
   }
   std::size_t lead = slots.size() - std::min(slots.size(), digits.size());
-  for (std::size_t i = 0; i < slots.size(); ++i)
-    text_[slots[i]] = i < lead ? ' ' : digits[i - lead];
+  for (std::size_t i = 0; i < slots.size(); ++i) text_[slots[i]] = i < lead ? ' ' : digits[i - lead];
   int target = nextSlot(pointPos);
   moveTo(target < size() ? target : lastSlot());
   return EditResult::Handled;
@@ -152,11 +140,9 @@ EditResult EditField::apply(int key, bool& insert) {
     insert = !insert;
     return EditResult::Handled;
   }
-  const bool typing = key >= 1 && key <= 255 &&
-                      !(numeric() && (key == '.' || key == ',')) &&
-                      key != key::ctrl('U') && key != key::Home && key != key::End &&
-                      key != key::Right && key != key::Left && key != key::CtrlRight &&
-                      key != key::CtrlLeft && key != key::Backspace && key != key::Del &&
+  const bool typing = key >= 1 && key <= 255 && !(numeric() && (key == '.' || key == ',')) && key != key::ctrl('U') &&
+                      key != key::Home && key != key::End && key != key::Right && key != key::Left &&
+                      key != key::CtrlRight && key != key::CtrlLeft && key != key::Backspace && key != key::Del &&
                       key != key::ctrl('T') && key != key::ctrl('Y');
   if (typing) return type(static_cast<char>(key), insert);
   if (key < 1 || key > 255) return EditResult::Ignored;
@@ -169,12 +155,8 @@ EditResult EditField::apply(int key, bool& insert) {
       clearOnType_ = clearArmedAtFocus_;
       moveTo(firstSlot());
       return EditResult::Handled;
-    case key::Home:
-      moveTo(firstSlot());
-      return EditResult::Handled;
-    case key::End:
-      moveTo(endOfText());
-      return EditResult::Handled;
+    case key::Home: moveTo(firstSlot()); return EditResult::Handled;
+    case key::End: moveTo(endOfText()); return EditResult::Handled;
     case key::Right: {
       int p = nextSlot(cursor_);
       if (cursor_ >= size() || p >= size()) return EditResult::PastEnd;
@@ -224,14 +206,10 @@ EditResult EditField::apply(int key, bool& insert) {
       deleteAt(cursor_, p - cursor_);
       return EditResult::Handled;
     }
-    case key::ctrl('Y'):
-      clearSlots(cursor_);
-      return EditResult::Handled;
+    case key::ctrl('Y'): clearSlots(cursor_); return EditResult::Handled;
     case '.':
-    case ',':
-      return toDecimals();  // only reached in a number
-    default:
-      return EditResult::Ignored;
+    case ',': return toDecimals();  // only reached in a number
+    default: return EditResult::Ignored;
   }
 }
 

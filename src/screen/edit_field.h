@@ -18,10 +18,10 @@
 
 namespace kv::screen {
 
-enum class [[nodiscard]] EditResult {
-  Handled,  // the key changed the text, the cursor or the mode
-  Ignored,  // the key means nothing here (a refused character, a code above 255 ...)
-  PastEnd,  // typing ran past the last position, or Right pushed the cursor out
+enum class [[nodiscard]] EditResult{
+    Handled,  // the key changed the text, the cursor or the mode
+    Ignored,  // the key means nothing here (a refused character, a code above 255 ...)
+    PastEnd,  // typing ran past the last position, or Right pushed the cursor out
 };
 
 class EditField {

@@ -17,9 +17,9 @@ struct EditorState {
   // Up and Down leave an input field: start-up turns it on at first start. ZGET edits every
   // field on its own, so Up and Down end a field whether it is on or not.
   bool upDownLeave = false;
-  int browseEndKey = 0;        // key that ended a field in the browse context
-  std::optional<bool> memoFlag;  // MEMOFLAG: a memo text was changed
-  bool setGetBounce = false;   // ZSETGET stopped at 1: its next call moves on whatever the key
+  int browseEndKey = 0;                   // key that ended a field in the browse context
+  std::optional<bool> memoFlag;           // MEMOFLAG: a memo text was changed
+  bool setGetBounce = false;              // ZSETGET stopped at 1: its next call moves on whatever the key
   std::map<int, values::Value> settings;  // ZSET entries other than 5 (the memo editor's)
 };
 

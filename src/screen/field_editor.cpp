@@ -35,8 +35,7 @@ std::string editPicture(const Value& value, const std::string& picture) {
 
 // The value as a form shows it outside an edit: through the picture, an "@S" picture only its
 // first n characters.
-void showValue(int row, int col, const Value& value, const std::string& picture,
-               std::uint8_t attr) {
+void showValue(int row, int col, const Value& value, const std::string& picture, std::uint8_t attr) {
   values::Picture pic = values::parsePicture(picture);
   std::string text = values::formatValue(value, pic, dateSettings());
   if (pic.scrollWidth > 0 && static_cast<int>(text.size()) > pic.scrollWidth)
@@ -51,20 +50,25 @@ void showEditing(int row, int col, const EditField& field, std::uint8_t attr) {
 
 bool isBrowseKey(int k) {
   switch (k) {
-    case key::Right: case key::Left: case key::Ins: case key::End: case key::Del:
-    case key::Enter: case key::Home: case key::Up: case key::Down: case key::CtrlRight:
-    case key::CtrlLeft:
-      return true;
-    default:
-      return k == rt().settings.number(slot::AltIndexKey);
+    case key::Right:
+    case key::Left:
+    case key::Ins:
+    case key::End:
+    case key::Del:
+    case key::Enter:
+    case key::Home:
+    case key::Up:
+    case key::Down:
+    case key::CtrlRight:
+    case key::CtrlLeft: return true;
+    default: return k == rt().settings.number(slot::AltIndexKey);
   }
 }
 
 bool endsField(int k) {
   const Settings& s = rt().settings;
-  return k == s.number(slot::NextKey) || k == s.number(slot::SelectKey) ||
-         k == s.number(slot::PageDownKey) || k == s.number(slot::CancelKey) ||
-         k == s.number(slot::PrevKey) || k == s.number(slot::PageUpKey);
+  return k == s.number(slot::NextKey) || k == s.number(slot::SelectKey) || k == s.number(slot::PageDownKey) ||
+         k == s.number(slot::CancelKey) || k == s.number(slot::PrevKey) || k == s.number(slot::PageUpKey);
 }
 
 struct FieldEnd {
@@ -74,8 +78,7 @@ struct FieldEnd {
 
 // Reads keys into the field until one ends it. An impossible date is sent back to its start
 // whatever the key, so it cannot be left.
-FieldEnd readField(EditField& field, const GetArgs& args, int row, int col, std::uint8_t attr,
-                   bool browse) {
+FieldEnd readField(EditField& field, const GetArgs& args, int row, int col, std::uint8_t attr, bool browse) {
   Runtime& r = rt();
   const Settings& s = r.settings;
   for (;;) {
@@ -98,8 +101,7 @@ FieldEnd readField(EditField& field, const GetArgs& args, int row, int col, std:
       ended = !r.editor.confirm;
     }
     if (!ended) continue;
-    if (browse && (k == s.number(slot::PrevKey) || k == s.number(slot::NextKey)))
-      return {k, true};
+    if (browse && (k == s.number(slot::PrevKey) || k == s.number(slot::NextKey))) return {k, true};
     if (field.impossibleDate()) {
       field.toStart();
       continue;
@@ -122,8 +124,8 @@ Value ZGET(const GetArgs& args) {
   if (!ed.fieldNo) ed.fieldNo = 1;
   const bool browse = s.text(slot::HelpContext) == "ZBROWSE";
   const std::string colour = args.colour.empty() ? s.text(slot::StandardColour) : args.colour;
-  const int esc = s.number(slot::CancelKey), up = s.number(slot::PrevKey),
-            pgUp = s.number(slot::PageUpKey), pgDn = s.number(slot::PageDownKey);
+  const int esc = s.number(slot::CancelKey), up = s.number(slot::PrevKey), pgUp = s.number(slot::PageUpKey),
+            pgDn = s.number(slot::PageDownKey);
 
   Value value = atCall;
   std::optional<Value> firstShown;
@@ -154,8 +156,7 @@ Value ZGET(const GetArgs& args) {
       showValue(row, col, value, args.picture, attrOf(colour));
     }
     if (browse && hasHotKey(lastKey)) break;  // a hot key ended it: no validation
-    if (lastKey != esc && lastKey != up && lastKey != pgUp && args.validation &&
-        !args.validation(value)) {
+    if (lastKey != esc && lastKey != up && lastKey != pgUp && args.validation && !args.validation(value)) {
       value = atCall;
       s.set(slot::FastForward, false);
       continue;
@@ -165,18 +166,14 @@ Value ZGET(const GetArgs& args) {
 
   if (ed.keyBar && !browse) {
     int n = *ed.fieldNo;
-    if (lastKey == s.number(slot::NextKey) || lastKey == s.number(slot::SelectKey))
-      ++n;
-    else if (lastKey == up)
-      n = std::max(1, n - 1);
-    else if (lastKey == pgUp)
-      n = 1;
+    if (lastKey == s.number(slot::NextKey) || lastKey == s.number(slot::SelectKey)) ++n;
+    else if (lastKey == up) n = std::max(1, n - 1);
+    else if (lastKey == pgUp) n = 1;
     else if (lastKey == pgDn) {
       // The validation, when there is one, has just accepted the value.
       s.set(slot::FastForward, true);
       ++n;
-    } else if (lastKey != esc)
-      ++n;
+    } else if (lastKey != esc) ++n;
     ed.fieldNo = n;
   }
   s.set(slot::FurthestField, *ed.fieldNo);
@@ -184,13 +181,10 @@ Value ZGET(const GetArgs& args) {
   Value result = value;
   if (lastKey == esc || (firstShown && value == *firstShown)) {
     result = atCall;
-    showValue(row, col, atCall, args.picture,
-              args.colour.empty() ? standardAttr() : attrOf(args.colour));
+    showValue(row, col, atCall, args.picture, args.colour.empty() ? standardAttr() : attrOf(args.colour));
   }
-  if (!s.flag(slot::FastForward))
-    clearMessageLine();
-  else if (!args.colour.empty())
-    showValue(row, col, result, args.picture, attrOf(args.colour));
+  if (!s.flag(slot::FastForward)) clearMessageLine();
+  else if (!args.colour.empty()) showValue(row, col, result, args.picture, attrOf(args.colour));
   return result;
 }
 

@@ -32,8 +32,7 @@ bool ZBKEY(bool show, std::string_view text) {
   r.settings.set(slot::FurthestField, 0);
   r.settings.set(slot::FastForward, false);
   if (show) {
-    sayIn(kKeyBarRow, 0, centred(text.empty() ? kDefaultKeyBar : text, 80),
-          r.settings.text(slot::ReverseColour));
+    sayIn(kKeyBarRow, 0, centred(text.empty() ? kDefaultKeyBar : text, 80), r.settings.text(slot::ReverseColour));
     setColour(r.settings.text(slot::StandardColour));
   } else if (was) {
     clearRect(kKeyBarRow, 0, kKeyBarRow, 79);
@@ -66,9 +65,9 @@ int ZEDITNO(const std::vector<int>& rows, const std::vector<int>& cols) {
   Runtime& r = rt();
   const Settings& s = r.settings;
   auto name = [&](int slotNo) { return ZIKEYTOC(s.number(slotNo)); };
-  messageCentred(name(slot::PrevKey) + "/" + name(slot::NextKey) + "=Previous/Next, " +
-                     name(slot::FirstKey) + "/" + name(slot::LastKey) + "=First/Last, " +
-                     name(slot::SelectKey) + "=Select, " + name(slot::CancelKey) + "=Exit",
+  messageCentred(name(slot::PrevKey) + "/" + name(slot::NextKey) + "=Previous/Next, " + name(slot::FirstKey) + "/" +
+                     name(slot::LastKey) + "=First/Last, " + name(slot::SelectKey) + "=Select, " +
+                     name(slot::CancelKey) + "=Exit",
                  s.text(slot::MessageColour));
   setCursorShape(platform::CursorShape::Hidden);
 

@@ -1,10 +1,10 @@
 // The character grid of the memo editor: all 256 codes in four rows of 64, one of which the
 // user picks with the arrows; the pick is typed into whatever is being edited by putting it
 // into the keyboard buffer.
+#include "screen/graph_picker.h"
 #include "platform/keys.h"
 #include "screen/colour_string.h"
 #include "screen/draw.h"
-#include "screen/graph_picker.h"
 #include "screen/key_wait.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
@@ -52,14 +52,10 @@ int ZGETGRAPH(bool show) {
       key = ZWAIT();
       drawCell(c, standardAttr());
       if (key == key::Enter || key == key::Esc) break;
-      if (key == key::Right)
-        c = gridCol(c) == kCols ? c - (kCols - 1) : c + 1;
-      else if (key == key::Left)
-        c = gridCol(c) == 1 ? c + (kCols - 1) : c - 1;
-      else if (key == key::Up)
-        c = gridRow(c) == 1 ? c + kCols * (kRows - 1) : c - kCols;
-      else if (key == key::Down)
-        c = gridRow(c) == kRows ? c - kCols * (kRows - 1) : c + kCols;
+      if (key == key::Right) c = gridCol(c) == kCols ? c - (kCols - 1) : c + 1;
+      else if (key == key::Left) c = gridCol(c) == 1 ? c + (kCols - 1) : c - 1;
+      else if (key == key::Up) c = gridRow(c) == 1 ? c + kCols * (kRows - 1) : c - kCols;
+      else if (key == key::Down) c = gridRow(c) == kRows ? c - kCols * (kRows - 1) : c + kCols;
     }
     ZREVWINDOW(handle);
     if (key != r.settings.number(slot::CancelKey)) console().putKey(c % 256);

@@ -14,18 +14,24 @@ struct KeyName {
   int code;
 };
 
-constexpr std::array<KeyName, 11> kNames{{{"Ins", 22}, {"Esc", 27}, {"Del", 7}, {"Ent", 13},
-                                          {"Home", 1}, {"End", 6}, {"PgUp", 18}, {"PgDn", 3},
-                                          {"UpAr", 5}, {"DnAr", 24}, {"F1", 28}}};
+constexpr std::array<KeyName, 11> kNames{{{"Ins", 22},
+                                          {"Esc", 27},
+                                          {"Del", 7},
+                                          {"Ent", 13},
+                                          {"Home", 1},
+                                          {"End", 6},
+                                          {"PgUp", 18},
+                                          {"PgDn", 3},
+                                          {"UpAr", 5},
+                                          {"DnAr", 24},
+                                          {"F1", 28}}};
 // "F2" .. "F40" are the codes -1 .. -39: Fn is 1 - n.
 constexpr int kFirstF = 2, kLastF = 40;
 
 bool sameNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   return true;
 }
 

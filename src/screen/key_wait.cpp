@@ -31,10 +31,8 @@ int keyWait(const WaitArgs& args) {
   for (;;) {
     ZWINSTATIC(slot::HotKeyRan, false);
     w.exitRequest = 0;
-    if (args.fieldEditor)
-      setCursorShape(w.insertMode ? CursorShape::Block : CursorShape::Underline);
-    else
-      setCursorShape(w.idleCursor);
+    if (args.fieldEditor) setCursorShape(w.insertMode ? CursorShape::Block : CursorShape::Underline);
+    else setCursorShape(w.idleCursor);
 
     if (w.blankerOn && (timeout == 0 || timeout > w.blankerDelay)) {
       ZBLANK(w.blankerDelay);
@@ -51,7 +49,7 @@ int keyWait(const WaitArgs& args) {
     auto bound = w.hotKeys.find(key);
     if (bound != w.hotKeys.end() && bound->second) {
       int row = buffer().cursorRow(), col = buffer().cursorCol();
-      HotKeyAction action = bound->second;  // the action may rebind its own key
+      HotKeyAction action = bound->second;                     // the action may rebind its own key
       std::function<void()> after = std::move(w.afterHotKey);  // the waiting screen's, not the action's
       w.afterHotKey = nullptr;
       action(w.caller, 0, "A");
@@ -80,9 +78,7 @@ int keyWait(const WaitArgs& args) {
 int ZWAIT() { return keyWait({}); }
 int ZWAIT(std::string_view helpId) { return keyWait({std::string(helpId), 0, false}); }
 int ZWAIT(double timeout) { return keyWait({"", timeout, false}); }
-int ZWAIT(std::string_view helpId, double timeout) {
-  return keyWait({std::string(helpId), timeout, false});
-}
+int ZWAIT(std::string_view helpId, double timeout) { return keyWait({std::string(helpId), timeout, false}); }
 int ZWAIT(double, double timeout) { return keyWait({"", timeout, false}); }
 int ZWAIT(KeyReader reader) {
   rt().keyWait.reader = std::move(reader);
@@ -91,10 +87,8 @@ int ZWAIT(KeyReader reader) {
 
 void SETKEY(int key, HotKeyAction action) {
   auto& keys = rt().keyWait.hotKeys;
-  if (action)
-    keys[key] = std::move(action);
-  else
-    keys.erase(key);
+  if (action) keys[key] = std::move(action);
+  else keys.erase(key);
 }
 
 bool hasHotKey(int key) { return rt().keyWait.hotKeys.count(key) > 0; }

@@ -20,25 +20,25 @@ using HotKeyAction = std::function<void(const std::string& proc, int line, const
 using HelpHandler = std::function<void(const std::string& context, const std::string& helpId)>;
 
 struct KeyWaitState {
-  KeyReader reader;              // start-up installs the plain keyboard read
+  KeyReader reader;  // start-up installs the plain keyboard read
   bool blankerOn = false;
   int blankerDelay = 300;
-  int exitRequest = 0;           // a key code a hot-key action leaves to end the wait at once
+  int exitRequest = 0;  // a key code a hot-key action leaves to end the wait at once
   std::map<int, HotKeyAction> hotKeys;
-  HelpHandler help;              // F1; nothing happens while none is installed
-  bool insertMode = false;       // insert or overwrite, kept across fields
+  HelpHandler help;                                                  // F1; nothing happens while none is installed
+  bool insertMode = false;                                           // insert or overwrite, kept across fields
   platform::CursorShape idleCursor = platform::CursorShape::Hidden;  // outside field editing
-  double randomSeed = -1;        // ZRANDOM's seed; negative until the first call
-  std::string caller;            // name of the routine waiting, for hot-key actions
+  double randomSeed = -1;                                            // ZRANDOM's seed; negative until the first call
+  std::string caller;                                                // name of the routine waiting, for hot-key actions
   // Run when a hot-key action is done and the wait goes on: the screen that waits brings itself
   // up to date at once (a list shows the record the action added). Not run inside the action.
   std::function<void()> afterHotKey;
 };
 
 struct WaitArgs {
-  std::string helpId;       // upper-cased on use
-  double timeout = 0;       // seconds, 0 = no limit
-  bool fieldEditor = false; // the caller is the field editor (cursor shows the insert mode)
+  std::string helpId;        // upper-cased on use
+  double timeout = 0;        // seconds, 0 = no limit
+  bool fieldEditor = false;  // the caller is the field editor (cursor shows the insert mode)
 };
 
 int keyWait(const WaitArgs& args);

@@ -77,10 +77,8 @@ std::string memoLineEnds(std::string_view text, bool& afterCr) {
       continue;
     }
     afterCr = c == '\r';
-    if (c == '\r' || c == '\n')
-      out += "\r\n";
-    else
-      out += c;
+    if (c == '\r' || c == '\n') out += "\r\n";
+    else out += c;
   }
   return out;
 }
@@ -270,8 +268,7 @@ void ZCONTROLK() {
     setCursorShape(CursorShape::Hidden);
     PopArgs pop;
     // Resizing belongs to an editor with its own window, which no screen here opens.
-    pop.items = {"Write to a file", "Read from a file", "Graphics Characters",
-                 PickItem("Size Window", false, false)};
+    pop.items = {"Write to a file", "Read from a file", "Graphics Characters", PickItem("Size Window", false, false)};
     pop.top = 15;
     pop.left = 10;
     pop.title = "Options";
@@ -312,9 +309,7 @@ void ZCONTROLK() {
 
 int SETSIZE() { return rt().memo.leaveRequest; }
 
-int SETSIZE(int request) {
-  return std::exchange(rt().memo.leaveRequest, request);
-}
+int SETSIZE(int request) { return std::exchange(rt().memo.leaveRequest, request); }
 
 std::string ZWORD(const WordArgs& args) {
   Runtime& r = rt();
@@ -326,8 +321,8 @@ std::string ZWORD(const WordArgs& args) {
   int window = 0;
   if (args.ownWindow) {
     screen = buffer().save(0, 0, 24, 79);
-    window = ZNEWWINDOW(1, std::max(0, args.top - 1), std::max(0, args.left - 1),
-                        std::min(22, args.bottom + 1), std::min(79, args.right + 1));
+    window = ZNEWWINDOW(1, std::max(0, args.top - 1), std::max(0, args.left - 1), std::min(22, args.bottom + 1),
+                        std::min(79, args.right + 1));
   }
   m.area = {args.top, args.left, args.bottom, args.right};
   m.editable = args.editable;
@@ -394,10 +389,8 @@ std::string ZWORD(const WordArgs& args) {
   m.active = false;
   // The last key must not stay Esc, or the screen that called would take it as its own.
   platform::Console& con = console();
-  if (con.peekKey() == 0 && con.putKey(0))
-    con.readKey(0);
-  else
-    con.setLastKey(0);
+  if (con.peekKey() == 0 && con.putKey(0)) con.readKey(0);
+  else con.setLastKey(0);
   if (args.ownWindow) {
     ZREVWINDOW(window);
     buffer().restore(0, 0, 24, 79, screen);

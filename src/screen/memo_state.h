@@ -17,20 +17,20 @@ namespace kv::screen {
 struct MemoRead {
   std::unique_ptr<platform::File> file;  // null: no read in progress
   std::uint64_t offset = 0;
-  std::string carry;      // the start of a UTF-8 character cut off at the end of the last piece
-  bool afterCr = false;   // the last piece ended with a CR: a LF starting the next one is its pair
+  std::string carry;     // the start of a UTF-8 character cut off at the end of the last piece
+  bool afterCr = false;  // the last piece ended with a CR: a LF starting the next one is its pair
 };
 
 struct MemoState {
-  std::string text;                            // the text being edited
-  std::array<int, 4> area = {0, 0, 21, 79};    // top, left, bottom, right
+  std::string text;                          // the text being edited
+  std::array<int, 4> area = {0, 0, 21, 79};  // top, left, bottom, right
   bool editable = true;
-  bool wordWrap = true;    // shown state of word wrap
-  bool insert = false;     // insert mode as the cursor shows it
-  int result = 0;          // what the key handler last told the editing area
-  int leaveRequest = 1;    // SETSIZE: 0 none, 1 re-enter, 2 write the text to a file
-  int lineLimit = 10000;   // the cursor may not go below this line
-  char lastOption = 'W';   // letter of the last choice in the Ctrl-K menu
+  bool wordWrap = true;       // shown state of word wrap
+  bool insert = false;        // insert mode as the cursor shows it
+  int result = 0;             // what the key handler last told the editing area
+  int leaveRequest = 1;       // SETSIZE: 0 none, 1 re-enter, 2 write the text to a file
+  int lineLimit = 10000;      // the cursor may not go below this line
+  char lastOption = 'W';      // letter of the last choice in the Ctrl-K menu
   std::string lastWriteName;  // the file name given last to "Write to a file"
   MemoRead read;
   // The pieces of a file being read, which the editing area types in at the cursor before it

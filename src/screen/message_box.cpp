@@ -54,8 +54,7 @@ values::Value ZDIALOGBOX(std::string_view text, std::function<values::Value()> a
   const int bottom = std::min(top + n + 1, std::max(a.lastRow + 1, top + 2));
   const int right = static_cast<int>(leftPos + w + 1);
 
-  const int handle = ZNEWWINDOW(r.settings.number(slot::PopupBorder), top, left, bottom, right,
-                                false);
+  const int handle = ZNEWWINDOW(r.settings.number(slot::PopupBorder), top, left, bottom, right, false);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const int row = top + 1 + static_cast<int>(i);
     if (row > a.lastRow || row >= bottom) break;

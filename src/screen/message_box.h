@@ -15,8 +15,8 @@ namespace kv::screen {
 // left for the caller when typed before), and false. With one:
 // runs it while the box is shown and returns its result. close = false leaves the box open.
 // An area (top, left, last row, right) replaces the dialog area for this and later calls.
-values::Value ZDIALOGBOX(std::string_view text, std::function<values::Value()> action = {},
-                         bool close = true, std::optional<DialogArea> area = std::nullopt);
+values::Value ZDIALOGBOX(std::string_view text, std::function<values::Value()> action = {}, bool close = true,
+                         std::optional<DialogArea> area = std::nullopt);
 // A copy of the dialog area; with an area, that area replaces it and the old one is returned.
 DialogArea ZDIALOGSET();
 DialogArea ZDIALOGSET(const DialogArea& area);

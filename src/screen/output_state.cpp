@@ -2,8 +2,8 @@
 
 #include "screen/alerts.h"
 #include "screen/colour_string.h"
-#include "screen/key_wait.h"
 #include "screen/draw.h"
+#include "screen/key_wait.h"
 #include "screen/message_box.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"

@@ -35,8 +35,8 @@ enum class Device { Screen, Printer };
 
 // A destination that takes the jobs instead of the printer (an output file).
 struct OutputRoute {
-  std::string name;                     // how messages name it
-  std::function<std::string()> problem; // "" when it can take a job
+  std::string name;                      // how messages name it
+  std::function<std::string()> problem;  // "" when it can take a job
   std::function<std::unique_ptr<platform::PrintJob>(const platform::JobOptions&, platform::IoResult*)> open;
 };
 
@@ -47,8 +47,8 @@ using JobFlags = std::array<std::uint8_t, 24>;
 constexpr JobFlags kInitialJobFlags = {0x00, 0x60, 0x00, 0x00, 0x01, 0x00, 0x00, 0, 0, 0, 0, 0,
                                        0,    0,    0,    0,    0,    0,    0,    0, 0, 0, 0, 0};
 namespace jobflag {
-constexpr int Status = 0, PrintFlags = 1, TabSize = 2, ServerPrinter = 3, Copies = 4, FormType = 5,
-              Banner = 7, BannerEnd = 20, LocalPort = 21, Timeout = 22;
+constexpr int Status = 0, PrintFlags = 1, TabSize = 2, ServerPrinter = 3, Copies = 4, FormType = 5, Banner = 7,
+              BannerEnd = 20, LocalPort = 21, Timeout = 22;
 constexpr std::uint8_t BannerBit = 0x80;
 }  // namespace jobflag
 
@@ -57,18 +57,18 @@ struct OutputState {
   bool printerEcho = false;
   bool consoleEcho = true;
   PrinterHead head;
-  bool capture = false;    // the capture flag: a network job is open (ZSPOOLON .. ZSPOOLOFF)
-  bool capturing = false;  // SPOOL_(0) started a capture that SPOOL_(1) has not ended
+  bool capture = false;                    // the capture flag: a network job is open (ZSPOOLON .. ZSPOOLOFF)
+  bool capturing = false;                  // SPOOL_(0) started a capture that SPOOL_(1) has not ended
   std::optional<std::string> savedScreen;  // the screen under a screen report
   JobFlags jobFlags = kInitialJobFlags;    // kept for the whole run
   platform::JobOptions jobOptions;         // the next job's format (plain text, width ...)
   std::optional<OutputRoute> route;
   std::unique_ptr<platform::PrintJob> job;
-  std::string jobTarget;   // the open job's destination, for messages
-  bool failed = false;     // the current job failed; its remaining bytes are dropped
-  std::string failure;     // why the last job failed
-  std::string lastWhere;   // where the last finished job went
-  std::string pending;     // the bytes of one positioned write or line, kept to spare allocations
+  std::string jobTarget;  // the open job's destination, for messages
+  bool failed = false;    // the current job failed; its remaining bytes are dropped
+  std::string failure;    // why the last job failed
+  std::string lastWhere;  // where the last finished job went
+  std::string pending;    // the bytes of one positioned write or line, kept to spare allocations
 };
 
 OutputState& output();

@@ -26,9 +26,7 @@ constexpr char kArrowUp = '\x1E', kArrowDown = '\x1F';
 constexpr char kTitleLeft = '\x10', kTitleRight = '\x11';
 constexpr int kDisabledTone = 2000;
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 void tone(int hz) {
   if (platform::Sound* s = rt().os.sound) s->tone(hz, 1);
@@ -88,8 +86,8 @@ class PickList {
     int text = s.number(highlighted ? slot::HighlightAttr : slot::NormalAttr);
     int line = s.number(highlighted ? slot::HighlightFrameAttr : slot::FrameAttr);
     if (!item.enabled) text = line = ZNOCOLOR(text);
-    std::string cells = padRight(std::string(1, item.marked ? kCheckMark : ' ') + item.text,
-                                 static_cast<std::size_t>(w_));
+    std::string cells =
+        padRight(std::string(1, item.marked ? kCheckMark : ' ') + item.text, static_cast<std::size_t>(w_));
     std::string image;
     ZMURGEC(s.flag(slot::ColourDisplay), cells, image, text, line);
     const int row = a_.top + 1 + (i - f_);
@@ -131,8 +129,7 @@ values::Value ZPOP(PopArgs args) {
   auto showField = [&](int p) {
     if (!servesField || p < 1 || p > n) return;
     const std::string& text = args.items[static_cast<std::size_t>(p - 1)].text;
-    sayIn(*args.row, col, padRight(text.substr(0, std::min(typed.size(), text.size())), width),
-          reverse);
+    sayIn(*args.row, col, padRight(text.substr(0, std::min(typed.size(), text.size())), width), reverse);
     setColour(s.text(slot::StandardColour));
   };
 
@@ -169,9 +166,7 @@ values::Value ZPOP(PopArgs args) {
     r.editor.keyBar = false;
 
     clearMessageLine();
-    if (servesField)
-      sayIn(*args.row, col, padRight(args.items[static_cast<std::size_t>(p - 1)].text, width),
-            reverse);
+    if (servesField) sayIn(*args.row, col, padRight(args.items[static_cast<std::size_t>(p - 1)].text, width), reverse);
 
     const bool colour = s.flag(slot::ColourDisplay);
     std::string previousCode;
@@ -183,10 +178,8 @@ values::Value ZPOP(PopArgs args) {
     for (;;) {
       {
         platform::DisplayBatch batch(console());
-        if (first)
-          list.open();
-        else if (!list.visible(list.current()))
-          list.follow();
+        if (first) list.open();
+        else if (!list.visible(list.current())) list.follow();
         if (first || !list.visible(list.current())) list.redrawAll();
         list.drawItem(list.current(), true);
       }
@@ -280,8 +273,7 @@ values::Value ZPOP(PopArgs args) {
       if (colour) ZCOLORS(previousCode);
       setColour(s.text(slot::StandardColour));
       if (servesField && chosen != 0)
-        sayIn(*args.row, col, padRight(args.items[static_cast<std::size_t>(chosen - 1)].text, width),
-              reverse);
+        sayIn(*args.row, col, padRight(args.items[static_cast<std::size_t>(chosen - 1)].text, width), reverse);
     }
     r.editor.keyBar = keyBar;
     setCursorShape(shape);
@@ -289,10 +281,8 @@ values::Value ZPOP(PopArgs args) {
     if (entry.isText())
       result = chosen == 0 ? std::string(width, ' ')
                            : padRight(args.items[static_cast<std::size_t>(chosen - 1)].text, width);
-    else if (entry.isLogical())
-      result = chosen == 1;
-    else
-      result = chosen;
+    else if (entry.isLogical()) result = chosen == 1;
+    else result = chosen;
   }
 
   if (r.editor.keyBar && !args.keepForm) {

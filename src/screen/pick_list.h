@@ -25,7 +25,7 @@ struct PopArgs {
   std::vector<PickItem> items;
   int top = 0, left = 0;
   std::string title;
-  values::Value current;        // text, logical or number: decides the result's type
+  values::Value current;  // text, logical or number: decides the result's type
   bool escapable = true;
   int width = 1;
   std::string help;

@@ -1,8 +1,8 @@
 // The progress bar of long record walks (copy, append, index build): a window with a caption,
 // a 0-100 scale and a bar of shaded cells that grows about 52 times over the whole table, so
 // the cost per record is one comparison.
-#include "screen/draw.h"
 #include "screen/progress_bar.h"
+#include "screen/draw.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
 #include "screen/window.h"

@@ -11,10 +11,10 @@ using values::Value;
 Settings::Settings() {
   // Kinds and initial values as the store has them at load, before start-up changes any.
   const Value initial[kSlots] = {
-      true,  true,  "",    "",    true,  0,     "107700N", "",   "",    0,  // 1-10
-      0,     0,     0,     0,     0,     0,     false,     0,    true,  false,  // 11-20
-      false, "",    false, false, "",    "",    22,        27,   7,     13,  // 21-30
-      1,     6,     18,    3,     5,     24,    28,        -9,   "",    "",  // 31-40
+      true,  true, "",    "",    true, 0,  "107700N", "", "",   0,      // 1-10
+      0,     0,    0,     0,     0,    0,  false,     0,  true, false,  // 11-20
+      false, "",   false, false, "",   "", 22,        27, 7,    13,     // 21-30
+      1,     6,    18,    3,     5,    24, 28,        -9, "",   "",     // 31-40
   };
   for (int i = 0; i < kSlots; ++i) slots_[i] = initial[i];
 }

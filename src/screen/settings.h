@@ -31,15 +31,13 @@ class Settings {
 
 // The slot numbers by name, so code reads as what it means.
 namespace slot {
-constexpr int Shadows = 1, Exploding = 2, FrameColour = 3, StandardColour = 4, ColourDisplay = 5,
-              InactiveAttr = 6, DialogCode = 7, MessageColour = 8, FlashColour = 9,
-              NormalAttr = 10, HighlightAttr = 11, FrameAttr = 12, HighlightFrameAttr = 13,
-              HeadingAttr = 14, MenuBorder = 15, PopupBorder = 16, Printing = 17,
-              FurthestField = 18, DimBrowse = 19, HotKeyRan = 20, ExactMatch = 21,
-              HelpContext = 22, Network = 23, FastForward = 24, AppId = 25, Owner = 26,
-              InsKey = 27, CancelKey = 28, DelKey = 29, SelectKey = 30, FirstKey = 31,
-              LastKey = 32, PageUpKey = 33, PageDownKey = 34, PrevKey = 35, NextKey = 36,
-              HelpKey = 37, AltIndexKey = 38, ReverseColour = 39, StatusColour = 40;
+constexpr int Shadows = 1, Exploding = 2, FrameColour = 3, StandardColour = 4, ColourDisplay = 5, InactiveAttr = 6,
+              DialogCode = 7, MessageColour = 8, FlashColour = 9, NormalAttr = 10, HighlightAttr = 11, FrameAttr = 12,
+              HighlightFrameAttr = 13, HeadingAttr = 14, MenuBorder = 15, PopupBorder = 16, Printing = 17,
+              FurthestField = 18, DimBrowse = 19, HotKeyRan = 20, ExactMatch = 21, HelpContext = 22, Network = 23,
+              FastForward = 24, AppId = 25, Owner = 26, InsKey = 27, CancelKey = 28, DelKey = 29, SelectKey = 30,
+              FirstKey = 31, LastKey = 32, PageUpKey = 33, PageDownKey = 34, PrevKey = 35, NextKey = 36, HelpKey = 37,
+              AltIndexKey = 38, ReverseColour = 39, StatusColour = 40;
 }
 
 // ZWINSTATIC(slot) reads; ZWINSTATIC(slot, value) writes (unless nil) and returns the old value.

@@ -142,16 +142,13 @@ bool SETSPOOL_(const std::vector<values::Value>& args) {
 bool SPOOL_(const values::Value& function) {
   OutputState& o = output();
   switch (number(function)) {
-    case 0:
-      o.capturing = true;
-      return rt().os.printer != nullptr;
+    case 0: o.capturing = true; return rt().os.printer != nullptr;
     case 1: {
       const bool handed = endPrintJob();
       o.capturing = false;
       return handed;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -177,10 +177,8 @@ void TextArea::draw(std::uint8_t attr) {
 
 void TextArea::typeChar(char c) {
   std::string& s = lines_[static_cast<std::size_t>(para_)];
-  if (insert_ || pos_ >= static_cast<int>(s.size()))
-    s.insert(static_cast<std::size_t>(pos_), 1, c);
-  else
-    s[static_cast<std::size_t>(pos_)] = c;
+  if (insert_ || pos_ >= static_cast<int>(s.size())) s.insert(static_cast<std::size_t>(pos_), 1, c);
+  else s[static_cast<std::size_t>(pos_)] = c;
   ++pos_;
   invalidate(para_);
 }
@@ -247,8 +245,8 @@ void TextArea::deleteRow() {
     return;
   }
   const int start = rows[static_cast<std::size_t>(row)];
-  const int end = row + 1 < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row) + 1]
-                                                          : static_cast<int>(s.size());
+  const int end =
+      row + 1 < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row) + 1] : static_cast<int>(s.size());
   s.erase(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
   pos_ = std::min(start, static_cast<int>(s.size()));
   invalidate(para_);
@@ -301,12 +299,8 @@ bool TextArea::apply(int key) {
   const int lastPara = static_cast<int>(lines_.size()) - 1;
   auto lineSize = [&] { return static_cast<int>(lines_[static_cast<std::size_t>(para_)].size()); };
   switch (key) {
-    case key::Up:
-      moveToRow(absoluteRow() - 1, wantCol_);
-      return true;
-    case key::Down:
-      moveToRow(absoluteRow() + 1, wantCol_);
-      return true;
+    case key::Up: moveToRow(absoluteRow() - 1, wantCol_); return true;
+    case key::Down: moveToRow(absoluteRow() + 1, wantCol_); return true;
     case key::PgUp:
       topRow_ = std::max(0, topRow_ - height);
       moveToRow(absoluteRow() - height, wantCol_);
@@ -331,26 +325,16 @@ bool TextArea::apply(int key) {
         pos_ = 0;
       }
       break;
-    case key::Home:
-      pos_ = rowsOf(para_)[static_cast<std::size_t>(rowOfCursor())];
-      break;
-    case key::End:
-      pos_ = rowEnd(para_, rowOfCursor());
-      break;
+    case key::Home: pos_ = rowsOf(para_)[static_cast<std::size_t>(rowOfCursor())]; break;
+    case key::End: pos_ = rowEnd(para_, rowOfCursor()); break;
     case key::CtrlHome:
-    case key::CtrlPgUp:
-      para_ = pos_ = 0;
-      break;
+    case key::CtrlPgUp: para_ = pos_ = 0; break;
     case key::CtrlPgDn:
       para_ = lastPara;
       pos_ = lineSize();
       break;
-    case key::CtrlLeft:
-      wordLeft();
-      break;
-    case key::CtrlRight:
-      wordRight();
-      break;
+    case key::CtrlLeft: wordLeft(); break;
+    case key::CtrlRight: wordRight(); break;
     case key::Enter:
     case key::Backspace:
     case key::Del:
@@ -397,21 +381,13 @@ int TextArea::run(const TextAreaHooks& hooks, std::uint8_t attr) {
     const int key = hooks.readKey();
     if (apply(key)) continue;
     int code = area::Default;
-    if (hooks.handler)
-      code = call(changed() ? area::KeyChanged : area::KeyUnchanged);
-    else if (key == key::Esc)
-      code = area::Abandon;
-    else if (key == key::ctrl('w'))
-      code = area::Save;
+    if (hooks.handler) code = call(changed() ? area::KeyChanged : area::KeyUnchanged);
+    else if (key == key::Esc) code = area::Abandon;
+    else if (key == key::ctrl('w')) code = area::Save;
     switch (code) {
-      case area::ToggleInsert:
-        insert_ = !insert_;
-        break;
-      case area::ToggleWrap:
-        setWordWrap(!wrap_);
-        break;
-      case area::Save:
-        return area::Save;
+      case area::ToggleInsert: insert_ = !insert_; break;
+      case area::ToggleWrap: setWordWrap(!wrap_); break;
+      case area::Save: return area::Save;
       case area::Abandon:
         lines_ = original_;
         rows_.assign(lines_.size(), {});

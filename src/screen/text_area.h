@@ -31,8 +31,7 @@ namespace kv::screen {
 // The key handler's modes and result codes.
 namespace area {
 constexpr int Idle = 0, KeyUnchanged = 1, KeyChanged = 2, Start = 3;
-constexpr int Default = 0, ToggleInsert = 22, Save = 23, Abandon = 27, Ignore = 32,
-              ToggleWrap = 34;
+constexpr int Default = 0, ToggleInsert = 22, Save = 23, Abandon = 27, Ignore = 32, ToggleWrap = 34;
 // A key reader may give Literal + a byte: the byte is typed as a character whatever its code (a
 // character picked from the grid may be code 13 or 8, which as keys would be Enter or Backspace).
 constexpr int Literal = 0x10000;
@@ -97,9 +96,9 @@ class TextArea {
   const std::vector<int>& rowsOf(int para) const;  // row start offsets of a hard line
   void invalidate(int para);
   void invalidateAll();
-  int rowOfCursor() const;  // row within the cursor's hard line
+  int rowOfCursor() const;              // row within the cursor's hard line
   int rowEnd(int para, int row) const;  // last offset the cursor may take in the row
-  int absoluteRow() const;  // row from 0 in the whole text
+  int absoluteRow() const;              // row from 0 in the whole text
   int totalRows() const;
   RowRef rowAt(int absolute) const;
   void moveToRow(int absolute, int column);
@@ -122,8 +121,8 @@ class TextArea {
   std::vector<std::string> lines_;
   std::vector<std::string> original_;
   mutable std::vector<std::vector<int>> rows_;  // empty: not laid out yet
-  int para_ = 0, pos_ = 0;  // cursor
-  int wantCol_ = 0;         // column Up and Down aim for
+  int para_ = 0, pos_ = 0;                      // cursor
+  int wantCol_ = 0;                             // column Up and Down aim for
   int topRow_ = 0, leftCol_ = 0;
 };
 

@@ -21,9 +21,7 @@ WindowRecord* openRecord(int handle) {
   return w && w->open() ? w : nullptr;
 }
 
-void restoreSaved(const WindowRecord& w) {
-  buffer().restore(w.top, w.left, w.savedBottom, w.savedRight, w.saved);
-}
+void restoreSaved(const WindowRecord& w) { buffer().restore(w.top, w.left, w.savedBottom, w.savedRight, w.saved); }
 
 // Eight frames shrinking from the saved area towards its centre; the window's contents stay
 // inside the shrinking frame and the background shows around it.
@@ -43,8 +41,7 @@ void implode(const WindowRecord& w) {
       platform::DisplayBatch batch(console());
       platform::ScreenBuffer& buf = buffer();
       std::string inside;
-      if (bottom - top >= 2 && right - left >= 2)
-        inside = buf.save(top + 1, left + 1, bottom - 1, right - 1);
+      if (bottom - top >= 2 && right - left >= 2) inside = buf.save(top + 1, left + 1, bottom - 1, right - 1);
       restoreSaved(w);
       drawBox(top, left, bottom, right, border, attr, false);
       if (!inside.empty()) buf.restore(top + 1, left + 1, bottom - 1, right - 1, inside);

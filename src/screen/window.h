@@ -15,8 +15,7 @@ namespace kv::screen {
 std::string ZWINBORDER(int style);
 // Draws a box with the eight border characters in attr, filling the interior with blanks when
 // fill is true. Cells off the screen are left out.
-void drawBox(int top, int left, int bottom, int right, std::string_view border, std::uint8_t attr,
-             bool fill = true);
+void drawBox(int top, int left, int bottom, int right, std::string_view border, std::uint8_t attr, bool fill = true);
 
 // Opens a window: saves the covered area (with the shadow's cells when shadows are on), draws it
 // and returns its handle.

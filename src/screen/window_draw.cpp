@@ -20,10 +20,9 @@ constexpr std::array<std::uint8_t, 256> frameConversion() {
   std::array<std::uint8_t, 256> t{};
   for (int i = 0; i < 256; ++i) t[i] = static_cast<std::uint8_t>(i);
   constexpr std::uint8_t pairs[][2] = {
-      {0xB5, 0xB4}, {0xB6, 0xB4}, {0xB7, 0xBF}, {0xB8, 0xBF}, {0xB9, 0xB4}, {0xBA, 0xB3},
-      {0xBB, 0xBF}, {0xBC, 0xD9}, {0xBD, 0xD9}, {0xBE, 0xD9}, {0xC6, 0xC3}, {0xC7, 0xC3},
-      {0xC8, 0xC0}, {0xC9, 0xDA}, {0xCA, 0xC1}, {0xCB, 0xC2}, {0xCC, 0xC3}, {0xCD, 0xC4},
-      {0xCE, 0xC5}, {0xCF, 0xC1}, {0xD0, 0xC1}, {0xD1, 0xC2}, {0xD2, 0xC2}, {0xD3, 0xC0},
+      {0xB5, 0xB4}, {0xB6, 0xB4}, {0xB7, 0xBF}, {0xB8, 0xBF}, {0xB9, 0xB4}, {0xBA, 0xB3}, {0xBB, 0xBF}, {0xBC, 0xD9},
+      {0xBD, 0xD9}, {0xBE, 0xD9}, {0xC6, 0xC3}, {0xC7, 0xC3}, {0xC8, 0xC0}, {0xC9, 0xDA}, {0xCA, 0xC1}, {0xCB, 0xC2},
+      {0xCC, 0xC3}, {0xCD, 0xC4}, {0xCE, 0xC5}, {0xCF, 0xC1}, {0xD0, 0xC1}, {0xD1, 0xC2}, {0xD2, 0xC2}, {0xD3, 0xC0},
       {0xD4, 0xC0}, {0xD5, 0xDA}, {0xD6, 0xDA}, {0xD7, 0xC5}, {0xD8, 0xC5}};
   for (const auto& p : pairs) t[p[0]] = p[1];
   return t;
@@ -37,8 +36,7 @@ void paintShadow(int top, int left, int bottom, int right) {
 }
 
 // Nine boxes growing from the window's centre to 90 % of its size, each shown as one update.
-void explode(int top, int left, int bottom, int right, const std::string& border,
-             std::uint8_t attr) {
+void explode(int top, int left, int bottom, int right, const std::string& border, std::uint8_t attr) {
   const double dv = (bottom - top) * 0.05, dh = (right - left) * 0.05;
   double t = (top + bottom) / 2.0, b = t;
   double l = (left + right) / 2.0, r = l;
@@ -50,8 +48,7 @@ void explode(int top, int left, int bottom, int right, const std::string& border
     if (static_cast<int>(l) == static_cast<int>(r)) r = static_cast<int>(r + 1);
     {
       platform::DisplayBatch batch(console());
-      drawBox(static_cast<int>(t), static_cast<int>(l), static_cast<int>(b), static_cast<int>(r),
-              border, attr, true);
+      drawBox(static_cast<int>(t), static_cast<int>(l), static_cast<int>(b), static_cast<int>(r), border, attr, true);
     }
     rt().os.clock->sleepMs(kAnimationFrameMs);
   }
@@ -73,13 +70,11 @@ std::string ZWINBORDER(int style) {
   }
 }
 
-void drawBox(int top, int left, int bottom, int right, std::string_view border, std::uint8_t attr,
-             bool fill) {
+void drawBox(int top, int left, int bottom, int right, std::string_view border, std::uint8_t attr, bool fill) {
   if (border.size() < 8) return;
   platform::ScreenBuffer& buf = buffer();
   auto ch = [&](int i) { return static_cast<std::uint8_t>(border[static_cast<std::size_t>(i)]); };
-  if (fill && bottom - top >= 2 && right - left >= 2)
-    buf.fill(top + 1, left + 1, bottom - 1, right - 1, ' ', attr);
+  if (fill && bottom - top >= 2 && right - left >= 2) buf.fill(top + 1, left + 1, bottom - 1, right - 1, ' ', attr);
   buf.fill(top + 1, left, bottom - 1, left, ch(7), attr);
   buf.fill(top + 1, right, bottom - 1, right, ch(3), attr);
   buf.fill(top, left + 1, top, right - 1, ch(1), attr);

@@ -25,12 +25,11 @@ struct Rect {
 };
 
 // The screen under the window, the window's frame at rect and its interior, as one update.
-void showFrame(const std::string& screenImage, const Rect& rc, const std::string& border,
-               bool fill, const std::string& interior) {
+void showFrame(const std::string& screenImage, const Rect& rc, const std::string& border, bool fill,
+               const std::string& interior) {
   platform::ScreenBuffer& buf = buffer();
   buf.restore(0, 0, platform::kRows - 1, platform::kCols - 1, screenImage);
-  drawBox(rc.top, rc.left, rc.bottom, rc.right, border,
-          attrOf(rt().settings.text(slot::FrameColour)), fill);
+  drawBox(rc.top, rc.left, rc.bottom, rc.right, border, attrOf(rt().settings.text(slot::FrameColour)), fill);
   buf.restore(rc.top + 1, rc.left + 1, rc.bottom - 1, rc.right - 1, interior);
 }
 

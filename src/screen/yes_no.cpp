@@ -1,6 +1,6 @@
 // The Yes/No question that every confirmation of the program asks.
-#include "screen/pick_list.h"
 #include "screen/yes_no.h"
+#include "screen/pick_list.h"
 
 namespace kv::screen {
 

@@ -21,8 +21,7 @@ std::string ownershipNotice(std::string_view year, std::string_view owner) {
   return "Copyright (c) " + std::string(year) + " " + std::string(owner);
 }
 
-void ZSCREEN(std::string_view title, std::string_view year, std::string_view owner,
-             bool titleBoxDown) {
+void ZSCREEN(std::string_view title, std::string_view year, std::string_view owner, bool titleBoxDown) {
   const int r = titleBoxDown ? 1 : 0;
   const bool withOwner = !owner.empty();
   auto& settings = rt().settings;

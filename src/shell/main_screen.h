@@ -12,7 +12,6 @@ std::string ownershipNotice(std::string_view year, std::string_view owner);
 
 // Draws the main screen. titleBoxDown moves the title box one row down, leaving row 0 free for
 // the menu bar. No notice (and a box one row shorter) when owner is empty.
-void ZSCREEN(std::string_view title, std::string_view year, std::string_view owner,
-             bool titleBoxDown = false);
+void ZSCREEN(std::string_view title, std::string_view year, std::string_view owner, bool titleBoxDown = false);
 
 }  // namespace kv::shell

@@ -139,8 +139,7 @@ void drawMenu(bool newWindow) {
     if (run.window != 0) screen::ZREVWINDOW(run.window);
     run.window = 0;
     if (!isBar(m)) {
-      run.window = screen::ZNEWWINDOW(setting(slot::MenuBorder), m.row, m.col, m.row + n + 1,
-                                      m.col + m.width + 1);
+      run.window = screen::ZNEWWINDOW(setting(slot::MenuBorder), m.row, m.col, m.row + n + 1, m.col + m.width + 1);
       if (!pullDownStyle() || s.depth > 2) writeTitle(m);
     } else {
       values::Value shadows = screen::ZWINSTATIC(slot::Shadows, false);
@@ -177,8 +176,7 @@ void prepareImage(Menu& m) {
     if (enabled) {
       std::size_t pos = it.text.find(hot);
       if (pos == std::string::npos) pos = 1;
-      if (2 * pos + 1 < cells.size())
-        cells[2 * pos + 1] = static_cast<char>(state().hotLetterAttr);
+      if (2 * pos + 1 < cells.size()) cells[2 * pos + 1] = static_cast<char>(state().hotLetterAttr);
     }
     m.image += cells;
     m.lines.push_back(std::move(cells));
@@ -211,9 +209,8 @@ void ZMENUNEW(int id, int row, int col, std::string_view title) {
   state().menus.push_back(std::move(m));
 }
 
-void ZMENULOAD(int id, int row, int col, MenuFlag marked, std::string_view prompt,
-               std::string_view message, std::string_view hotLetter, MenuAction action,
-               std::string_view kind, std::string_view helpId) {
+void ZMENULOAD(int id, int row, int col, MenuFlag marked, std::string_view prompt, std::string_view message,
+               std::string_view hotLetter, MenuAction action, std::string_view kind, std::string_view helpId) {
   Menu& m = menuOrFail(id);
   MenuItem it;
   it.row = row;
@@ -361,8 +358,7 @@ void ZMENGET(int id) {
     }
     noted = s.run.item;
     const MenuItem& cur = m.items[static_cast<std::size_t>(s.run.item) - 1];
-    if (isBar(m) && con.lastKey() != setting(slot::CancelKey) && cur.kind == "M" &&
-        con.peekKey() == 0) {
+    if (isBar(m) && con.lastKey() != setting(slot::CancelKey) && cur.kind == "M" && con.peekKey() == 0) {
       s.run.chosen = true;  // the bar opens the pull-down of its current item by itself
     } else {
       ZNEWMENPOS();

@@ -20,8 +20,8 @@ namespace kv::shell {
 class MenuFlag {
  public:
   MenuFlag(bool value = false) : value_(value) {}
-  template <class F, class = std::enable_if_t<std::is_invocable_r_v<bool, F&> &&
-                                              !std::is_same_v<std::decay_t<F>, bool>>>
+  template <class F,
+            class = std::enable_if_t<std::is_invocable_r_v<bool, F&> && !std::is_same_v<std::decay_t<F>, bool>>>
   MenuFlag(F block) : block_(std::move(block)) {}
   bool operator()() const { return block_ ? block_() : value_; }
 
@@ -87,9 +87,8 @@ std::string ZMENUTYPE(std::string_view style);
 void ZMENUNEW(int id, int row, int col, std::string_view title);
 // Appends an item to the first menu with that id (which must exist) and widens the menu when
 // the prompt needs it. The item has no precondition and is enabled.
-void ZMENULOAD(int id, int row, int col, MenuFlag marked, std::string_view prompt,
-               std::string_view message, std::string_view hotLetter, MenuAction action,
-               std::string_view kind, std::string_view helpId);
+void ZMENULOAD(int id, int row, int col, MenuFlag marked, std::string_view prompt, std::string_view message,
+               std::string_view hotLetter, MenuAction action, std::string_view kind, std::string_view helpId);
 // Computes the hot-letter attribute and prepares the image of every menu / of one menu.
 void ZMENUINIT();
 void ZMENUINIT(int id);

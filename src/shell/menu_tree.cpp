@@ -28,19 +28,21 @@ struct BarLoader {
   int col = 0;
   void add(std::string_view prompt, std::string_view message, std::string_view hot, int submenu,
            std::string_view help) {
-    ZMENULOAD(0, 0, col, false, prompt, message, hot, [submenu] { ZMENGET(submenu); }, "M", help);
+    ZMENULOAD(
+        0, 0, col, false, prompt, message, hot, [submenu] { ZMENGET(submenu); }, "M", help);
     col += static_cast<int>(prompt.size()) + 1 + 1;
   }
 };
 
-void leaf(int menu, int row, int col, std::string_view prompt, std::string_view message,
-          std::string_view hot, MenuAction action, std::string_view kind, std::string_view help) {
+void leaf(int menu, int row, int col, std::string_view prompt, std::string_view message, std::string_view hot,
+          MenuAction action, std::string_view kind, std::string_view help) {
   ZMENULOAD(menu, row, col, false, prompt, message, hot, std::move(action), kind, help);
 }
 
-void submenu(int menu, int row, int col, std::string_view prompt, std::string_view message,
-             std::string_view hot, int target, std::string_view help) {
-  ZMENULOAD(menu, row, col, false, prompt, message, hot, [target] { ZMENGET(target); }, "M", help);
+void submenu(int menu, int row, int col, std::string_view prompt, std::string_view message, std::string_view hot,
+             int target, std::string_view help) {
+  ZMENULOAD(
+      menu, row, col, false, prompt, message, hot, [target] { ZMENGET(target); }, "M", help);
 }
 
 void bindOne(int key) {
@@ -81,51 +83,35 @@ void MENULOAD() {
   bar.add("Manual", "Menu to view or print the user manual", "M", 5, "MANREG.HLP");
 
   leaf(1, 2, 1, "System File", "Add/Change/Delete System Records", "S", SYSTEM, "B", "SYSTEM.HLP");
-  leaf(1, 3, 1, "Software Records", "Add/Change/Delete Software Records", "R", SOFTWRE, "B",
-       "SOFTWARE.HLP");
-  leaf(1, 4, 1, "Hardware Records", "Add/Change/Delete Hardware Records", "H", HARDWRE, "B",
-       "HARDWARE.HLP");
+  leaf(1, 3, 1, "Software Records", "Add/Change/Delete Software Records", "R", SOFTWRE, "B", "SOFTWARE.HLP");
+  leaf(1, 4, 1, "Hardware Records", "Add/Change/Delete Hardware Records", "H", HARDWRE, "B", "HARDWARE.HLP");
 
-  leaf(2, 2, 28, "Full report", "Generate FULL report by System ID of all data", "F", FULLRPT,
-       "E", "FULLRPT.HLP");
+  leaf(2, 2, 28, "Full report", "Generate FULL report by System ID of all data", "F", FULLRPT, "E", "FULLRPT.HLP");
   submenu(2, 3, 28, "Software Reports", "Produce Software Reports", "S", 22, "SWRPT.HLP");
   submenu(2, 4, 28, "Hardware reports", "Generate Hardware Reports", "H", 23, "HWREP.HLP");
   submenu(2, 5, 28, "Misc Reports", "Generate  Misc reports", "M", 24, "MISCREP.HLP");
 
-  leaf(22, 4, 37, "Sorted by System ID", "Print Software information by Product Name", "S",
-       SWPROD, "E", "S01.HLP");
-  leaf(22, 5, 37, "Sorted by Product Name", "Print Software File by Product Name", "P", S02, "E",
-       "S02.HLP");
-  leaf(22, 6, 37, "Sorted by Program Type", "Print Software items by Program Type", "T", S03, "E",
-       "S03.HLP");
+  leaf(22, 4, 37, "Sorted by System ID", "Print Software information by Product Name", "S", SWPROD, "E", "S01.HLP");
+  leaf(22, 5, 37, "Sorted by Product Name", "Print Software File by Product Name", "P", S02, "E", "S02.HLP");
+  leaf(22, 6, 37, "Sorted by Program Type", "Print Software items by Program Type", "T", S03, "E", "S03.HLP");
 
-  leaf(23, 5, 37, "Sorted by System ID", "Hardware File Sorted by System ID", "S", H01, "E",
-       "H01.HLP");
-  leaf(23, 6, 37, "Sorted by Device Name", "Hardware Report sorted by Device Name", "D", H02, "E",
-       "H02.HLP");
-  leaf(23, 7, 37, "Sorted by Device Type", "Generate Hardware report sorted by Device Type", "T",
-       H03, "E", "H03.HLP");
+  leaf(23, 5, 37, "Sorted by System ID", "Hardware File Sorted by System ID", "S", H01, "E", "H01.HLP");
+  leaf(23, 6, 37, "Sorted by Device Name", "Hardware Report sorted by Device Name", "D", H02, "E", "H02.HLP");
+  leaf(23, 7, 37, "Sorted by Device Type", "Generate Hardware report sorted by Device Type", "T", H03, "E", "H03.HLP");
 
-  leaf(24, 6, 37, "Vendor/Manufacture Report", "Generate the Vendor/Manufacture Directory", "V",
-       M01, "E", "VENDIR.HLP");
+  leaf(24, 6, 37, "Vendor/Manufacture Report", "Generate the Vendor/Manufacture Directory", "V", M01, "E",
+       "VENDIR.HLP");
 
-  leaf(3, 2, 39, "Vendor Table", "Add/Change/Delete items in the Vendor  Table", "V", VENDOR, "B",
-       "TBVEND.HLP");
-  leaf(3, 3, 39, "Software Type", "Add/Change/Delete records from the Type table", "S", TYPES,
-       "B", "SWTABLE.HLP");
-  leaf(3, 4, 39, "Hardware Type", "Add/Change/Delete records from the Type table", "H", HTYPE,
-       "B", "HWTABLE.HLP");
+  leaf(3, 2, 39, "Vendor Table", "Add/Change/Delete items in the Vendor  Table", "V", VENDOR, "B", "TBVEND.HLP");
+  leaf(3, 3, 39, "Software Type", "Add/Change/Delete records from the Type table", "S", TYPES, "B", "SWTABLE.HLP");
+  leaf(3, 4, 39, "Hardware Type", "Add/Change/Delete records from the Type table", "H", HTYPE, "B", "HWTABLE.HLP");
 
-  leaf(4, 2, 47, "Free Form Report Generator", "Generate and run your own Reports", "F", ZFREE,
-       "U", "ZFREE.HLP");
-  leaf(4, 3, 47, "Reorganize/Sort", "Reorganize and Sort all the files", "R", FSORT, "U",
-       "FSORT.HLP");
+  leaf(4, 2, 47, "Free Form Report Generator", "Generate and run your own Reports", "F", ZFREE, "U", "ZFREE.HLP");
+  leaf(4, 3, 47, "Reorganize/Sort", "Reorganize and Sort all the files", "R", FSORT, "U", "FSORT.HLP");
   leaf(4, 4, 47, "Set Screen Colors", "Change screen colors", "S", ZCOLOR, "U", "ZCOLOR.HLP");
-  leaf(4, 5, 47, "Set Printer", "Add/Change/Delete printer configuration data", "P", SETPRN, "B",
-       "SETPRN.HLP");
+  leaf(4, 5, 47, "Set Printer", "Add/Change/Delete printer configuration data", "P", SETPRN, "B", "SETPRN.HLP");
 
-  leaf(5, 2, 55, "View/Print Manual", "View or Print KOVA User Manual", "V", MAN, "E",
-       "MANUAL.HLP");
+  leaf(5, 2, 55, "View/Print Manual", "View or Print KOVA User Manual", "V", MAN, "E", "MANUAL.HLP");
 }
 
 void bindHotKeys() {

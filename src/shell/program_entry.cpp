@@ -108,9 +108,7 @@ void KOVA(std::string_view word1, std::string_view word2) {
   bindHotKeys();
   MENULOAD();
 
-  if (!store::dataFileExists("system.dbf") || isUpgradeWord(s.word1) ||
-      isUpgradeWord(s.word2))
-    runFileCreation();
+  if (!store::dataFileExists("system.dbf") || isUpgradeWord(s.word1) || isUpgradeWord(s.word2)) runFileCreation();
 
   AD_STAR();
   ZMENUINIT();

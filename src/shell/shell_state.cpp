@@ -4,7 +4,6 @@
 
 namespace kv::shell {
 
-ShellState::ShellState()
-    : optionScreen(OPTION), helpTopics(AD_HTOP), helpTopicFilesPresent(AD_TOPFILE) {}
+ShellState::ShellState() : optionScreen(OPTION), helpTopics(AD_HTOP), helpTopicFilesPresent(AD_TOPFILE) {}
 
 }  // namespace kv::shell

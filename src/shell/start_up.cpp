@@ -99,13 +99,10 @@ bool usableColourCode(std::string_view code) {
 
 bool isUpgradeWord(std::string_view word) { return word == "U" || word == "u"; }
 
-bool isMonochromeWord(std::string_view word) {
-  return !word.empty() && (word[0] == 'M' || word[0] == 'm');
-}
+bool isMonochromeWord(std::string_view word) { return !word.empty() && (word[0] == 'M' || word[0] == 'm'); }
 
 StationChoice chooseStation(int station, std::string_view userName, std::string_view user) {
-  if (station != 0)
-    return {("STAT" + std::to_string(station) + "AAA").substr(0, 7), true};
+  if (station != 0) return {("STAT" + std::to_string(station) + "AAA").substr(0, 7), true};
   std::string_view value = userName.empty() ? user : userName;
   if (value.empty()) return {"STAT0", false};
   // Cut to seven characters with the A's appended, and only then trimmed: blanks among the
@@ -195,7 +192,8 @@ std::string ZUSER(std::string_view appId, const Value& dataPath, std::string_vie
     // once the main screen shows.
     const std::string stored = contents.size() > kOwnerWidth ? contents.substr(kOwnerWidth, 7) : std::string();
     if (!usableColourCode(stored)) {
-      contents = screen::padRight(contents.substr(0, kOwnerWidth), kOwnerWidth) + std::string(screen::kDefaultColourCode) +
+      contents = screen::padRight(contents.substr(0, kOwnerWidth), kOwnerWidth) +
+                 std::string(screen::kDefaultColourCode) +
                  (contents.size() > kOwnerWidth + 7 ? contents.substr(kOwnerWidth + 7) : std::string());
       (void)replaceInConfiguration(static_cast<int>(kOwnerWidth) + 1, screen::kDefaultColourCode);
       s.coloursReplaced = true;
@@ -214,8 +212,7 @@ std::string ZUSER(std::string_view appId, const Value& dataPath, std::string_vie
     settings.set(slot::Exploding, code[6] == 'Y');
   }
 
-  StationChoice choice =
-      chooseStation(station, rt().os.getenv("USERNAME"), rt().os.getenv("USER"));
+  StationChoice choice = chooseStation(station, rt().os.getenv("USERNAME"), rt().os.getenv("USER"));
   // Network mode is decided here, once, for the whole run: the settings store's network flag is
   // what the file layer reads when it opens a table.
   settings.set(slot::Network, choice.network);

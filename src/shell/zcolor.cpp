@@ -55,8 +55,7 @@ void putScreen(const std::string& image) { screen::buffer().restore(0, 0, 24, 79
 // Puts back the help context and the key bar on every way out.
 class UtilityScope {
  public:
-  UtilityScope()
-      : context_(rt().settings.set(slot::HelpContext, Value("zcolor"))), keyBar_(screen::ZBKEY()) {
+  UtilityScope() : context_(rt().settings.set(slot::HelpContext, Value("zcolor"))), keyBar_(screen::ZBKEY()) {
     if (keyBar_) screen::ZBKEY(false);
   }
   ~UtilityScope() {
@@ -98,8 +97,8 @@ std::string colourScreen(const std::string* offered) {
   const int window = screen::ZNEWWINDOW(4, 4, 2, 20, 54);
   screen::sayIn(14, 2, "\xC7" + std::string(51, '\xC4') + "\xB6", settings.text(slot::FrameColour));
   const std::string& message = settings.text(slot::MessageColour);
-  const char* labels[] = {"Graphics.........:", "Data Fields......:", "Enhanced.........:",
-                          "Screen Text......:", "Exploding Windows:"};
+  const char* labels[] = {
+      "Graphics.........:", "Data Fields......:", "Enhanced.........:", "Screen Text......:", "Exploding Windows:"};
   for (int i = 0; i < 5; ++i) screen::sayIn(kItemRows[i], 8, labels[i], message);
   const std::string noted = rt().colour.colourCode;
   const std::string base = fullScreen();

@@ -24,9 +24,9 @@ struct IndexDef {
 };
 
 struct TableDef {
-  std::string name;                 // file name without extension, lower case
-  table::FieldList fields;          // in file order
-  std::vector<IndexDef> indexes;    // built by the reorganisation, in this order
+  std::string name;               // file name without extension, lower case
+  table::FieldList fields;        // in file order
+  std::vector<IndexDef> indexes;  // built by the reorganisation, in this order
 };
 
 // Every data table in the order file creation handles them (report generator tables first).

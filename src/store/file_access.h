@@ -48,10 +48,10 @@ class OwnerScope {
 };
 
 // Registry helpers.
-int ZPROCDEPTH();                                  // open OwnerScopes
-std::string ownerKey();                            // key of the innermost scope ("  0" at top level)
-int ZCALCDEPTH(std::string_view key);              // entry number (0-based), -1 when none
-int ZOPENEDHER(int entry, std::string_view table); // 1-based position in the entry's list, or 0
+int ZPROCDEPTH();                                   // open OwnerScopes
+std::string ownerKey();                             // key of the innermost scope ("  0" at top level)
+int ZCALCDEPTH(std::string_view key);               // entry number (0-based), -1 when none
+int ZOPENEDHER(int entry, std::string_view table);  // 1-based position in the entry's list, or 0
 
 // Opens (or selects, when open) a table and sets the index files when given; true when it was
 // open already. A table that cannot be opened (missing, damaged) is reported and stays closed.

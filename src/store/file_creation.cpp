@@ -135,8 +135,8 @@ void appendDescription(const table::FieldList& fields) {
 }
 
 void ZRWRITE(std::string_view program, std::string_view filename, std::string_view fieldName,
-             std::string_view fieldType, int fieldLen, int fieldDec, std::string_view phrase,
-             std::string_view title, std::string_view fieldmask, std::string_view fieldexp, int phrasel) {
+             std::string_view fieldType, int fieldLen, int fieldDec, std::string_view phrase, std::string_view title,
+             std::string_view fieldmask, std::string_view fieldexp, int phrasel) {
   appendValues({{"program", Value(program)},
                 {"filename", Value(filename)},
                 {"field_name", Value(fieldName)},
@@ -180,8 +180,8 @@ int KOVAC() {
     for (const FileSpecRow& row : fileSpecRows()) {
       const TableDef* t = findTable(row.filename);
       const table::FieldDef& f = t->fields[static_cast<std::size_t>(table::findField(t->fields, row.fieldName))];
-      ZRWRITE(kProgram, row.filename, row.fieldName, std::string(1, f.type), f.width, f.decimals, row.phrase,
-              row.title, row.fieldmask, "_FIELD->" + row.fieldName, row.phrasel);
+      ZRWRITE(kProgram, row.filename, row.fieldName, std::string(1, f.type), f.width, f.decimals, row.phrase, row.title,
+              row.fieldmask, "_FIELD->" + row.fieldName, row.phrasel);
     }
   }
 

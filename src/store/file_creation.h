@@ -26,8 +26,8 @@ void ZAPPENDF(std::string_view name, std::string_view type, int width, const val
 void appendDescription(const table::FieldList& fields);
 // Appends one record to the open filespec table.
 void ZRWRITE(std::string_view program, std::string_view filename, std::string_view fieldName,
-             std::string_view fieldType, int fieldLen, int fieldDec, std::string_view phrase,
-             std::string_view title, std::string_view fieldmask, std::string_view fieldexp, int phrasel);
+             std::string_view fieldType, int fieldLen, int fieldDec, std::string_view phrase, std::string_view title,
+             std::string_view fieldmask, std::string_view fieldexp, int phrasel);
 
 // The fields a structure description table describes; false (reported) when it cannot be read.
 bool readDescription(std::string_view description, table::FieldList* out);

@@ -72,8 +72,7 @@ WorkFileUse::WorkFileUse() : runtime_(&st()) {
   if (!f) return;
   platform::LockResult r = f->lock(0, 1, true);
   if (r == platform::LockResult::Busy) {
-    const std::string message =
-        "Waiting for exclusive use of file " + temp + ". Please wait...";
+    const std::string message = "Waiting for exclusive use of file " + temp + ". Please wait...";
     const std::string saved = ZAPISMLINE();
     FLASH(message);
     while (r == platform::LockResult::Busy) {

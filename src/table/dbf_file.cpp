@@ -31,9 +31,7 @@ std::string dateBytes(platform::LocalDate d) {
   return s;
 }
 
-Status io(const platform::IoResult& r) {
-  return r ? Status::success() : Status::ioError(r.message);
-}
+Status io(const platform::IoResult& r) { return r ? Status::success() : Status::ioError(r.message); }
 
 }  // namespace
 
@@ -63,8 +61,7 @@ std::string dbfHeader(const FieldList& fields, std::uint32_t count, platform::Lo
   return h;
 }
 
-Status DbfFile::create(FileSystem& fs, const std::string& path, FieldList fields,
-                       platform::LocalDate today) {
+Status DbfFile::create(FileSystem& fs, const std::string& path, FieldList fields, platform::LocalDate today) {
   if (fields.empty()) return Status::invalid(path + ": a table needs at least one field");
   std::size_t width = 1;
   for (auto& f : fields) {
@@ -98,8 +95,7 @@ TableCodePage tableCodePage(unsigned char byte) {
   }
 }
 
-Status DbfFile::open(FileSystem& fs, const std::string& path, bool readOnly,
-                     std::unique_ptr<DbfFile>* out) {
+Status DbfFile::open(FileSystem& fs, const std::string& path, bool readOnly, std::unique_ptr<DbfFile>* out) {
   if (!fs.exists(path)) return Status::notFound("table " + path + " does not exist");
   if (Status s = refuseSpecialFile(fs, path, "table"); !s) return s;
   std::unique_ptr<DbfFile> t(new DbfFile);
@@ -142,7 +138,10 @@ Status DbfFile::parse(std::uint64_t fileSize) {
   std::size_t pos = 0, offset = 1;
   bool terminated = false;
   while (pos < desc.size()) {
-    if (desc[pos] == kTerminator) { terminated = true; break; }
+    if (desc[pos] == kTerminator) {
+      terminated = true;
+      break;
+    }
     if (pos + kDescriptorSize > desc.size()) break;
     const char* d = desc.data() + pos;
     FieldDef f;
@@ -351,8 +350,7 @@ Status DbfFile::writeRecord(std::uint32_t recno, const std::string& bytes) {
   if (bytes.size() != recordLength_) return Status::invalid("table " + path() + ": wrong record length");
   std::uint32_t count = 0;
   if (Status s = recordCount(&count); !s) return s;
-  if (recno < 1 || recno > count)
-    return Status::invalid("table " + path() + ": no record " + std::to_string(recno));
+  if (recno < 1 || recno > count) return Status::invalid("table " + path() + ": no record " + std::to_string(recno));
   std::uint64_t at = headerLength_ + static_cast<std::uint64_t>(recno - 1) * recordLength_;
   if (windows1252_) {
     std::string inFile = bytes;
@@ -369,8 +367,7 @@ Status DbfFile::writeHeaderCount(std::uint32_t count, platform::LocalDate today)
   return io(file_->write(1, b));
 }
 
-Status DbfFile::appendRecord(const std::string& bytes, platform::LocalDate today,
-                             std::uint32_t* recno) {
+Status DbfFile::appendRecord(const std::string& bytes, platform::LocalDate today, std::uint32_t* recno) {
   if (bytes.size() != recordLength_) return Status::invalid("table " + path() + ": wrong record length");
   if (bytes.empty()) return Status::invalid("table " + path() + ": wrong record length");
   std::uint32_t count = 0;
@@ -401,7 +398,7 @@ Status DbfFile::appendAt(const std::string& bytes, std::uint32_t n, platform::Lo
     return Status::invalid("table " + path() + ": wrong record length");
   std::uint32_t count = 0;
   bool wasShared = shared_;
-  shared_ = true;  // always take the count from the file: it is the one the header holds
+  shared_ = true;                  // always take the count from the file: it is the one the header holds
   Status s = recordCount(&count);  // held: the transaction's count, its appends included
   shared_ = wasShared;
   if (!s) return s;
@@ -435,9 +432,7 @@ Status DbfFile::sync() { return io(file_->sync()); }
 LockResult DbfFile::lockOpen(bool exclusive) { return file_->lock(kOpenLockByte, 1, exclusive); }
 LockResult DbfFile::lockAppend() { return file_->lock(kAppendLockByte, 1, true); }
 void DbfFile::unlockAppend() { file_->unlock(kAppendLockByte, 1); }
-LockResult DbfFile::lockRecord(std::uint32_t recno) {
-  return file_->lock(kRecordLockBase + recno, 1, true);
-}
+LockResult DbfFile::lockRecord(std::uint32_t recno) { return file_->lock(kRecordLockBase + recno, 1, true); }
 void DbfFile::unlockRecord(std::uint32_t recno) { file_->unlock(kRecordLockBase + recno, 1); }
 LockResult DbfFile::lockFile() { return file_->lock(kRecordLockBase + 1, kRecordLockSpan, true); }
 void DbfFile::unlockFile() { file_->unlock(kRecordLockBase + 1, kRecordLockSpan); }

@@ -76,12 +76,10 @@ class DbfFile {
 
   // Writes a new empty table file (replacing one of that name) and syncs it; invalid fields
   // give Invalid and no file.
-  static Status create(platform::FileSystem& fs, const std::string& path, FieldList fields,
-                       platform::LocalDate today);
+  static Status create(platform::FileSystem& fs, const std::string& path, FieldList fields, platform::LocalDate today);
   // Opens and validates the header against the file size. Corrupt (naming the file) for a bad
   // header or a file shorter than its count says; NotFound when there is no such file.
-  static Status open(platform::FileSystem& fs, const std::string& path, bool readOnly,
-                     std::unique_ptr<DbfFile>* out);
+  static Status open(platform::FileSystem& fs, const std::string& path, bool readOnly, std::unique_ptr<DbfFile>* out);
 
   const std::string& path() const { return path_; }
   // After the file was renamed into place under a new name (see table_replace.h).

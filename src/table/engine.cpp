@@ -77,15 +77,17 @@ Status Engine::open(const std::string& path, const OpenOptions& options, WorkAre
   switch (dbf->lockOpen(!options.shared)) {
     case platform::LockResult::Granted: break;
     case platform::LockResult::Busy:
-      return Status::busy("table " + dbfPath + (options.shared ? " is in exclusive use by another station"
-                                                               : " is in use by another station"));
+      return Status::busy(
+          "table " + dbfPath +
+          (options.shared ? " is in exclusive use by another station" : " is in use by another station"));
     default: return Status::ioError("cannot lock table " + dbfPath);
   }
   std::unique_ptr<MemoFile> memo;
   if (dbf->hasMemo()) {
     Status s = MemoFile::open(fs_, memoPathOf(dbfPath), options.readOnly, &memo);
     if (s.code() == Status::Code::NotFound)
-      return Status::corrupt("table " + dbfPath + " has memo fields but its memo file " + memoPathOf(dbfPath) + " is missing");
+      return Status::corrupt("table " + dbfPath + " has memo fields but its memo file " + memoPathOf(dbfPath) +
+                             " is missing");
     if (!s) return s;
     memo->setWindows1252(dbf->windows1252());
   }
@@ -103,8 +105,7 @@ Status Engine::open(const std::string& path, const OpenOptions& options, WorkAre
 void Engine::forgetRelationsTo(WorkArea* child) {
   for (auto& [name, area] : areas_) {
     auto& rels = area->relations_;
-    for (auto it = rels.begin(); it != rels.end();)
-      it = it->child == child ? rels.erase(it) : it + 1;
+    for (auto it = rels.begin(); it != rels.end();) it = it->child == child ? rels.erase(it) : it + 1;
   }
 }
 

@@ -27,7 +27,7 @@ struct OpenOptions {
   bool shared = false;    // false: exclusive use
   bool readOnly = false;  // no writes through this area (still takes the open lock)
   std::vector<IndexSpec> indexes;
-  Progress progress;      // called while a missing index is rebuilt
+  Progress progress;                // called while a missing index is rebuilt
   std::size_t indexCachePages = 0;  // pages each index file keeps in memory (0: its default)
 };
 
@@ -72,7 +72,7 @@ class Engine {
 
   WorkArea* find(std::string_view alias);  // nullptr when not open
   bool isOpen(std::string_view alias) { return find(alias) != nullptr; }
-  Status select(std::string_view alias);   // NotFound when not open
+  Status select(std::string_view alias);    // NotFound when not open
   WorkArea* current() { return current_; }  // nullptr when no table is open
   std::vector<std::string> aliases() const;
 
@@ -90,16 +90,15 @@ class Engine {
 
   // --- whole-table operations -------------------------------------------------------------------
   // A new empty table with the fields of area (or only the named ones, in that order).
-  Status copyStructure(WorkArea& area, const std::string& destPath,
-                       const std::vector<std::string>& only = {});
+  Status copyStructure(WorkArea& area, const std::string& destPath, const std::vector<std::string>& only = {});
   // A new table holding the visible records of area in its current order (memos included).
   Status copyTo(WorkArea& area, const std::string& destPath, const Progress& progress = {});
   // Appends every visible record of the table at sourcePath (not open here, or open: then read
   // through that area) to dest, matching fields by name: texts cut to the new width, N values
   // after fit, types that differ not carried. dest's indexes are updated; dest ends on its
   // last record.
-  Status appendFrom(WorkArea& dest, const std::string& sourcePath,
-                    NumericFit fit = NumericFit::CarryRule, const Progress& progress = {});
+  Status appendFrom(WorkArea& dest, const std::string& sourcePath, NumericFit fit = NumericFit::CarryRule,
+                    const Progress& progress = {});
   // A new table with the visible records of area sorted ascending on the named fields (C fields
   // compared in capitals, ties kept in record order).
   Status sortTo(WorkArea& area, const std::string& destPath, const std::vector<std::string>& on,
@@ -125,8 +124,8 @@ class Engine {
   friend class WorkArea;
   // A new table of area's records in order (recnos), or without an order of its visible records
   // in record order, read in one pass.
-  Status writeCopy(WorkArea& area, const std::string& destPath,
-                   const std::vector<std::uint32_t>* order, const Progress& progress);
+  Status writeCopy(WorkArea& area, const std::string& destPath, const std::vector<std::uint32_t>* order,
+                   const Progress& progress);
   // The visible records in the area's order, or in record order whatever the area's order.
   Status collectVisible(WorkArea& area, std::vector<std::uint32_t>* recnos);
   Status collectVisibleInRecordOrder(WorkArea& area, std::vector<std::uint32_t>* recnos);

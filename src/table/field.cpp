@@ -29,20 +29,26 @@ Status normalizeField(FieldDef* f) {
   switch (f->type) {
     case 'C':
       f->decimals = 0;
-      if (f->width < 1 || f->width > 254)
-        return Status::invalid("field " + f->name + ": width must be 1 to 254");
+      if (f->width < 1 || f->width > 254) return Status::invalid("field " + f->name + ": width must be 1 to 254");
       break;
     case 'N':
-      if (f->width < 1 || f->width > 20)
-        return Status::invalid("field " + f->name + ": width must be 1 to 20");
+      if (f->width < 1 || f->width > 20) return Status::invalid("field " + f->name + ": width must be 1 to 20");
       if (f->decimals < 0 || (f->decimals > 0 && f->decimals > f->width - 2))
         return Status::invalid("field " + f->name + ": decimals do not fit the width");
       break;
-    case 'D': f->width = 8; f->decimals = 0; break;
-    case 'L': f->width = 1; f->decimals = 0; break;
-    case 'M': f->width = 10; f->decimals = 0; break;
-    default:
-      return Status::invalid("field " + f->name + ": unknown type '" + std::string(1, f->type) + "'");
+    case 'D':
+      f->width = 8;
+      f->decimals = 0;
+      break;
+    case 'L':
+      f->width = 1;
+      f->decimals = 0;
+      break;
+    case 'M':
+      f->width = 10;
+      f->decimals = 0;
+      break;
+    default: return Status::invalid("field " + f->name + ": unknown type '" + std::string(1, f->type) + "'");
   }
   return Status::success();
 }
@@ -137,8 +143,7 @@ std::string encodeField(const FieldDef& f, const Value& v) {
         return (c == 'T' || c == 't' || c == 'Y' || c == 'y') ? "T" : "F";
       }
       return "F";
-    default:
-      return std::string(static_cast<std::size_t>(f.width), ' ');
+    default: return std::string(static_cast<std::size_t>(f.width), ' ');
   }
 }
 

@@ -8,13 +8,12 @@ namespace kv::table {
 std::string identityText(values::Date date, int secondOfDay) {
   values::Ymd ymd = date.ymd();
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d:%02d:%02d", ymd.year, ymd.month, ymd.day,
-                secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60);
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d:%02d:%02d", ymd.year, ymd.month, ymd.day, secondOfDay / 3600,
+                secondOfDay / 60 % 60, secondOfDay % 60);
   return buf;
 }
 
-Status uniqueIdentity(WorkArea& area, std::string_view field, values::Date date, int secondOfDay,
-                      std::string* out) {
+Status uniqueIdentity(WorkArea& area, std::string_view field, values::Date date, int secondOfDay, std::string* out) {
   if (date.blank()) return Status::invalid("an identity needs a date");
   if (secondOfDay < 0 || secondOfDay >= 86400) return Status::invalid("an identity needs a time of day");
   int index = area.fieldIndex(field);

@@ -19,7 +19,6 @@ std::string identityText(values::Date date, int secondOfDay);
 // The identity for date/secondOfDay, moved on as above until no visible record of area holds it
 // in field (compared on the identity's 16 characters). Invalid for an unknown field or a blank
 // date; reading errors as they come.
-Status uniqueIdentity(WorkArea& area, std::string_view field, values::Date date, int secondOfDay,
-                      std::string* out);
+Status uniqueIdentity(WorkArea& area, std::string_view field, values::Date date, int secondOfDay, std::string* out);
 
 }  // namespace kv::table

@@ -180,9 +180,10 @@ void IndexFile::BulkLoader::sortBatch() {
       std::size_t j = i + 1;
       while (j < n && sameWords(sorted_[i], sorted_[j])) ++j;
       if (j - i > 1)
-        std::sort(sorted_.begin() + std::ptrdiff_t(i), sorted_.begin() + std::ptrdiff_t(j), [rest](const SortItem& a, const SortItem& b) {
-          return compareBytes(a.entry + kSortWords * 8, b.entry + kSortWords * 8, rest) < 0;
-        });
+        std::sort(sorted_.begin() + std::ptrdiff_t(i), sorted_.begin() + std::ptrdiff_t(j),
+                  [rest](const SortItem& a, const SortItem& b) {
+                    return compareBytes(a.entry + kSortWords * 8, b.entry + kSortWords * 8, rest) < 0;
+                  });
       i = j;
     }
   }
@@ -303,7 +304,9 @@ Status IndexFile::BulkLoader::merge(std::size_t from, std::size_t to, const Sink
   auto entryOf = [&](const Reader& r) { return r.buf.data() + r.pos * E; };
   // A min-heap of the readers that still have entries, by their current entry.
   std::vector<std::size_t> heap;
-  auto later = [&](std::size_t a, std::size_t b) { return compareBytes(entryOf(readers[a]), entryOf(readers[b]), E) > 0; };
+  auto later = [&](std::size_t a, std::size_t b) {
+    return compareBytes(entryOf(readers[a]), entryOf(readers[b]), E) > 0;
+  };
   for (std::size_t i = 0; i < fanIn; ++i) {
     readers[i].at = runs_[from + i].offset;
     readers[i].left = runs_[from + i].entries;

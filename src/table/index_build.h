@@ -6,9 +6,9 @@
 // merges the runs into the pages it writes, reading each run through a buffer of its own (256 KiB,
 // half the budget for all of them at most); past as many runs as half the budget has buffers for
 // (64 at the default budget, a table of some thirty million records) groups of runs are first
-// merged into longer runs in the same spill file, so the buffers stay within the budget too. A table whose entries fit one batch is sorted in memory and never
-// touches a spill file. Either way the entries come out in (key, recno) order with exact
-// duplicates once, and the pages are the same.
+// merged into longer runs in the same spill file, so the buffers stay within the budget too. A table whose entries fit
+// one batch is sorted in memory and never touches a spill file. Either way the entries come out in (key, recno) order
+// with exact duplicates once, and the pages are the same.
 //
 // The spill file: one per loader, created beside the index it is for (the folder the index is
 // written to has room for what is about to become the index) under a name no other loader
@@ -92,13 +92,13 @@ class IndexFile::BulkLoader {
   int keyWidth_;
   std::size_t entrySize_;
   std::size_t count_ = 0;
-  std::size_t batchEntries_;   // entries per batch (budget / bytes per entry); unlimited in memory
+  std::size_t batchEntries_;  // entries per batch (budget / bytes per entry); unlimited in memory
   std::size_t budget_;
-  std::vector<char> data_;     // the batch
+  std::vector<char> data_;        // the batch
   std::vector<SortItem> sorted_;  // the batch in order, exact duplicates dropped, after sortBatch()
   platform::FileSystem* fs_ = nullptr;
   std::string indexPath_;
-  std::string spillPath_;      // while the name may still be on disk
+  std::string spillPath_;  // while the name may still be on disk
   std::unique_ptr<platform::File> spill_;
   std::uint64_t spillEnd_ = 0;
   std::vector<Run> runs_;

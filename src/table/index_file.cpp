@@ -153,8 +153,8 @@ IndexFile::~IndexFile() {
 Status IndexFile::corrupt(const std::string& why) const { return Status::corrupt(path_ + ": " + why); }
 Status IndexFile::ioError(const std::string& why) const { return Status::ioError(path_ + ": " + why); }
 
-Status IndexFile::create(platform::FileSystem& fs, const std::string& path, std::string_view expression,
-                         int keyWidth, std::unique_ptr<IndexFile>* out) {
+Status IndexFile::create(platform::FileSystem& fs, const std::string& path, std::string_view expression, int keyWidth,
+                         std::unique_ptr<IndexFile>* out) {
   if (keyWidth < 1 || keyWidth > kMaxKeyWidth)
     return Status::invalid(path + ": key width " + std::to_string(keyWidth) + " out of range");
   if (expression.size() > kMaxExpression) return Status::invalid(path + ": key expression too long");
@@ -224,8 +224,8 @@ Status IndexFile::openAs(platform::FileSystem& fs, const std::string& path, bool
     std::uint64_t size = 0;
     if (auto io = ix->file_->size(&size); !io) return ix->ioError(io.message);
     if (size < std::uint64_t(s.pageCount) * kPageSize) return ix->corrupt("file truncated");
-    platform::LockResult alone = readOnly ? ix->file_->test(kPresenceLock, 1, true)
-                                          : ix->file_->lock(kPresenceLock, 1, true);
+    platform::LockResult alone =
+        readOnly ? ix->file_->test(kPresenceLock, 1, true) : ix->file_->lock(kPresenceLock, 1, true);
     if (alone == platform::LockResult::Error) return ix->ioError("cannot lock the index file");
     if (s.flags & kFlagInProgress) return ix->corrupt("a change was interrupted; the index must be rebuilt");
     if (alone == platform::LockResult::Granted && (s.flags & kFlagDirty))
@@ -402,7 +402,8 @@ Status IndexFile::readPage(std::uint32_t pno, PagePtr* out) {
 
 Status IndexFile::readLeaf(std::uint32_t pno, PagePtr* out) {
   KV_TRY(readPage(pno, out));
-  if (pageType(**out) != kLeaf || pageCount(**out) == 0) return corrupt("leaf chain broken at page " + std::to_string(pno));
+  if (pageType(**out) != kLeaf || pageCount(**out) == 0)
+    return corrupt("leaf chain broken at page " + std::to_string(pno));
   return Status::success();
 }
 
@@ -439,8 +440,8 @@ Status IndexFile::edgeLeaf(bool rightmost, std::uint32_t* leafPno, PagePtr* leaf
   return walkDown(nullptr, rightmost, nullptr, leafPno, leaf);
 }
 
-Status IndexFile::walkDown(const char* target, bool rightmost, std::vector<PathStep>* path,
-                           std::uint32_t* leafPno, PagePtr* leaf) {
+Status IndexFile::walkDown(const char* target, bool rightmost, std::vector<PathStep>* path, std::uint32_t* leafPno,
+                           PagePtr* leaf) {
   std::uint32_t pno = state_.root;
   for (std::uint32_t depth = 0;; ++depth) {
     PagePtr p;

@@ -54,8 +54,8 @@ class IndexFile {
 
   // Creates (replacing) an empty, synced index. Invalid for a key width outside 1..kMaxKeyWidth or
   // an expression longer than kMaxExpression; IoError naming the file when it cannot be written.
-  static Status create(platform::FileSystem& fs, const std::string& path, std::string_view expression,
-                       int keyWidth, std::unique_ptr<IndexFile>* out);
+  static Status create(platform::FileSystem& fs, const std::string& path, std::string_view expression, int keyWidth,
+                       std::unique_ptr<IndexFile>* out);
   // Opens an existing index for reading and writing. A truncated, corrupt or crash-damaged file
   // (see "dirty" in index_file.cpp), or one of version 1, gives Corrupt naming the file: rebuild it
   // from its table. Whether it matches its table is matchTable()'s question.
@@ -99,7 +99,7 @@ class IndexFile {
   // meanwhile, and entries read before its change could undo it, so read them again.
   Status build(std::vector<std::pair<std::string, std::uint32_t>> entries, TableState table = {});
   Status build(BulkLoader&& loader, TableState table = {}, std::uint64_t ifCounter = 0, bool* raced = nullptr);
-  BulkLoader loader() const;          // an empty loader for this index's key width, all in memory
+  BulkLoader loader() const;  // an empty loader for this index's key width, all in memory
 
   // Adds (key, recno); ok without change when the pair is already there. Invalid when the key is
   // not keyWidth() bytes.
@@ -189,7 +189,8 @@ class IndexFile {
   };
 
   IndexFile(std::string path, std::unique_ptr<platform::File> file, int keyWidth);
-  static Status openAs(platform::FileSystem& fs, const std::string& path, bool readOnly, std::unique_ptr<IndexFile>* out);
+  static Status openAs(platform::FileSystem& fs, const std::string& path, bool readOnly,
+                       std::unique_ptr<IndexFile>* out);
 
   bool lockNeeded() const;
   Status lockTree(bool exclusive);
@@ -230,8 +231,8 @@ class IndexFile {
   std::string expression_;
   int keyWidth_;
   kvx::Geometry geo_;
-  kvx::HeaderState state_;  // as last read, or as being changed under the exclusive lock
-  std::vector<PagePtr> cache_;  // by page number; belongs to state_.counter
+  kvx::HeaderState state_;                // as last read, or as being changed under the exclusive lock
+  std::vector<PagePtr> cache_;            // by page number; belongs to state_.counter
   std::vector<std::uint8_t> referenced_;  // by page number: used since the clock hand last passed
   std::vector<std::uint32_t> resident_;   // the cached page numbers, in the clock's order
   std::size_t hand_ = 0;
@@ -239,7 +240,7 @@ class IndexFile {
   bool shared_ = true;
   int readHeld_ = 0;  // depth of read holds
   std::chrono::microseconds lockWait_ = std::chrono::seconds(2);
-  bool unsynced_ = false;  // this open changed the file since its last sync
+  bool unsynced_ = false;    // this open changed the file since its last sync
   bool changeHeld_ = false;  // this open holds the change lock shared (its table change in flight)
 
   friend class Cursor;

@@ -97,8 +97,7 @@ void encodeHeader(char* page, int keyWidth, const std::string& expression, const
 }
 
 Status decodeState(const char* prefix, HeaderState* s) {
-  if (std::memcmp(prefix, kMagic, 8) != 0)
-    return Status::corrupt("not an index file (bad magic)");
+  if (std::memcmp(prefix, kMagic, 8) != 0) return Status::corrupt("not an index file (bad magic)");
   if (get32(prefix + 80) != checksum(prefix + 32, 48, 0x5354415445ULL))
     return Status::corrupt("header state checksum mismatch");
   s->counter = get64(prefix + 32);
@@ -110,26 +109,22 @@ Status decodeState(const char* prefix, HeaderState* s) {
   s->flags = get32(prefix + 64);
   s->tableCount = get32(prefix + 68);
   s->tableStamp = get64(prefix + 72);
-  if (s->pageCount < 2 || s->root == 0 || s->root >= s->pageCount || s->freeHead >= s->pageCount ||
-      s->height < 1 || s->height > 64 || (s->flags & ~(kFlagDirty | kFlagInProgress | kFlagTableChanging)) != 0) {
+  if (s->pageCount < 2 || s->root == 0 || s->root >= s->pageCount || s->freeHead >= s->pageCount || s->height < 1 ||
+      s->height > 64 || (s->flags & ~(kFlagDirty | kFlagInProgress | kFlagTableChanging)) != 0) {
     return Status::corrupt("header state out of range");
   }
   return Status::success();
 }
 
 Status decodeHeader(const char* page, std::size_t n, int* keyWidth, std::string* expression, HeaderState* s) {
-  if (n < kPageSize)
-    return Status::corrupt("header page truncated");
-  if (std::memcmp(page, kMagic, 8) != 0)
-    return Status::corrupt("not an index file (bad magic)");
+  if (n < kPageSize) return Status::corrupt("header page truncated");
+  if (std::memcmp(page, kMagic, 8) != 0) return Status::corrupt("not an index file (bad magic)");
   if (get32(page + 8) != kVersion || get32(page + 12) != kPageSize)
     return Status::corrupt("unsupported index version or page size");
   std::uint32_t kw = get32(page + 16), len = get32(page + 20);
-  if (kw < 1 || kw > 1024 || len > 1024)
-    return Status::corrupt("key width or expression length out of range");
+  if (kw < 1 || kw > 1024 || len > 1024) return Status::corrupt("key width or expression length out of range");
   std::uint32_t sum = checksum(page, 24, 1) ^ checksum(page + kExpressionAt, len, 2);
-  if (get32(page + 24) != sum)
-    return Status::corrupt("header checksum mismatch");
+  if (get32(page + 24) != sum) return Status::corrupt("header checksum mismatch");
   KV_TRY(decodeState(page, s));
   *keyWidth = int(kw);
   expression->assign(page + kExpressionAt, len);
@@ -140,10 +135,8 @@ int leafLowerBound(const Page& p, const Geometry& g, const char* target) {
   int lo = 0, hi = pageCount(p);
   while (lo < hi) {
     int mid = (lo + hi) >> 1;
-    if (std::memcmp(p.d + g.leafAt(mid), target, g.entry) < 0)
-      lo = mid + 1;
-    else
-      hi = mid;
+    if (std::memcmp(p.d + g.leafAt(mid), target, g.entry) < 0) lo = mid + 1;
+    else hi = mid;
   }
   return lo;
 }
@@ -152,10 +145,8 @@ int childFor(const Page& p, const Geometry& g, const char* target) {
   int lo = 0, hi = pageCount(p);
   while (lo < hi) {
     int mid = (lo + hi) >> 1;
-    if (std::memcmp(p.d + g.sepAt(mid), target, g.entry) <= 0)
-      lo = mid + 1;
-    else
-      hi = mid;
+    if (std::memcmp(p.d + g.sepAt(mid), target, g.entry) <= 0) lo = mid + 1;
+    else hi = mid;
   }
   return lo;
 }
@@ -193,8 +184,7 @@ Status checkPage(const Page& p, std::uint32_t pno, const Geometry& g, const Head
     case kFree:
       if (pageNext(p) >= s.pageCount || pageNext(p) == pno) return bad("free link out of range");
       return Status::success();
-    default:
-      return bad("unknown page type");
+    default: return bad("unknown page type");
   }
 }
 

@@ -34,7 +34,7 @@ namespace kv::table::kvx {
 constexpr std::uint32_t kPageSize = 4096;
 constexpr std::uint32_t kVersion = 2;
 constexpr char kMagic[8] = {'K', 'V', 'X', 'I', 'N', 'D', 'E', 'X'};
-constexpr std::size_t kStatePrefix = 88;  // bytes of the header read on every check
+constexpr std::size_t kStatePrefix = 88;               // bytes of the header read on every check
 constexpr std::size_t kStateAt = 32, kStateSize = 52;  // the state part (32..84), written as one
 constexpr std::size_t kExpressionAt = 256;
 constexpr std::uint32_t kFlagDirty = 1;
@@ -75,7 +75,10 @@ inline std::uint8_t pageType(const Page& p) { return std::uint8_t(p.d[0]); }
 inline int pageCount(const Page& p) { return get16(p.d + 2); }
 inline std::uint32_t pageNext(const Page& p) { return get32(p.d + 4); }
 inline std::uint32_t pagePrev(const Page& p) { return get32(p.d + 8); }
-inline void setType(Page& p, std::uint8_t t) { p.d[0] = char(t); p.d[1] = 0; }
+inline void setType(Page& p, std::uint8_t t) {
+  p.d[0] = char(t);
+  p.d[1] = 0;
+}
 inline void setCount(Page& p, int n) { put16(p.d + 2, std::uint16_t(n)); }
 inline void setNext(Page& p, std::uint32_t v) { put32(p.d + 4, v); }
 inline void setPrev(Page& p, std::uint32_t v) { put32(p.d + 8, v); }

@@ -64,8 +64,7 @@ Status MemoFile::open(platform::FileSystem& fs, const std::string& path, bool re
   char head[4];
   std::size_t got = 0;
   if (auto r = m->file_->read(0, 4, head, &got); !r) return io(r);
-  if (got != 4 || get32(head) == 0)
-    return Status::corrupt("memo file " + path + " is damaged: bad header");
+  if (got != 4 || get32(head) == 0) return Status::corrupt("memo file " + path + " is damaged: bad header");
   *out = std::move(m);
   return Status::success();
 }
@@ -95,8 +94,8 @@ Status MemoFile::read(std::uint32_t block, std::string* text) {
       return Status::success();
     }
     if (text->size() > kMaxText)
-      return Status::corrupt("memo file " + path() + " is damaged: text at block " +
-                             std::to_string(block) + " has no end");
+      return Status::corrupt("memo file " + path() + " is damaged: text at block " + std::to_string(block) +
+                             " has no end");
     if (got < want) break;
     at += got;
     want = std::min<std::size_t>(want * 2, std::size_t(1) << 20);

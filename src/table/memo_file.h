@@ -42,8 +42,7 @@ class MemoFile {
   // Writes a new memo file holding no texts (replacing one of that name) and syncs it.
   static Status create(platform::FileSystem& fs, const std::string& path);
   // Opens and checks the header; NotFound when missing, Corrupt for a bad header.
-  static Status open(platform::FileSystem& fs, const std::string& path, bool readOnly,
-                     std::unique_ptr<MemoFile>* out);
+  static Status open(platform::FileSystem& fs, const std::string& path, bool readOnly, std::unique_ptr<MemoFile>* out);
 
   const std::string& path() const { return path_; }
   void adoptPath(std::string path) { path_ = std::move(path); }

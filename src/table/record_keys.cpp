@@ -62,7 +62,11 @@ Status RecordKeys::compile(const DbfFile& dbf, MemoFile* memo, std::string_view 
   Source src(keys, blank);
   Value v = keys.expr_.eval(values::EvalContext{&src, dates}, &error);
   if (!error.empty()) return Status::invalid(error);
-  keys.width_ = width > 0 ? width : v.isText() ? static_cast<int>(v.text().size()) : v.isDate() ? 8 : v.isLogical() ? 1 : 20;
+  keys.width_ = width > 0       ? width
+                : v.isText()    ? static_cast<int>(v.text().size())
+                : v.isDate()    ? 8
+                : v.isLogical() ? 1
+                                : 20;
   if (keys.width_ < 1) keys.width_ = 1;
   // Texts joined by "+" are their bytes one after the other, and UPPER capitalises a-z only.
   if (auto terms = keys.expr_.fieldTerms()) {

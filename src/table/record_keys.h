@@ -58,7 +58,7 @@ class RecordKeys {
   values::Expression expr_;
   values::DateSettings dates_;
   std::vector<std::pair<std::string, std::size_t>> fields_;  // the expression's fields: name, index
-  std::optional<std::vector<Copy>> copies_;  // set when the key is built by copying
+  std::optional<std::vector<Copy>> copies_;                  // set when the key is built by copying
   int width_ = 1;
 };
 

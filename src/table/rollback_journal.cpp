@@ -244,7 +244,8 @@ Status parseJournal(const std::string& journal, const std::string& t, const std:
   if (get32(text.data() + kHeaderSumAt) != headerSum(text.data(), std::string_view(text).substr(kNameAt, at - kNameAt)))
     return damaged("its header checksum fails");
   auto tableName = [&](const std::string& n) { return plainName(n) && n.find('.') == std::string::npos && n != t; };
-  if (!out->names.leader.empty() && !tableName(out->names.leader)) return damaged("its group is not of plain table names");
+  if (!out->names.leader.empty() && !tableName(out->names.leader))
+    return damaged("its group is not of plain table names");
   for (const auto& f : out->names.followers)
     if (!tableName(f)) return damaged("its group is not of plain table names");
   if (name != t)
@@ -266,8 +267,8 @@ Status parseJournal(const std::string& journal, const std::string& t, const std:
     if (get32(text.data() + at + fixed + count) != fnv(text.data() + at, fixed + count, at))
       return damaged("an entry's checksum fails");
     if (!tableFile(t, file))
-      return Status::corrupt("journal " + journal + " names \"" + shown(file) + "\", which is not a file of table " + t +
-                             ": it is refused and nothing was changed");
+      return Status::corrupt("journal " + journal + " names \"" + shown(file) + "\", which is not a file of table " +
+                             t + ": it is refused and nothing was changed");
     if (kind == 'S') {
       if (byName.count(file)) return damaged("a file is named twice");
       byName[file] = out->files.size();
@@ -317,7 +318,9 @@ Status restoreFile(platform::FileSystem& fs, const std::string& folder, const Pa
   if (auto r = fs.open(path, platform::OpenMode::ReadWrite, &f); !r) return io(r);
   const bool index = endsWith(pf.name, ".kvx");
   if (index) {
-    if (Status s = waitLock(*f, kvx::kTreeLock, true, kRecoveryWait, path + ": index file is in use by another station"); !s)
+    if (Status s =
+            waitLock(*f, kvx::kTreeLock, true, kRecoveryWait, path + ": index file is in use by another station");
+        !s)
       return s;
   }
   Status s;
@@ -374,7 +377,7 @@ Status RollbackJournal::create(platform::FileSystem& fs, const std::string& base
 RollbackJournal::~RollbackJournal() = default;
 
 std::vector<std::pair<std::uint64_t, std::uint64_t>> RollbackJournal::unsaved(const std::string& name,
-                                                                                std::uint64_t from, std::uint64_t to) {
+                                                                              std::uint64_t from, std::uint64_t to) {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
   Saved& f = files_[name];
   to = std::min(to, f.size);
@@ -461,7 +464,8 @@ Status RollbackJournal::rollBack() {
 // --- the wrapper --------------------------------------------------------------------------------
 
 platform::IoResult JournaledFile::write(std::uint64_t offset, std::string_view data) {
-  if (Status s = journal_.save(name_, *inner_, offset, data.size()); !s) return platform::IoResult::failure(s.message());
+  if (Status s = journal_.save(name_, *inner_, offset, data.size()); !s)
+    return platform::IoResult::failure(s.message());
   return inner_->write(offset, data);
 }
 

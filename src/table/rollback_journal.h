@@ -55,7 +55,7 @@ class RollbackJournal {
   Status append(const std::string& entries);
   // The pieces of [from, to) not saved yet for file, noted as saved now.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> unsaved(const std::string& name, std::uint64_t from,
-                                                                std::uint64_t to);
+                                                               std::uint64_t to);
 
   platform::FileSystem& fs_;
   std::string base_;
@@ -64,7 +64,7 @@ class RollbackJournal {
   std::unique_ptr<platform::File> file_;
   std::uint64_t length_ = 0;  // of the journal, as its header says
   struct Saved {
-    std::uint64_t size = 0;                          // the file's size at its first change
+    std::uint64_t size = 0;                         // the file's size at its first change
     std::map<std::uint64_t, std::uint64_t> ranges;  // saved [start, end), by start
   };
   std::map<std::string, Saved> files_;

@@ -24,21 +24,18 @@ std::vector<std::string> TableCheck::problems() const {
   for (const IndexCheck& ix : indexes) {
     switch (ix.verdict) {
       case IndexCheck::Verdict::Agrees:
-      case IndexCheck::Verdict::InFlight:
-        break;
+      case IndexCheck::Verdict::InFlight: break;
       case IndexCheck::Verdict::Interrupted:
         out.push_back("index " + ix.path + " was left in the middle of a change of table " + path +
                       ": it is rebuilt from the table");
         break;
       case IndexCheck::Verdict::Behind:
-        out.push_back("index " + ix.path + " was built for " + std::to_string(ix.known.records) +
-                      " records, table " + path + " counts " + std::to_string(table.records) +
+        out.push_back("index " + ix.path + " was built for " + std::to_string(ix.known.records) + " records, table " +
+                      path + " counts " + std::to_string(table.records) +
                       (ix.known.records == table.records ? " but was changed since" : "") +
                       ": it is rebuilt from the table");
         break;
-      case IndexCheck::Verdict::Unreadable:
-        out.push_back(ix.detail + ": it is rebuilt from table " + path);
-        break;
+      case IndexCheck::Verdict::Unreadable: out.push_back(ix.detail + ": it is rebuilt from table " + path); break;
     }
   }
   return out;

@@ -99,8 +99,8 @@ Status Engine::collectVisible(WorkArea& area, std::vector<std::uint32_t>* recnos
   });
 }
 
-Status Engine::writeCopy(WorkArea& area, const std::string& destPath,
-                         const std::vector<std::uint32_t>* order, const Progress& progress) {
+Status Engine::writeCopy(WorkArea& area, const std::string& destPath, const std::vector<std::uint32_t>* order,
+                         const Progress& progress) {
   std::string base = baseOf(destPath);
   if (base == area.base_) return Status::invalid("cannot copy table " + area.dbfPath() + " onto itself");
   if (isOpen(aliasOf(base)) && find(aliasOf(base))->base_ == base)
@@ -209,8 +209,9 @@ Status Engine::sortTo(WorkArea& area, const std::string& destPath, const std::ve
         if (Status s = area.memoText(k, bytes, &text); !s) return s;
         vals.emplace_back(std::move(text));
       } else {
-        vals.push_back(decodeField(f, std::string_view(bytes).substr(area.dbf_->fieldOffset(static_cast<std::size_t>(k)),
-                                                                     static_cast<std::size_t>(f.width))));
+        vals.push_back(
+            decodeField(f, std::string_view(bytes).substr(area.dbf_->fieldOffset(static_cast<std::size_t>(k)),
+                                                          static_cast<std::size_t>(f.width))));
       }
     }
     rows.emplace_back(std::move(vals), r);
@@ -279,7 +280,8 @@ Status Engine::appendFrom(WorkArea& dest, const std::string& sourcePath, Numeric
   bool tookAppend = false;
   if (dest.shared_ && !dest.appendLocked_) {
     auto lr = dest.dbf_->lockAppend();
-    if (lr == platform::LockResult::Busy) return Status::busy("table " + dest.dbfPath() + " is locked by another station");
+    if (lr == platform::LockResult::Busy)
+      return Status::busy("table " + dest.dbfPath() + " is locked by another station");
     if (lr != platform::LockResult::Granted) return Status::ioError("cannot lock table " + dest.dbfPath());
     tookAppend = true;
   }

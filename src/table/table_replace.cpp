@@ -101,8 +101,8 @@ std::string shown(const std::string& name) {
 // work copies and, for a group, other tables' plain names; see the note in table_replace.h.
 Status checkPlan(const std::string& journal, const std::string& t, const Plan& plan) {
   auto refuse = [&](const std::string& name) {
-    return Status::corrupt("journal " + journal + " names \"" + shown(name) + "\", which is not a file of table " +
-                           t + ": it is refused and nothing was changed");
+    return Status::corrupt("journal " + journal + " names \"" + shown(name) + "\", which is not a file of table " + t +
+                           ": it is refused and nothing was changed");
   };
   bool dbf = false, dbt = false;
   for (const Step& s : plan.steps) {
@@ -356,9 +356,8 @@ Status replaceTablesTogether(platform::FileSystem& fs, std::vector<Replacement>*
   return Status::success();
 }
 
-Status replaceTableFiles(platform::FileSystem& fs, const std::string& targetBase,
-                         const std::string& sourceBase, std::unique_ptr<DbfFile>* dbfOut,
-                         std::unique_ptr<MemoFile>* memoOut) {
+Status replaceTableFiles(platform::FileSystem& fs, const std::string& targetBase, const std::string& sourceBase,
+                         std::unique_ptr<DbfFile>* dbfOut, std::unique_ptr<MemoFile>* memoOut) {
   std::vector<Replacement> one(1);
   one[0].target = targetBase;
   one[0].source = sourceBase;

@@ -62,9 +62,8 @@ namespace kv::table {
 // of the new table under the target names (the dbf holding its open lock exclusively; memo null
 // without a memo file). On failure before the journal was written, both tables are as before;
 // a failure after it is finished by the next finishInterruptedReplace().
-Status replaceTableFiles(platform::FileSystem& fs, const std::string& targetBase,
-                         const std::string& sourceBase, std::unique_ptr<DbfFile>* dbf = nullptr,
-                         std::unique_ptr<MemoFile>* memo = nullptr);
+Status replaceTableFiles(platform::FileSystem& fs, const std::string& targetBase, const std::string& sourceBase,
+                         std::unique_ptr<DbfFile>* dbf = nullptr, std::unique_ptr<MemoFile>* memo = nullptr);
 
 // One table of replaceTablesTogether: target and source bases in, the new table's open files out.
 struct Replacement {

@@ -13,8 +13,8 @@ TableWriter::TableWriter(DbfFile& dbf, MemoFile* memo, platform::LocalDate today
   if (memo && ownsMemo) appender_.emplace(*memo);
 }
 
-Status TableWriter::add(std::string bytes, const std::vector<std::pair<int, std::string>>& memos,
-                        std::uint32_t* recno, std::string* stored) {
+Status TableWriter::add(std::string bytes, const std::vector<std::pair<int, std::string>>& memos, std::uint32_t* recno,
+                        std::string* stored) {
   if (next_ == 0) {
     std::uint32_t count = 0;
     if (Status s = dbf_.recordCount(&count); !s) return s;

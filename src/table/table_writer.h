@@ -35,8 +35,8 @@ class TableWriter {
   // *recno (when given) receives the number the record will have and *stored the record as it
   // will be stored (memo references filled in). Corrupt when a text comes for a table without a
   // memo file.
-  Status add(std::string bytes, const std::vector<std::pair<int, std::string>>& memos,
-             std::uint32_t* recno = nullptr, std::string* stored = nullptr);
+  Status add(std::string bytes, const std::vector<std::pair<int, std::string>>& memos, std::uint32_t* recno = nullptr,
+             std::string* stored = nullptr);
   // Writes what is gathered: the memo blocks first, then the records and the header count.
   Status flush();
   // flush(), then the memo file and the table synced.

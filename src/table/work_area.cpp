@@ -116,8 +116,13 @@ class WorkArea::ChangeGuard {
 
 WorkArea::WorkArea(Engine& engine, std::string alias, std::string base, std::unique_ptr<DbfFile> dbf,
                    std::unique_ptr<MemoFile> memo, bool shared)
-    : engine_(engine), alias_(std::move(alias)), base_(std::move(base)), dbf_(std::move(dbf)),
-      memo_(std::move(memo)), shared_(shared), source_(std::make_unique<RecordSource>(*this)) {
+    : engine_(engine),
+      alias_(std::move(alias)),
+      base_(std::move(base)),
+      dbf_(std::move(dbf)),
+      memo_(std::move(memo)),
+      shared_(shared),
+      source_(std::make_unique<RecordSource>(*this)) {
   dbf_->setShared(shared_);
   for (std::size_t i = 0; i < dbf_->fields().size(); ++i) fieldByName_[dbf_->fields()[i].name] = static_cast<int>(i);
   buffer_ = dbf_->blankRecord();
@@ -374,7 +379,8 @@ Status WorkArea::naturalRecord(std::uint32_t recno, bool forward, ReadHold& hold
     if (Status s = hold.take(); !s) return s;
     std::uint32_t count = 0;
     if (Status s = dbf_->recordCount(&count); !s) return s;
-    if (recno < 1 || recno > count) return Status::invalid("table " + dbfPath() + ": no record " + std::to_string(recno));
+    if (recno < 1 || recno > count)
+      return Status::invalid("table " + dbfPath() + ": no record " + std::to_string(recno));
     const std::uint32_t most = static_cast<std::uint32_t>(std::max<std::size_t>(1, kBatchBytes / dbf_->recordLength()));
     const std::uint32_t first = forward ? recno : recno - std::min(recno - 1, most - 1);
     const std::uint32_t last = forward ? std::min(count, recno + (most - 1)) : recno;
@@ -736,7 +742,8 @@ Status WorkArea::appendStored(std::string bytes, const std::vector<std::pair<int
   if (Status s = flushIfDirty(); !s) return s;
   std::map<int, std::string> byField;
   for (const auto& [field, text] : memos) {
-    if (field < 0 || static_cast<std::size_t>(field) >= fields().size()) return Status::invalid(alias_ + ": no such field");
+    if (field < 0 || static_cast<std::size_t>(field) >= fields().size())
+      return Status::invalid(alias_ + ": no such field");
     byField[field] = text;
   }
   return appendPlaced(std::move(bytes), byField);

@@ -189,7 +189,8 @@ class WorkArea {
   // The stored bytes of field (a position from fieldIndex; for an M field its block reference) in
   // the record buffer, with no copy: what a report prints many of. "" for an unknown position.
   std::string_view stored(int field) const {
-    if (field < 0 || static_cast<std::size_t>(field) >= fields().size() || buffer_.size() != dbf_->recordLength()) return {};
+    if (field < 0 || static_cast<std::size_t>(field) >= fields().size() || buffer_.size() != dbf_->recordLength())
+      return {};
     const auto i = static_cast<std::size_t>(field);
     return std::string_view(buffer_).substr(dbf_->fieldOffset(i), static_cast<std::size_t>(fields()[i].width));
   }
@@ -447,14 +448,14 @@ class WorkArea {
   bool appendLocked_ = false;
   std::vector<Relation> relations_;
   std::unique_ptr<RecordSource> source_;
-  Progress rebuildProgress_;          // as given to setIndexes, for rebuilds while in use
-  OpenIndex* damaged_ = nullptr;      // the index whose operation last gave Corrupt
+  Progress rebuildProgress_;      // as given to setIndexes, for rebuilds while in use
+  OpenIndex* damaged_ = nullptr;  // the index whose operation last gave Corrupt
   std::function<bool(const values::FieldSource&)> filter_;
   std::unordered_map<std::uint32_t, std::string> batch_;  // the records of the current batch
-  std::size_t batchAhead_ = kFirstBatch;  // records the next batch of skips reads (kFirstBatch)
-  std::size_t indexCachePages_ = 0;  // OpenOptions::indexCachePages
-  std::unique_ptr<RollbackJournal> journal_;  // while a transaction runs
-  std::set<std::uint32_t> txnRecords_;        // the records it changed or appended
+  std::size_t batchAhead_ = kFirstBatch;                  // records the next batch of skips reads (kFirstBatch)
+  std::size_t indexCachePages_ = 0;                       // OpenOptions::indexCachePages
+  std::unique_ptr<RollbackJournal> journal_;              // while a transaction runs
+  std::set<std::uint32_t> txnRecords_;                    // the records it changed or appended
   bool txnAppended_ = false;
 };
 

@@ -117,8 +117,8 @@ Status WorkArea::buildIndex(OpenIndex& ix, const Progress& progress) {
     if (dbf_->countHeld())
       if (Status s = dbf_->recordCount(&count); !s) return s;
     std::optional<RecordKeys> keys;
-    if (Status s = RecordKeys::compile(*dbf_, memo_.get(), ix.file->expression(), engine_.dates(), &keys,
-                                       ix.file->keyWidth());
+    if (Status s =
+            RecordKeys::compile(*dbf_, memo_.get(), ix.file->expression(), engine_.dates(), &keys, ix.file->keyWidth());
         !s)
       return Status::invalid("index " + ix.file->path() + ": " + s.message());
     IndexFile::BulkLoader loader(ix.file->keyWidth(), engine_.fileSystem(), ix.file->path());
@@ -127,7 +127,8 @@ Status WorkArea::buildIndex(OpenIndex& ix, const Progress& progress) {
     BulkReader reader(*dbf_);
     for (std::uint32_t r = 1; r <= count; ++r) {
       if (Status s = reader.read(r, &bytes); !s) return s;
-      if (Status s = keys->keyOf(bytes, &key); !s) return Status::invalid("index " + ix.file->path() + ": " + s.message());
+      if (Status s = keys->keyOf(bytes, &key); !s)
+        return Status::invalid("index " + ix.file->path() + ": " + s.message());
       if (Status s = loader.add(key, r); !s) return s;
       if (progress) progress(static_cast<long>(r), static_cast<long>(count));
     }
@@ -189,8 +190,8 @@ Status WorkArea::openIndex(const IndexSpec& def, const Progress& progress, OpenI
   auto& fs = engine_.fileSystem();
   std::unique_ptr<IndexFile> file;
   Status s = def.rebuild && !def.expression.empty() ? Status::notFound("index " + path + " is to be built afresh")
-             : fs.exists(path)                     ? IndexFile::open(fs, path, &file)
-                                                   : Status::notFound("index " + path + " does not exist");
+             : fs.exists(path)                      ? IndexFile::open(fs, path, &file)
+                                                    : Status::notFound("index " + path + " does not exist");
   if (s && !def.expression.empty() && file->expression() != def.expression) {
     file.reset();
     s = Status::corrupt("index " + path + " has another key expression");
@@ -220,8 +221,7 @@ Status WorkArea::openIndex(const IndexSpec& def, const Progress& progress, OpenI
     }
   }
   if (!s) {
-    bool rebuild = !def.expression.empty() &&
-                   (s.code() == Status::Code::NotFound || s.code() == Status::Code::Corrupt);
+    bool rebuild = !def.expression.empty() && (s.code() == Status::Code::NotFound || s.code() == Status::Code::Corrupt);
     if (!rebuild) return s;
     // Missing or damaged: built afresh.
     if (Status b = buildFresh(path, def.expression, progress, &ix); !b) return b;
@@ -249,7 +249,8 @@ Status WorkArea::setIndexes(const std::vector<IndexSpec>& defs, const Progress& 
 }
 
 Status WorkArea::setOrder(int order) {
-  if (order < 0 || order > static_cast<int>(indexes_.size())) return Status::invalid(alias_ + ": no index order " + std::to_string(order));
+  if (order < 0 || order > static_cast<int>(indexes_.size()))
+    return Status::invalid(alias_ + ": no index order " + std::to_string(order));
   order_ = order;
   bufferAtCursor_ = false;
   batch_.clear();

@@ -56,7 +56,6 @@ Status WorkArea::enterChange(bool* took) {
 
 void WorkArea::leaveChange() { dbf_->fileSlot()->unlock(DbfFile::kTransactionLockByte, 1); }
 
-
 void WorkArea::wrapFiles() {
   wrap(dbf_->fileSlot(), *journal_);
   if (memo_) wrap(memo_->fileSlot(), *journal_);
@@ -209,10 +208,12 @@ Status WorkArea::appendStoredMany(const std::vector<StoredRecord>& records) {
     std::optional<MemoFile::Appender> memos;
     if (memo_) memos.emplace(*memo_);
     for (const StoredRecord& rec : records) {
-      if (rec.bytes.size() != dbf_->recordLength()) return Status::invalid("table " + dbfPath() + ": wrong record length");
+      if (rec.bytes.size() != dbf_->recordLength())
+        return Status::invalid("table " + dbfPath() + ": wrong record length");
       std::string bytes = rec.bytes;
       for (const auto& [field, text] : rec.memos) {
-        if (field < 0 || static_cast<std::size_t>(field) >= fields().size()) return Status::invalid(alias_ + ": no such field");
+        if (field < 0 || static_cast<std::size_t>(field) >= fields().size())
+          return Status::invalid(alias_ + ": no such field");
         std::uint32_t block = 0;
         if (!text.empty()) {
           if (!memos) return Status::corrupt("memo file " + base_ + ".dbt is missing");
@@ -258,7 +259,8 @@ Status WorkArea::appendStoredMany(const std::vector<StoredRecord>& records) {
         for (std::size_t r = 0; r < records.size() && s; ++r) {
           const std::string bytes(batch.data() + r * dbf_->recordLength(), dbf_->recordLength());
           found.clear();
-          if (s = keyOf(ix, bytes, &key); s) s = ix.file->pagesOf(key, before + 1 + static_cast<std::uint32_t>(r), &found);
+          if (s = keyOf(ix, bytes, &key); s)
+            s = ix.file->pagesOf(key, before + 1 + static_cast<std::uint32_t>(r), &found);
           pages.insert(found.begin(), found.end());
         }
         std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
@@ -267,7 +269,8 @@ Status WorkArea::appendStoredMany(const std::vector<StoredRecord>& records) {
       }
       for (std::size_t r = 0; r < records.size() && s; ++r) {
         const std::string_view bytes(batch.data() + r * dbf_->recordLength(), dbf_->recordLength());
-        if (s = keyOf(ix, std::string(bytes), &key); s) s = ix.file->insert(key, before + 1 + static_cast<std::uint32_t>(r));
+        if (s = keyOf(ix, std::string(bytes), &key); s)
+          s = ix.file->insert(key, before + 1 + static_cast<std::uint32_t>(r));
       }
       if (s.code() == Status::Code::Corrupt) s = rebuildInPlace(ix);
     }

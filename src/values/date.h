@@ -17,11 +17,15 @@ class Date {
   Date() = default;  // blank
   // nullopt for an impossible date (month 13, 30 February ...).
   static std::optional<Date> fromYmd(int year, int month, int day);
-  static Date fromJulian(std::int32_t jdn) { Date d; d.jdn_ = jdn; return d; }
+  static Date fromJulian(std::int32_t jdn) {
+    Date d;
+    d.jdn_ = jdn;
+    return d;
+  }
 
   bool blank() const { return jdn_ == 0; }
   std::int32_t julian() const { return jdn_; }
-  Ymd ymd() const;  // {0, 0, 0} when blank
+  Ymd ymd() const;        // {0, 0, 0} when blank
   int dayOfWeek() const;  // 1 = Sunday ... 7 = Saturday; 0 when blank
 
   Date plusDays(int n) const { return blank() ? *this : fromJulian(jdn_ + n); }

@@ -42,10 +42,9 @@ std::vector<Piece> piecesOf(std::string_view format) {
 
 void appendNumber(std::string& out, int value, int width) {
   std::string digits = std::to_string(value);
-  if (static_cast<int>(digits.size()) < width)
-    out.append(static_cast<std::size_t>(width) - digits.size(), '0');
-  out += digits.substr(digits.size() > static_cast<std::size_t>(width)
-                           ? digits.size() - static_cast<std::size_t>(width) : 0);
+  if (static_cast<int>(digits.size()) < width) out.append(static_cast<std::size_t>(width) - digits.size(), '0');
+  out += digits.substr(digits.size() > static_cast<std::size_t>(width) ? digits.size() - static_cast<std::size_t>(width)
+                                                                       : 0);
 }
 
 // Reads one part: digits with blanks around them; -1 when it holds anything else or is empty.
@@ -107,8 +106,7 @@ std::optional<Date> parseDate(std::string_view text, const DateSettings& dates) 
   std::vector<Piece> pieces = piecesOf(dates.format);
   std::size_t total = 0;
   for (const Piece& p : pieces) total += static_cast<std::size_t>(p.width());
-  if (text.size() > total && text.find_first_not_of(' ', total) != std::string_view::npos)
-    return std::nullopt;
+  if (text.size() > total && text.find_first_not_of(' ', total) != std::string_view::npos) return std::nullopt;
   std::string padded(text.substr(0, std::min(text.size(), total)));
   padded.resize(total, ' ');
 
@@ -117,8 +115,7 @@ std::optional<Date> parseDate(std::string_view text, const DateSettings& dates) 
   std::size_t at = 0;
   for (const Piece& p : pieces) {
     std::string_view field = std::string_view(padded).substr(at, static_cast<std::size_t>(p.width()));
-    if (p.part != Part::Literal && field.find_first_not_of(' ') != std::string_view::npos)
-      anyDigitPart = true;
+    if (p.part != Part::Literal && field.find_first_not_of(' ') != std::string_view::npos) anyDigitPart = true;
     at += static_cast<std::size_t>(p.width());
   }
   if (!anyDigitPart) return Date{};
@@ -155,9 +152,7 @@ std::string dateToStorage(Date date) {
 }
 
 std::optional<Date> dateFromStorage(std::string_view text) {
-  if (text.find_first_not_of(' ') == std::string_view::npos ||
-      (text.size() == 8 && text == "00000000"))
-    return Date{};
+  if (text.find_first_not_of(' ') == std::string_view::npos || (text.size() == 8 && text == "00000000")) return Date{};
   if (text.size() != 8) return std::nullopt;
   int v[3] = {0, 0, 0};
   const int widths[3] = {4, 2, 2};

@@ -43,7 +43,7 @@ struct ExpressionProgram;  // the compiled tree, shared by copies of an Expressi
 
 // One term of an expression that only joins fields (see Expression::fieldTerms).
 struct FieldTerm {
-  std::string field;  // upper-cased name
+  std::string field;   // upper-cased name
   bool upper = false;  // read through UPPER
 };
 
@@ -70,8 +70,7 @@ class Expression {
   Value eval(const EvalContext& ctx, std::string* error = nullptr) const;
 
  private:
-  explicit Expression(std::shared_ptr<const ExpressionProgram> program)
-      : program_(std::move(program)) {}
+  explicit Expression(std::shared_ptr<const ExpressionProgram> program) : program_(std::move(program)) {}
   std::shared_ptr<const ExpressionProgram> program_;
 };
 

@@ -64,7 +64,9 @@ int compareText(std::string_view a, std::string_view b) {
 }
 
 template <typename T>
-int spaceship(T a, T b) { return a < b ? -1 : b < a ? 1 : 0; }
+int spaceship(T a, T b) {
+  return a < b ? -1 : b < a ? 1 : 0;
+}
 
 long long toCount(double n) {
   if (std::isnan(n)) return 0;
@@ -83,8 +85,7 @@ double roundHalfAway(double n, int decimals) {
 
 class Evaluator {
  public:
-  Evaluator(const ExpressionProgram& program, const EvalContext& ctx)
-      : p_(program), ctx_(ctx) {}
+  Evaluator(const ExpressionProgram& program, const EvalContext& ctx) : p_(program), ctx_(ctx) {}
 
   Value run(int index);
   bool failed() const { return failed_; }
@@ -118,10 +119,8 @@ class Evaluator {
 Value Evaluator::run(int index) {
   const Node& n = p_.nodes[static_cast<std::size_t>(index)];
   switch (n.op) {
-    case Op::Literal:
-      return n.literal;
-    case Op::Field:
-      return field(n);
+    case Op::Literal: return n.literal;
+    case Op::Field: return field(n);
     case Op::Neg: {
       Value v = run(p_.childIndex(n, 0));
       if (failed_) return Value();
@@ -145,10 +144,8 @@ Value Evaluator::run(int index) {
       if (!b.isLogical()) return fail(n.name + " needs logical values");
       return b;
     }
-    case Op::Call:
-      return call(n);
-    default:
-      return binary(n);
+    case Op::Call: return call(n);
+    default: return binary(n);
   }
 }
 
@@ -211,8 +208,7 @@ Value Evaluator::binary(const Node& n) {
       if (b.number() == 0) return fail("division by zero");
       if (n.op == Op::Div) return Value(a.number() / b.number());
       return Value(std::fmod(a.number(), b.number()));
-    default:
-      return compare(n, a, b);
+    default: return compare(n, a, b);
   }
 }
 
@@ -232,14 +228,9 @@ Value Evaluator::compare(const Node& n, const Value& a, const Value& b) {
       if (std::isnan(a.number()) || std::isnan(b.number())) return Value(false);
       c = spaceship(a.number(), b.number());
       break;
-    case Type::Date:
-      c = spaceship(a.date().julian(), b.date().julian());
-      break;
-    case Type::Logical:
-      c = spaceship(a.logical(), b.logical());
-      break;
-    case Type::Nil:
-      break;
+    case Type::Date: c = spaceship(a.date().julian(), b.date().julian()); break;
+    case Type::Logical: c = spaceship(a.logical(), b.logical()); break;
+    case Type::Nil: break;
   }
   switch (n.op) {
     case Op::Eq:
@@ -303,8 +294,7 @@ Value Evaluator::call(const Node& n) {
     args[i] = run(p_.childIndex(n, i));
     if (failed_) return Value();
     if (!kindAccepts(info->args[i], args[i].type()))
-      return fail(n.name + " needs " + std::string(kindName(info->args[i])) + " as argument " +
-                  std::to_string(i + 1));
+      return fail(n.name + " needs " + std::string(kindName(info->args[i])) + " as argument " + std::to_string(i + 1));
   }
   switch (n.fn) {
     case Fn::Upper:
@@ -322,25 +312,22 @@ Value Evaluator::call(const Node& n) {
     }
     case Fn::Padr:
     case Fn::Padl:
-    case Fn::Padc:
-      return pad(n.fn, args, count);
+    case Fn::Padc: return pad(n.fn, args, count);
     case Fn::Trans:
       if (n.picture) return Value(formatValue(args[0], *n.picture, ctx_.dates));
       return Value(formatValue(args[0], args[1].text(), ctx_.dates));
-    case Fn::Dtos:
-      return Value(dateToStorage(args[0].date()));
-    case Fn::Dtoc:
-      return Value(formatDate(args[0].date(), ctx_.dates));
-    case Fn::Ctod:
-      return Value(parseDate(args[0].text(), ctx_.dates).value_or(Date{}));
+    case Fn::Dtos: return Value(dateToStorage(args[0].date()));
+    case Fn::Dtoc: return Value(formatDate(args[0].date(), ctx_.dates));
+    case Fn::Ctod: return Value(parseDate(args[0].text(), ctx_.dates).value_or(Date{}));
     case Fn::Str: {
       double v = args[0].number();
       long long width = count > 1 ? toCount(args[1].number()) : 10;
-      long long decimals = count > 2 ? toCount(args[2].number())
-                           : count == 1 && std::isfinite(v) && v != std::floor(v) ? 2 : 0;
+      long long decimals = count > 2                                              ? toCount(args[2].number())
+                           : count == 1 && std::isfinite(v) && v != std::floor(v) ? 2
+                                                                                  : 0;
       if (width > static_cast<long long>(kMaxExpressionText)) return tooLong();
-      return Value(formatNumber(v, static_cast<int>(std::max(width, 0LL)),
-                                static_cast<int>(std::clamp(decimals, 0LL, 15LL))));
+      return Value(
+          formatNumber(v, static_cast<int>(std::max(width, 0LL)), static_cast<int>(std::clamp(decimals, 0LL, 15LL))));
     }
     case Fn::Substr: {
       const std::string& s = args[0].text();
@@ -356,8 +343,7 @@ Value Evaluator::call(const Node& n) {
     case Fn::Left:
     case Fn::Right: {
       const std::string& s = args[0].text();
-      auto k = static_cast<std::size_t>(std::clamp(toCount(args[1].number()), 0LL,
-                                                   static_cast<long long>(s.size())));
+      auto k = static_cast<std::size_t>(std::clamp(toCount(args[1].number()), 0LL, static_cast<long long>(s.size())));
       return Value(n.fn == Fn::Left ? s.substr(0, k) : s.substr(s.size() - k));
     }
     case Fn::Rtrim:
@@ -371,10 +357,8 @@ Value Evaluator::call(const Node& n) {
       if (n.fn != Fn::Rtrim) s.erase(0, std::min(s.size(), s.find_first_not_of(' ')));
       return Value(std::move(s));
     }
-    case Fn::Len:
-      return Value(static_cast<double>(args[0].text().size()));
-    case Fn::Val:
-      return Value(parseNumber(args[0].text()));
+    case Fn::Len: return Value(static_cast<double>(args[0].text().size()));
+    case Fn::Val: return Value(parseNumber(args[0].text()));
     case Fn::Empty:
       switch (args[0].type()) {
         case Type::Text: return Value(isBlankText(args[0].text()));
@@ -401,14 +385,12 @@ Value Evaluator::call(const Node& n) {
       for (long long i = 0; i < times; ++i) s += unit;
       return Value(std::move(s));
     }
-    case Fn::Abs:
-      return Value(std::fabs(args[0].number()));
-    case Fn::Int:
-      return Value(std::trunc(args[0].number()));
+    case Fn::Abs: return Value(std::fabs(args[0].number()));
+    case Fn::Int: return Value(std::trunc(args[0].number()));
     case Fn::Round:
-      return Value(roundHalfAway(args[0].number(), static_cast<int>(std::clamp(toCount(args[1].number()), -15LL, 15LL))));
-    case Fn::Iif:
-      break;
+      return Value(
+          roundHalfAway(args[0].number(), static_cast<int>(std::clamp(toCount(args[1].number()), -15LL, 15LL))));
+    case Fn::Iif: break;
   }
   return fail("unknown function " + n.name);
 }
@@ -459,31 +441,30 @@ Type binaryResultType(Op op, Type a, Type b) {
       return T::Nil;
     case Op::Mul:
     case Op::Div:
-    case Op::Mod:
-      return a == T::Number && b == T::Number ? T::Number : T::Nil;
-    case Op::Contains:
-      return a == T::Text && b == T::Text ? T::Logical : T::Nil;
+    case Op::Mod: return a == T::Number && b == T::Number ? T::Number : T::Nil;
+    case Op::Contains: return a == T::Text && b == T::Text ? T::Logical : T::Nil;
     case Op::Eq:
     case Op::ExactEq:
     case Op::Ne:
     case Op::Lt:
     case Op::Le:
     case Op::Gt:
-    case Op::Ge:
-      return a == b ? T::Logical : T::Nil;
-    default:
-      return T::Nil;
+    case Op::Ge: return a == b ? T::Logical : T::Nil;
+    default: return T::Nil;
   }
 }
 
 Type functionResultType(Fn fn, const std::vector<Type>& argTypes) {
   switch (fn) {
     case Fn::Ctod: return Type::Date;
-    case Fn::Len: case Fn::Val: case Fn::At: case Fn::Abs: case Fn::Int: case Fn::Round:
-      return Type::Number;
+    case Fn::Len:
+    case Fn::Val:
+    case Fn::At:
+    case Fn::Abs:
+    case Fn::Int:
+    case Fn::Round: return Type::Number;
     case Fn::Empty: return Type::Logical;
-    case Fn::Iif:
-      return argTypes.size() == 3 && argTypes[1] == argTypes[2] ? argTypes[1] : Type::Nil;
+    case Fn::Iif: return argTypes.size() == 3 && argTypes[1] == argTypes[2] ? argTypes[1] : Type::Nil;
     default: return Type::Text;
   }
 }

@@ -16,7 +16,7 @@ namespace kv::values {
 
 namespace {
 
-constexpr int kMaxNesting = 200;   // parentheses, calls and unary operators inside each other
+constexpr int kMaxNesting = 200;     // parentheses, calls and unary operators inside each other
 constexpr int kMaxTreeDepth = 2000;  // also long chains such as a+b+c+..., walked recursively
 
 enum class Tok { Ident, Number, String, Logical, Op, LParen, RParen, Comma, Arrow, End };
@@ -78,19 +78,40 @@ class Lexer {
     if (c == '.') return dotWord(t);
     ++at_;
     auto two = [&](char second) {
-      if (at_ < text_.size() && text_[at_] == second) { ++at_; return true; }
+      if (at_ < text_.size() && text_[at_] == second) {
+        ++at_;
+        return true;
+      }
       return false;
     };
     t.kind = Tok::Op;
     switch (c) {
-      case '(': t.kind = Tok::LParen; t.text = "("; return t;
-      case ')': t.kind = Tok::RParen; t.text = ")"; return t;
-      case ',': t.kind = Tok::Comma; t.text = ","; return t;
+      case '(':
+        t.kind = Tok::LParen;
+        t.text = "(";
+        return t;
+      case ')':
+        t.kind = Tok::RParen;
+        t.text = ")";
+        return t;
+      case ',':
+        t.kind = Tok::Comma;
+        t.text = ",";
+        return t;
       case '-':
-        if (two('>')) { t.kind = Tok::Arrow; t.text = "->"; return t; }
-        t.text = "-"; return t;
-      case '+': case '*': case '/': case '%': case '#': case '$':
-        t.text = std::string(1, c); return t;
+        if (two('>')) {
+          t.kind = Tok::Arrow;
+          t.text = "->";
+          return t;
+        }
+        t.text = "-";
+        return t;
+      case '+':
+      case '*':
+      case '/':
+      case '%':
+      case '#':
+      case '$': t.text = std::string(1, c); return t;
       case '=': t.text = two('=') ? "==" : "="; return t;
       case '!': t.text = two('=') ? "!=" : "!"; return t;
       case '<':
@@ -99,9 +120,7 @@ class Lexer {
         else t.text = "<";
         return t;
       case '>': t.text = two('=') ? ">=" : ">"; return t;
-      default:
-        throw ParseError{"unexpected \"" + std::string(1, c) + "\" at position " +
-                         std::to_string(t.pos + 1)};
+      default: throw ParseError{"unexpected \"" + std::string(1, c) + "\" at position " + std::to_string(t.pos + 1)};
     }
   }
 
@@ -109,8 +128,7 @@ class Lexer {
   Token number(Token& t) {
     std::size_t start = at_;
     while (at_ < text_.size() && digit(text_[at_])) ++at_;
-    if (at_ < text_.size() && text_[at_] == '.' &&
-        !(at_ + 1 < text_.size() && letter(text_[at_ + 1]))) {
+    if (at_ < text_.size() && text_[at_] == '.' && !(at_ + 1 < text_.size() && letter(text_[at_ + 1]))) {
       ++at_;
       while (at_ < text_.size() && digit(text_[at_])) ++at_;
     }
@@ -146,8 +164,7 @@ class Lexer {
 
 class Parser {
  public:
-  Parser(std::string_view text, ExpressionProgram& out, const std::vector<std::string>* known)
-      : lex_(text), out_(out) {
+  Parser(std::string_view text, ExpressionProgram& out, const std::vector<std::string>* known) : lex_(text), out_(out) {
     if (known)
       for (const std::string& k : *known) known_.push_back(upperCopy(k));
     hasKnown_ = known != nullptr;
@@ -345,20 +362,23 @@ class Parser {
         if (tok_.kind == Tok::LParen) return parseCall(name);
         if (tok_.kind == Tok::Arrow) {
           advance();
-          if (tok_.kind != Tok::Ident) throw tok_.kind == Tok::End ? ParseError{"missing field name after ->"} : unexpected();
+          if (tok_.kind != Tok::Ident)
+            throw tok_.kind == Tok::End ? ParseError{"missing field name after ->"} : unexpected();
           std::string field = tok_.text;
           advance();
           return fieldNode(name == "_FIELD" || name == "FIELD" ? field : name + "->" + field);
         }
         return fieldNode(name);
       }
-      default:
-        throw unexpected();
+      default: throw unexpected();
     }
   }
 
   void expectClose() {
-    if (tok_.kind == Tok::RParen) { advance(); return; }
+    if (tok_.kind == Tok::RParen) {
+      advance();
+      return;
+    }
     if (tok_.kind == Tok::End) throw ParseError{"missing )"};
     throw unexpected();
   }
@@ -366,8 +386,7 @@ class Parser {
   int fieldNode(const std::string& name) {
     if (hasKnown_ && std::find(known_.begin(), known_.end(), name) == known_.end())
       throw ParseError{"unknown field " + name};
-    if (std::find(out_.fields.begin(), out_.fields.end(), name) == out_.fields.end())
-      out_.fields.push_back(name);
+    if (std::find(out_.fields.begin(), out_.fields.end(), name) == out_.fields.end()) out_.fields.push_back(name);
     Node n;
     n.op = Op::Field;
     n.name = name;
@@ -448,17 +467,13 @@ namespace {
 
 bool collectTerms(const ExpressionProgram& p, const Node& n, std::vector<FieldTerm>* out) {
   switch (n.op) {
-    case Op::Field:
-      out->push_back({n.name, false});
-      return true;
-    case Op::Add:
-      return collectTerms(p, p.child(n, 0), out) && collectTerms(p, p.child(n, 1), out);
+    case Op::Field: out->push_back({n.name, false}); return true;
+    case Op::Add: return collectTerms(p, p.child(n, 0), out) && collectTerms(p, p.child(n, 1), out);
     case Op::Call:
       if (n.fn != Fn::Upper || n.count != 1 || p.child(n, 0).op != Op::Field) return false;
       out->push_back({p.child(n, 0).name, true});
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

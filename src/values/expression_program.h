@@ -14,15 +14,55 @@
 namespace kv::values {
 
 enum class Op : std::uint8_t {
-  Literal, Field, Neg, Not, And, Or,
-  Add, Sub, Mul, Div, Mod,
-  Eq, ExactEq, Ne, Lt, Le, Gt, Ge, Contains,
+  Literal,
+  Field,
+  Neg,
+  Not,
+  And,
+  Or,
+  Add,
+  Sub,
+  Mul,
+  Div,
+  Mod,
+  Eq,
+  ExactEq,
+  Ne,
+  Lt,
+  Le,
+  Gt,
+  Ge,
+  Contains,
   Call,
 };
 
 enum class Fn : std::uint8_t {
-  Upper, Lower, Padr, Padl, Padc, Trans, Dtos, Dtoc, Ctod, Str, Substr, Left, Right,
-  Rtrim, Ltrim, Alltrim, Len, Val, Iif, Empty, At, Space, Replicate, Abs, Int, Round,
+  Upper,
+  Lower,
+  Padr,
+  Padl,
+  Padc,
+  Trans,
+  Dtos,
+  Dtoc,
+  Ctod,
+  Str,
+  Substr,
+  Left,
+  Right,
+  Rtrim,
+  Ltrim,
+  Alltrim,
+  Len,
+  Val,
+  Iif,
+  Empty,
+  At,
+  Space,
+  Replicate,
+  Abs,
+  Int,
+  Round,
 };
 
 // What an argument must be, for the compile-time check of literal arguments and the run-time
@@ -50,11 +90,11 @@ struct Node {
   Op op = Op::Literal;
   Fn fn = Fn::Upper;
   const FunctionInfo* function = nullptr;  // Call
-  int first = 0;     // first child in ExpressionProgram::children
-  int count = 0;     // number of children
-  Value literal;     // Literal
-  std::string name;  // Field: upper-cased name; Call: function name for messages
-  std::optional<Picture> picture;  // Trans with a literal picture: parsed once
+  int first = 0;                           // first child in ExpressionProgram::children
+  int count = 0;                           // number of children
+  Value literal;                           // Literal
+  std::string name;                        // Field: upper-cased name; Call: function name for messages
+  std::optional<Picture> picture;          // Trans with a literal picture: parsed once
 };
 
 struct ExpressionProgram {
@@ -64,7 +104,9 @@ struct ExpressionProgram {
   std::vector<std::string> fields;
   int root = 0;
 
-  const Node& child(const Node& n, int i) const { return nodes[static_cast<std::size_t>(children[static_cast<std::size_t>(n.first + i)])]; }
+  const Node& child(const Node& n, int i) const {
+    return nodes[static_cast<std::size_t>(children[static_cast<std::size_t>(n.first + i)])];
+  }
   int childIndex(const Node& n, int i) const { return children[static_cast<std::size_t>(n.first + i)]; }
 };
 

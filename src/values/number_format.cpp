@@ -22,7 +22,7 @@ constexpr int kMaxDecimals = 15;
 
 // The digits of |number| rounded to decimals, with the point; "" when it cannot be written.
 std::string unsignedDigits(double magnitude, int decimals) {
-  static constexpr double kPowers[kMaxDecimals + 1] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+  static constexpr double kPowers[kMaxDecimals + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   double scaled = magnitude * kPowers[decimals];
   if (scaled < 9.0e18) {
@@ -54,8 +54,7 @@ std::string formatNumber(double number, int width, int decimals) {
   bool negative = number < 0 && digits.find_first_not_of("0.") != std::string::npos;
   std::string text = negative ? "-" + digits : digits;
   // A fraction too wide by its leading zero still fits without it (".50" in three columns).
-  if (static_cast<int>(text.size()) > width && digits.size() > 1 && digits[0] == '0' &&
-      digits[1] == '.')
+  if (static_cast<int>(text.size()) > width && digits.size() > 1 && digits[0] == '0' && digits[1] == '.')
     text = negative ? "-" + digits.substr(1) : digits.substr(1);
   if (static_cast<int>(text.size()) > width) return std::string(static_cast<std::size_t>(width), '*');
   return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;

@@ -151,8 +151,7 @@ std::string formatValue(const Value& value, std::string_view picture, const Date
 
 std::string formatValue(const Value& value, const Picture& pic, const DateSettings& dates) {
   switch (value.type()) {
-    case Type::Nil:
-      return {};
+    case Type::Nil: return {};
     case Type::Text: {
       bool caps = pic.has('!');
       if (pic.templ.empty()) {
@@ -167,8 +166,7 @@ std::string formatValue(const Value& value, const Picture& pic, const DateSettin
       const std::string& templ = pic.templ.empty() ? defaultNumberTemplate(value.number()) : pic.templ;
       return formatNumberTemplate(value.number(), templ, pic);
     }
-    case Type::Date:
-      return formatDate(value.date(), dates);
+    case Type::Date: return formatDate(value.date(), dates);
     case Type::Logical: {
       if (pic.templ.empty()) return value.logical() ? "T" : "F";
       std::string out = pic.templ;
@@ -184,11 +182,20 @@ std::string formatValue(const Value& value, const Picture& pic, const DateSettin
 
 bool isEditSlot(char t) {
   switch (t) {
-    case '9': case '#': case '!': case 'A': case 'N': case 'X': case 'Y': case 'L':
-    case 'a': case 'n': case 'x': case 'y': case 'l':
-      return true;
-    default:
-      return false;
+    case '9':
+    case '#':
+    case '!':
+    case 'A':
+    case 'N':
+    case 'X':
+    case 'Y':
+    case 'L':
+    case 'a':
+    case 'n':
+    case 'x':
+    case 'y':
+    case 'l': return true;
+    default: return false;
   }
 }
 
@@ -196,25 +203,26 @@ std::optional<char> acceptTyped(char t, char typed, bool caps) {
   unsigned char u = static_cast<unsigned char>(typed);
   bool digit = typed >= '0' && typed <= '9';
   switch (t) {
-    case '9':
-      return digit ? std::optional<char>(typed) : std::nullopt;
-    case '#':
-      return digit || typed == ' ' || typed == '-' || typed == '+' ? std::optional<char>(typed)
-                                                                    : std::nullopt;
-    case 'Y': case 'y': {
+    case '9': return digit ? std::optional<char>(typed) : std::nullopt;
+    case '#': return digit || typed == ' ' || typed == '-' || typed == '+' ? std::optional<char>(typed) : std::nullopt;
+    case 'Y':
+    case 'y': {
       char c = upper(typed);
       return c == 'Y' || c == 'N' ? std::optional<char>(c) : std::nullopt;
     }
-    case 'L': case 'l': {
+    case 'L':
+    case 'l': {
       char c = upper(typed);
       return c == 'T' || c == 'F' ? std::optional<char>(c) : std::nullopt;
     }
-    case '!':
-      return u >= 32 ? std::optional<char>(upper(typed)) : std::nullopt;
-    case 'A': case 'N': case 'X': case 'a': case 'n': case 'x':
-      return u >= 32 ? std::optional<char>(caps ? upper(typed) : typed) : std::nullopt;
-    default:
-      return std::nullopt;
+    case '!': return u >= 32 ? std::optional<char>(upper(typed)) : std::nullopt;
+    case 'A':
+    case 'N':
+    case 'X':
+    case 'a':
+    case 'n':
+    case 'x': return u >= 32 ? std::optional<char>(caps ? upper(typed) : typed) : std::nullopt;
+    default: return std::nullopt;
   }
 }
 
@@ -223,31 +231,26 @@ std::string editTemplate(const Value& like, const Picture& pic, const DateSettin
     case Type::Text:
       if (!pic.templ.empty()) return pic.templ;
       return std::string(like.text().size(), pic.has('!') ? '!' : 'X');
-    case Type::Number:
-      return pic.templ.empty() ? defaultNumberTemplate(like.number()) : pic.templ;
+    case Type::Number: return pic.templ.empty() ? defaultNumberTemplate(like.number()) : pic.templ;
     case Type::Date: {
       // The date format with its letters turned into digit slots.
       std::string t = formatDate(Date{}, dates);
       std::string shown = formatDate(Date::fromYmd(2000, 1, 1).value_or(Date{}), dates);
-      for (std::size_t i = 0; i < t.size(); ++i)
-        t[i] = isDigit(shown[i]) ? '9' : shown[i];
+      for (std::size_t i = 0; i < t.size(); ++i) t[i] = isDigit(shown[i]) ? '9' : shown[i];
       return t;
     }
     case Type::Logical:
       if (pic.templ.empty()) return "L";
       return pic.templ;
-    case Type::Nil:
-      return {};
+    case Type::Nil: return {};
   }
   return {};
 }
 
-Value valueFromText(std::string_view shown, const Value& like, std::string_view picture,
-                    const DateSettings& dates) {
+Value valueFromText(std::string_view shown, const Value& like, std::string_view picture, const DateSettings& dates) {
   Picture pic = parsePicture(picture);
   switch (like.type()) {
-    case Type::Nil:
-      return Value(shown);
+    case Type::Nil: return Value(shown);
     case Type::Text: {
       std::string out(shown);
       if (!like.text().empty()) out.resize(like.text().size(), ' ');

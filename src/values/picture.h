@@ -59,7 +59,6 @@ std::optional<char> acceptTyped(char templateChar, char typed, bool upper);
 // under "!"); a number parses the typed digits, sign and point (like unchanged when the text shows
 // an overflow of asterisks); a date parses in the date format, nil when it is impossible; a
 // logical is true for Y or T; with a nil like the text comes back as it is.
-Value valueFromText(std::string_view shown, const Value& like, std::string_view picture,
-                    const DateSettings& dates);
+Value valueFromText(std::string_view shown, const Value& like, std::string_view picture, const DateSettings& dates);
 
 }  // namespace kv::values

@@ -38,9 +38,7 @@ class Value {
   Date date() const { return isDate() ? std::get<Date>(v_) : Date{}; }
   bool logical() const { return isLogical() && std::get<bool>(v_); }
   // Moves the held text out (so that a text can be extended in place); "" for another type.
-  std::string releaseText() {
-    return isText() ? std::move(std::get<std::string>(v_)) : std::string();
-  }
+  std::string releaseText() { return isText() ? std::move(std::get<std::string>(v_)) : std::string(); }
 
   bool operator==(const Value& other) const = default;
 

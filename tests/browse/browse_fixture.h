@@ -89,7 +89,9 @@ class BrowseTest : public ::testing::Test {
     for (int i = 1; i <= n; ++i) {
       const std::string two = (i < 10 ? "0" : "") + std::to_string(i);
       const std::string no = "SYS" + two, ser = "SER" + two, name = "Name " + std::to_string(100 - i);
-      records.push_back({{"sys_no", Value(no)}, {"sys_ser", Value(ser)}, {"name", Value(name)},
+      records.push_back({{"sys_no", Value(no)},
+                         {"sys_ser", Value(ser)},
+                         {"name", Value(name)},
                          {"desc", Value(std::string("Desk ") + no)}});
     }
     f.add("system", records);

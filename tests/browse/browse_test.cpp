@@ -34,12 +34,11 @@ TEST_F(BrowseTest, LevelOneWindowRowByRow) {
                                         screen::centred("Serial Number", 15) + "\xB3" +
                                         screen::centred("Description", 40) + "\xBA");
   EXPECT_EQ(s.row(9).substr(5, 74), "\xC7" + ln15 + "\xC5" + ln15 + "\xC5" + ln40 + "\xB6");
-  EXPECT_EQ(s.row(10).substr(5, 74), "\xBA" + screen::padRight("SYS01", 15) + "\xB3" +
-                                         screen::padRight("SER01", 15) + "\xB3" +
-                                         screen::padRight("Desk SYS01", 40) + "\xBA");
+  EXPECT_EQ(s.row(10).substr(5, 74), "\xBA" + screen::padRight("SYS01", 15) + "\xB3" + screen::padRight("SER01", 15) +
+                                         "\xB3" + screen::padRight("Desk SYS01", 40) + "\xBA");
   EXPECT_EQ(s.row(12).substr(6, 5), "SYS03");
-  EXPECT_EQ(s.row(13).substr(5, 74), "\xBA" + std::string(15, ' ') + "\xB3" + std::string(15, ' ') + "\xB3" +
-                                         std::string(40, ' ') + "\xBA");
+  EXPECT_EQ(s.row(13).substr(5, 74),
+            "\xBA" + std::string(15, ' ') + "\xB3" + std::string(15, ' ') + "\xB3" + std::string(40, ' ') + "\xBA");
   EXPECT_EQ(s.row(18).substr(5, 74), "\xC8" + eq15 + "\xCF" + eq15 + "\xCF" + eq40 + "\xBC");
   EXPECT_EQ(s.row(19).substr(6, 10), std::string(10, ' '));
 
@@ -60,8 +59,7 @@ TEST_F(BrowseTest, LevelOneWindowRowByRow) {
   EXPECT_EQ(s.attr(13, 21), frameColour);
 
   // The key bar, the search field's prompt and the help context.
-  EXPECT_EQ(screen::trim(s.row(24)),
-            "Ins=Add,Del=Delete,Enter=Select,PgUp/PgDn for more,Home=top,End=bottom,Esc=Exit");
+  EXPECT_EQ(screen::trim(s.row(24)), "Ins=Add,Del=Delete,Enter=Select,PgUp/PgDn for more,Home=top,End=bottom,Esc=Exit");
   EXPECT_EQ(s.row(23).substr(0, 29), "    Search for System Number ");
   EXPECT_EQ(s.helpContext, "ZBROWSE");
 
@@ -85,8 +83,7 @@ TEST_F(BrowseTest, KeyBarTextsByOptions) {
     keys().press(kSnapKey).press(key::Esc);
     int level = 0;
     std::string opts = options;
-    run("system", {"system01"}, "sys_no",
-        [&] { return ZBROWSE(level, "S", opts, 8, 6, 3, "", Value(""), "H"); });
+    run("system", {"system01"}, "sys_no", [&] { return ZBROWSE(level, "S", opts, 8, 6, 3, "", Value(""), "H"); });
     EXPECT_EQ(screen::trim(snap().row(24)), text) << options;
   }
 }
@@ -148,9 +145,10 @@ TEST_F(BrowseTest, EmptyTableWithNoAddShowsTheEmptyBrowse) {
 TEST_F(BrowseTest, LimitedBrowseWithoutRecordsStartsAdd) {
   software({{"NET-1", "Word"}, {"NET-3", "Excel"}});
   int level = 0;
-  Outcome out = run("softwre", {"softwre0"}, "sys_no", [&] {
-    return ZBROWSE(level, "Software Records File", "AED", 8, 6, 3, "NET-2", Value(""), "SOFTWARE.HLP");
-  }, "NET-2");
+  Outcome out = run(
+      "softwre", {"softwre0"}, "sys_no",
+      [&] { return ZBROWSE(level, "Software Records File", "AED", 8, 6, 3, "NET-2", Value(""), "SOFTWARE.HLP"); },
+      "NET-2");
   EXPECT_EQ(out.code, code::Add);
   EXPECT_EQ(out.record, "<eof>");
 }
@@ -226,10 +224,13 @@ TEST_F(BrowseTest, LimitKeepsTheBrowseInsideItsRange) {
     for (int k : c.keys) keys().press(k);
     keys().after(1).press(kSnapKey).press(key::Esc);
     int level = 0;
-    Outcome out = run("softwre", {"softwre0"}, "prodname", [&] {
-      recordField = "prodname";
-      return ZBROWSE(level, "Software Records File", "AED", 8, 6, 3, "b", Value(""), "SOFTWARE.HLP");
-    }, "B");
+    Outcome out = run(
+        "softwre", {"softwre0"}, "prodname",
+        [&] {
+          recordField = "prodname";
+          return ZBROWSE(level, "Software Records File", "AED", 8, 6, 3, "b", Value(""), "SOFTWARE.HLP");
+        },
+        "B");
     const Snapshot& s = snap();
     ASSERT_TRUE(s.taken) << c.name;
     EXPECT_EQ(s.record, c.record) << c.name;
@@ -310,9 +311,8 @@ TEST_F(BrowseTest, SoftwareWithoutLimitSearchesBySystemNumber) {
   keys().press(kSnapKey).type("net-2").press(key::Enter).after(1).press(kSnapKey).press(key::Esc);
   int level = 0;
   recordField = "prodname";
-  run("softwre", {"softwre0"}, "prodname", [&] {
-    return ZBROWSE(level, "Software Records File", "AED", 8, 6, 3, "", Value(""), "SOFTWARE.HLP");
-  });
+  run("softwre", {"softwre0"}, "prodname",
+      [&] { return ZBROWSE(level, "Software Records File", "AED", 8, 6, 3, "", Value(""), "SOFTWARE.HLP"); });
   ASSERT_EQ(snaps.size(), 2u);
   EXPECT_EQ(snap(0).state.activeKey, "UPPER(sys_no)");
   // The field stands after the prompt and is as wide as the system number.
@@ -338,9 +338,8 @@ TEST_F(BrowseTest, F10SwitchesTheKeyAndTheOrder) {
   keys().press(key::F10).press(key::Esc).after(1).press(kSnapKey).press(key::Esc);
   int level = 0;
   recordField = "prodname";
-  run("softwre", {"softwre0"}, "prodname", [&] {
-    return ZBROWSE(level, "Software Records File", "AED", 8, 6, 3, "", Value(""), "SOFTWARE.HLP");
-  });
+  run("softwre", {"softwre0"}, "prodname",
+      [&] { return ZBROWSE(level, "Software Records File", "AED", 8, 6, 3, "", Value(""), "SOFTWARE.HLP"); });
   EXPECT_TRUE(f.saw("Select Key"));
   ASSERT_EQ(snaps.size(), 2u);
   for (const Snapshot& s : snaps) {
@@ -358,12 +357,16 @@ TEST_F(BrowseTest, LimitAsWideAsTheKeyLeavesNoSearchField) {
   systems(3);
   keys().press(kSnapKey).press(key::Enter);
   int level = 0;
-  Outcome out = run("system", {"system01"}, "sys_no", [&] {
-    return ZBROWSE(level, "System File", "AED", 8, 6, 3, "sys02" + std::string(10, ' '), Value(""), "SYSTEM.HLP");
-  }, "SYS02");
+  Outcome out = run(
+      "system", {"system01"}, "sys_no",
+      [&] {
+        return ZBROWSE(level, "System File", "AED", 8, 6, 3, "sys02" + std::string(10, ' '), Value(""), "SYSTEM.HLP");
+      },
+      "SYS02");
   ASSERT_TRUE(snap().taken);
   EXPECT_TRUE(snap().state.noSearchField);
-  EXPECT_EQ(snap().row(23), screen::padRight("Highlight desired record, then press the enter key to select, escape to exit", 80));
+  EXPECT_EQ(snap().row(23),
+            screen::padRight("Highlight desired record, then press the enter key to select, escape to exit", 80));
   EXPECT_EQ(out.code, code::Change);
   EXPECT_EQ(out.record, "SYS02");
 }
@@ -398,7 +401,8 @@ TEST_F(BrowseTest, HotKeyEndsTheBrowseWithCodeFour) {
   systems(2);
   types({"DOS", "WP"});
   // A hot-key action that ends the wait (as one whose own browse field was ended by a browse key).
-  screen::SETKEY(key::F8, [](const std::string&, int, const std::string&) { screen::rt().keyWait.exitRequest = key::Enter; });
+  screen::SETKEY(key::F8,
+                 [](const std::string&, int, const std::string&) { screen::rt().keyWait.exitRequest = key::Enter; });
   // A maintenance browse keeps its window and level for the caller to resume.
   keys().press(key::F8);
   int level = 0;

@@ -156,9 +156,8 @@ TEST_F(BrowseTest, TableWithoutIndexSearchesSequentiallyByTheKeyExpression) {
   keys().press(kSnapKey).type("rep").press(key::Enter).after(1).press(kSnapKey);
   keys().type("zz").press(key::Enter).after(1).press(kSnapKey).press(key::Del);
   int level = 0;
-  Outcome out = run("kovaht", {}, "helptitle", [&] {
-    return ZBROWSE(level, "Help Topics", "E", 8, 6, 3, "", Value(""), "HELP.HLP");
-  });
+  Outcome out = run("kovaht", {}, "helptitle",
+                    [&] { return ZBROWSE(level, "Help Topics", "E", 8, 6, 3, "", Value(""), "HELP.HLP"); });
   EXPECT_EQ(out.code, code::Delete);
   ASSERT_EQ(snaps.size(), 3u);
   EXPECT_EQ(snap(0).state.activeKey, "UPPER(helptitle)");

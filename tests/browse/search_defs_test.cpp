@@ -1,5 +1,5 @@
-#include "browse/key_select.h"
 #include "browse/search_defs.h"
+#include "browse/key_select.h"
 
 #include <gtest/gtest.h>
 
@@ -23,33 +23,29 @@
 namespace kv::browse {
 namespace {
 
-using values::Value;
 using test::Outcome;
 using test::Snapshot;
+using values::Value;
 
 // The help topics table ships with the program and is not in the catalogue; these widths are
 // this test's own.
 const table::FieldList kHelpTopicFields = {{"helpproc", 'C', 10, 0}, {"helptitle", 'C', 40, 0},
-                                          {"helphot", 'C', 3, 0},   {"helpfile", 'C', 8, 0},
-                                          {"helpline", 'N', 5, 0},  {"helpscr", 'M', 10, 0}};
+                                           {"helphot", 'C', 3, 0},   {"helpfile", 'C', 8, 0},
+                                           {"helpline", 'N', 5, 0},  {"helpscr", 'M', 10, 0}};
 
 // Every field at its fullest: texts filled to their width, numbers with every digit, a date, true.
 Value fullValue(const table::FieldDef& f) {
   switch (f.type) {
-    case 'C':
-      return std::string(static_cast<std::size_t>(f.width), 'W');
+    case 'C': return std::string(static_cast<std::size_t>(f.width), 'W');
     case 'N': {
       const int digits = f.width - (f.decimals ? f.decimals + 1 : 0);
       double n = 0;
       for (int i = 0; i < digits; ++i) n = n * 10 + 9;
       return n;
     }
-    case 'D':
-      return *values::Date::fromYmd(2025, 12, 31);
-    case 'L':
-      return true;
-    default:
-      return std::string("memo text");
+    case 'D': return *values::Date::fromYmd(2025, 12, 31);
+    case 'L': return true;
+    default: return std::string("memo text");
   }
 }
 
@@ -140,7 +136,8 @@ TEST_F(SearchScreenTest, EveryDefinitionDrawsItsColumnsAndPromptAsTheGoldenShows
       const std::string text = screen::trim(col.heading);
       headings.push_back(text);
       const std::size_t left = (col.heading.size() - text.size()) / 2;
-      EXPECT_EQ(col.heading, std::string(left, ' ') + screen::padRight(text, static_cast<int>(col.heading.size() - left)));
+      EXPECT_EQ(col.heading,
+                std::string(left, ' ') + screen::padRight(text, static_cast<int>(col.heading.size() - left)));
       for (std::uint32_t recno : {1u, 2u}) {
         ASSERT_TRUE(a->goTo(recno));
         EXPECT_EQ(col.value(*a).size(), col.heading.size()) << text << ", record " << recno;
@@ -322,7 +319,7 @@ TEST_F(KeySelectionTest, KeyZeroFindsTheKeyOfTheOpenIndexWithoutAsking) {
   const struct {
     std::string table, index;
     int key;
-  } cases[] = {{"system", "system01", 1}, {"system", "system02", 2}, {"system", "system03", 3},
+  } cases[] = {{"system", "system01", 1},  {"system", "system02", 2},  {"system", "system03", 3},
                {"softwre", "softwre0", 1}, {"softwre", "softwre1", 2}, {"hardwre", "hardwre0", 1},
                {"hardwre", "hardwre1", 2}};
   for (const auto& c : cases) {
@@ -384,7 +381,9 @@ TEST_F(KeySelectionTest, OtherTablesAndAKeySelectionAlreadyRunningAreLeftAlone) 
   const struct {
     std::string table, index;
     bool keyOn;
-  } cases[] = {{"vendor", "vendor01", true}, {"types", "types01", true}, {"prnlist", "prnlist0", true},
+  } cases[] = {{"vendor", "vendor01", true},
+               {"types", "types01", true},
+               {"prnlist", "prnlist0", true},
                {"system", "system01", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.table);

@@ -30,8 +30,11 @@ Value T(const char* text) { return Value(std::string(text)); }
 
 void addSoftware(DataFixture& f) {
   f.add("system", {{{"sys_no", T("SYS1")}}});
-  f.add("softwre", {{{"sys_no", T("SYS1")}, {"prodname", T("Writer")}, {"comments", T("Site licence")},
-                     {"dtpurch", Value(*values::Date::fromYmd(1999, 3, 15))}, {"scost", Value(12.5)}},
+  f.add("softwre", {{{"sys_no", T("SYS1")},
+                     {"prodname", T("Writer")},
+                     {"comments", T("Site licence")},
+                     {"dtpurch", Value(*values::Date::fromYmd(1999, 3, 15))},
+                     {"scost", Value(12.5)}},
                     {{"sys_no", T("SYS1")}, {"prodname", T("Sheets")}, {"comments", T("Second\r\nline")}},
                     {{"sys_no", T("SYS2")}, {"prodname", T("Paint")}}});
 }
@@ -49,7 +52,8 @@ void overwriteField(const std::string& dbfPath, std::uint32_t recno, const char*
   ASSERT_TRUE(table::DbfFile::open(platform::posixFileSystem(), dbfPath, true, &dbf));
   int i = table::findField(dbf->fields(), field);
   ASSERT_GE(i, 0);
-  std::uint64_t at = dbf->headerLength() + std::uint64_t(recno - 1) * dbf->recordLength() + dbf->fieldOffset(std::size_t(i));
+  std::uint64_t at =
+      dbf->headerLength() + std::uint64_t(recno - 1) * dbf->recordLength() + dbf->fieldOffset(std::size_t(i));
   dbf.reset();
   std::fstream out(dbfPath, std::ios::in | std::ios::out | std::ios::binary);
   out.seekp(std::streamoff(at));
@@ -83,8 +87,8 @@ TEST(CheckTest, FindsEachDamageOnItsFileAndChangesNothing) {
        [](const std::string& d) { overwriteField(d + "/softwre.dbf", 2, "comments", table::memoReference(9999)); },
        "softwre.dbt", "record 2, field COMMENTS"},
       {"memo reference that is no number",
-       [](const std::string& d) { overwriteField(d + "/softwre.dbf", 1, "comments", "      12x4"); },
-       "softwre.dbt", "is not a memo block number"},
+       [](const std::string& d) { overwriteField(d + "/softwre.dbf", 1, "comments", "      12x4"); }, "softwre.dbt",
+       "is not a memo block number"},
       {"index entry removed",
        [](const std::string& d) {
          std::unique_ptr<table::IndexFile> ix;
@@ -236,8 +240,8 @@ TEST(CheckTest, OnlyReadsSoAUserWhoMayOnlyReadTheFolderCanRunIt) {
   fs::permissions(folderOf(f), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                    fs::perms::others_read | fs::perms::others_exec);
   for (const auto& e : fs::directory_iterator(folderOf(f)))
-    fs::permissions(e.path(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                  fs::perms::others_read);
+    fs::permissions(e.path(),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
   const auto before = folderBytes(folderOf(f));
   std::string report;
   EXPECT_EQ(checkAsAReader(folderOf(f), &report), 0) << report;
@@ -254,8 +258,8 @@ TEST(CheckTest, CopiesAStoppedRunLeftAreListedAndTheNextCommandRemovesThem) {
   auto put = [&](const char* name) { writeWhole(folder + "/" + name, copy); };
   // Left by runs that stopped: a pack's or sort's copy, an import's, a plan never decided, an
   // index build's.
-  const std::vector<std::string> left{"softwre.new.dbf", "softwre.new.dbt", "softwre.imp.dbf", "hardwre.imp.dbt",
-                                      "system.kvj.tmp", "softwre0.kvx.new"};
+  const std::vector<std::string> left{"softwre.new.dbf", "softwre.new.dbt", "softwre.imp.dbf",
+                                      "hardwre.imp.dbt", "system.kvj.tmp",  "softwre0.kvx.new"};
   for (const std::string& name : left) put(name.c_str());
   // Still needed: a copy a waiting journal may move into place, the copies of a table another
   // program has open for exclusive use, and an index build that is running.

@@ -87,7 +87,8 @@ TEST(CliOptionsTest, MistakesAreRefusedWithTheirReason) {
 TEST(CliOptionsTest, HelpAndVersionFromTheProgram) {
   RunResult help = runKovasto({"--help"});
   EXPECT_EQ(help.status, 0);
-  for (const char* option : {"--check", "--export TABLE", "--output FILE", "--import TABLE FILE", "--add-codes", "--data FOLDER"})
+  for (const char* option :
+       {"--check", "--export TABLE", "--output FILE", "--import TABLE FILE", "--add-codes", "--data FOLDER"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   RunResult version = runKovasto({"--version"});
   EXPECT_EQ(version.status, 0);

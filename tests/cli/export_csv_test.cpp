@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "support/cli_run.h"
 #include "cli/csv_reader.h"
 #include "cli/import_csv.h"
 #include "store/catalogue.h"
+#include "support/cli_run.h"
 #include "table/engine.h"
 
 namespace kv::test {
@@ -30,8 +30,11 @@ std::vector<cli::CsvRow> parsed(const std::string& csv) {
 
 TEST(ExportTest, TheLiveRecordsReadBackFieldByField) {
   DataFixture f;
-  f.add("softwre", {{{"sys_no", T("SYS1")}, {"prodname", T("Caf\x82 Writer")}, {"desc", T("Say \"hi\", then go")},
-                     {"dtpurch", Value(*values::Date::fromYmd(1999, 3, 15))}, {"scost", Value(12.5)},
+  f.add("softwre", {{{"sys_no", T("SYS1")},
+                     {"prodname", T("Caf\x82 Writer")},
+                     {"desc", T("Say \"hi\", then go")},
+                     {"dtpurch", Value(*values::Date::fromYmd(1999, 3, 15))},
+                     {"scost", Value(12.5)},
                      {"comments", T("First line\r\nSecond, \"quoted\" line")}},
                     {{"sys_no", T("SYS1")}, {"prodname", T("Gone")}},
                     {{"sys_no", T("  SYS2")}, {"prodname", T("Paint")}, {"scost", Value(-3.0)}}});
@@ -95,15 +98,17 @@ TEST(ExportTest, AnUnknownTableOrAnUnwritableFileFailsAndLeavesNoFile) {
   DataFixture f;
   RunResult unknown = runKovasto({"--data", folderOf(f), "--export", "nosuch"});
   EXPECT_EQ(unknown.status, 2);
-  EXPECT_NE(unknown.err.find("there is no table \"nosuch\" (the tables are filelist,"), std::string::npos) << unknown.err;
+  EXPECT_NE(unknown.err.find("there is no table \"nosuch\" (the tables are filelist,"), std::string::npos)
+      << unknown.err;
   RunResult unwritable = runKovasto({"--data", folderOf(f), "--export", "system", "--output", "/nonexistent/x.csv"});
   EXPECT_EQ(unwritable.status, 2);
   EXPECT_NE(unwritable.err.find("export of system failed"), std::string::npos) << unwritable.err;
 }
 
 // Texts a spreadsheet would take as formulas (or as a guarded text), and some it would not.
-const std::vector<std::string> kTrickyTexts = {"=1+2", "+49 30 1234", "-5", "@SUM(A1)", "\tTabbed", "'quoted", "''", "'",
-                                               "=",    "plain",       " =blank", "a=b", "-", "Caf\x82", "x'y"};
+const std::vector<std::string> kTrickyTexts = {"=1+2",    "+49 30 1234", "-5", "@SUM(A1)", "\tTabbed",
+                                               "'quoted", "''",          "'",  "=",        "plain",
+                                               " =blank", "a=b",         "-",  "Caf\x82",  "x'y"};
 
 TEST(ExportTest, FormulaLikeTextsAreGuardedAndEveryImportableTableRoundTripsByteForByte) {
   for (const store::TableDef& t : store::catalogue()) {
@@ -153,9 +158,9 @@ TEST(ExportTest, ACellAFormulaWouldStartWithGetsAnApostropheNumbersStayNumbers) 
   ASSERT_EQ(rows.size(), kTrickyTexts.size() + 1);
   const auto& h = rows[0].fields;
   auto column = [&](const char* name) { return std::size_t(std::find(h.begin(), h.end(), name) - h.begin()); };
-  const std::vector<std::string> written = {"'=1+2", "'+49 30 1234", "'-5",    "'@SUM(A1)", "'\tTabbed",
-                                            "''quoted", "'''",      "''",     "'=",        "plain",
-                                            " =blank",  "a=b",      "'-",     "Café",      "x'y"};
+  const std::vector<std::string> written = {"'=1+2",    "'+49 30 1234", "'-5", "'@SUM(A1)", "'\tTabbed",
+                                            "''quoted", "'''",          "''",  "'=",        "plain",
+                                            " =blank",  "a=b",          "'-",  "Café",      "x'y"};
   for (std::size_t i = 0; i < written.size(); ++i) {
     EXPECT_EQ(rows[i + 1].fields[column("prodname")], written[i]);
     EXPECT_EQ(rows[i + 1].fields[column("comments")], written[i]);

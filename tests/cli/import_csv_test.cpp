@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <random>
 #include <set>
-#include <sys/stat.h>
 #include <sstream>
+#include <sys/stat.h>
 
 #include "cli/check_files.h"
 #include "cli/import_csv.h"
@@ -78,16 +78,18 @@ void expectConsistent(DataFixture& f) {
 TEST(ImportTest, ASpreadsheetCsvGoesInAndTheScreensShowIt) {
   DataFixture f;
   seedCodes(f);
-  CsvFile csv{writeCsv(f,
-                       "\xEF\xBB\xBFProdName,SYS_NO,ptype,Vendor,dtpurch,scost,regflag,comments\r\n"
-                       "Caf\xC3\xA9 Writer,SYS1,wp,acme,2024-03-15,12.5,Y,\"Bought with, \"\"care\"\"\nSecond line\"\r\n"
-                       "Sheets,sys2,WP,,,,N,\r\n"
-                       ",,,,,,,\r\n")};
+  CsvFile csv{
+      writeCsv(f,
+               "\xEF\xBB\xBFProdName,SYS_NO,ptype,Vendor,dtpurch,scost,regflag,comments\r\n"
+               "Caf\xC3\xA9 Writer,SYS1,wp,acme,2024-03-15,12.5,Y,\"Bought with, \"\"care\"\"\nSecond line\"\r\n"
+               "Sheets,sys2,WP,,,,N,\r\n"
+               ",,,,,,,\r\n")};
   RunResult r = runKovasto({"--data", folderOf(f), "--import", "softwre", csv.path});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "kovasto: imported 2 rows into softwre\n");
   EXPECT_EQ(f.rows("softwre", {"prodname", "sys_no", "ptype", "vendor", "dtpurch", "scost", "regflag", "comments"}),
-            (std::vector<std::string>{"Old entry|SYS1||||0||", "Caf\x82 Writer|SYS1|wp|acme|20240315|12.5|Y|"
+            (std::vector<std::string>{"Old entry|SYS1||||0||",
+                                      "Caf\x82 Writer|SYS1|wp|acme|20240315|12.5|Y|"
                                       "Bought with, \"care\"\r\nSecond line",
                                       "Sheets|sys2|WP|||0|N|"}));
 
@@ -111,26 +113,60 @@ TEST(ImportTest, BadInputIsRefusedByLineAndFieldAndChangesNothing) {
     int status;
     std::vector<std::string> messages;
   } cases[] = {
-      {"unknown column", "softwre", "prodname,colour\nX,red\n", 1, {"line 1, column 2: \"colour\" is no field of softwre"}},
+      {"unknown column",
+       "softwre",
+       "prodname,colour\nX,red\n",
+       1,
+       {"line 1, column 2: \"colour\" is no field of softwre"}},
       {"a column twice", "softwre", "prodname,PRODNAME\nX,Y\n", 1, {"line 1, column 2: field prodname is named twice"}},
       {"unbalanced quotes", "softwre", "prodname\nok\n\"never closed\n", 1, {"line 3: a quoted field is not closed"}},
       {"a stray quote", "softwre", "prodname,desc\nab\"c,d\n", 1, {"line 2: a quote is out of place"}},
-      {"a line break in a text field", "softwre", "prodname,desc\n\"two\nlines\",d\nok,fine\n", 1,
+      {"a line break in a text field",
+       "softwre",
+       "prodname,desc\n\"two\nlines\",d\nok,fine\n",
+       1,
        {"line 2, field prodname: holds a line break"}},
-      {"text wider than its field", "softwre", "ptype\nWORD\n", 1, {"line 2, field ptype: 4 characters; the field holds 3"}},
-      {"bytes that are not UTF-8", "softwre", "prodname\nCaf\xE9\n", 1, {"line 2, field prodname: byte 0xE9 at character 4 is not UTF-8"}},
-      {"a character code page 437 lacks", "softwre", "prodname\nPrice \xE2\x82\xAC\n", 1, {"has no code page 437 form"}},
+      {"text wider than its field",
+       "softwre",
+       "ptype\nWORD\n",
+       1,
+       {"line 2, field ptype: 4 characters; the field holds 3"}},
+      {"bytes that are not UTF-8",
+       "softwre",
+       "prodname\nCaf\xE9\n",
+       1,
+       {"line 2, field prodname: byte 0xE9 at character 4 is not UTF-8"}},
+      {"a character code page 437 lacks",
+       "softwre",
+       "prodname\nPrice \xE2\x82\xAC\n",
+       1,
+       {"has no code page 437 form"}},
       {"letters in a number", "softwre", "scost\n12a\n", 1, {"line 2, field scost: \"12a\" is not a number"}},
       {"too many decimals", "softwre", "scost\n1.255\n", 1, {"\"1.255\" has more than 2 decimals"}},
       {"a number too wide", "softwre", "scost\n123456\n", 1, {"does not fit the field (at most 9999.99)"}},
-      {"an impossible date", "softwre", "dtpurch,wexpdt\n2023-02-30,31/12/2024\n", 1,
+      {"an impossible date",
+       "softwre",
+       "dtpurch,wexpdt\n2023-02-30,31/12/2024\n",
+       1,
        {"line 2, field dtpurch: \"2023-02-30\" is not a date", "line 2, field wexpdt: \"31/12/2024\" is not a date"}},
       {"a row of the wrong length", "softwre", "prodname,desc\nX\n", 1, {"line 2: 1 fields; the header names 2"}},
-      {"a system not on file", "hardwre", "sys_no,prodname\nSYS9,Box\n", 1, {"line 2, field sys_no: system \"SYS9\" is not on file"}},
-      {"a type code not on file", "softwre", "ptype\nXX\n", 1, {"program type \"XX\" is not on file (--add-codes adds it)"}},
+      {"a system not on file",
+       "hardwre",
+       "sys_no,prodname\nSYS9,Box\n",
+       1,
+       {"line 2, field sys_no: system \"SYS9\" is not on file"}},
+      {"a type code not on file",
+       "softwre",
+       "ptype\nXX\n",
+       1,
+       {"program type \"XX\" is not on file (--add-codes adds it)"}},
       {"a vendor not on file", "hardwre", "vendor\nNOBODY\n", 1, {"vendor \"NOBODY\" is not on file"}},
       {"a vendor code on file", "vendor", "vendor\nacme\n", 1, {"vendor \"ACME\" is on file already"}},
-      {"a vendor code twice", "vendor", "vendor\nNEW\n\nnew\n", 1, {"line 4, field vendor: vendor \"NEW\" is given on line 2 already"}},
+      {"a vendor code twice",
+       "vendor",
+       "vendor\nNEW\n\nnew\n",
+       1,
+       {"line 4, field vendor: vendor \"NEW\" is given on line 2 already"}},
       {"an empty vendor code", "vendor", "vendor,vendname\n,Nobody Inc\n", 1, {"a vendor code must not be empty"}},
       {"a logical that is none", "prnlist", "browse\nmaybe\n", 2, {"--import adds to system, softwre"}},
       {"an unknown table", "nosuch", "x\n1\n", 2, {"there is no table \"nosuch\""}},
@@ -176,9 +212,10 @@ TEST(ImportTest, EveryProblemOfTheFileIsListed) {
   CsvFile csv{writeCsv(f, "sys_no,scost\nSYS1,1\nSYS7,2\nSYS1,x\n")};
   RunResult r = runKovasto({"--data", folderOf(f), "--import", "softwre", csv.path});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find(csv.path + ": line 3, field sys_no: system \"SYS7\" is not on file\n" + csv.path +
-                       ": line 4, field scost: \"x\" is not a number\nkovasto: 2 problems found; nothing was imported\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.err.find(csv.path + ": line 3, field sys_no: system \"SYS7\" is not on file\n" + csv.path +
+                 ": line 4, field scost: \"x\" is not a number\nkovasto: 2 problems found; nothing was imported\n"),
+      std::string::npos)
       << r.err;
 }
 
@@ -252,7 +289,8 @@ std::vector<std::string> productsAfterReopen(DataFixture& f) {
 
 std::string manyRows(int n) {
   std::string csv = "sys_no,prodname,ptype,vendor,comments\n";
-  for (int i = 0; i < n; ++i) csv += "SYS1,Product " + std::to_string(i) + ",GAM,NEWSOFT,\"note " + std::to_string(i) + "\"\n";
+  for (int i = 0; i < n; ++i)
+    csv += "SYS1,Product " + std::to_string(i) + ",GAM,NEWSOFT,\"note " + std::to_string(i) + "\"\n";
   return csv;
 }
 
@@ -329,7 +367,8 @@ TEST(ImportTest, AnImportKilledAtRandomMomentsLeavesNoneOrAllRows) {
   // How long a whole import takes here, to spread the kills over it.
   auto started = std::chrono::steady_clock::now();
   ASSERT_EQ(runKovasto({"--data", folderOf(f), "--import", "softwre", csv.path, "--add-codes"}).status, 0);
-  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
+  const auto micros =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
   std::mt19937 random(16);
   for (int run = 0; run < 12; ++run) {
     restore(f, pristine);

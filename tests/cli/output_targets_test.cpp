@@ -8,9 +8,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <optional>
 #include <tuple>
 #include <unistd.h>
 
@@ -33,16 +33,26 @@ struct ReportFolder : FreeformFixture {
     configuration("LOC", 0, {80, 132, 160}, {60, 60, 60});
     add("softwre", {{{"sys_no", Value("A")}, {"prodname", Value("One")}, {"scost", Value(2.5)}},
                     {{"sys_no", Value("B")}, {"prodname", Value("Two")}, {"scost", Value(4.0)}}});
-    for (const auto& [title, pcno, id] : {std::tuple{"Costs", "SCR", "2026010112:00:00"},
-                                          std::tuple{"Printed", "LOC", "2026010112:00:01"}}) {
-      add("apireps", {{{"program", Value("KOVA")}, {"filename", Value("softwre")}, {"title", Value(title)},
-                       {"identity", Value(id)}, {"pcno", Value(pcno)}}});
+    for (const auto& [title, pcno, id] :
+         {std::tuple{"Costs", "SCR", "2026010112:00:00"}, std::tuple{"Printed", "LOC", "2026010112:00:01"}}) {
+      add("apireps", {{{"program", Value("KOVA")},
+                       {"filename", Value("softwre")},
+                       {"title", Value(title)},
+                       {"identity", Value(id)},
+                       {"pcno", Value(pcno)}}});
       for (const char* field : {"prodname", "scost"}) {
         freeform::ColumnSpec c = column("softwre", field);
-        add("repspec", {{{"program", Value("KOVA")}, {"filename", Value("softwre")}, {"identity", Value(id)},
-                         {"field_name", Value(c.fieldName)}, {"field_type", Value(c.type)},
-                         {"field_len", Value(c.length)}, {"field_dec", Value(c.decimals)}, {"title", Value(c.title)},
-                         {"phrase", Value(c.phrase)}, {"phrasel", Value(c.width)}, {"fieldexp", Value(c.fieldExp)},
+        add("repspec", {{{"program", Value("KOVA")},
+                         {"filename", Value("softwre")},
+                         {"identity", Value(id)},
+                         {"field_name", Value(c.fieldName)},
+                         {"field_type", Value(c.type)},
+                         {"field_len", Value(c.length)},
+                         {"field_dec", Value(c.decimals)},
+                         {"title", Value(c.title)},
+                         {"phrase", Value(c.phrase)},
+                         {"phrasel", Value(c.width)},
+                         {"fieldexp", Value(c.fieldExp)},
                          {"fieldmask", Value(c.mask)}}});
       }
     }
@@ -125,7 +135,8 @@ TEST(OutputTargets, AFullDeviceOrAFifoWithoutAReaderFailsTheCommand) {
     std::string path, reason;
   };
   for (const Command& c : commands(folderOf(f)))
-    for (const Target& t : {Target{full, full + ": No space left on device"}, Target{fifo, fifo + " nothing is reading from it"}}) {
+    for (const Target& t :
+         {Target{full, full + ": No space left on device"}, Target{fifo, fifo + " nothing is reading from it"}}) {
       SCOPED_TRACE(std::string(c.name) + " " + t.path);
       const RunResult r = runTo(c, t.path);
       EXPECT_EQ(r.status, c.failedStatus);

@@ -46,16 +46,23 @@ void runFromColumns(VtermSession& s, int totalsDowns) {
 TEST(Freeform, ANewUserDefinesAReportReadsItOnTheScreenAndWritesItAsCsv) {
   VtermSession s;
   ASSERT_NO_FATAL_FAILURE(answerFirstStart(s, "Acme Widgets"));
-  ASSERT_NO_FATAL_FAILURE(addRecords(
-      s.folder(), "softwre", {"softwre0", "softwre1"},
-      {{{"sys_no", values::Value("A1")}, {"prodname", values::Value("Access")}, {"scost", values::Value(10.0)},
-        {"vendor", values::Value("MS")}},
-       {{"sys_no", values::Value("A1")}, {"prodname", values::Value("Basic")}, {"scost", values::Value(20.5)},
-        {"vendor", values::Value("MS")}},
-       {{"sys_no", values::Value("B2")}, {"prodname", values::Value("Calc")}, {"scost", values::Value(5.0)},
-        {"vendor", values::Value("Star")}},
-       {{"sys_no", values::Value("B2")}, {"prodname", values::Value("Zed")}, {"scost", values::Value(99.0)},
-        {"vendor", values::Value("Zen")}}}));
+  ASSERT_NO_FATAL_FAILURE(addRecords(s.folder(), "softwre", {"softwre0", "softwre1"},
+                                     {{{"sys_no", values::Value("A1")},
+                                       {"prodname", values::Value("Access")},
+                                       {"scost", values::Value(10.0)},
+                                       {"vendor", values::Value("MS")}},
+                                      {{"sys_no", values::Value("A1")},
+                                       {"prodname", values::Value("Basic")},
+                                       {"scost", values::Value(20.5)},
+                                       {"vendor", values::Value("MS")}},
+                                      {{"sys_no", values::Value("B2")},
+                                       {"prodname", values::Value("Calc")},
+                                       {"scost", values::Value(5.0)},
+                                       {"vendor", values::Value("Star")}},
+                                      {{"sys_no", values::Value("B2")},
+                                       {"prodname", values::Value("Zed")},
+                                       {"scost", values::Value(99.0)},
+                                       {"vendor", values::Value("Zen")}}}));
 
   press(s, key::Right, 3);  // Utilities
   WAIT_FOR(s, "Generate and run your own Reports");
@@ -71,11 +78,11 @@ TEST(Freeform, ANewUserDefinesAReportReadsItOnTheScreenAndWritesItAsCsv) {
   WAIT_FOR(s, "Enter Printer Configuration ID or Esc to cancel");
   s.sendKeys("SCR");
   typeField(s, "The screen");
-  s.sendKeys("9");                 // the network printer number: the screen
-  s.sendKey(key::Enter);           // browse on screen
-  s.sendKey(key::Enter);           // reset string
-  s.sendKey(key::Enter);           // output file
-  s.sendKey(key::Enter);           // level 1 setup
+  s.sendKeys("9");        // the network printer number: the screen
+  s.sendKey(key::Enter);  // browse on screen
+  s.sendKey(key::Enter);  // reset string
+  s.sendKey(key::Enter);  // output file
+  s.sendKey(key::Enter);  // level 1 setup
   typeField(s, "80");
   typeField(s, "20");
   s.sendKey(key::PgDn);
@@ -89,7 +96,7 @@ TEST(Freeform, ANewUserDefinesAReportReadsItOnTheScreenAndWritesItAsCsv) {
   s.sendKey(key::Enter);
   WAIT_FOR(s, "Field Definitions for Report");
   WAIT_FOR(s, "List of Fields");
-  s.sendKey(key::Enter);  // System Number
+  s.sendKey(key::Enter);           // System Number
   const int downs[] = {1, 9, 10};  // Product Name, Purchased Price, Software Vendor
   for (int d : downs) {
     ASSERT_TRUE(gone(s, "List of Fields")) << s.screenText();
@@ -140,7 +147,7 @@ TEST(Freeform, ANewUserDefinesAReportReadsItOnTheScreenAndWritesItAsCsv) {
   EXPECT_NE(page.find("Date of Report: "), std::string::npos) << page;
   EXPECT_NE(page.find("Page 1"), std::string::npos) << page;
   EXPECT_NE(page.find(" A1              Access"), std::string::npos) << page;
-  EXPECT_EQ(page.find("Zed"), std::string::npos) << page;  // above the upper limit
+  EXPECT_EQ(page.find("Zed"), std::string::npos) << page;    // above the upper limit
   EXPECT_NE(page.find("30.50"), std::string::npos) << page;  // A1's subtotal
   EXPECT_NE(page.find("35.50"), std::string::npos) << page;  // the grand total, readable before the key
   EXPECT_NE(page.find("---------------"), std::string::npos) << page;

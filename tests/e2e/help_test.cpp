@@ -42,8 +42,8 @@ TEST(Help, F1OnAMenuItemAndOnAFormField) {
 TEST(Help, F2InABrowseOpensOnThatScreensTopic) {
   VtermSession s(configured());
   ASSERT_TRUE(atMainMenu(s)) << s.screenText();
-  ASSERT_NO_FATAL_FAILURE(addRecords(s.folder(), "system", {"system01", "system02", "system03"},
-                                     {{{"sys_no", values::Value("PC-01")}}}));
+  ASSERT_NO_FATAL_FAILURE(
+      addRecords(s.folder(), "system", {"system01", "system02", "system03"}, {{{"sys_no", values::Value("PC-01")}}}));
   s.sendKey(key::Enter);  // "System File"
   WAIT_FOR(s, "PC-01");
   s.sendKey(key::F2);
@@ -63,7 +63,8 @@ struct WithoutTopics {
     std::error_code linked;
     std::filesystem::create_hard_link(KOVASTO_BINARY, program(), linked);
     if (linked) std::filesystem::copy_file(KOVASTO_BINARY, program());
-    for (const char* name : {"kovahelp.dbf", "kovahelp.dbt"}) std::filesystem::copy_file(built / name, bin.path() / name);
+    for (const char* name : {"kovahelp.dbf", "kovahelp.dbt"})
+      std::filesystem::copy_file(built / name, bin.path() / name);
   }
   std::filesystem::path program() const { return bin.path() / "kovasto"; }
   TempFolder bin;
@@ -75,12 +76,14 @@ struct WithoutTopics {
 TEST(Help, TheKeyThatClosesAMessageRunsNothingUnderIt) {
   WithoutTopics home;
   const std::string program = home.program().string();
-  VtermSession s([program] {
-    char name[] = "kovasto";
-    char* argv[] = {name, nullptr};
-    ::execv(program.c_str(), argv);
-    return 127;
-  }, configured());
+  VtermSession s(
+      [program] {
+        char name[] = "kovasto";
+        char* argv[] = {name, nullptr};
+        ::execv(program.c_str(), argv);
+        return 127;
+      },
+      configured());
   ASSERT_TRUE(atMainMenu(s)) << s.screenText();
   struct Place {
     int rights;
@@ -128,8 +131,8 @@ TEST(Help, F2AndEscPutBackTheScreenThatWasWaiting) {
     EXPECT_EQ(s.cursor().visible, cursor.visible);
   };
   ASSERT_NO_FATAL_FAILURE(roundTrip("menu bar"));
-  ASSERT_NO_FATAL_FAILURE(addRecords(s.folder(), "system", {"system01", "system02", "system03"},
-                                     {{{"sys_no", values::Value("PC-01")}}}));
+  ASSERT_NO_FATAL_FAILURE(
+      addRecords(s.folder(), "system", {"system01", "system02", "system03"}, {{{"sys_no", values::Value("PC-01")}}}));
   s.sendKey(key::Enter);  // "System File"
   WAIT_FOR(s, "PC-01");
   ASSERT_NO_FATAL_FAILURE(roundTrip("browse"));
@@ -180,9 +183,7 @@ TEST(Help, AManualWithLineFeedsAndFormFeedsReadsLineByLine) {
 }
 
 // The manual the build put beside the binary.
-std::filesystem::path manualSource() {
-  return std::filesystem::path(KOVASTO_BINARY).parent_path() / "MANUAL.TXT";
-}
+std::filesystem::path manualSource() { return std::filesystem::path(KOVASTO_BINARY).parent_path() / "MANUAL.TXT"; }
 
 TEST(Help, ViewManualShowsItAndScrollsToItsEndAndPrintsItUnchanged) {
   TempFolder kept;
@@ -226,7 +227,7 @@ TEST(Help, AColourChosenIsShownAtTheNextStart) {
   {
     VtermSession s(configured(folder));
     ASSERT_TRUE(atMainMenu(s)) << s.screenText();
-    EXPECT_EQ(s.fgAt(10, 5), 3);  // the background shade in the frame colour, cyan
+    EXPECT_EQ(s.fgAt(10, 5), 3);                        // the background shade in the frame colour, cyan
     for (int i = 0; i < 3; ++i) s.sendKey(key::Right);  // Utilities
     WAIT_FOR(s, "Generate and run your own Reports");
     s.sendKey(key::Down);

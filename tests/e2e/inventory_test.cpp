@@ -73,14 +73,14 @@ TEST(Inventory, NewUserRecordsASystemWithSoftwareAndHardwareAndRenamesIt) {
   // A second program with the type and vendor now on file.
   WAIT_FOR(s, "Software Records File");
   s.sendKey(key::Ins);
-  ASSERT_NO_FATAL_FAILURE(enterSoftware(s, {.serial = "R-200", .name = "Calc", .desc = "Sheets", .type = "wp",
-                                            .kind = 'S', .vendor = "acme"}));
+  ASSERT_NO_FATAL_FAILURE(enterSoftware(
+      s, {.serial = "R-200", .name = "Calc", .desc = "Sheets", .type = "wp", .kind = 'S', .vendor = "acme"}));
   s.sendKey(key::Esc);
 
   // Then its hardware list, empty as well, with a device type added on the spot.
   WAIT_FOR(s, "Hardware Information");
-  ASSERT_NO_FATAL_FAILURE(enterHardware(s, {.serial = "H-1", .name = "Tower", .type = "pc",
-                                            .typeDescription = "Personal computer", .vendor = "acme"}));
+  ASSERT_NO_FATAL_FAILURE(enterHardware(
+      s, {.serial = "H-1", .name = "Tower", .type = "pc", .typeDescription = "Personal computer", .vendor = "acme"}));
   s.sendKey(key::Esc);
 
   // Back in the system file: rename the system.
@@ -127,9 +127,11 @@ TEST(Inventory, ASecondStationsDeleteOfARecordAlreadyDeletedIsRefused) {
   ASSERT_TRUE(atMainMenu(a)) << a.screenText();  // the tables are created by now
   // two software records, written as a third station would
   auto software = [](const char* product) {
-    return FieldValues{{"sys_no", values::Value(std::string("SRV1"))}, {"prodname", values::Value(std::string(product))}};
+    return FieldValues{{"sys_no", values::Value(std::string("SRV1"))},
+                       {"prodname", values::Value(std::string(product))}};
   };
-  ASSERT_NO_FATAL_FAILURE(addRecords(a.folder(), "softwre", {"softwre0", "softwre1"}, {software("Calc"), software("Word")}));
+  ASSERT_NO_FATAL_FAILURE(
+      addRecords(a.folder(), "softwre", {"softwre0", "softwre1"}, {software("Calc"), software("Word")}));
 
   VtermSession b(station("bob", a.folder()));
   ASSERT_TRUE(atMainMenu(b)) << b.screenText();

@@ -6,16 +6,12 @@
 
 namespace kv::test {
 
-std::string configFile(const std::string& owner) {
-  return owner + std::string(30 - owner.size(), ' ') + "3;0>1<Y\x1a";
-}
+std::string configFile(const std::string& owner) { return owner + std::string(30 - owner.size(), ' ') + "3;0>1<Y\x1a"; }
 
 SessionOptions station(const std::string& user, const std::filesystem::path& folder) {
   SessionOptions o;
-  if (folder.empty())
-    o.files["KOVA.CNF"] = configFile("Acme Widgets");
-  else
-    o.folder = folder;
+  if (folder.empty()) o.files["KOVA.CNF"] = configFile("Acme Widgets");
+  else o.folder = folder;
   o.env["USER"] = user;
   return o;
 }
@@ -187,8 +183,7 @@ void addRecords(const std::filesystem::path& folder, const std::string& table,
 }
 
 std::vector<std::string> tableRows(const std::filesystem::path& folder, const std::string& table,
-                                   const std::vector<std::string>& fields,
-                                   const std::vector<std::string>& indexFiles) {
+                                   const std::vector<std::string>& fields, const std::vector<std::string>& indexFiles) {
   OtherStation reader;
   table::WorkArea* a = reader.open((folder / table).string(), true, indexFiles);
   return a ? shownRows(*a, fields) : std::vector<std::string>{};

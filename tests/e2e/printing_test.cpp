@@ -44,8 +44,8 @@ TEST(Printing, F6FromTheMenuAddsAPrinterAndGivesTheMenuBack) {
   EXPECT_EQ(s.screenText(), menu);
   exitFromMainMenu(s);
   EXPECT_EQ(tableRows(s.folder(), "prnlist", {"pcno", "prnname"}, {"prnlist0"}),
-            (std::vector<std::string>{"CIT|Citizen MSP-10/20", "HP|Hewlett Packard Laser Jet II",
-                                      "IBM|IBM Proprinter", "LZ|Office laser", "OTC|Output Technologies"}));
+            (std::vector<std::string>{"CIT|Citizen MSP-10/20", "HP|Hewlett Packard Laser Jet II", "IBM|IBM Proprinter",
+                                      "LZ|Office laser", "OTC|Output Technologies"}));
 }
 
 TEST(Printing, F6InsideASoftwareFormReturnsToTheSameField) {

@@ -349,18 +349,40 @@ void enterVendors(VtermSession& s) {
 // added on the spot (codes of two letters: a full code field would leave itself). The three
 // orders of each list differ.
 const std::vector<SystemEntry> kSystems = {
-    {.number = "PC-2", .serial = "SN-2", .desc = "Front desk", .name = "Bob",
-     .software = {{.serial = "E-1", .name = "Editor", .desc = "Text editor", .type = "WP",
-                   .typeDescription = "Word processing", .kind = 'S', .vendor = "ZED"}},
+    {.number = "PC-2",
+     .serial = "SN-2",
+     .desc = "Front desk",
+     .name = "Bob",
+     .software = {{.serial = "E-1",
+                   .name = "Editor",
+                   .desc = "Text editor",
+                   .type = "WP",
+                   .typeDescription = "Word processing",
+                   .kind = 'S',
+                   .vendor = "ZED"}},
      .hardware = {{.serial = "M-1", .name = "Monitor", .type = "DS", .typeDescription = "Display", .vendor = "ACME"}}},
-    {.number = "PC-1", .serial = "SN-1", .desc = "Build server", .name = "Ann",
-     .software = {{.serial = "S-1", .name = "Spreadsheet", .desc = "Sums", .type = "CA",
-                   .typeDescription = "Calculation", .kind = 'C', .vendor = "ACME", .comments = "Site licence"},
-                  {.serial = "C-1", .name = "Compiler", .desc = "C compiler", .type = "DV",
-                   .typeDescription = "Development", .kind = 'F', .vendor = "ZED"}},
-     .hardware = {{.serial = "T-1", .name = "Tower", .type = "PC", .typeDescription = "Personal computer",
-                   .vendor = "ACME"},
-                  {.serial = "K-1", .name = "Keyboard", .type = "KB", .typeDescription = "Keyboard", .vendor = "ZED"}}},
+    {.number = "PC-1",
+     .serial = "SN-1",
+     .desc = "Build server",
+     .name = "Ann",
+     .software = {{.serial = "S-1",
+                   .name = "Spreadsheet",
+                   .desc = "Sums",
+                   .type = "CA",
+                   .typeDescription = "Calculation",
+                   .kind = 'C',
+                   .vendor = "ACME",
+                   .comments = "Site licence"},
+                  {.serial = "C-1",
+                   .name = "Compiler",
+                   .desc = "C compiler",
+                   .type = "DV",
+                   .typeDescription = "Development",
+                   .kind = 'F',
+                   .vendor = "ZED"}},
+     .hardware =
+         {{.serial = "T-1", .name = "Tower", .type = "PC", .typeDescription = "Personal computer", .vendor = "ACME"},
+          {.serial = "K-1", .name = "Keyboard", .type = "KB", .typeDescription = "Keyboard", .vendor = "ZED"}}},
 };
 
 TEST(Reporting, EveryItemPrintsToTheLocalPrinterFolder) {
@@ -426,8 +448,7 @@ TEST(Reporting, EveryItemPrintsToTheLocalPrinterFolder) {
     }
     // No temporary index of the station is left behind.
     for (const auto& e : fs::directory_iterator(folder))
-      EXPECT_FALSE(e.path().extension() == ".kvx" && e.path().filename().string().rfind("ann", 0) == 0)
-          << e.path();
+      EXPECT_FALSE(e.path().extension() == ".kvx" && e.path().filename().string().rfind("ann", 0) == 0) << e.path();
     s.sendKey(key::Esc);
     ASSERT_TRUE(gone(s, "Full report"));
     s.sendKeys("d");

@@ -106,7 +106,7 @@ TEST(Program, MainScreenShowsTitleOwnerStatusLineAndMenuBar) {
     const char* text;
   } status[] = {{1, "[F1] Help"}, {11, "[F2] Topics"}, {49, "[F6] Options"}, {62, "[F10] Alt Index"}};
   for (auto st : status) EXPECT_EQ(s.textAt(22, st.col, static_cast<int>(std::string(st.text).size())), st.text);
-  EXPECT_EQ(s.textAt(5, 0, 1), "╚");  // the first pull-down, opened by itself
+  EXPECT_EQ(s.textAt(5, 0, 1), "╚");             // the first pull-down, opened by itself
   EXPECT_EQ(s.attrAt(22, 1), s.attrAt(22, 62));  // the status line has one colour
   EXPECT_TRUE(s.usedAlternateScreen());
 }
@@ -121,7 +121,7 @@ TEST(Program, MenuBarMovesBetweenPullDownsAndTakesHotLetters) {
   ASSERT_TRUE(s.waitForTextAt(2, 1, " System File")) << s.screenText();
   s.sendKey(key::Left);  // from the first bar item round to the last
   ASSERT_TRUE(s.waitForTextAt(2, 55, " View/Print Manual")) << s.screenText();
-  s.sendKey(key::Esc);   // closes the pull-down; the bar waits
+  s.sendKey(key::Esc);  // closes the pull-down; the bar waits
   ASSERT_TRUE(gone(s, "View/Print Manual")) << s.screenText();
   s.sendKeys("t");  // the hot letter of "Tables" opens its pull-down
   ASSERT_TRUE(s.waitForTextAt(2, 39, " Vendor Table")) << s.screenText();
@@ -138,7 +138,7 @@ TEST(Program, HelpKeyAndSignalKeysDoNotEndTheProgram) {
   s.sendBytes("\x03\x1a\x1c");  // Ctrl-C, Ctrl-Z and Ctrl-\ are keys, not signals
   s.settle();
   ASSERT_TRUE(s.running()) << s.screenText();
-  s.sendKey(key::Esc);  // Ctrl-\ has the code of F1: its help closes
+  s.sendKey(key::Esc);   // Ctrl-\ has the code of F1: its help closes
   s.sendKey(key::Down);  // the menu still answers
   EXPECT_TRUE(s.waitForText("Add/Change/Delete Software Records")) << s.screenText();
 }
@@ -149,8 +149,7 @@ TEST(Program, ExitQuestionNoReturnsToTheMenuYesEndsAndRestoresTheTerminal) {
   auto toExitQuestion = [&] {
     s.sendKey(key::Esc);  // closes the pull-down
     s.sendKey(key::Esc);  // leaves the bar
-    return s.waitForTextAt(15, 5, "┌►Exit?◄┐") && s.waitForTextAt(16, 6, " Yes") &&
-           s.waitForTextAt(17, 6, " No");
+    return s.waitForTextAt(15, 5, "┌►Exit?◄┐") && s.waitForTextAt(16, 6, " Yes") && s.waitForTextAt(17, 6, " No");
   };
   ASSERT_TRUE(toExitQuestion()) << s.screenText();
   s.sendKey(key::Down);

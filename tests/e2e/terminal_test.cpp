@@ -72,13 +72,21 @@ TEST(RealTerminal, KeysArriveAsKeyCodesInRawMode) {
     std::string bytes;
     int code;
   } cases[] = {
-      {"\x1bOP", key::F1},       {"\x1b[21~", key::F10},   {"\x1b[A", key::Up},
-      {"\x1b[1;5A", key::CtrlUp}, {"\x1b[1;5H", key::CtrlHome}, {"\x1b[6;5~", key::CtrlPgDn},
-      {"\x1bw", key::alt('w')},  {"\x1b", key::Esc},       {"\x03", 3},  // Ctrl-C: no signal
-      {"\x13", 19}, {"\x11", 17},  // Ctrl-S and Ctrl-Q: no flow control
-      {"\x1a", 26},                // Ctrl-Z: no suspend
-      {"\xc3\xa9", 0x82},          // é typed in UTF-8 is code page 437's 0x82
-      {"\x7f", key::Backspace},   {"\r", key::Enter},
+      {"\x1bOP", key::F1},
+      {"\x1b[21~", key::F10},
+      {"\x1b[A", key::Up},
+      {"\x1b[1;5A", key::CtrlUp},
+      {"\x1b[1;5H", key::CtrlHome},
+      {"\x1b[6;5~", key::CtrlPgDn},
+      {"\x1bw", key::alt('w')},
+      {"\x1b", key::Esc},
+      {"\x03", 3},  // Ctrl-C: no signal
+      {"\x13", 19},
+      {"\x11", 17},        // Ctrl-S and Ctrl-Q: no flow control
+      {"\x1a", 26},        // Ctrl-Z: no suspend
+      {"\xc3\xa9", 0x82},  // é typed in UTF-8 is code page 437's 0x82
+      {"\x7f", key::Backspace},
+      {"\r", key::Enter},
   };
   std::string expected;
   for (auto& c : cases) {
@@ -93,8 +101,8 @@ TEST(RealTerminal, KeysArriveAsKeyCodesInRawMode) {
 // byte 0xE4; it arrives as code page 437's 0x84, and Alt-letters still come as ESC and a letter.
 TEST(RealTerminal, ALatin1TerminalTypesItsOwnLetters) {
   TempDir locales;
-  if (std::system(("localedef -i de_DE -f ISO-8859-1 " + locales.file("de_DE.ISO-8859-1") + " 2>" +
-                   locales.file("log")).c_str()) != 0)
+  if (std::system(("localedef -i de_DE -f ISO-8859-1 " + locales.file("de_DE.ISO-8859-1") + " 2>" + locales.file("log"))
+                      .c_str()) != 0)
     GTEST_SKIP() << "localedef cannot build a Latin-1 locale here";
   SessionOptions options;
   options.env = {{"LANG", "de_DE.ISO-8859-1"}, {"LOCPATH", locales.path()}};
@@ -109,10 +117,10 @@ TEST(RealTerminal, ALatin1TerminalTypesItsOwnLetters) {
 TEST(RealTerminal, ShowsGlyphsColoursAndCursor) {
   ScreenBuffer b;
   b.write(5, 0, "\xC9\xCD\xBB\xB1\x01\xFB\xFE\x18\x19\x1E\x1F\x10\x11\xB3", 0x07);
-  b.write(6, 0, "A", 0x1E);   // yellow on blue
-  b.write(6, 1, "B", 0x4F);   // bright white on red
-  b.write(6, 2, "C", 0x8A);   // blinking bright green on black
-  b.write(6, 3, "D", 0x70);   // black on white
+  b.write(6, 0, "A", 0x1E);    // yellow on blue
+  b.write(6, 1, "B", 0x4F);    // bright white on red
+  b.write(6, 2, "C", 0x8A);    // blinking bright green on black
+  b.write(6, 3, "D", 0x70);    // black on white
   b.write(24, 79, "Z", 0x07);  // the last cell of the screen
   b.setCursor(10, 20);
   b.setCursorShape(platform::CursorShape::Block);
@@ -186,8 +194,9 @@ TEST(RealTerminal, SmallTerminalAsksToEnlargeUntilResized) {
     return joined;
   };
   ASSERT_TRUE(s.waitUntil([&] {
-    return words().find("Kovasto needs a terminal of at least 80 x 25; this one is 60 x 20. "
-                        "Please enlarge it.") != std::string::npos;
+    return words().find(
+               "Kovasto needs a terminal of at least 80 x 25; this one is 60 x 20. "
+               "Please enlarge it.") != std::string::npos;
   })) << s.screenText();
   s.resize(30, 100);  // larger than needed: the screen sits in the top-left corner
   ASSERT_TRUE(s.waitForTextAt(0, 0, "READY")) << s.screenText();
@@ -232,8 +241,7 @@ TEST(RealTerminal, SignalsAndFatalErrorsRestoreTheTerminal) {
   EXPECT_EQ(s.waitForExit(), 2);
   EXPECT_EQ(s.terminalProblems(), "");
   // The message comes after the screen was given back, so it is readable on the normal screen.
-  EXPECT_NE(s.screenText().find("kovasto: the systems table is damaged"), std::string::npos)
-      << s.screenText();
+  EXPECT_NE(s.screenText().find("kovasto: the systems table is damaged"), std::string::npos) << s.screenText();
 }
 
 TEST(RealTerminal, RefusesWithoutAUsableTerminal) {

@@ -26,8 +26,7 @@ namespace kv::test {
 namespace {
 
 long long nowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -77,8 +76,7 @@ VtermSession::VtermSession(SessionOptions options) : options_(std::move(options)
   });
 }
 
-VtermSession::VtermSession(std::function<int()> child, SessionOptions options)
-    : options_(std::move(options)) {
+VtermSession::VtermSession(std::function<int()> child, SessionOptions options) : options_(std::move(options)) {
   start([&child] {
     int rc = child();
     std::fflush(nullptr);
@@ -319,8 +317,7 @@ std::string VtermSession::textAt(int row, int col, int length) const {
       out += ' ';
       continue;
     }
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
-      platform::appendUtf8(out, cell.chars[i]);
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) platform::appendUtf8(out, cell.chars[i]);
   }
   return out;
 }

@@ -23,7 +23,7 @@ namespace kv::test {
 
 struct SessionOptions {
   int rows = 25, cols = 80;
-  std::vector<std::string> args;             // the command-line words
+  std::vector<std::string> args;  // the command-line words
   // The environment beyond PATH, HOME (the folder), TERM and LANG=C.UTF-8; nothing else of the
   // test's own environment is passed on, so USER and USERNAME are unset unless given here.
   std::map<std::string, std::string> env;

@@ -30,8 +30,8 @@ TEST(DateLimits, TwoDigitYearsFollowTheClockInARun) {
     std::vector<std::string> systems;
   };
   const Case cases[] = {
-      {"01/01/80", "", {"NEW"}},  // from 2080 on
-      {"", "12/31/90", {"OLD"}},  // up to 1990
+      {"01/01/80", "", {"NEW"}},          // from 2080 on
+      {"", "12/31/90", {"OLD"}},          // up to 1990
       {"01/01/80", "12/31/89", {"NEW"}},  // 2080 to 2089
   };
   for (const Case& c : cases) {

@@ -20,8 +20,10 @@ struct FreeformFixture : DataFixture {
   // A configuration printing to the screen or to a file, with three levels.
   void configuration(const std::string& id, int printer, std::array<int, 3> widths, std::array<int, 3> lengths,
                      const std::string& outfile = {}, bool browse = false) {
-    FieldValues r = {{"pcno", values::Value(id)},      {"prnname", values::Value("Test " + id)},
-                     {"printern", values::Value(printer)}, {"outfile", values::Value(outfile)},
+    FieldValues r = {{"pcno", values::Value(id)},
+                     {"prnname", values::Value("Test " + id)},
+                     {"printern", values::Value(printer)},
+                     {"outfile", values::Value(outfile)},
                      {"browse", values::Value(browse)}};
     for (int i = 0; i < 3; ++i) {
       const std::string k = std::to_string(i + 1);
@@ -47,9 +49,7 @@ struct FreeformFixture : DataFixture {
     return c;
   }
 
-  freeform::FileEntry software() {
-    return {"softwre", "", "Software Records", "softwre0", {}};
-  }
+  freeform::FileEntry software() { return {"softwre", "", "Software Records", "softwre0", {}}; }
 
   // Runs without questions; the output file's pages (split at form feeds, which start a line of
   // their own), each a list of lines (ended by LF).

@@ -23,9 +23,9 @@ using values::Value;
 using Keys = std::function<void(platform::HeadlessTerminal&)>;
 
 // Every field the dictionary offers for the software records, in its order.
-const std::vector<std::string> kSoftwareFields = {"sys_no",  "reg_no",  "prodname", "desc",    "ptype",
-                                                  "swtype",  "pversion", "dtpurch", "wexpdt",  "support",
-                                                  "regflag", "scost",   "dsksize",  "vendor"};
+const std::vector<std::string> kSoftwareFields = {"sys_no",  "reg_no",   "prodname", "desc",   "ptype",
+                                                  "swtype",  "pversion", "dtpurch",  "wexpdt", "support",
+                                                  "regflag", "scost",    "dsksize",  "vendor"};
 
 std::vector<std::string> without(std::vector<std::string> fields, const std::vector<std::string>& gone) {
   std::erase_if(fields, [&](const std::string& f) { return std::find(gone.begin(), gone.end(), f) != gone.end(); });
@@ -42,16 +42,26 @@ struct GeneratorFixture : FreeformFixture {
   void storedReport(const std::string& title, const std::string& identity, const std::vector<std::string>& fields,
                     const std::string& table = "softwre", const std::string& limits = "|",
                     const std::string& pcno = "TST") {
-    add("apireps", {{{"program", Value("KOVA")}, {"filename", Value(table)}, {"title", Value(title)},
-                     {"identity", Value(identity)}, {"pcno", Value(pcno)}}});
+    add("apireps", {{{"program", Value("KOVA")},
+                     {"filename", Value(table)},
+                     {"title", Value(title)},
+                     {"identity", Value(identity)},
+                     {"pcno", Value(pcno)}}});
     std::vector<FieldValues> columns;
     for (const std::string& field : fields) {
       const freeform::ColumnSpec c = column(table, field);
-      columns.push_back({{"program", Value("KOVA")}, {"filename", Value(table)}, {"identity", Value(identity)},
-                         {"field_name", Value(c.fieldName)}, {"field_type", Value(c.type)},
-                         {"field_len", Value(c.length)}, {"field_dec", Value(c.decimals)},
-                         {"title", Value(c.title)}, {"phrase", Value(c.phrase)}, {"phrasel", Value(c.width)},
-                         {"fieldexp", Value(c.fieldExp)}, {"fieldmask", Value(c.mask)},
+      columns.push_back({{"program", Value("KOVA")},
+                         {"filename", Value(table)},
+                         {"identity", Value(identity)},
+                         {"field_name", Value(c.fieldName)},
+                         {"field_type", Value(c.type)},
+                         {"field_len", Value(c.length)},
+                         {"field_dec", Value(c.decimals)},
+                         {"title", Value(c.title)},
+                         {"phrase", Value(c.phrase)},
+                         {"phrasel", Value(c.width)},
+                         {"fieldexp", Value(c.fieldExp)},
+                         {"fieldmask", Value(c.mask)},
                          {"lowerlimit", Value(limits.substr(0, limits.find('|')))},
                          {"upperlimit", Value(limits.substr(limits.find('|') + 1))}});
     }
@@ -102,11 +112,14 @@ TEST(GeneratorScreens, AReportIsAddedOnlyWithATitleAndAConfigurationOnFile) {
       {"an empty title adds nothing", [](auto& k) { k.press(key::Ins).press(key::Enter); }, {}, false},
       {"Esc on the title adds nothing", [](auto& k) { k.press(key::Ins).type("New").press(key::Esc); }, {}, false},
       {"Esc on the configuration adds nothing",
-       [](auto& k) { k.press(key::Ins).type("New").press(key::Enter).press(key::Esc); }, {}, false},
+       [](auto& k) { k.press(key::Ins).type("New").press(key::Enter).press(key::Esc); },
+       {},
+       false},
       // Not added on the spot: the question comes back until a configuration on file is given.
       {"a configuration not on file is asked again",
        [](auto& k) { k.press(key::Ins).type("New").press(key::Enter).type("NOP").press('N').type("TST"); },
-       {"New|2026122110:00:00|TST"}, true},
+       {"New|2026122110:00:00|TST"},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -162,15 +175,20 @@ TEST(GeneratorScreens, TheListOfFieldsOffersOnlyTheFieldsTheReportDoesNotShow) {
     bool listShown;
   } cases[] = {
       // The empty report offers the list at once; the second pick cannot be the first again.
-      {"a field shown is not offered", {}, [](auto& k) { k.press(key::Enter).press(key::Ins).press(key::Enter); },
-       {"sys_no", "reg_no"}, true},
-      {"a column deleted is offered again", {},
+      {"a field shown is not offered",
+       {},
+       [](auto& k) { k.press(key::Enter).press(key::Ins).press(key::Enter); },
+       {"sys_no", "reg_no"},
+       true},
+      {"a column deleted is offered again",
+       {},
        [](auto& k) {
          k.press(key::Enter).press(key::Ins).press(key::Enter);  // sys_no, reg_no
          k.press(key::Home).press(key::Del).press(key::Enter);   // sys_no deleted
          k.press(key::Ins).press(key::Enter);                    // the first offered
        },
-       {"reg_no", "sys_no"}, true},
+       {"reg_no", "sys_no"},
+       true},
       {"the one field left is added at once", allButName, [](auto& k) { k.press(key::Ins); }, nameLast, false},
       {"and offered again at once when its column is deleted", allButName,
        [](auto& k) { k.press(key::Ins).press(key::End).press(key::Del).press(key::Enter).press(key::Ins); }, nameLast,
@@ -202,8 +220,8 @@ TEST(GeneratorScreens, TheLimitsFormRefusesWrongLimitsAndStoresByItsRules) {
       {"blanks inside a number go", "scost", "|",
        [](auto& k) { k.type("1 000").press(key::Enter).press(key::Enter).type("Y"); }, "1000||Y", nullptr},
       {"a letter in a number is refused and the entry edited again", "scost", "|",
-       [](auto& k) { k.type("1a").press(key::Enter).type("5").press(key::Enter).press(key::Enter).type("N"); },
-       "5||N", "Your entry must be a number"},
+       [](auto& k) { k.type("1a").press(key::Enter).type("5").press(key::Enter).press(key::Enter).type("N"); }, "5||N",
+       "Your entry must be a number"},
       // The box goes at the next key, and the form starts again at the lower limit.
       {"an upper limit below the lower one is refused", "scost", "|",
        [](auto& k) {
@@ -368,7 +386,7 @@ TEST(GeneratorScreens, TwoReportsAddedInOneSecondKeepTheirOwnColumns) {
   f.reports([](auto& k) {
     // The list is empty: the first report is asked for at once.
     k.type("First").press(key::Enter).type("TST");
-    k.press(key::Enter).press(key::Enter);             // its list of fields at once: System Number
+    k.press(key::Enter).press(key::Enter);                 // its list of fields at once: System Number
     k.press(key::Esc).press(key::Down).press(key::Enter);  // not printed now
     k.press(key::Ins).type("Second").press(key::Enter).type("TST");
     k.press(key::End).press(key::Enter).press(key::Down).press(key::Enter);  // Registration Number
@@ -402,15 +420,12 @@ class BeforeAppendLock final : public platform::FileSystem {
   bool exists(const std::string& path) override { return base_.exists(path); }
   platform::FileKind kind(const std::string& path) override { return base_.kind(path); }
   platform::IoResult remove(const std::string& path) override { return base_.remove(path); }
-  platform::IoResult rename(const std::string& from, const std::string& to) override {
-    return base_.rename(from, to);
-  }
+  platform::IoResult rename(const std::string& from, const std::string& to) override { return base_.rename(from, to); }
 
  private:
   class Watched final : public platform::File {
    public:
-    Watched(std::unique_ptr<platform::File> inner, BeforeAppendLock& owner)
-        : inner_(std::move(inner)), owner_(owner) {}
+    Watched(std::unique_ptr<platform::File> inner, BeforeAppendLock& owner) : inner_(std::move(inner)), owner_(owner) {}
     const std::string& path() const override { return inner_->path(); }
     platform::IoResult read(std::uint64_t o, std::size_t n, char* b, std::size_t* got) override {
       return inner_->read(o, n, b, got);

@@ -38,9 +38,7 @@ TEST(Limits, NumberTestAndTextComparison) {
   const Case cases[] = {
       {"WORDPAD", "WORD", 0},  // a value that begins with the limit counts as equal: inside an upper limit
       {"WO", "WOR", -1},       // a shorter beginning is below a lower limit
-      {"WOR", "WOR", 0},
-      {"WRITER", "WORD", 1},
-      {"AB", "B", -1},
+      {"WOR", "WOR", 0},      {"WRITER", "WORD", 1}, {"AB", "B", -1},
   };
   for (const Case& c : cases)
     EXPECT_EQ(compareWithLimit(std::string(c.value), std::string(c.limit)), c.expected) << c.value << " " << c.limit;
@@ -56,11 +54,11 @@ TEST(Limits, WhatTheFormStores) {
   };
   const Case cases[] = {
       {"N", Value("1 000     "), Value("          "), "1000", ""},  // blanks inside a number go
-      {"N", Value("500"), Value("20"), "500", ""},                 // an upper limit below the lower one is emptied
+      {"N", Value("500"), Value("20"), "500", ""},                  // an upper limit below the lower one is emptied
       {"C", Value("SMITH     "), Value("JONES     "), "SMITH", ""},
       {"C", Value("A B       "), Value("          "), "A B", ""},  // blanks inside a text stay
-      {"L", Value(false), Value(false), ".F.", ""},               // both false selects the false ones
-      {"L", Value(true), Value(false), "", ""},                   // limits that differ select nothing
+      {"L", Value(false), Value(false), ".F.", ""},                // both false selects the false ones
+      {"L", Value(true), Value(false), "", ""},                    // limits that differ select nothing
       {"D", Value(*values::Date::fromYmd(2025, 1, 31)), Value(values::Date{}), "01/31/25", ""},
       {"C", Value("          "), Value("          "), "", ""},
   };
@@ -83,12 +81,12 @@ TEST(Layout, TheWidthPicksTheLevelAndWrapsOnceBeyondTheWidest) {
     std::size_t wrapAt;
   };
   const Case cases[] = {
-      {{79}, 1, false, 0},          // 80 characters with the blank: level 1 of an 80-column printer
-      {{80}, 2, false, 0},          // one more picks level 2
+      {{79}, 1, false, 0},  // 80 characters with the blank: level 1 of an 80-column printer
+      {{80}, 2, false, 0},  // one more picks level 2
       {{40, 38}, 1, false, 0},
-      {{100, 30}, 2, false, 0},     // 132
-      {{100, 31}, 3, false, 0},     // 133
-      {{100, 58, 10}, 3, true, 2},  // past 160 at the third column: it begins the second line
+      {{100, 30}, 2, false, 0},          // 132
+      {{100, 31}, 3, false, 0},          // 133
+      {{100, 58, 10}, 3, true, 2},       // past 160 at the third column: it begins the second line
       {{100, 58, 10, 200}, 3, true, 2},  // and only once
   };
   for (const Case& c : cases) {
@@ -136,7 +134,8 @@ TEST(Layout, ATotalWiderThanItsSlotKeepsItsRightEdgeAndMovesOnlyWhenItMust) {
 TEST(Identity, ReportsMadeInTheSameSecondGetTheirOwn) {
   platform::ManualClock clock;
   std::set<std::string> taken;
-  for (int i = 0; i < 3; ++i) taken.insert(newIdentity(clock, [&](const std::string& id) { return taken.count(id) > 0; }));
+  for (int i = 0; i < 3; ++i)
+    taken.insert(newIdentity(clock, [&](const std::string& id) { return taken.count(id) > 0; }));
   ASSERT_EQ(taken.size(), 3u);
   for (const std::string& id : taken) {
     EXPECT_EQ(id.size(), 16u);

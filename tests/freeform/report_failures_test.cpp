@@ -100,7 +100,8 @@ TEST(ReportFailures, AFullDiskFailsTheRunAndKeepsTheOldFile) {
       } else {
         EXPECT_NE(r.message.find(file + ": "), std::string::npos) << r.message;
         EXPECT_TRUE(r.message.find("No space left on device") != std::string::npos ||
-                    r.message.find("Input/output error") != std::string::npos) << r.message;
+                    r.message.find("Input/output error") != std::string::npos)
+            << r.message;
         EXPECT_EQ(readWhole(file), "old");
       }
       EXPECT_FALSE(std::filesystem::exists("." + file + ".part"));

@@ -53,8 +53,8 @@ freeform::ReportDefinition report(std::vector<freeform::ColumnSpec> columns, std
 std::vector<int> countPerPage(const std::vector<std::vector<std::string>>& pages, const std::string& begins) {
   std::vector<int> counts;
   for (const auto& page : pages)
-    counts.push_back(static_cast<int>(std::count_if(page.begin(), page.end(),
-                                                    [&](const std::string& l) { return l.rfind(begins, 0) == 0; })));
+    counts.push_back(static_cast<int>(
+        std::count_if(page.begin(), page.end(), [&](const std::string& l) { return l.rfind(begins, 0) == 0; })));
   return counts;
 }
 
@@ -84,7 +84,8 @@ TEST(ReportRun, PageLengthSixtyHoldsFiftySixDetailLinesAndAWrappedPageIntPThirdM
   EXPECT_EQ(secondLines, (std::vector<int>{16, 16, 16, 16, 16, 16, 16, 8}));
   // Each record's second line is followed by an empty line.
   const auto& first = pages[0];
-  const auto at = std::find_if(first.begin(), first.end(), [](const std::string& l) { return l.rfind("  P0001", 0) == 0; });
+  const auto at =
+      std::find_if(first.begin(), first.end(), [](const std::string& l) { return l.rfind("  P0001", 0) == 0; });
   ASSERT_NE(at, first.end());
   EXPECT_EQ(*(at + 1), "");
 }
@@ -104,31 +105,42 @@ TEST(ReportRun, SubtotalsAfterEachGroupAndTheLastAndModeThreeOnlyTotals) {
   ASSERT_NE(heading, lines.end()) << ::testing::PrintToString(lines);
   const std::string dashes = std::string(17, ' ') + std::string(15, '-');
   const std::string equals = std::string(17, ' ') + std::string(15, '=');
-  const std::vector<std::string> expected = {
-      "  System Number  Purchased Price", " " + std::string(15, '=') + " " + std::string(15, '='),
-      " A                         10.00", " A                         20.10", dashes, std::string(24, ' ') + "   30.10", "",
-      " B                          5.00", dashes, std::string(24, ' ') + "    5.00", "", equals,
-      std::string(24, ' ') + "   35.10"};
+  const std::vector<std::string> expected = {"  System Number  Purchased Price",
+                                             " " + std::string(15, '=') + " " + std::string(15, '='),
+                                             " A                         10.00",
+                                             " A                         20.10",
+                                             dashes,
+                                             std::string(24, ' ') + "   30.10",
+                                             "",
+                                             " B                          5.00",
+                                             dashes,
+                                             std::string(24, ' ') + "    5.00",
+                                             "",
+                                             equals,
+                                             std::string(24, ' ') + "   35.10"};
   EXPECT_EQ(std::vector<std::string>(heading, lines.end()), expected);
 
   ASSERT_TRUE(freeform::runReport(def, f.software(), quiet(TotalsMode::TotalsOnly)).printed);
   lines = trimmed(f.pages("out.txt")[0]);
   const auto h3 = std::find(lines.begin(), lines.end(), " Purchased Price");
   ASSERT_NE(h3, lines.end()) << ::testing::PrintToString(lines);
-  EXPECT_EQ(std::vector<std::string>(h3, lines.end()),
-            (std::vector<std::string>{" Purchased Price", " " + std::string(15, '='), std::string(8, ' ') + "   35.10"}));
+  EXPECT_EQ(
+      std::vector<std::string>(h3, lines.end()),
+      (std::vector<std::string>{" Purchased Price", " " + std::string(15, '='), std::string(8, ' ') + "   35.10"}));
 }
 
 TEST(ReportRun, SubtotalsAndTotalsTooWideForThePictureShowTheirDigits) {
   FreeformFixture f;
   f.configuration("TST", 0, {80, 132, 160}, {60, 60, 60}, "out.txt");
-  std::vector<FieldValues> rows(11, FieldValues{{"sys_no", Value("A")}, {"prodname", Value("One")}, {"scost", Value(9999.99)}});
+  std::vector<FieldValues> rows(
+      11, FieldValues{{"sys_no", Value("A")}, {"prodname", Value("One")}, {"scost", Value(9999.99)}});
   rows.push_back({{"sys_no", Value("B")}, {"prodname", Value("Two")}, {"scost", Value(0.5)}});
   f.add("softwre", rows);
   freeform::ColumnSpec cost = f.column("softwre", "scost");
   cost.total = true;
-  ASSERT_TRUE(freeform::runReport(report({f.column("softwre", "sys_no"), cost}), f.software(),
-                                  quiet(TotalsMode::Subtotals)).printed);
+  ASSERT_TRUE(
+      freeform::runReport(report({f.column("softwre", "sys_no"), cost}), f.software(), quiet(TotalsMode::Subtotals))
+          .printed);
   const std::vector<std::string> lines = trimmed(f.pages("out.txt")[0]);
   ASSERT_GE(lines.size(), 4u);
   // The subtotal of A, and the grand total, both ending under the column's right edge.
@@ -176,13 +188,15 @@ TEST(ReportRun, LimitsSelectAndTheKeyColumnGivesTheRange) {
 TEST(ReportRun, CsvHasTheShownTitlesAndTheValuesAndModeThreeOneTotalsRow) {
   FreeformFixture f;
   f.configuration("CSV", 0, {80, 132, 160}, {60, 60, 60}, "list.CSV");
-  f.add("softwre", {{{"sys_no", Value("A")}, {"prodname", Value("Caf\x82, \"the\"")}, {"scost", Value(1234.5)},
+  f.add("softwre", {{{"sys_no", Value("A")},
+                     {"prodname", Value("Caf\x82, \"the\"")},
+                     {"scost", Value(1234.5)},
                      {"dtpurch", Value(*values::Date::fromYmd(2025, 3, 9))}},
                     {{"sys_no", Value("B")}, {"prodname", Value("Plain")}, {"scost", Value(0.1)}}});
   freeform::ColumnSpec cost = f.column("softwre", "scost");
   cost.total = true;
-  const auto def = report({f.column("softwre", "sys_no"), f.column("softwre", "prodname"), cost,
-                           f.column("softwre", "dtpurch")}, "CSV");
+  const auto def = report(
+      {f.column("softwre", "sys_no"), f.column("softwre", "prodname"), cost, f.column("softwre", "dtpurch")}, "CSV");
   const auto r = freeform::runReport(def, f.software(), quiet());
   ASSERT_TRUE(r.printed) << r.message;
   // The byte-order mark first: a spreadsheet's default import then reads the file as UTF-8.
@@ -192,7 +206,9 @@ TEST(ReportRun, CsvHasTheShownTitlesAndTheValuesAndModeThreeOneTotalsRow) {
             "A,\"Caf\xC3\xA9, \"\"the\"\"\",1234.50,2025-03-09\r\n"
             "B,Plain,0.10,\r\n");
   ASSERT_TRUE(freeform::runReport(def, f.software(), quiet(TotalsMode::TotalsOnly)).printed);
-  EXPECT_EQ(f.sh.readFile("list.CSV"), "\xEF\xBB\xBF" "Purchased Price\r\n1234.60\r\n");
+  EXPECT_EQ(f.sh.readFile("list.CSV"),
+            "\xEF\xBB\xBF"
+            "Purchased Price\r\n1234.60\r\n");
 }
 
 TEST(ReportRun, AConfigurationThatIsMissingOrHasNoRoomIsRefusedByName) {
@@ -205,10 +221,11 @@ TEST(ReportRun, AConfigurationThatIsMissingOrHasNoRoomIsRefusedByName) {
     int columns;
     const char* message;
   };
-  const Case cases[] = {{"NOP", 1, "Printer configuration NOP is not on file"},
-                        {"SHT", 1, "Printer configuration SHT leaves no room for records: a page of 5 lines at level 1"},
-                        // Wrapped at level 3, a page of 14 lines holds no record.
-                        {"TIN", 2, "Printer configuration TIN leaves no room for records: a page of 14 lines at level 3"}};
+  const Case cases[] = {
+      {"NOP", 1, "Printer configuration NOP is not on file"},
+      {"SHT", 1, "Printer configuration SHT leaves no room for records: a page of 5 lines at level 1"},
+      // Wrapped at level 3, a page of 14 lines holds no record.
+      {"TIN", 2, "Printer configuration TIN leaves no room for records: a page of 14 lines at level 3"}};
   for (const Case& c : cases) {
     std::vector<freeform::ColumnSpec> cols(static_cast<std::size_t>(c.columns), f.column("softwre", "prodname"));
     const auto r = freeform::runReport(report(cols, c.pcno), f.software(), quiet());
@@ -255,9 +272,8 @@ TEST(ReportRun, TheBrowseFlagShowsTheWholeReportInTheViewerAndLeavesNoFile) {
       }
   };
   freeform::RunResult r;
-  ASSERT_TRUE(f.runScreen([&] {
-    r = freeform::runReport(report({f.column("softwre", "prodname")}, "VEW"), f.software(), RunOptions{});
-  }));
+  ASSERT_TRUE(f.runScreen(
+      [&] { r = freeform::runReport(report({f.column("softwre", "prodname")}, "VEW"), f.software(), RunOptions{}); }));
   EXPECT_TRUE(r.printed) << r.message;
   EXPECT_TRUE(f.saw(" P0001"));
   EXPECT_TRUE(f.saw("Page 1"));

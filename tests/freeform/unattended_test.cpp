@@ -17,17 +17,31 @@ TEST(UnattendedRun, ListsAndRunsAStoredReportByTitle) {
   f.add("softwre", {{{"sys_no", Value("A")}, {"prodname", Value("One")}, {"scost", Value(2.5)}},
                     {{"sys_no", Value("B")}, {"prodname", Value("Two")}, {"scost", Value(4.0)}}});
   const std::string id = "2026010112:00:00";
-  f.add("apireps", {{{"program", Value("KOVA")}, {"filename", Value("softwre")}, {"title", Value("Costs")},
-                     {"identity", Value(id)}, {"pcno", Value("SCR")}},
-                    {{"program", Value("OTHER")}, {"filename", Value("softwre")}, {"title", Value("Theirs")},
-                     {"identity", Value(id)}, {"pcno", Value("SCR")}}});
+  f.add("apireps", {{{"program", Value("KOVA")},
+                     {"filename", Value("softwre")},
+                     {"title", Value("Costs")},
+                     {"identity", Value(id)},
+                     {"pcno", Value("SCR")}},
+                    {{"program", Value("OTHER")},
+                     {"filename", Value("softwre")},
+                     {"title", Value("Theirs")},
+                     {"identity", Value(id)},
+                     {"pcno", Value("SCR")}}});
   for (const char* field : {"prodname", "scost"}) {
     freeform::ColumnSpec c = f.column("softwre", field);
-    f.add("repspec", {{{"program", Value("KOVA")}, {"filename", Value("softwre")}, {"identity", Value(id)},
-                       {"field_name", Value(c.fieldName)}, {"field_type", Value(c.type)},
-                       {"field_len", Value(c.length)}, {"field_dec", Value(c.decimals)}, {"title", Value(c.title)},
-                       {"phrase", Value(c.phrase)}, {"phrasel", Value(c.width)}, {"fieldexp", Value(c.fieldExp)},
-                       {"fieldmask", Value(c.mask)}, {"total", Value(c.type == "N" ? "Y" : "")}}});
+    f.add("repspec", {{{"program", Value("KOVA")},
+                       {"filename", Value("softwre")},
+                       {"identity", Value(id)},
+                       {"field_name", Value(c.fieldName)},
+                       {"field_type", Value(c.type)},
+                       {"field_len", Value(c.length)},
+                       {"field_dec", Value(c.decimals)},
+                       {"title", Value(c.title)},
+                       {"phrase", Value(c.phrase)},
+                       {"phrasel", Value(c.width)},
+                       {"fieldexp", Value(c.fieldExp)},
+                       {"fieldmask", Value(c.mask)},
+                       {"total", Value(c.type == "N" ? "Y" : "")}}});
   }
   store::closeAllTables();
   freeform::UnattendedRun run("");
@@ -37,7 +51,9 @@ TEST(UnattendedRun, ListsAndRunsAStoredReportByTitle) {
 
   auto r = run.run(" costs ", freeform::TotalsMode::TotalsOnly, std::string("totals.csv"));
   ASSERT_TRUE(r.printed) << r.message;
-  EXPECT_EQ(f.sh.readFile("totals.csv"), "\xEF\xBB\xBF" "Purchased Price\r\n6.50\r\n");
+  EXPECT_EQ(f.sh.readFile("totals.csv"),
+            "\xEF\xBB\xBF"
+            "Purchased Price\r\n6.50\r\n");
   r = run.run("Costs", freeform::TotalsMode::Detail, std::nullopt);  // the screen, with nobody there
   EXPECT_FALSE(r.printed);
   EXPECT_NE(r.message.find("prints to the screen"), std::string::npos) << r.message;
@@ -54,14 +70,24 @@ TEST(UnattendedRun, ACsvReportWritesFormulaLikeTextsAsText) {
                     {{"prodname", Value("'quoted")}, {"scost", Value(1.0)}},
                     {{"prodname", Value("plain")}, {"scost", Value(2.0)}}});
   const std::string id = "2026010112:00:00";
-  f.add("apireps", {{{"program", Value("KOVA")}, {"filename", Value("softwre")}, {"title", Value("Costs")},
-                     {"identity", Value(id)}, {"pcno", Value("SCR")}}});
+  f.add("apireps", {{{"program", Value("KOVA")},
+                     {"filename", Value("softwre")},
+                     {"title", Value("Costs")},
+                     {"identity", Value(id)},
+                     {"pcno", Value("SCR")}}});
   for (const char* field : {"prodname", "scost"}) {
     freeform::ColumnSpec c = f.column("softwre", field);
-    f.add("repspec", {{{"program", Value("KOVA")}, {"filename", Value("softwre")}, {"identity", Value(id)},
-                       {"field_name", Value(c.fieldName)}, {"field_type", Value(c.type)},
-                       {"field_len", Value(c.length)}, {"field_dec", Value(c.decimals)}, {"title", Value(c.title)},
-                       {"phrase", Value(c.phrase)}, {"phrasel", Value(c.width)}, {"fieldexp", Value(c.fieldExp)},
+    f.add("repspec", {{{"program", Value("KOVA")},
+                       {"filename", Value("softwre")},
+                       {"identity", Value(id)},
+                       {"field_name", Value(c.fieldName)},
+                       {"field_type", Value(c.type)},
+                       {"field_len", Value(c.length)},
+                       {"field_dec", Value(c.decimals)},
+                       {"title", Value(c.title)},
+                       {"phrase", Value(c.phrase)},
+                       {"phrasel", Value(c.width)},
+                       {"fieldexp", Value(c.fieldExp)},
                        {"fieldmask", Value(c.mask)}}});
   }
   store::closeAllTables();
@@ -69,7 +95,8 @@ TEST(UnattendedRun, ACsvReportWritesFormulaLikeTextsAsText) {
   auto r = run.run("Costs", freeform::TotalsMode::Detail, std::string("costs.csv"));
   ASSERT_TRUE(r.printed) << r.message;
   // In the table's first order.
-  EXPECT_EQ(f.sh.readFile("costs.csv"), "\xEF\xBB\xBFProduct Name,Purchased Price\r\n''quoted,1.00\r\n'=1+2,-3.00\r\nplain,2.00\r\n");
+  EXPECT_EQ(f.sh.readFile("costs.csv"),
+            "\xEF\xBB\xBFProduct Name,Purchased Price\r\n''quoted,1.00\r\n'=1+2,-3.00\r\nplain,2.00\r\n");
 }
 
 // Nobody can press a key to stop a wait without a terminal: a table another station holds

@@ -31,8 +31,8 @@ using kv::values::Value;
 // A failure must be one of the expected kinds and say which file it is about.
 void checkFailure(const Status& s) {
   if (s.isOk()) return;
-  if (s.code() != Status::Code::Corrupt && s.code() != Status::Code::Invalid &&
-      s.code() != Status::Code::NotFound && s.code() != Status::Code::IoError)
+  if (s.code() != Status::Code::Corrupt && s.code() != Status::Code::Invalid && s.code() != Status::Code::NotFound &&
+      s.code() != Status::Code::IoError)
     fail("unexpected status kind", s.message());
   if (s.message().find("t.") == std::string::npos && s.message().find(" T") == std::string::npos &&
       s.message().find("T:") == std::string::npos)
@@ -100,7 +100,8 @@ void change(kv::table::WorkArea& a, int k) {
     if (a.fields()[i].type != 'M') continue;
     Value v;
     Status g = a.get(i, &v);
-    if (!g || v != sampleValue(a.fields()[i], k)) fail("memo does not read back", a.fields()[i].name + " " + g.message());
+    if (!g || v != sampleValue(a.fields()[i], k))
+      fail("memo does not read back", a.fields()[i].name + " " + g.message());
   }
 }
 

@@ -63,7 +63,9 @@ int main(int argc, char** argv) {
       {"date", {{"bought", 'D', 8, 0}}, 2},
       {"logical", {{"ok", 'L', 1, 0}}, 2},
       {"memo", {{"notes", 'M', 10, 0}}, 4},
-      {"all", {{"name", 'C', 10, 0}, {"qty", 'N', 7, 2}, {"bought", 'D', 8, 0}, {"ok", 'L', 1, 0}, {"notes", 'M', 10, 0}}, 4},
+      {"all",
+       {{"name", 'C', 10, 0}, {"qty", 'N', 7, 2}, {"bought", 'D', 8, 0}, {"ok", 'L', 1, 0}, {"notes", 'M', 10, 0}},
+       4},
       {"empty", {{"name", 'C', 10, 0}, {"notes", 'M', 10, 0}}, 0},
   };
   const unsigned char modes[] = {0x00, 0x01, 0x02, 0x04, 0x08, 0x0A};

@@ -57,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The same bytes as a picture and as typed text.
-  const Value samples[] = {Value("abcdef"), Value(-1234.567), Value(1e300), Value(0),
-                           Value(Date::fromYmd(2025, 1, 15).value()), Value(true), Value()};
+  const Value samples[] = {
+      Value("abcdef"), Value(-1234.567), Value(1e300), Value(0), Value(Date::fromYmd(2025, 1, 15).value()),
+      Value(true),     Value()};
   Picture picture = parsePicture(text);
   for (const Value& v : samples) {
     std::string shown = formatValue(v, picture, dates);

@@ -58,10 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string key(std::size_t(ix->keyWidth()), 'k');
   for (int i = 0; i < 8; ++i) {
     key[std::size_t(i) % key.size()] = char('a' + i);
-    if (mode & 2)
-      (void)ix->insert(key, std::uint32_t(i));
-    else
-      (void)ix->remove(key, std::uint32_t(i));
+    if (mode & 2) (void)ix->insert(key, std::uint32_t(i));
+    else (void)ix->remove(key, std::uint32_t(i));
   }
   walk(*ix, seed);
   return 0;

@@ -26,8 +26,10 @@ std::string firstLine(HelpFixture& f) { return f.shotRow(0, 1).substr(1); }
 
 TEST(ContextHelp, FindsTheTextByIdInEveryCaseAndTrailingBlanks) {
   HelpFixture f;
-  HelpFixture::writeTexts(f.prog(), {{"SYSTEM.HLP", "The system file."}, {"SYSNO.HLP  ", "The system number."},
-                                     {"NO HELP HERE", "Nothing to say here."}, {"EMPTY.HLP", ""}});
+  HelpFixture::writeTexts(f.prog(), {{"SYSTEM.HLP", "The system file."},
+                                     {"SYSNO.HLP  ", "The system number."},
+                                     {"NO HELP HERE", "Nothing to say here."},
+                                     {"EMPTY.HLP", ""}});
   struct Case {
     const char* id;
     std::string shown;
@@ -95,7 +97,9 @@ TEST(ContextHelp, ScrollsALongTextAndShowsCode26AndSoftBreaksAsText) {
   HelpFixture f;
   std::string text;
   for (int i = 1; i <= 50; ++i) text += "Line " + std::to_string(i) + "\r\n";
-  text += "Last\x1A" "after the end mark";
+  text +=
+      "Last\x1A"
+      "after the end mark";
   HelpFixture::writeTexts(f.prog(), {{"LONG.HLP", text}});
   f.keysIn({key::PgDn, key::Down, key::End, key::Up, key::Esc});
   ZHELP("KOVA", "LONG.HLP");
@@ -122,7 +126,7 @@ TEST(ContextHelp, EditsOnlyWithQuorvinHelpExactlyEditAndStoresOnlyAChange) {
   ZHELP("KOVA", "SYSNO.HLP");
   EXPECT_EQ(dbtSize(), before);
 
-  f.typeIn("New ");  // the area types over
+  f.typeIn("New ");           // the area types over
   f.keysIn({key::Esc, 'A'});  // "Memo Action": Accept
   ZHELP("KOVA", "SYSNO.HLP");
   EXPECT_EQ(HelpFixture::storedText(f.prog(), "SYSNO.HLP"), "New text.");
@@ -147,25 +151,34 @@ TEST(ContextHelp, ABadHelpTableIsReportedAndHelpGoesOn) {
     const char* table;
     std::function<void(HelpFixture&)> damage;
   } const cases[] = {
-      {"texts with other fields", "KOVAHELP", [](HelpFixture& f) {
+      {"texts with other fields", "KOVAHELP",
+       [](HelpFixture& f) {
          HelpFixture::writeTable(f.prog(), "KOVAHELP", {{"NAME", 'C', 10, 0}, {"BODY", 'M', 10, 0}}, [](auto&) {});
        }},
-      {"texts not a table", "KOVAHELP", [](HelpFixture& f) {
+      {"texts not a table", "KOVAHELP",
+       [](HelpFixture& f) {
          HelpFixture::writeTexts(f.prog(), {});
          f.writeFile("prog/KOVAHELP.DBF", "this is no table file");
        }},
-      {"topics with other fields", "KOVAHT", [](HelpFixture& f) {
+      {"topics with other fields", "KOVAHT",
+       [](HelpFixture& f) {
          HelpFixture::writeTexts(f.prog(), {});
          HelpFixture::writeTable(f.prog(), "KOVAHT", {{"HELPPROC", 'C', 10, 0}, {"BODY", 'M', 10, 0}}, [](auto&) {});
        }},
-      {"topics with a number for a text", "KOVAHT", [](HelpFixture& f) {
+      {"topics with a number for a text", "KOVAHT",
+       [](HelpFixture& f) {
          HelpFixture::writeTexts(f.prog(), {});
          HelpFixture::writeTable(f.prog(), "KOVAHT",
-                                 {{"HELPPROC", 'C', 10, 0}, {"HELPTITLE", 'N', 10, 0}, {"HELPHOT", 'C', 6, 0},
-                                  {"HELPFILE", 'C', 14, 0}, {"HELPLINE", 'C', 78, 0}, {"HELPSCR", 'M', 10, 0}},
+                                 {{"HELPPROC", 'C', 10, 0},
+                                  {"HELPTITLE", 'N', 10, 0},
+                                  {"HELPHOT", 'C', 6, 0},
+                                  {"HELPFILE", 'C', 14, 0},
+                                  {"HELPLINE", 'C', 78, 0},
+                                  {"HELPSCR", 'M', 10, 0}},
                                  [](auto&) {});
        }},
-      {"topics not a table", "KOVAHT", [](HelpFixture& f) {
+      {"topics not a table", "KOVAHT",
+       [](HelpFixture& f) {
          HelpFixture::writeTexts(f.prog(), {});
          HelpFixture::writeTopics(f.prog(), {{"KOVA", "Main Menu ", "", "", "The main menu.", ""}});
          f.writeFile("prog/KOVAHT.DBF", "this is no table file");

@@ -62,8 +62,12 @@ struct HelpFixture : ShellFixture {
   }
   static void writeTopics(const std::string& folder, const std::vector<Topic>& topics) {
     writeTable(folder, "KOVAHT",
-               {{"HELPPROC", 'C', 10, 0}, {"HELPTITLE", 'C', 40, 0}, {"HELPHOT", 'C', 6, 0},
-                {"HELPFILE", 'C', 14, 0}, {"HELPLINE", 'C', 78, 0}, {"HELPSCR", 'M', 10, 0}},
+               {{"HELPPROC", 'C', 10, 0},
+                {"HELPTITLE", 'C', 40, 0},
+                {"HELPHOT", 'C', 6, 0},
+                {"HELPFILE", 'C', 14, 0},
+                {"HELPLINE", 'C', 78, 0},
+                {"HELPSCR", 'M', 10, 0}},
                [&](table::WorkArea& a) {
                  for (const Topic& t : topics) {
                    ASSERT_TRUE(a.appendBlank());

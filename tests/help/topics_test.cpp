@@ -28,8 +28,9 @@ const std::vector<Topic> kTopics = {
 
 struct TopicsFixture : HelpFixture {
   TopicsFixture() {
-    writeTexts(prog(), {{"MENU1.HLP", "About the main menu."}, {"SOFTWARE.HLP", "About software."},
-                        {"ZCOLOR.HLP", "About colours."}});
+    writeTexts(
+        prog(),
+        {{"MENU1.HLP", "About the main menu."}, {"SOFTWARE.HLP", "About software."}, {"ZCOLOR.HLP", "About colours."}});
     writeTopics(prog(), kTopics);
   }
   // Opens the topic the list stands on and gives its page's title (row 0 at its first key).
@@ -51,9 +52,10 @@ TEST(HelpTopics, FileCheckNamesTheFirstMissingFileAndRemembersSuccess) {
   HelpFixture::writeTopics(f.prog(), {});
   // Named as the files lie, in capitals here, while one of them is left; with none left, as
   // the tables are built.
-  const std::pair<const char*, const char*> steps[] = {
-      {"KOVAHT.DBT", "KOVAHT.DBT"}, {"KOVAHT.DBF", "KOVAHT.DBF"}, {"KOVAHELP.DBT", "KOVAHELP.DBT"},
-      {"KOVAHELP.DBF", "kovahelp.dbf"}};
+  const std::pair<const char*, const char*> steps[] = {{"KOVAHT.DBT", "KOVAHT.DBT"},
+                                                       {"KOVAHT.DBF", "KOVAHT.DBF"},
+                                                       {"KOVAHELP.DBT", "KOVAHELP.DBT"},
+                                                       {"KOVAHELP.DBF", "kovahelp.dbf"}};
   for (const auto& [name, named] : steps) {
     std::filesystem::rename(f.prog() + name, f.prog() + name + ".away");
     f.keysIn({' '});
@@ -114,7 +116,7 @@ TEST(HelpTopics, ListOpensOnTheTopicOfTheCurrentScreen) {
     EXPECT_EQ(f.openedTitle("ZBROWSE"), "Software Records");
     store::OwnerScope form("ESOFTWRE");
     EXPECT_EQ(f.openedTitle("ZBROWSE"), "Software Form");  // the innermost screen with a topic
-    EXPECT_EQ(f.openedTitle("KOVA"), "Software Form");      // the form, outside its browse
+    EXPECT_EQ(f.openedTitle("KOVA"), "Software Form");     // the form, outside its browse
   }
   {
     store::OwnerScope other("FSORT");  // no topic of its own: the first topic
@@ -146,7 +148,8 @@ TEST(HelpTopics, PageComposesItsTextFromTheHelpTableTheLineAndTheScreenText) {
     EXPECT_EQ(EAD_HTOP(2), 1);
     store::closeAllTables();
     for (std::size_t r = 0; r < c.rows.size(); ++r)
-      EXPECT_EQ(screen::trimRight(f.shotRow(0, static_cast<int>(r) + 1)), c.rows[r]) << c.topic.title << " row " << r + 1;
+      EXPECT_EQ(screen::trimRight(f.shotRow(0, static_cast<int>(r) + 1)), c.rows[r])
+          << c.topic.title << " row " << r + 1;
     EXPECT_EQ(screen::trimRight(f.shotRow(0, static_cast<int>(c.rows.size()) + 1)), "") << c.topic.title;
     // The stored title (padded to its field) without its last character, centred on row 0.
     const std::string& title = c.topic.title;

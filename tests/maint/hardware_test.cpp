@@ -3,13 +3,13 @@
 // supplier lookups, and a device added from a system's list.
 #include <gtest/gtest.h>
 
-#include "support/form_golden.h"
 #include "maint/form_steps.h"
 #include "maint/hardware.h"
 #include "platform/keys.h"
 #include "screen/runtime.h"
 #include "store/file_access.h"
 #include "support/data_fixture.h"
+#include "support/form_golden.h"
 
 namespace kv::test {
 namespace {
@@ -19,8 +19,8 @@ using values::Value;
 Value T(const char* text) { return Value(std::string(text)); }
 
 FieldValues printer() {
-  return {{"sys_no", T("SYS1")}, {"ser_no", T("S-1")},    {"prodname", T("Laser")}, {"dtype", T("PRN")},
-          {"vendor", T("ACME")}, {"mfgr", T("Makers")},  {"scost", Value(300.0)}};
+  return {{"sys_no", T("SYS1")}, {"ser_no", T("S-1")},  {"prodname", T("Laser")}, {"dtype", T("PRN")},
+          {"vendor", T("ACME")}, {"mfgr", T("Makers")}, {"scost", Value(300.0)}};
 }
 
 void onFirstRecord() {

@@ -38,7 +38,7 @@ using values::Value;
 struct KillCase {
   std::string table;
   std::vector<std::string> indexes;
-  std::string keyField;             // what tells the records apart
+  std::string keyField;              // what tells the records apart
   std::vector<FieldValues> records;  // the table before
   FieldValues added;                 // first: a new record through the add
   std::uint32_t changed;             // then: this record's key field becomes newKey
@@ -160,8 +160,9 @@ void killAtEveryWrite(DataFixture& f, const KillCase& c, bool bystander = false)
   states[2].insert(c.newKey);
   states[3] = states[2];
   states[3].erase(states[3].find(keyOf(c.deleted)));
-  killInTurn(f, c, states, [&](platform::FileSystem& files, platform::Clock* clock) { return runSteps(c, files, clock); },
-             bystander);
+  killInTurn(
+      f, c, states, [&](platform::FileSystem& files, platform::Clock* clock) { return runSteps(c, files, clock); },
+      bystander);
 }
 
 // Kills the child running steps at each changing file operation in turn, until a run gets through;
@@ -169,7 +170,6 @@ void killAtEveryWrite(DataFixture& f, const KillCase& c, bool bystander = false)
 // kills fell before, between and after the steps.
 void killInTurn(DataFixture& f, const KillCase& c, const std::vector<std::multiset<std::string>>& states,
                 const Steps& steps, bool bystander) {
-
   // The files of the table as they were, put back before every run.
   const std::filesystem::path folder = f.sh.folder.path();
   std::map<std::string, std::string> saved;
@@ -248,7 +248,9 @@ const KillCase kSoftware = {
     {{{"sys_no", Value("SYS01")}, {"prodname", Value("Editor")}, {"ptype", Value("WP")}},
      {{"sys_no", Value("SYS01")}, {"prodname", Value("Sheet")}, {"ptype", Value("SS")}},
      {{"sys_no", Value("SYS02")}, {"prodname", Value("Base")}, {"ptype", Value("DB")}}},
-    {{"sys_no", Value("SYS02")}, {"prodname", Value("Added")}, {"ptype", Value("WP")},
+    {{"sys_no", Value("SYS02")},
+     {"prodname", Value("Added")},
+     {"ptype", Value("WP")},
      {"comments", Value("the memo of the added record")}},
     1,
     "Renamed",

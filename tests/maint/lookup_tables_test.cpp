@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "support/form_golden.h"
 #include "maint/type_codes.h"
 #include "maint/vendor.h"
 #include "platform/keys.h"
@@ -16,6 +15,7 @@
 #include "screen/settings.h"
 #include "store/file_access.h"
 #include "support/data_fixture.h"
+#include "support/form_golden.h"
 #include "table/engine.h"
 
 namespace kv::test {
@@ -54,28 +54,54 @@ TEST(VendorScreen, CodeMustBeGivenAndNotOnFileInAnyLetterCase) {
     std::string message;  // "" when none
     bool asked;           // whether the "Action" question came
   } cases[] = {
-      {"a code differing only in case is refused", maint::EditMode::Add,
+      {"a code differing only in case is refused",
+       maint::EditMode::Add,
        [](auto& k) { k.type("acme").press(key::Enter).press(key::Esc); },
-       {"ACME|Acme Inc", "IBM|Big Blue"}, "acme is already on file. Please Re-enter", false},
-      {"a code already on file left with PgDn is refused", maint::EditMode::Add,
+       {"ACME|Acme Inc", "IBM|Big Blue"},
+       "acme is already on file. Please Re-enter",
+       false},
+      {"a code already on file left with PgDn is refused",
+       maint::EditMode::Add,
        [](auto& k) { k.type("ibm").press(key::PgDn).press(key::Esc); },
-       {"ACME|Acme Inc", "IBM|Big Blue"}, "ibm is already on file. Please Re-enter", false},
-      {"an empty code is refused", maint::EditMode::Add, [](auto& k) { k.press(key::Enter).press(key::Esc); },
-       {"ACME|Acme Inc", "IBM|Big Blue"}, "Must enter something for Vendor Name", false},
-      {"a new code is added", maint::EditMode::Add,
+       {"ACME|Acme Inc", "IBM|Big Blue"},
+       "ibm is already on file. Please Re-enter",
+       false},
+      {"an empty code is refused",
+       maint::EditMode::Add,
+       [](auto& k) { k.press(key::Enter).press(key::Esc); },
+       {"ACME|Acme Inc", "IBM|Big Blue"},
+       "Must enter something for Vendor Name",
+       false},
+      {"a new code is added",
+       maint::EditMode::Add,
        [](auto& k) { k.type("Dell").press(key::Enter).type("Dell Inc").press(key::PgDn).press('A'); },
-       {"ACME|Acme Inc", "IBM|Big Blue", "Dell|Dell Inc"}, "", true},
-      {"an edit keeping its code is accepted", maint::EditMode::Change,
+       {"ACME|Acme Inc", "IBM|Big Blue", "Dell|Dell Inc"},
+       "",
+       true},
+      {"an edit keeping its code is accepted",
+       maint::EditMode::Change,
        [](auto& k) { k.press(key::Enter).type("Acme Corp").press(key::PgDn).press('A'); },
-       {"ACME|Acme Corp", "IBM|Big Blue"}, "", true},
-      {"an edit taking another vendor's code is refused and the code restored", maint::EditMode::Change,
+       {"ACME|Acme Corp", "IBM|Big Blue"},
+       "",
+       true},
+      {"an edit taking another vendor's code is refused and the code restored",
+       maint::EditMode::Change,
        [](auto& k) { k.type("ibm").press(key::Enter).press(key::Enter).type("Other").press(key::PgDn).press('A'); },
-       {"ACME|Other", "IBM|Big Blue"}, "ibm is already on file. Please Re-enter", true},
-      {"Esc on the code cancels an add", maint::EditMode::Add, [](auto& k) { k.type("Dell").press(key::Esc); },
-       {"ACME|Acme Inc", "IBM|Big Blue"}, "", false},
-      {"Esc on the code cancels an edit", maint::EditMode::Change,
+       {"ACME|Other", "IBM|Big Blue"},
+       "ibm is already on file. Please Re-enter",
+       true},
+      {"Esc on the code cancels an add",
+       maint::EditMode::Add,
+       [](auto& k) { k.type("Dell").press(key::Esc); },
+       {"ACME|Acme Inc", "IBM|Big Blue"},
+       "",
+       false},
+      {"Esc on the code cancels an edit",
+       maint::EditMode::Change,
        [](auto& k) { k.press(key::Down).type("Changed").press(key::Up).press(key::Esc); },
-       {"ACME|Acme Inc", "IBM|Big Blue"}, "", false},
+       {"ACME|Acme Inc", "IBM|Big Blue"},
+       "",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -129,14 +155,17 @@ TEST(TypeScreens, AddWithAGivenCodeLeavesTheCallersFormAlone) {
     std::function<void(platform::HeadlessTerminal&)> keys;
     std::vector<std::string> rows;
   } cases[] = {
-      {"Accept adds the code", [](auto& k) { k.press(key::Enter).type("Word processing").press(key::Enter).press('A'); },
+      {"Accept adds the code",
+       [](auto& k) { k.press(key::Enter).type("Word processing").press(key::Enter).press('A'); },
        {"WP|Word processing"}},
       {"Cancel adds nothing", [](auto& k) { k.press(key::Enter).press(key::Enter).press('C'); }, {}},
       {"Esc on the code adds nothing", [](auto& k) { k.press(key::Esc); }, {}},
-      {"Re-Try goes back to the code", [](auto& k) {
+      {"Re-Try goes back to the code",
+       [](auto& k) {
          // A full code field is left by itself.
          k.press(key::Enter).press(key::Enter).press('R').type("dos").press(key::Enter).press('A');
-       }, {"dos|"}},
+       },
+       {"dos|"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

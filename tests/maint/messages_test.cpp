@@ -19,7 +19,11 @@ TEST(MessagesTest, TextsAreFilledInWithoutBlanksAroundNumbers) {
   } cases[] = {
       {message::AlreadyOnFileNotice, "IBM", {}, {}, "Please be aware that IBM is already on file"},
       {message::AlreadyOnFile, "IBM", {}, {}, "IBM is already on file. Please Re-enter"},
-      {message::DeleteRecordsFirst, "Software", {}, {}, "You have records in the Software that need to be deleted first"},
+      {message::DeleteRecordsFirst,
+       "Software",
+       {},
+       {},
+       "You have records in the Software that need to be deleted first"},
       {message::MustEnter, "Vendor Name", {}, {}, "Must enter something for Vendor Name"},
       {message::AtLeast, "Count", 5, {}, "Count must be at least 5"},
       {message::Between, "Width", 1, 255, "Width must be at least 1 and cannot exceed 255"},

@@ -30,10 +30,8 @@ TEST(RecordLock, ARecordLockedOrDeletedByAnotherStationIsNotEdited) {
     std::function<bool()> edit;
   } cases[] = {
       {"system", "system01", "sys_no", "System Information", [] { return maint::ESYSTEM(EditMode::Change); }},
-      {"softwre", "softwre0", "sys_no", "Software Information",
-       [] { return maint::ESOFTWRE(EditMode::Change, ""); }},
-      {"hardwre", "hardwre0", "sys_no", "Hardware Information",
-       [] { return maint::EHARDWRE(EditMode::Change, ""); }},
+      {"softwre", "softwre0", "sys_no", "Software Information", [] { return maint::ESOFTWRE(EditMode::Change, ""); }},
+      {"hardwre", "hardwre0", "sys_no", "Hardware Information", [] { return maint::EHARDWRE(EditMode::Change, ""); }},
       {"vendor", "vendor01", "vendor", "Vendor Table Maintenance", [] { return maint::EVENDOR(EditMode::Change); }},
       {"types", "types01", "mtype", "Software Type Code Table Maintenance",
        [] { return maint::ETYPES(EditMode::Change); }},

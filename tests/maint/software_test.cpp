@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "support/form_golden.h"
 #include "maint/form_steps.h"
 #include "maint/software.h"
 #include "platform/keys.h"
@@ -8,6 +7,7 @@
 #include "screen/runtime.h"
 #include "store/file_access.h"
 #include "support/data_fixture.h"
+#include "support/form_golden.h"
 #include "table/engine.h"
 
 namespace kv::test {
@@ -19,10 +19,15 @@ Value T(const char* text) { return Value(std::string(text)); }
 
 // One software record of system SYS1, its program type WP and software type P.
 FieldValues wordProcessor() {
-  return {{"sys_no", T("SYS1")},   {"reg_no", T("R-1")},      {"prodname", T("Writer")},
-          {"ptype", T("WP")},      {"swtype", T("P")},        {"scost", Value(12.5)},
+  return {{"sys_no", T("SYS1")},
+          {"reg_no", T("R-1")},
+          {"prodname", T("Writer")},
+          {"ptype", T("WP")},
+          {"swtype", T("P")},
+          {"scost", Value(12.5)},
           {"dtpurch", Value(*values::Date::fromYmd(1999, 3, 15))},
-          {"vendor", T("ACME")},   {"comments", T("Site licence")}};
+          {"vendor", T("ACME")},
+          {"comments", T("Site licence")}};
 }
 
 // The software table open and on its first record, as the browse leaves it before a change.
@@ -32,8 +37,8 @@ void onFirstRecord() {
   ASSERT_TRUE(store::currentArea()->goTop());
 }
 
-const std::vector<std::string> kColumns = {"sys_no", "reg_no", "ptype", "swtype", "dtpurch", "regflag", "scost",
-                                           "vendor", "comments"};
+const std::vector<std::string> kColumns = {"sys_no",  "reg_no", "ptype",  "swtype",  "dtpurch",
+                                           "regflag", "scost",  "vendor", "comments"};
 
 // The drawn form against its golden; labels in the message colour and values in the standard
 // colour as properties of every field row.
@@ -194,8 +199,8 @@ TEST(SoftwareLockTest, AChangeIsWrittenUnderTheLockAndReleased) {
 }
 
 // The keys of a new record from the registration number to the comments: each text typed and
-// ended with Enter (an empty one only Enter; none may fill its field, which would end it), the type and vendor lists taken with Enter, the
-// software type list with typeListKey (Enter), the comments left with Esc.
+// ended with Enter (an empty one only Enter; none may fill its field, which would end it), the type and vendor lists
+// taken with Enter, the software type list with typeListKey (Enter), the comments left with Esc.
 void walkNewRecord(DataFixture& f, const std::vector<std::string>& texts, int typeListKey = key::Enter) {
   // texts: reg_no, prodname, desc, ptype, pversion ... dsksize (7), vendor
   std::size_t i = 0;
@@ -209,9 +214,9 @@ void walkNewRecord(DataFixture& f, const std::vector<std::string>& texts, int ty
   f.keys().press(key::Enter);   // its list
   f.keys().press(typeListKey);  // software type list
   for (int k = 0; k < 7; ++k) field();
-  field();                      // vendor
-  f.keys().press(key::Enter);   // its list
-  f.keys().press(key::Esc);     // the comments, unchanged
+  field();                     // vendor
+  f.keys().press(key::Enter);  // its list
+  f.keys().press(key::Esc);    // the comments, unchanged
 }
 
 FieldValues type(const char* code) { return {{"mtype", T(code)}}; }
@@ -233,10 +238,8 @@ TEST(SoftwareLookupTest, ATypedProgramTypeIsTakenInCapitalsFromTheList) {
     f.add("softwre", {record});
     onFirstRecord();
     pickField(f, 4);
-    if (c.typeDos)
-      f.keys().type("dos");
-    else
-      f.keys().press(key::Enter);
+    if (c.typeDos) f.keys().type("dos");
+    else f.keys().press(key::Enter);
     f.keys().press(key::Enter);  // takes the record the list stands on
     acceptChanges(f);
     ASSERT_TRUE(f.runScreen([] { maint::ESOFTWRE(maint::EditMode::Change, ""); })) << c.stored;
@@ -271,11 +274,11 @@ TEST(SoftwareLookupTest, ACodeOnlyBegunByAnotherOneIsNotOnFile) {
   onFirstRecord();
   pickField(f, 4);
   f.keys().type("do").press(key::Enter);
-  f.keys().press(key::Esc);      // leave the list
-  f.keys().type("N");            // Not on file. Add it?
-  f.keys().press(key::Enter);    // field 4 again (WP), unchanged
-  f.keys().press(key::Enter);    // the list on WP
-  f.keys().press(key::Esc);      // nothing changed: no question
+  f.keys().press(key::Esc);    // leave the list
+  f.keys().type("N");          // Not on file. Add it?
+  f.keys().press(key::Enter);  // field 4 again (WP), unchanged
+  f.keys().press(key::Enter);  // the list on WP
+  f.keys().press(key::Esc);    // nothing changed: no question
   ASSERT_TRUE(f.runScreen([] { maint::ESOFTWRE(maint::EditMode::Change, ""); }));
   EXPECT_TRUE(f.saw("Not on file. Add it?"));
   EXPECT_FALSE(f.sh.sound.played.empty());
@@ -409,7 +412,8 @@ TEST(SoftwareBrowseTest, AfterAWriteInProgramTypeOrderTheBrowseResumesInThatOrde
 
 TEST(SoftwareBrowseTest, DeleteAsksAndRemovesTheRecord) {
   DataFixture f;
-  f.add("softwre", {{{"sys_no", T("SYS1")}, {"prodname", T("Alpha")}}, {{"sys_no", T("SYS1")}, {"prodname", T("Beta")}}});
+  f.add("softwre",
+        {{{"sys_no", T("SYS1")}, {"prodname", T("Alpha")}}, {{"sys_no", T("SYS1")}, {"prodname", T("Beta")}}});
   f.keys().press(key::Del).type("Y").press(key::Esc);
   ASSERT_TRUE(f.runScreen([] { maint::SOFTWRE("SYS1           "); }));
   EXPECT_TRUE(f.saw("O.K. to delete?"));

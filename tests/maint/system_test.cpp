@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "support/form_golden.h"
 #include "maint/system.h"
 #include "platform/keys.h"
 #include "screen/colour_string.h"
@@ -14,6 +13,7 @@
 #include "screen/settings.h"
 #include "store/file_access.h"
 #include "support/data_fixture.h"
+#include "support/form_golden.h"
 #include "table/engine.h"
 #include "table/field.h"
 
@@ -140,15 +140,21 @@ TEST(SystemScreen, RenamingASystemCarriesItsSoftwareAndHardwareAlong) {
   } cases[] = {
       // The new number begins with the old one; a system whose number begins with the old one
       // keeps its records.
-      {false, "abc", "abc2", {"ABC2", "abcd", "lone"}, {"ABC2|Word", "abcd|Draw", "ABC2|Calc"},
+      {false,
+       "abc",
+       "abc2",
+       {"ABC2", "abcd", "lone"},
+       {"ABC2|Word", "abcd|Draw", "ABC2|Calc"},
        {"ABC2|PC", "abcd|Mouse"}},
-      {true, "abc", "xyz", {"XYZ", "abcd", "lone"}, {"XYZ|Word", "abcd|Draw", "XYZ|Calc"},
-       {"XYZ|PC", "abcd|Mouse"}},
+      {true, "abc", "xyz", {"XYZ", "abcd", "lone"}, {"XYZ|Word", "abcd|Draw", "XYZ|Calc"}, {"XYZ|PC", "abcd|Mouse"}},
       // The number of another system: the screen takes it, and the records go with it.
-      {false, "abc", "abcd", {"ABCD", "abcd", "lone"}, {"ABCD|Word", "abcd|Draw", "ABCD|Calc"},
+      {false,
+       "abc",
+       "abcd",
+       {"ABCD", "abcd", "lone"},
+       {"ABCD|Word", "abcd|Draw", "ABCD|Calc"},
        {"ABCD|PC", "abcd|Mouse"}},
-      {true, "lone", "solo", {"abc", "abcd", "SOLO"}, {"abc|Word", "abcd|Draw", "abc|Calc"},
-       {"abc|PC", "abcd|Mouse"}},
+      {true, "lone", "solo", {"abc", "abcd", "SOLO"}, {"abc|Word", "abcd|Draw", "abc|Calc"}, {"abc|PC", "abcd|Mouse"}},
   };
   for (const Case& c : cases) {
     DataFixture f;
@@ -202,10 +208,10 @@ TEST(SystemBrowse, DeletingASystemThatOwnsRecordsIsRefused) {
 TEST(SystemBrowse, TheOrderChosenInTheBrowseStaysAfterAChange) {
   DataFixture f;
   f.add("system", {{{"sys_no", text("a1")}, {"name", text("Zed")}}, {{"sys_no", text("b2")}, {"name", text("Amy")}}});
-  f.keys().press(key::F10).press(key::End).press(key::Enter);  // "Select Key": the name
+  f.keys().press(key::F10).press(key::End).press(key::Enter);   // "Select Key": the name
   f.keys().press(key::Home).press(key::Enter).press(key::Esc);  // changes nothing in Amy's system
   f.keys().press(key::Home);
-  EXPECT_FALSE(f.runScreen([] { maint::SYSTEM(); }));            // the browse waits again
+  EXPECT_FALSE(f.runScreen([] { maint::SYSTEM(); }));  // the browse waits again
   // The first browse's record rows start at row 10.
   EXPECT_NE(f.row(10).find("b2"), std::string::npos) << f.row(10);
   EXPECT_NE(f.row(11).find("a1"), std::string::npos) << f.row(11);
@@ -249,7 +255,8 @@ TEST(SystemScreen, FormIsDrawnAsItsGoldenInTheFormColours) {
   const auto standard = screen::attrOf(s.text(screen::slot::StandardColour));
   for (int r : {3, 7, 15})
     for (int c : {4, 40, 74}) EXPECT_EQ(f.attr(r, c), frame) << r << "," << c;
-  for (auto [r, c] : {std::pair{2, 30}, {4, 6}, {12, 29}, {13, 41}, {16, 6}}) EXPECT_EQ(f.attr(r, c), message) << r << "," << c;
+  for (auto [r, c] : {std::pair{2, 30}, {4, 6}, {12, 29}, {13, 41}, {16, 6}})
+    EXPECT_EQ(f.attr(r, c), message) << r << "," << c;
   for (auto [r, c] : {std::pair{4, 21}, {4, 24}, {12, 37}, {13, 24}, {13, 50}, {16, 24}})
     EXPECT_EQ(f.attr(r, c), standard) << r << "," << c;
 }

@@ -12,7 +12,6 @@
 namespace kv::test {
 namespace {
 
-
 TEST(WriteFailure, ANewRecordIsStoredWholeOrNotAtAll) {
   const int failedRuns = eachFailingWrite(40, [](DataFixture& f, const FaultFileSystem& faults) {
     f.keys().press(key::Enter).type("Words").press(key::Enter).press('A');

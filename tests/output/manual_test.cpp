@@ -20,7 +20,9 @@ constexpr const char* kMissing = "The manual MANUAL.TXT is not there";
 
 // Page breaks, printer codes, an end-of-file mark and box characters: all must reach the printer
 // as they are stored.
-const std::string kHere = "HERE MANUAL\r\n\x1b" "E\xC9\xCD\xBB\r\n\fpage two\x1a\r\n";
+const std::string kHere =
+    "HERE MANUAL\r\n\x1b"
+    "E\xC9\xCD\xBB\r\n\fpage two\x1a\r\n";
 const std::string kBeside = "BESIDE MANUAL\r\nsecond line\r\n";
 
 TEST(Manual, ShownAndPrintedUnchangedFromWhereItIsFoundElseAMessage) {

@@ -77,8 +77,7 @@ TEST(OutputFile, PdfReadsBackAsThePrintedLinesOnePagePerFormFeed) {
   EXPECT_TRUE(h.printer.log.empty());  // the printer saw nothing
   const std::string text = commandOutput("pdftotext -layout report.pdf -");
   EXPECT_EQ(lines(text), (std::vector<std::string>{"          Software List", "SYS-001   Word Processor   5.0",
-                                                   "SYS-002   Spreadsheet    2.1", "Page two",
-                                                   kWide, "Total: 2"}))
+                                                   "SYS-002   Spreadsheet    2.1", "Page two", kWide, "Total: 2"}))
       << text;
   const std::string info = commandOutput("pdfinfo report.pdf");
   EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
@@ -162,7 +161,9 @@ void printBoxes(const output::PrinterConfig& c) {
   screen::ZPUTOUT(1, 4, "\xB3 \xE0\xE1\xE3 \xB3 \xEA \xB3   M\x81ller  \xB0\xB1\xB2\xDB");
   screen::ZPUTOUT(2, 4, "\xC0\xC4\xC4\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xD9");
   screen::pageEject();
-  screen::ZPUTOUT(0, 0, "\xC9\xCD\xCD\xBB \xF1 9.50 \xF8" "C");
+  screen::ZPUTOUT(0, 0,
+                  "\xC9\xCD\xCD\xBB \xF1 9.50 \xF8"
+                  "C");
 }
 
 TEST(OutputFile, PdfEmbedsAUnicodeFontAndReadsAsTheTextFileDoes) {
@@ -182,8 +183,8 @@ TEST(OutputFile, PdfEmbedsAUnicodeFontAndReadsAsTheTextFileDoes) {
   }
   EXPECT_EQ(read, lines(readWhole("boxes.txt"))) << text;
   for (const char* piece : {"\u250c\u2500\u2500\u2500\u2500\u2500\u252c\u2500\u2500\u2500\u2510",
-                            "\u2502 \u03b1\u00df\u03c0 \u2502 \u03a9 \u2502", "M\u00fcller",
-                            "\u2591\u2592\u2593\u2588", "\u2554\u2550\u2550\u2557 \u00b1 9.50 \u00b0C"})
+                            "\u2502 \u03b1\u00df\u03c0 \u2502 \u03a9 \u2502", "M\u00fcller", "\u2591\u2592\u2593\u2588",
+                            "\u2554\u2550\u2550\u2557 \u00b1 9.50 \u00b0C"})
     EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
 
   // The font is in the file, with its Unicode map.
@@ -227,7 +228,9 @@ TEST(PdfPages, ThePaperIsTheSystemsOrA4) {
 }
 
 TEST(PdfPages, OverprintFormFeedsAndControls) {
-  const auto pages = output::printedPages("ab\rX\r\n\x1b" "E\tc\f\f");
+  const auto pages = output::printedPages(
+      "ab\rX\r\n\x1b"
+      "E\tc\f\f");
   ASSERT_EQ(pages.size(), 3u);
   EXPECT_EQ(pages[0], (std::vector<std::string>{"Xb", "E c"}));
   EXPECT_TRUE(pages[1].empty());

@@ -143,12 +143,15 @@ TEST(SetPrinterEditor, TheOutputFileIsANameInsideTheDataFolder) {
 TEST(SetPrinter, DeletingAConfigurationStoredReportsUseWarnsFirst) {
   DataFixture f;
   for (const char* title : {"Costs", "Warranties"})
-    f.add("apireps", {{{"program", Value("KOVA")}, {"filename", Value("softwre")}, {"title", Value(title)},
-                       {"identity", Value(std::string("2026010112:00:0") + title[0])}, {"pcno", Value("hp")}}});
+    f.add("apireps", {{{"program", Value("KOVA")},
+                       {"filename", Value("softwre")},
+                       {"title", Value(title)},
+                       {"identity", Value(std::string("2026010112:00:0") + title[0])},
+                       {"pcno", Value("hp")}}});
   // The list in identifier order: CIT, HP, IBM, OTC.
-  f.keys().press(key::Down).press(key::Del).press('N');   // HP, used: kept
-  f.keys().press(key::Del).press('Y');                    // HP again: deleted
-  f.keys().press(key::Del).press('Y');                    // the one before it (CIT), unused
+  f.keys().press(key::Down).press(key::Del).press('N');  // HP, used: kept
+  f.keys().press(key::Del).press('Y');                   // HP again: deleted
+  f.keys().press(key::Del).press('Y');                   // the one before it (CIT), unused
   f.keys().press(key::Esc);
   ASSERT_TRUE(f.runScreen([] { output::SETPRN(); }));
   EXPECT_TRUE(f.saw("2 stored reports print through HP. Delete it anyway?"));
@@ -262,7 +265,7 @@ TEST(SystemParameters, AConfigurationAddedAtF6IsStoredInCapitalsAndListedAtOnce)
   f.keys().press(key::Enter).type("Laser").press(key::Enter).press('0').press(key::Enter);
   f.keys().press(key::Enter).press(key::Enter).press(key::PgDn).press('A');
   f.keys().press(key::Esc).press('C');  // System Parameters: nothing kept
-  f.keys().after(1).press(key::Esc);   // leaves the list, once it is shown again
+  f.keys().after(1).press(key::Esc);    // leaves the list, once it is shown again
   std::vector<std::string> listed;
   f.sh.terminal.onPresent = [&](const platform::ScreenBuffer& b) {
     if (f.keys().keysLeft() != 1) return;  // the list, back from F6, waits for the last Esc
@@ -275,9 +278,15 @@ TEST(SystemParameters, AConfigurationAddedAtF6IsStoredInCapitalsAndListedAtOnce)
   const std::vector<std::string> rows = rowsOf(f, "prnlist", {"pcno", "prnname"});
   EXPECT_NE(std::find(rows.begin(), rows.end(), "LSR|Laser"), rows.end());
   EXPECT_EQ(std::find(rows.begin(), rows.end(), "lsr|Laser"), rows.end());
-  EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [](const std::string& r) {
-    return r.find("LSR") != std::string::npos && r.find("Laser") != std::string::npos;
-  })) << "the list does not show the new configuration:\n" << [&] { std::string s; for (auto& r : listed) s += r + "\n"; return s; }();
+  EXPECT_TRUE(std::any_of(
+      listed.begin(), listed.end(),
+      [](const std::string& r) { return r.find("LSR") != std::string::npos && r.find("Laser") != std::string::npos; }))
+      << "the list does not show the new configuration:\n"
+      << [&] {
+           std::string s;
+           for (auto& r : listed) s += r + "\n";
+           return s;
+         }();
 }
 
 TEST(SystemParameters, PutsBackTheScreenAndCursorItInterrupted) {

@@ -37,7 +37,10 @@ TEST(RoutedQueue, JobArrivesByteForByteWithItsControlStrings) {
     screen::ZPUTOUT(1, 0, "Line \xB3 two");
     screen::pageEject();
   }
-  EXPECT_EQ(h.server.nextJob(), "\x1b" "E\x1b(s16.66H  SYS-001\r\nLine \xB3 two\f\x1b" "E");
+  EXPECT_EQ(h.server.nextJob(),
+            "\x1b"
+            "E\x1b(s16.66H  SYS-001\r\nLine \xB3 two\f\x1b"
+            "E");
   EXPECT_EQ(screen::output().lastWhere.rfind("queue ready, job ", 0), 0u) << screen::output().lastWhere;
   EXPECT_NE(h.rowTrimmed(23).find("Output went to queue ready, job "), std::string::npos);
 }
@@ -63,7 +66,9 @@ TEST(RoutedQueue, StoppedQueueAbortPrintsNothingIgnorePrintsAnyway) {
   }
   EXPECT_EQ(h.seen.size(), 2u);
   // The message line has room for 77 characters of it.
-  EXPECT_TRUE(h.sawAtWait(std::string("Network printer number2 is not ready. A=Abort, I=Ignore, any other key to try again").substr(0, 77)));
+  EXPECT_TRUE(
+      h.sawAtWait(std::string("Network printer number2 is not ready. A=Abort, I=Ignore, any other key to try again")
+                      .substr(0, 77)));
   EXPECT_TRUE(h.sawAtWait("queue stopped is stopped"));
   EXPECT_EQ(h.server.jobsIn("stopped"), 0);
   EXPECT_FALSE(screen::output().capture);
@@ -121,7 +126,9 @@ TEST(PrintFile, WholeFileGoesUnchangedToTheLocalPrinter) {
   QueueFixture h;
   ASSERT_TRUE(h.server.started()) << h.server.why();
   h.env["KOVASTO_PRINTER"] = "ready";
-  const std::string manual = "KOVASTO MANUAL\r\n\x1b" "E\xC9\xCD\xBB\r\n\f";
+  const std::string manual =
+      "KOVASTO MANUAL\r\n\x1b"
+      "E\xC9\xCD\xBB\r\n\f";
   std::ofstream("MANUAL.TXT", std::ios::binary) << manual;
   EXPECT_TRUE(output::printFileUnchanged("MANUAL.TXT"));
   EXPECT_EQ(h.server.nextJob(), manual);

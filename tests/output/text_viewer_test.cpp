@@ -20,8 +20,8 @@ namespace {
 using test::ShellFixture;
 
 // Viewer key codes used here.
-constexpr int kUp = 5, kDown = 24, kPgUp = 18, kPgDn = 3, kLeft = 19, kRight = 4, kCtrlRight = 6,
-              kHome = 210, kEnd = 211, kTop = 132, kBottom = 172;
+constexpr int kUp = 5, kDown = 24, kPgUp = 18, kPgDn = 3, kLeft = 19, kRight = 4, kCtrlRight = 6, kHome = 210,
+              kEnd = 211, kTop = 132, kBottom = 172;
 
 struct ViewerFixture : ShellFixture {
   std::string file(const std::string& name, const std::string& bytes) {
@@ -164,12 +164,22 @@ TEST(TextViewer, RandomMovesAlwaysShowTheRightLinesWithOneBuffer) {
 TEST(TextViewer, CtrlPgDnStopsWhereDownStops) {
   const std::string half(32, 'h');
   const std::string cases[] = {
-      "a\r\nbb\r\nccc\r\ndddd\r\n",  "a\r\nb\r\nc\r\nlast",         "\r\n\r\n\r\nx\r\n\r\n",
-      "a\rb\r\nc\n\rd\r",            half + "\r\ny\r\nz\r", "y\r\n" + half + "\r\n",
-      "a\r\n" + std::string(50, 'q'), "a\r\n" + std::string(40, 'q') + "\r\nb\r\nc\r\n",
-      std::string(64, 'q'),          "one\r\ntwo",                 "\r",
-      "",                            "a\nb\nc\nd\ne\n",             "a\n\fb\r\n\fc\n\n",
-      "\f\f\f\f",                    "a\n" + std::string(40, 'q') + "\nb\n",
+      "a\r\nbb\r\nccc\r\ndddd\r\n",
+      "a\r\nb\r\nc\r\nlast",
+      "\r\n\r\n\r\nx\r\n\r\n",
+      "a\rb\r\nc\n\rd\r",
+      half + "\r\ny\r\nz\r",
+      "y\r\n" + half + "\r\n",
+      "a\r\n" + std::string(50, 'q'),
+      "a\r\n" + std::string(40, 'q') + "\r\nb\r\nc\r\n",
+      std::string(64, 'q'),
+      "one\r\ntwo",
+      "\r",
+      "",
+      "a\nb\nc\nd\ne\n",
+      "a\n\fb\r\n\fc\n\n",
+      "\f\f\f\f",
+      "a\n" + std::string(40, 'q') + "\nb\n",
   };
   ViewerFixture f;
   for (const bool browse : {true, false}) {
@@ -196,9 +206,9 @@ TEST(TextViewer, CtrlPgDnStopsWhereDownStops) {
 
 // The rows the window should show, worked out from the file and where the engine's buffer and
 // top line are: the lines from the top line on as the buffer holds them (a line ends at a CR and
-// a line feed after it, at a line feed alone or at a form feed; an overlong line is cut into pieces of half the buffer; a line not
-// complete in a buffer short of the end of the file shows blank from there), cut to the window,
-// a NUL shown as a blank.
+// a line feed after it, at a line feed alone or at a form feed; an overlong line is cut into pieces of half the buffer;
+// a line not complete in a buffer short of the end of the file shows blank from there), cut to the window, a NUL shown
+// as a blank.
 std::vector<std::string> expectedRows(const std::string& text, const DisplayEngine& e, int rows, int maxLine) {
   const std::string buf = text.substr(e.bufferOffset(), e.bufferBytes());
   const int len = static_cast<int>(buf.size()), piece = static_cast<int>(e.bufferBytes()) / 2;
@@ -209,18 +219,19 @@ std::vector<std::string> expectedRows(const std::string& text, const DisplayEngi
     std::string row;
     if (s >= 0 && s < len) {
       int end = s;
-      const auto endsLine = [&](int i) { return std::string_view("\r\n\f").find(buf[static_cast<std::size_t>(i)]) != std::string_view::npos; };
+      const auto endsLine = [&](int i) {
+        return std::string_view("\r\n\f").find(buf[static_cast<std::size_t>(i)]) != std::string_view::npos;
+      };
       while (end < std::min(len, s + piece) && !endsLine(end)) ++end;
       int next = -1;
-      if (end < len && endsLine(end) && buf[static_cast<std::size_t>(end)] != '\r')
-        next = end + 1;
+      if (end < len && endsLine(end) && buf[static_cast<std::size_t>(end)] != '\r') next = end + 1;
       else if (end < len && buf[static_cast<std::size_t>(end)] == '\r')
         next = end + 1 < len ? end + 1 + (buf[static_cast<std::size_t>(end) + 1] == '\n') : holdsEnd ? end + 1 : -1;
-      else
-        next = end - s >= piece ? end : holdsEnd ? len : -1;
+      else next = end - s >= piece ? end : holdsEnd ? len : -1;
       if (next >= 0 || holdsEnd) {
         const int from = s + e.horizontalOffset(), to = std::min(end, s + maxLine + 1);
-        if (from < to) row = buf.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(std::min(80, to - from)));
+        if (from < to)
+          row = buf.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(std::min(80, to - from)));
         std::replace(row.begin(), row.end(), '\0', ' ');
       }
       s = next;
@@ -259,7 +270,8 @@ TEST(TextViewer, OddLinesAcrossReloadsDrawAsTheBufferHoldsThem) {
       f.press(k);
       const std::vector<std::string> want = expectedRows(text, f.engine, 22, 120);
       for (int r = 0; r < 22; ++r)
-        ASSERT_EQ(f.shown(1 + r), want[static_cast<std::size_t>(r)]) << "row " << r + 1 << " after key " << k << " at step " << step;
+        ASSERT_EQ(f.shown(1 + r), want[static_cast<std::size_t>(r)])
+            << "row " << r + 1 << " after key " << k << " at step " << step;
     }
   }
 }
@@ -371,12 +383,11 @@ TEST(TextViewer, ExtendedKeysEndTheDisplayWhenTheyAreExitKeys) {
   struct Case {
     int key, code;
   } const cases[] = {
-      {key::F1, 141},           {key::F2, 142},           {key::F9, 149},           {key::F10, 140},
-      {key::ctrlFn(1), 160},    {key::ctrlFn(2), 161},    {key::ctrlFn(9), 168},    {key::ctrlFn(10), 169},
-      {key::altFn(1), 151},     {key::altFn(2), 152},     {key::altFn(9), 159},     {key::altFn(10), 150},
-      {key::alt('q'), 200},     {key::alt('m'), 196},     {key::alt('1'), 176},     {key::alt('8'), 183},
-      {key::alt('9'), 128},     {key::alt('0'), 129},     {key::alt('-'), 130},     {key::alt('='), 131},
-      {key::CtrlHome, 171},     {key::CtrlEnd, 170},      {key::Ins, 22},           {key::Del, 7},
+      {key::F1, 141},        {key::F2, 142},        {key::F9, 149},         {key::F10, 140},      {key::ctrlFn(1), 160},
+      {key::ctrlFn(2), 161}, {key::ctrlFn(9), 168}, {key::ctrlFn(10), 169}, {key::altFn(1), 151}, {key::altFn(2), 152},
+      {key::altFn(9), 159},  {key::altFn(10), 150}, {key::alt('q'), 200},   {key::alt('m'), 196}, {key::alt('1'), 176},
+      {key::alt('8'), 183},  {key::alt('9'), 128},  {key::alt('0'), 129},   {key::alt('-'), 130}, {key::alt('='), 131},
+      {key::CtrlHome, 171},  {key::CtrlEnd, 170},   {key::Ins, 22},         {key::Del, 7},
   };
   ViewerFixture f;
   const std::string path = f.file("keys.txt", numbered(5));

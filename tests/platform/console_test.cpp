@@ -10,7 +10,9 @@ TEST(ScreenBuffer, SaveAndRestoreClipToTheScreen) {
   ScreenBuffer buf;
   buf.write(24, 78, "ab", 0x1E);
   std::string image = buf.save(24, 78, 25, 81);  // runs off the bottom and the right
-  EXPECT_EQ(image, std::string("a\x1E" "b\x1E", 4));
+  EXPECT_EQ(image, std::string("a\x1E"
+                               "b\x1E",
+                               4));
   buf.clear(7);
   buf.restore(24, 78, 25, 81, image);
   EXPECT_EQ(buf.at(24, 78).ch, 'a');

@@ -28,10 +28,9 @@ TEST(Cp437, KnownCharacters) {
   struct {
     std::uint8_t byte;
     char32_t glyph;
-  } cases[] = {{0x01, U'☺'}, {0x10, U'►'}, {0x11, U'◄'}, {0x18, U'↑'}, {0x19, U'↓'},
-               {0x1E, U'▲'}, {0x1F, U'▼'}, {0x7F, U'⌂'}, {0x82, U'é'}, {0xB1, U'▒'},
-               {0xB3, U'│'}, {0xC4, U'─'}, {0xC9, U'╔'}, {0xDB, U'█'}, {0xE1, U'ß'},
-               {0xFB, U'√'}, {0xFE, U'■'}, {0xFF, 0xA0}};
+  } cases[] = {{0x01, U'☺'}, {0x10, U'►'}, {0x11, U'◄'}, {0x18, U'↑'}, {0x19, U'↓'}, {0x1E, U'▲'},
+               {0x1F, U'▼'}, {0x7F, U'⌂'}, {0x82, U'é'}, {0xB1, U'▒'}, {0xB3, U'│'}, {0xC4, U'─'},
+               {0xC9, U'╔'}, {0xDB, U'█'}, {0xE1, U'ß'}, {0xFB, U'√'}, {0xFE, U'■'}, {0xFF, 0xA0}};
   for (auto c : cases) EXPECT_EQ(cp437Glyph(c.byte), c.glyph) << int(c.byte);
   EXPECT_EQ(cp437ToUnicode(0x0A), U'\n');  // a text file keeps its line breaks
   EXPECT_EQ(unicodeToCp437(U'β'), 0xE1);   // the usual stand-in for the sharp s

@@ -66,31 +66,42 @@ const Case kCases[] = {
     // Function keys in their several spellings.
     {"f1-f4 as SS3", {"\x1bOP\x1bOQ\x1bOR\x1bOS"}, {key::F1, key::F2, key::F3, key::F4}},
     {"f1-f5 as tilde", {"\x1b[11~\x1b[12~\x1b[15~"}, {key::F1, key::F2, key::F5}},
-    {"f6-f12", {"\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~"},
+    {"f6-f12",
+     {"\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~"},
      {key::F6, key::F7, key::F8, key::F9, key::F10, key::F11, key::F12}},
     {"console f1-f5", {"\x1b[[A\x1b[[E"}, {key::F1, key::F5}},
     {"shifted f1 is f1", {"\x1b[1;2P"}, {key::F1}},
-    {"ctrl and alt function keys", {"\x1b[1;5P\x1b[11;5~\x1b[21;5~\x1b[1;3P\x1b[15;3~\x1b[21;3~\x1b[1;7S"},
+    {"ctrl and alt function keys",
+     {"\x1b[1;5P\x1b[11;5~\x1b[21;5~\x1b[1;3P\x1b[15;3~\x1b[21;3~\x1b[1;7S"},
      {key::ctrlFn(1), key::ctrlFn(1), key::ctrlFn(10), key::altFn(1), key::altFn(5), key::altFn(10), key::ctrlFn(4)}},
     // Navigation, with and without Ctrl.
-    {"arrows normal and application", {"\x1b[A\x1b[B\x1b[D\x1b[C\x1bOA\x1bOD"},
+    {"arrows normal and application",
+     {"\x1b[A\x1b[B\x1b[D\x1b[C\x1bOA\x1bOD"},
      {key::Up, key::Down, key::Left, key::Right, key::Up, key::Left}},
-    {"home end in three spellings", {"\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~"},
+    {"home end in three spellings",
+     {"\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~"},
      {key::Home, key::End, key::Home, key::End, key::Home, key::End, key::Home, key::End}},
     {"ins del pgup pgdn", {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~"}, {key::Ins, key::Del, key::PgUp, key::PgDn}},
-    {"ctrl arrows", {"\x1b[1;5A\x1b[1;5B\x1b[1;5D\x1b[1;5C"},
+    {"ctrl arrows",
+     {"\x1b[1;5A\x1b[1;5B\x1b[1;5D\x1b[1;5C"},
      {key::CtrlUp, key::CtrlDown, key::CtrlLeft, key::CtrlRight}},
-    {"ctrl home end pgup pgdn", {"\x1b[1;5H\x1b[1;5F\x1b[5;5~\x1b[6;5~"},
+    {"ctrl home end pgup pgdn",
+     {"\x1b[1;5H\x1b[1;5F\x1b[5;5~\x1b[6;5~"},
      {key::CtrlHome, key::CtrlEnd, key::CtrlPgUp, key::CtrlPgDn}},
     {"ctrl with shift still ctrl; shift alone plain", {"\x1b[1;6A\x1b[1;2A"}, {key::CtrlUp, key::Up}},
-    {"rxvt ctrl forms", {"\x1bOa\x1bOd\x1b[5^\x1b[7^"},
-     {key::CtrlUp, key::CtrlLeft, key::CtrlPgUp, key::CtrlHome}},
+    {"rxvt ctrl forms", {"\x1bOa\x1bOd\x1b[5^\x1b[7^"}, {key::CtrlUp, key::CtrlLeft, key::CtrlPgUp, key::CtrlHome}},
     {"shift-tab and keypad enter", {"\x1b[Z\x1bOM"}, {key::ShiftTab, key::Enter}},
     // Alt keys.
-    {"alt letters by ESC prefix", {"\x1bw\x1bX\x1bi\x1b" "E"},
+    {"alt letters by ESC prefix",
+     {"\x1bw\x1bX\x1bi\x1b"
+      "E"},
      {key::alt('w'), key::alt('x'), key::alt('i'), key::alt('e')}},
     {"alt-w alt-x codes", {"\x1bw\x1bx"}, {273, 301}},
-    {"alt digits", {"\x1b" "1\x1b" "0"}, {key::alt('1'), key::alt('0')}},
+    {"alt digits",
+     {"\x1b"
+      "1\x1b"
+      "0"},
+     {key::alt('1'), key::alt('0')}},
     {"alt minus and equals", {"\x1b-\x1b=\xad"}, {386, 387, 386}},
     {"alt letters as meta bytes", {"\xf7\xe5"}, {key::alt('w'), key::alt('e')}},
     {"alt-o is ESC O then a pause", {"\x1bO", kPause, "x"}, {key::alt('o'), 'x'}},
@@ -116,16 +127,18 @@ const Case kCases[] = {
     {"characters of the control range dropped", {"§¶☺a"}, {'a'}},
     {"invalid utf-8 dropped", {"\xe2\x94(", "\xed\xa0\x80", "\xe0\x80\xaf", "b"}, {'(', 'b'}},
     {"a lone lead byte is a meta byte", {"\xc3("}, {key::alt('c'), '('}},
-    {"lone continuation byte is no alt key", {"\x80" "a"}, {'a'}},
+    {"lone continuation byte is no alt key",
+     {"\x80"
+      "a"},
+     {'a'}},
 };
 
-INSTANTIATE_TEST_SUITE_P(All, KeyDecoderCases, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& ch : n)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(All, KeyDecoderCases, ::testing::ValuesIn(kCases), [](const auto& info) {
+  std::string n = info.param.name;
+  for (char& ch : n)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return n;
+});
 
 TEST(KeyDecoder, PendingUntilComplete) {
   KeyDecoder d;
@@ -152,7 +165,10 @@ KeyDecoder::SingleByteSet latin1() {
 TEST(KeyDecoder, ASingleByteTerminalTypesItsOwnCharacters) {
   KeyDecoder d;
   d.setSingleByteSet(latin1());
-  d.feed("J\xE4rvinen \xA7\xD7" "\x1b" "a\xE9");
+  d.feed(
+      "J\xE4rvinen \xA7\xD7"
+      "\x1b"
+      "a\xE9");
   std::vector<int> keys;
   d.flush();
   while (auto k = d.next()) keys.push_back(*k);
@@ -165,9 +181,9 @@ TEST(KeyDecoder, ASingleByteTerminalTypesItsOwnCharacters) {
 // UTF-8 locales give none.
 TEST(KeyDecoder, TheLocalesSingleByteSetIsRead) {
   test::TempDir dir;
-  const std::string build = "localedef -i de_DE -f ISO-8859-1 " + dir.file("de_DE.ISO-8859-1") + " 2>" + dir.file("log");
-  if (std::system(build.c_str()) != 0)
-    GTEST_SKIP() << "localedef cannot build a Latin-1 locale here";
+  const std::string build =
+      "localedef -i de_DE -f ISO-8859-1 " + dir.file("de_DE.ISO-8859-1") + " 2>" + dir.file("log");
+  if (std::system(build.c_str()) != 0) GTEST_SKIP() << "localedef cannot build a Latin-1 locale here";
   const std::string before = std::setlocale(LC_CTYPE, nullptr);
   const char* oldPath = std::getenv("LOCPATH");
   const std::string keptPath = oldPath ? oldPath : "";

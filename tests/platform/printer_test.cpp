@@ -78,7 +78,9 @@ TEST(FolderPrinter, OneWholeFilePerJobAndNothingForAnAbandonedOne) {
   }
   {
     auto job = platform::openFolderJob(folder, JobOptions{}, &error);
-    ASSERT_TRUE(job->write("\x1b" "E raw"));
+    ASSERT_TRUE(
+        job->write("\x1b"
+                   "E raw"));
     ASSERT_TRUE(job->finish(&where2));
   }
   {
@@ -88,7 +90,9 @@ TEST(FolderPrinter, OneWholeFilePerJobAndNothingForAnAbandonedOne) {
   EXPECT_NE(where1, where2);
   EXPECT_EQ(filesIn("printout").size(), 2u);
   EXPECT_EQ(readWhole(where1), "Total \u2500\u2500 42\r\n\f");  // plain text as UTF-8
-  EXPECT_EQ(readWhole(where2), "\x1b" "E raw");
+  EXPECT_EQ(readWhole(where2),
+            "\x1b"
+            "E raw");
   EXPECT_EQ(where1.substr(where1.size() - 4), ".txt");
 
   const Destination missing{Kind::Folder, "nowhere/", false};

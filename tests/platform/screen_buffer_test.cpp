@@ -14,9 +14,18 @@ TEST(ScreenBuffer, WriteClipsAtBothEdgesAndKeepsTheCellsAround) {
   struct Case {
     int col;
     std::string text;
-  } cases[] = {{0, "A"}, {3, "exactly8"}, {10, "seventeen letters"}, {-5, "left of the screen"},
-               {70, "past the right edge"}, {79, "Z"}, {80, "gone"}, {-30, "short"}, {0, std::string(80, 'x')},
-               {5, std::string(33, '\xDB')}, {2, "fifteen letters"}, {64, "sixteen letters!"}};
+  } cases[] = {{0, "A"},
+               {3, "exactly8"},
+               {10, "seventeen letters"},
+               {-5, "left of the screen"},
+               {70, "past the right edge"},
+               {79, "Z"},
+               {80, "gone"},
+               {-30, "short"},
+               {0, std::string(80, 'x')},
+               {5, std::string(33, '\xDB')},
+               {2, "fifteen letters"},
+               {64, "sixteen letters!"}};
   for (const Case& c : cases) {
     platform::ScreenBuffer b;
     b.clear(0x07);

@@ -26,12 +26,11 @@ std::vector<std::string> fullHeading(int page) {
 }
 
 const std::vector<std::string> kSoftwareHead = {
-    "", "Installed Software Products >>>", "",
-    "Product Name              Registration    TYP Versn  Vendor          ",
+    "", "Installed Software Products >>>", "", "Product Name              Registration    TYP Versn  Vendor          ",
     "========================= =============== === ====== =============== "};
-const std::vector<std::string> kHardwareHead = {
-    "", "Installed Hardware Products >>>", "", "Product                   Serial Number   Typ Vendor          ",
-    "========================= =============== === =============== "};
+const std::vector<std::string> kHardwareHead = {"", "Installed Hardware Products >>>", "",
+                                                "Product                   Serial Number   Typ Vendor          ",
+                                                "========================= =============== === =============== "};
 
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -77,19 +76,26 @@ std::vector<std::string> bareBlock(const std::string& sysNo) {
           row({{0, "Address......"}, {15, pad("", 40)}}),
           row(15, pad("", 40)),
           row({{0, "City........."}, {15, pad("", 30)}, {50, "ST...."}, {57, "  "}, {60, "ZIP..."}, {67, pad("", 10)}}),
-          row({{0, "Pri Phone...."}, {15, "(   )    -   0"}, {30, "   0"}, {40, "Sec Phone...."}, {55, "(   )    -   0"},
+          row({{0, "Pri Phone...."},
+               {15, "(   )    -   0"},
+               {30, "   0"},
+               {40, "Sec Phone...."},
+               {55, "(   )    -   0"},
                {70, "   0"}}),
           kDots};
 }
-
 
 std::vector<FieldValues> vendors(int count) {
   std::vector<FieldValues> out;
   for (int i = count; i >= 1; --i) {  // entered backwards: the directory sorts them
     const std::string n = std::to_string(100 + i).substr(1);
-    out.push_back({{"vendor", "V" + n}, {"vendname", "Vendor " + n}, {"vaddr1", n + " High St"},
-                   {"vcity", i == 1 ? "Llanfairpwllgwyngyllgoger" : "Town"}, {"vstate", "WA"},
-                   {"vzip", "1234567890"}, {"vphone", i == 19 ? 0.0 : 5550000000.0 + i}});
+    out.push_back({{"vendor", "V" + n},
+                   {"vendname", "Vendor " + n},
+                   {"vaddr1", n + " High St"},
+                   {"vcity", i == 1 ? "Llanfairpwllgwyngyllgoger" : "Town"},
+                   {"vstate", "WA"},
+                   {"vzip", "1234567890"},
+                   {"vphone", i == 19 ? 0.0 : 5550000000.0 + i}});
   }
   return out;
 }
@@ -207,25 +213,36 @@ const std::vector<Case> kCases = {
                                                    {"priext", 12},
                                                    {"secphone", 5559876543.0},
                                                    {"secext", 345}})});
-       f.data.add("hardwre", {{{"sys_no", "SYS1"}, {"prodname", "Laser printer"}, {"ser_no", "LP-1"},
-                               {"dtype", "PRN"}, {"vendor", "ACME"}}});
+       f.data.add("hardwre", {{{"sys_no", "SYS1"},
+                               {"prodname", "Laser printer"},
+                               {"ser_no", "LP-1"},
+                               {"dtype", "PRN"},
+                               {"vendor", "ACME"}}});
      },
      [] { reports::FRPT(); },
      [](const std::string& b) {
-       const std::vector<std::string> block = {
-           row({{0, "System......."}, {15, pad("SYS1", 15)}}),
-           row({{0, "Serial No...."}, {15, pad("SER-9", 15)}}),
-           row({{0, "Description.."}, {15, pad("Main server", 45)}}),
-           " ",
-           row({{0, "Name........."}, {15, pad("Ann Smith", 30)}}),
-           row({{0, "Address......"}, {15, pad("1 Main St", 40)}}),
-           row(15, pad("Floor 2", 40)),
-           row({{0, "City........."}, {15, pad("Springfield", 30)}, {50, "ST...."}, {57, "IL"}, {60, "ZIP..."},
-                {67, pad("62701", 10)}}),
-           row({{0, "Pri Phone...."}, {15, "(555) 123-4567"}, {30, "  12"}, {40, "Sec Phone...."},
-                {55, "(555) 987-6543"}, {70, " 345"}}),
-           kDots};
-       const std::string hw = row({{0, pad("Laser printer", 25)}, {26, pad("LP-1", 15)}, {42, "PRN"}, {46, pad("ACME", 15)}});
+       const std::vector<std::string> block = {row({{0, "System......."}, {15, pad("SYS1", 15)}}),
+                                               row({{0, "Serial No...."}, {15, pad("SER-9", 15)}}),
+                                               row({{0, "Description.."}, {15, pad("Main server", 45)}}),
+                                               " ",
+                                               row({{0, "Name........."}, {15, pad("Ann Smith", 30)}}),
+                                               row({{0, "Address......"}, {15, pad("1 Main St", 40)}}),
+                                               row(15, pad("Floor 2", 40)),
+                                               row({{0, "City........."},
+                                                    {15, pad("Springfield", 30)},
+                                                    {50, "ST...."},
+                                                    {57, "IL"},
+                                                    {60, "ZIP..."},
+                                                    {67, pad("62701", 10)}}),
+                                               row({{0, "Pri Phone...."},
+                                                    {15, "(555) 123-4567"},
+                                                    {30, "  12"},
+                                                    {40, "Sec Phone...."},
+                                                    {55, "(555) 987-6543"},
+                                                    {70, " 345"}}),
+                                               kDots};
+       const std::string hw =
+           row({{0, pad("Laser printer", 25)}, {26, pad("LP-1", 15)}, {42, "PRN"}, {46, pad("ACME", 15)}});
        EXPECT_EQ(b, page(fullHeading(1) + block + kSoftwareHead + std::vector<std::string>{kDots} + kHardwareHead +
                          std::vector<std::string>{hw}) +
                         "\r\n");
@@ -240,7 +257,8 @@ const std::vector<Case> kCases = {
      [] { reports::FRPT(); },
      [](const std::string& b) {
        std::vector<std::string> programs;
-       for (int i = 1; i <= 32; ++i) programs.push_back(softwareRow("Prog" + pad(std::to_string(1000 + i).substr(1), 3)));
+       for (int i = 1; i <= 32; ++i)
+         programs.push_back(softwareRow("Prog" + pad(std::to_string(1000 + i).substr(1), 3)));
        const std::string expected =
            page(fullHeading(1) + bareBlock("SYS1") + kSoftwareHead + programs) +
            page(fullHeading(2) + kSoftwareHead + std::vector<std::string>{kDots} + kHardwareHead +
@@ -271,7 +289,8 @@ const std::vector<Case> kCases = {
     {"HardwareOfAnUnknownSystemDoesNotHoldBackTheNextSystems",
      [](ReportFixture& f) {
        f.data.add("system", {systemRecord("SYS1"), systemRecord("SYS3")});
-       f.data.add("hardwre", {{{"sys_no", "SYS2"}, {"prodname", "Orphan"}}, {{"sys_no", "SYS3"}, {"prodname", "Tape"}}});
+       f.data.add("hardwre",
+                  {{{"sys_no", "SYS2"}, {"prodname", "Orphan"}}, {{"sys_no", "SYS3"}, {"prodname", "Tape"}}});
      },
      [] { reports::FRPT(); },
      [](const std::string& b) {
@@ -286,12 +305,8 @@ const std::vector<Case> kCases = {
      [](const std::string& b) {
        const std::string blanks(50, ' ');
        const std::vector<std::string> head = {
-           row(72, "Kovasto"),
-           row(45, "Software On All Systems Sorted by System ID and Product Name"),
-           row({{0, "Page No.     1"}, {134, kDate}}),
-           row(134, kTime),
-           "",
-           std::string(133, ' '),
+           row(72, "Kovasto"), row(45, "Software On All Systems Sorted by System ID and Product Name"),
+           row({{0, "Page No.     1"}, {134, kDate}}), row(134, kTime), "", std::string(133, ' '),
            // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): each heading row is one literal split in two
            "System                                    S/W S         Date    Warranty                 R Purchase Disk  "
            "                           ",
@@ -304,23 +319,36 @@ const std::vector<Case> kCases = {
 
     {"Levels80_96_170SelectLevel2",
      [](ReportFixture& f) {
-       f.setLevels({{"prnreset", "\\027E"}, {"prnlev1", "L1"}, {"prnw1", 80}, {"prnlev2", "\\027(s16.6H"},
-                    {"prnw2", 96}, {"prnlev3", "L3"}, {"prnw3", 170}});
+       f.setLevels({{"prnreset", "\\027E"},
+                    {"prnlev1", "L1"},
+                    {"prnw1", 80},
+                    {"prnlev2", "\\027(s16.6H"},
+                    {"prnw2", 96},
+                    {"prnlev3", "L3"},
+                    {"prnw3", 170}});
      },
      [] { reports::HWRPT("I"); },
      [](const std::string& b) {
        const Pages p = pagesOf(b);
-       EXPECT_EQ(p[0], (std::vector<std::string>{"", pad("\x1b" "E", 47), pad("\x1b(s16.6H", 47)}));
-       EXPECT_EQ(p[1].back(), pad("\x1b" "E", 47));
+       EXPECT_EQ(p[0], (std::vector<std::string>{"",
+                                                 pad("\x1b"
+                                                     "E",
+                                                     47),
+                                                 pad("\x1b(s16.6H", 47)}));
+       EXPECT_EQ(p[1].back(), pad("\x1b"
+                                  "E",
+                                  47));
      }},
     {"Levels80_96_137SelectLevel3",
      [](ReportFixture& f) {
-       f.setLevels({{"prnlev1", "L1"}, {"prnw1", 80}, {"prnlev2", "L2"}, {"prnw2", 96}, {"prnlev3", "L3"}, {"prnw3", 137}});
+       f.setLevels(
+           {{"prnlev1", "L1"}, {"prnw1", 80}, {"prnlev2", "L2"}, {"prnw2", 96}, {"prnlev3", "L3"}, {"prnw3", 137}});
      },
      [] { reports::HWRPT("I"); }, [](const std::string& b) { EXPECT_EQ(pagesOf(b)[0][2], pad("L3", 50)); }},
     {"Levels132_158_217SelectLevel2",
      [](ReportFixture& f) {
-       f.setLevels({{"prnlev1", "L1"}, {"prnw1", 132}, {"prnlev2", "L2"}, {"prnw2", 158}, {"prnlev3", "L3"}, {"prnw3", 217}});
+       f.setLevels(
+           {{"prnlev1", "L1"}, {"prnw1", 132}, {"prnlev2", "L2"}, {"prnw2", 158}, {"prnlev3", "L3"}, {"prnw3", 217}});
      },
      [] { reports::SWRPT("P"); }, [](const std::string& b) { EXPECT_EQ(pagesOf(b)[0][2], pad("L2", 50)); }},
 
@@ -336,21 +364,36 @@ const std::vector<Case> kCases = {
 
     {"SoftwareRowHasEveryColumnAndTheCommentOnOneLine",
      [](ReportFixture& f) {
-       f.data.add("softwre",
-                  {software("SYS1", "Editor",
-                            {{"reg_no", "R-1"}, {"ptype", "WP"}, {"swtype", "C"}, {"pversion", "5.1"},
-                             {"dtpurch", *values::Date::fromYmd(2024, 3, 9)}, {"support", "Phone"},
-                             {"regflag", "Y"}, {"scost", 1234.5}, {"dsksize", "20M"}, {"vendor", "ACME"},
-                             {"comments", "Site licence\r\nrenewed yearly"}})});
+       f.data.add("softwre", {software("SYS1", "Editor",
+                                       {{"reg_no", "R-1"},
+                                        {"ptype", "WP"},
+                                        {"swtype", "C"},
+                                        {"pversion", "5.1"},
+                                        {"dtpurch", *values::Date::fromYmd(2024, 3, 9)},
+                                        {"support", "Phone"},
+                                        {"regflag", "Y"},
+                                        {"scost", 1234.5},
+                                        {"dsksize", "20M"},
+                                        {"vendor", "ACME"},
+                                        {"comments", "Site licence\r\nrenewed yearly"}})});
      },
      [] { reports::SWRPT("I"); },
      [](const std::string& b) {
        const Pages p = pagesOf(b);
        ASSERT_EQ(p[1].size(), 1u + 9u + 1u + 2u);  // the row, the closing row, the reset line
-       EXPECT_EQ(p[1][10],
-                 row({{0, pad("SYS1", 15)}, {16, pad("Editor", 25)}, {42, "WP "}, {46, "C"}, {48, "5.1   "},
-                      {55, "03/09/24"}, {64, "  /  /  "}, {73, pad("Phone", 15)}, {89, "Y"}, {91, " 1234.50"},
-                      {100, "20M  "}, {106, pad("ACME", 15)}, {122, "Site licence renewed yearly"}}));
+       EXPECT_EQ(p[1][10], row({{0, pad("SYS1", 15)},
+                                {16, pad("Editor", 25)},
+                                {42, "WP "},
+                                {46, "C"},
+                                {48, "5.1   "},
+                                {55, "03/09/24"},
+                                {64, "  /  /  "},
+                                {73, pad("Phone", 15)},
+                                {89, "Y"},
+                                {91, " 1234.50"},
+                                {100, "20M  "},
+                                {106, pad("ACME", 15)},
+                                {122, "Site licence renewed yearly"}}));
      }},
 
     // Memos of several lines, hard and soft line ends, longer than the 28 columns left to them:
@@ -368,7 +411,8 @@ const std::vector<Case> kCases = {
        const Pages p = pagesOf(b);
        ASSERT_EQ(p.size(), 3u);
        EXPECT_EQ(p[1].size(), 1u + 9u + 47u);
-       const std::vector<std::string> shown = {"one two three four", "wrapped here and  end", "a very long first line of th"};
+       const std::vector<std::string> shown = {"one two three four", "wrapped here and  end",
+                                               "a very long first line of th"};
        for (std::size_t i = 0; i < 47; ++i) {
          const std::string& r = p[1][10 + i];
          ASSERT_EQ(r.size(), 122 + shown[i % 3].size()) << r;
@@ -410,7 +454,8 @@ const std::vector<Case> kCases = {
        rows.push_back("");
        EXPECT_EQ(p[3], rows);
        // The city line of 40 characters is overprinted by the column rule.
-       EXPECT_EQ(p[2][9], "Llanfairpwllgwyngyllgoger, WA 1234567890\r" + std::string(38, ' ') + "| Town, WA 1234567890");
+       EXPECT_EQ(p[2][9],
+                 "Llanfairpwllgwyngyllgoger, WA 1234567890\r" + std::string(38, ' ') + "| Town, WA 1234567890");
      }},
 };
 

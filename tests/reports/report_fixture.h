@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/data_fixture.h"
 #include "store/file_access.h"
+#include "support/data_fixture.h"
 
 namespace kv::test {
 

@@ -5,16 +5,16 @@
 #include <functional>
 
 #include "platform/keys.h"
-#include "screen/draw.h"
 #include "report_fixture.h"
-#include "table/field.h"
 #include "reports/full_report.h"
 #include "reports/list_reports.h"
 #include "reports/vendor_directory.h"
+#include "screen/draw.h"
 #include "store/data_path.h"
 #include "store/file_creation.h"
 #include "store/store_runtime.h"
 #include "support/headless_runtime.h"
+#include "table/field.h"
 
 namespace kv::test {
 namespace {
@@ -74,9 +74,10 @@ struct Blocked {
 
 TEST_F(Fixture, ATableThatCannotBeOrderedIsNamedAndNothingPrints) {
   someInventory(data);
-  for (const Blocked& c : {Blocked{"stat0b.kvx", reports::FRPT, "hardwre"}, Blocked{"stat0c.kvx", reports::FRPT, "system"},
-                           Blocked{"stat0a.kvx", [] { reports::SWRPT("P"); }, "softwre"},
-                           Blocked{"stat0a.kvx", reports::VENDIR, "vendor"}}) {
+  for (const Blocked& c :
+       {Blocked{"stat0b.kvx", reports::FRPT, "hardwre"}, Blocked{"stat0c.kvx", reports::FRPT, "system"},
+        Blocked{"stat0a.kvx", [] { reports::SWRPT("P"); }, "softwre"},
+        Blocked{"stat0a.kvx", reports::VENDIR, "vendor"}}) {
     fs::create_directory(c.in);
     data.keys().press(key::Enter);
     c.report();

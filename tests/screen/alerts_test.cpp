@@ -57,8 +57,7 @@ TEST(Alert, ShowsTheMessageInTheCurrentColourAndRestoresTheWholeLine) {
   const auto start = h.clock.nowMs();
   EXPECT_TRUE(ZALERT("Not on file. Add it?"));
   EXPECT_EQ(h.clock.nowMs() - start, 1000);
-  EXPECT_EQ(h.terminal.shown().rowText(23),
-            "##Not on file. Add it?" + std::string(57, ' ') + "#");
+  EXPECT_EQ(h.terminal.shown().rowText(23), "##Not on file. Add it?" + std::string(57, ' ') + "#");
   EXPECT_EQ(h.terminal.shown().attrAt(23, 2), standardAttr());
   EXPECT_EQ(h.row(23), std::string(80, '#'));
   EXPECT_EQ(h.sound.played, kAlertTones);

@@ -30,8 +30,7 @@ std::string shown(const Value& v) {
 }
 
 void expectSlots(const std::vector<SlotValue>& expected) {
-  for (const auto& e : expected)
-    EXPECT_EQ(shown(ZWINSTATIC(e.slot)), shown(e.value)) << "slot " << e.slot;
+  for (const auto& e : expected) EXPECT_EQ(shown(ZWINSTATIC(e.slot)), shown(e.value)) << "slot " << e.slot;
 }
 
 std::vector<Value> allSlots() {
@@ -62,7 +61,7 @@ TEST(Colours, DefaultCodeOnColourSetsEveryDerivedSlotAndReturnsThePreviousCode) 
   EXPECT_EQ(standardAttr(), 11);
   EXPECT_EQ(enhancedAttr(), 30);
   EXPECT_EQ(attrOf(ZWINSTATIC(slot::FlashColour).text()), 0x80 | 11);  // blinking
-  EXPECT_EQ(ZCOLORS(), "3;0>1<Y");  // no argument: only reads
+  EXPECT_EQ(ZCOLORS(), "3;0>1<Y");                                     // no argument: only reads
 }
 
 TEST(Colours, MonochromeAppliesTheFixedSetAndKeepsThePreviousExplodingFlag) {
@@ -169,8 +168,21 @@ TEST(Colours, RecolouringTakesTheFirstMatchingRoleAndKeepsOtherCells) {
   ZCOLORS("3;0>1<Y");  // normal 11, heading 12, highlight 30, frame 3, hl-frame 19, inactive 19
   rememberAttributes();
   ZCOLORS("107700N");  // normal 0x70, heading 0x70, highlight 0x07, frame 0x71, hl-frame 1, 1
-  const std::string image("a\x0B" "b\x0C" "c\x1E" "d\x03" "e\x13" "f\x4F", 12);
-  EXPECT_EQ(ZUPWIN(image), std::string("a\x70" "b\x70" "c\x07" "d\x71" "e\x01" "f\x4F", 12));
+  const std::string image(
+      "a\x0B"
+      "b\x0C"
+      "c\x1E"
+      "d\x03"
+      "e\x13"
+      "f\x4F",
+      12);
+  EXPECT_EQ(ZUPWIN(image), std::string("a\x70"
+                                       "b\x70"
+                                       "c\x07"
+                                       "d\x71"
+                                       "e\x01"
+                                       "f\x4F",
+                                       12));
 
   // Two roles with the same old attribute: the earlier role decides.
   h.screen.colour.previous = {5, 5, 5, 5, 5, 5};

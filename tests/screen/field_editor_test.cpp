@@ -1,6 +1,6 @@
+#include "screen/field_editor.h"
 #include "screen/edit_copies.h"
 #include "screen/editor_settings.h"
-#include "screen/field_editor.h"
 #include "screen/field_number.h"
 #include "screen/form_keys.h"
 #include "screen/key_names.h"
@@ -47,8 +47,8 @@ class FieldEditorTest : public testing::Test {
   void type(std::string_view s) { h.terminal.type(s); }
 };
 
-Value get(int row, int col, Value value, std::string picture = {},
-          std::function<bool(const Value&)> validation = {}, std::string message = {}) {
+Value get(int row, int col, Value value, std::string picture = {}, std::function<bool(const Value&)> validation = {},
+          std::string message = {}) {
   GetArgs args;
   args.row = row;
   args.col = col;
@@ -107,9 +107,8 @@ TEST_F(FieldEditorTest, FieldNumberFollowsTheLastKey) {
     bool skip;
   };
   const Case cases[] = {
-      {3, key::Down, 4, false},  {3, key::Enter, 4, false}, {3, key::Up, 2, false},
-      {1, key::Up, 1, false},    {5, key::PgUp, 1, false},  {3, key::Esc, 3, false},
-      {3, key::PgDn, 4, true},
+      {3, key::Down, 4, false}, {3, key::Enter, 4, false}, {3, key::Up, 2, false},  {1, key::Up, 1, false},
+      {5, key::PgUp, 1, false}, {3, key::Esc, 3, false},   {3, key::PgDn, 4, true},
   };
   ZBKEY(true);
   for (const Case& c : cases) {
@@ -221,8 +220,7 @@ TEST_F(FieldEditorTest, FullFieldMovesOnWithATone) {
 
 TEST_F(FieldEditorTest, MessageLineFieldStandsAfterTheMessage) {
   const std::string message = "Enter Report Title or Esc to cancel";
-  EXPECT_THROW(get(ZMSGLINE(), 0, Value(std::string(30, ' ')), "", {}, message),
-               platform::ScriptEnded);
+  EXPECT_THROW(get(ZMSGLINE(), 0, Value(std::string(30, ' ')), "", {}, message), platform::ScriptEnded);
   EXPECT_EQ(h.row(23).substr(0, 37), "  " + message);
   EXPECT_EQ(h.attr(23, 2), kMessage);
   EXPECT_EQ(h.screen.console.screen().cursorCol(), 38);
@@ -232,9 +230,7 @@ TEST_F(FieldEditorTest, MessageLineFieldStandsAfterTheMessage) {
 
 TEST_F(FieldEditorTest, MessageIsShownAndClearedAfterward) {
   bool seen = false;
-  SETKEY(key::F2, [&](const std::string&, int, const std::string&) {
-    seen = h.rowTrimmed(23) == "  Enter Name";
-  });
+  SETKEY(key::F2, [&](const std::string&, int, const std::string&) { seen = h.rowTrimmed(23) == "  Enter Name"; });
   keys({key::F2, key::Enter});
   get(5, 10, Value("abc"), "", {}, "Enter Name");
   EXPECT_TRUE(seen);
@@ -284,13 +280,21 @@ TEST_F(FieldEditorTest, TemplatesAndTypes) {
     const char* shown;  // the field's text once left
   };
   const Case cases[] = {
-      {"number with decimal jump", Value(0.0), "99999.99", "12.5", {key::Enter}, Value(12.5),
-       "   12.50"},
-      {"point goes to the decimals, the last one fills the field", Value(123.45), "99999.99",
-       ".99", {},
-       Value(123.99), "  123.99"},
-      {"phone literals are skipped", Value(std::string(14, ' ')), "(999) 999-9999",
-       "555a1234567", {}, Value("(555) 123-4567"), "(555) 123-4567"},
+      {"number with decimal jump", Value(0.0), "99999.99", "12.5", {key::Enter}, Value(12.5), "   12.50"},
+      {"point goes to the decimals, the last one fills the field",
+       Value(123.45),
+       "99999.99",
+       ".99",
+       {},
+       Value(123.99),
+       "  123.99"},
+      {"phone literals are skipped",
+       Value(std::string(14, ' ')),
+       "(999) 999-9999",
+       "555a1234567",
+       {},
+       Value("(555) 123-4567"),
+       "(555) 123-4567"},
       {"logical Y", Value(false), "Y", "xy", {}, Value(true), "Y"},
       {"logical unchanged", Value(true), "Y", "x", {key::Enter}, Value(true), "Y"},
   };
@@ -317,8 +321,8 @@ TEST_F(FieldEditorTest, RejectedValueIsEditedAgain) {
   keys({key::Enter});
   type("Acme");
   keys({key::Enter});
-  Value v = get(13, 27, Value(std::string(30, ' ')), "", named,
-                "Enter Name to be PERMANENTLY imbedded in all report titles");
+  Value v =
+      get(13, 27, Value(std::string(30, ' ')), "", named, "Enter Name to be PERMANENTLY imbedded in all report titles");
   EXPECT_EQ(v, Value("Acme" + std::string(26, ' ')));
   EXPECT_EQ(calls, 2);
 }
@@ -340,8 +344,7 @@ TEST_F(FieldEditorTest, UpAndPgUpLeaveWithoutValidation) {
     int calls = 0;
     type("x");
     h.terminal.press(k);
-    EXPECT_EQ(get(5, 10, Value("ab"), "", [&](const Value&) { return ++calls, false; }),
-              Value("x "));
+    EXPECT_EQ(get(5, 10, Value("ab"), "", [&](const Value&) { return ++calls, false; }), Value("x "));
     EXPECT_EQ(calls, 0);
   }
 }
@@ -369,9 +372,7 @@ TEST_F(FieldEditorTest, BrowseContext) {
   EXPECT_EQ(fieldNumber(), 4);  // a browse does not move the form
 
   // A hot key whose action asked to end the wait ends the field, without validation.
-  SETKEY(key::F2, [](const std::string&, int, const std::string&) {
-    rt().keyWait.exitRequest = key::F2;
-  });
+  SETKEY(key::F2, [](const std::string&, int, const std::string&) { rt().keyWait.exitRequest = key::F2; });
   type("q");
   keys({key::F2});
   EXPECT_EQ(get(5, 10, Value("abc"), "", count), Value("q  "));
@@ -429,7 +430,9 @@ TEST_F(FieldEditorTest, EditNoMovesTheMarkerAndWraps) {
   say(7, 2, "abc");
   setFieldNumber(2);
   EXPECT_THROW(ZEDITNO(rows, cols), platform::ScriptEnded);
-  EXPECT_EQ(h.row(7).substr(2, 3), "\xCD\xCD" "c");
+  EXPECT_EQ(h.row(7).substr(2, 3),
+            "\xCD\xCD"
+            "c");
   EXPECT_EQ(h.row(23), centred("UpAr/DnAr=Previous/Next, Home/End=First/Last, Ent=Select, Esc=Exit", 80));
   EXPECT_EQ(h.attr(23, 10), kMessage);
   say(7, 2, "abc");  // the interrupted wait above could not put the cells back
@@ -467,8 +470,7 @@ TEST_F(FieldEditorTest, SetGetStepsOverAPositionWithoutField) {
   };
   ZBKEY(true);
   const Case steps[] = {
-      {3, key::Enter, 4}, {3, key::Up, 2}, {3, key::PgUp, 2},
-      {1, key::Up, 1},  // stops at 1 ...
+      {3, key::Enter, 4}, {3, key::Up, 2}, {3, key::PgUp, 2}, {1, key::Up, 1},  // stops at 1 ...
       {1, key::Up, 2},  // ... and the next call moves on whatever the key
       {2, key::Up, 1},
   };
@@ -490,16 +492,14 @@ TEST(KeyNames, BothWays) {
     const char* name;
     int code;
   };
-  const Case cases[] = {{"Ins", 22},  {"Esc", 27},  {"Del", 7},   {"Ent", 13},  {"Home", 1},
-                        {"End", 6},   {"PgUp", 18}, {"PgDn", 3},  {"UpAr", 5},  {"DnAr", 24},
-                        {"F1", 28},   {"F2", -1},   {"F10", -9},  {"F40", -39}};
+  const Case cases[] = {{"Ins", 22}, {"Esc", 27}, {"Del", 7},   {"Ent", 13}, {"Home", 1}, {"End", 6},  {"PgUp", 18},
+                        {"PgDn", 3}, {"UpAr", 5}, {"DnAr", 24}, {"F1", 28},  {"F2", -1},  {"F10", -9}, {"F40", -39}};
   for (const Case& c : cases) {
     EXPECT_EQ(ZIKEYTOC(c.code), c.name);
     EXPECT_EQ(ZCKEYTOI(c.name), c.code);
   }
   for (int code : {0, 2, -40, 300}) EXPECT_EQ(ZIKEYTOC(code), "") << code;
-  for (const char* name : {"", "F", "F41", "F0", "F02", "Enter", "Fx"})
-    EXPECT_EQ(ZCKEYTOI(name), 0) << name;
+  for (const char* name : {"", "F", "F41", "F0", "F02", "Enter", "Fx"}) EXPECT_EQ(ZCKEYTOI(name), 0) << name;
 }
 
 TEST_F(FieldEditorTest, SwitchesAndSettings) {
@@ -510,8 +510,8 @@ TEST_F(FieldEditorTest, SwitchesAndSettings) {
   EXPECT_EQ(ZSET(kCursorShapeEntry), Value(0));
   EXPECT_EQ(ZSET(kCursorShapeEntry, Value(2)), Value(0));
   EXPECT_EQ(rt().keyWait.idleCursor, CursorShape::Block);
-  EXPECT_EQ(cursorShape(), CursorShape::Block);  // shown at once
-  EXPECT_EQ(ZSET(kCursorShapeEntry, Value()), Value(2));         // nil only reads
+  EXPECT_EQ(cursorShape(), CursorShape::Block);           // shown at once
+  EXPECT_EQ(ZSET(kCursorShapeEntry, Value()), Value(2));  // nil only reads
 
   EXPECT_EQ(ZSET(3), Value());
   EXPECT_EQ(ZSET(3, Value(12)), Value());

@@ -25,9 +25,8 @@ TEST(CharacterGrid, ArrowsWrapWithinRowsAndColumnsAndTheChoiceIsTyped) {
     int start, key, expected;
   };
   const Case cases[] = {
-      {64, key::Right, 1},   {1, key::Left, 64},   {5, key::Up, 197},  {200, key::Down, 8},
-      {70, key::Right, 71},  {70, key::Up, 6},     {70, key::Down, 134}, {0, key::Right, 193},
-      {255, key::Down, 63},  {220, key::Left, 219},
+      {64, key::Right, 1}, {1, key::Left, 64},   {5, key::Up, 197},    {200, key::Down, 8},  {70, key::Right, 71},
+      {70, key::Up, 6},    {70, key::Down, 134}, {0, key::Right, 193}, {255, key::Down, 63}, {220, key::Left, 219},
   };
   for (const Case& c : cases) {
     test::DialogRuntime h;

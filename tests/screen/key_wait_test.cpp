@@ -43,8 +43,8 @@ TEST(KeyWait, BlankerStartsAfterItsDelayAlsoAcrossMidnight) {
     int expected;  // 'a' when the key came before blanking; 'b' when the blanker took 'a'
   };
   const Case cases[] = {
-      {10, 0, 0, 115, 'a'},  {10, 0, 0, 125, 'b'},
-      {23, 59, 0, 115, 'a'}, {23, 59, 0, 125, 'b'},  // midnight 60 s into the countdown
+      {10, 0, 0, 115, 'a'},   {10, 0, 0, 125, 'b'},
+      {23, 59, 0, 115, 'a'},  {23, 59, 0, 125, 'b'},  // midnight 60 s into the countdown
       {23, 59, 59, 125, 'b'},
   };
   for (const Case& c : cases) {
@@ -52,8 +52,7 @@ TEST(KeyWait, BlankerStartsAfterItsDelayAlsoAcrossMidnight) {
     f.clock.set(2026, 12, 31, c.hour, c.minute, c.second);
     ZSETBLANK(true, 120);
     f.keys.after(c.keyAfterSeconds * kSecond).press('a').press('b');
-    EXPECT_EQ(ZWAIT(), c.expected) << c.hour << ":" << c.minute << ":" << c.second << " +"
-                                   << c.keyAfterSeconds;
+    EXPECT_EQ(ZWAIT(), c.expected) << c.hour << ":" << c.minute << ":" << c.second << " +" << c.keyAfterSeconds;
   }
 }
 
@@ -98,9 +97,7 @@ TEST(KeyWait, HotKeyRunsInsideTheWait) {
   EXPECT_EQ(f.screen.console.screen().cursorCol(), 7);
 
   // An action that leaves an exit request ends the wait with its key.
-  SETKEY(key::F3, [&](const std::string&, int, const std::string&) {
-    f.screen.keyWait.exitRequest = key::Enter;
-  });
+  SETKEY(key::F3, [&](const std::string&, int, const std::string&) { f.screen.keyWait.exitRequest = key::Enter; });
   f.keys.press(key::F3).press('k');
   EXPECT_EQ(ZWAIT(), key::F3);
   EXPECT_TRUE(ZWINSTATIC(slot::HotKeyRan).logical());

@@ -9,12 +9,12 @@
 
 #include "dialog_fixture.h"
 #include "platform/keys.h"
-#include "support/fault_fs.h"
 #include "screen/colour_string.h"
 #include "screen/form_keys.h"
 #include "screen/key_wait.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
+#include "support/fault_fs.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
@@ -112,7 +112,10 @@ TEST(MemoEditor, MemoActionRetryKeepsEditingAcceptSavesCancelAbandons) {
 TEST(MemoEditor, SavingBlanksCode0AndCutsAtTheFirstMark) {
   MemoRuntime h;
   h.terminal.press(key::CtrlPgDn).press('Z').press(key::Esc).press('A');
-  EXPECT_EQ(edit(std::string("keep\0this\x1A" "cut", 13)), "keep this");
+  EXPECT_EQ(edit(std::string("keep\0this\x1A"
+                             "cut",
+                             13)),
+            "keep this");
 }
 
 TEST(MemoEditor, CtrlWDoesNothing) {
@@ -254,7 +257,9 @@ TEST(MemoEditor, ReadingAFileTypesItInPieceByPiece) {
   // 49 bytes, then a two-byte character across the first piece's end, LF and CR LF line ends,
   // and a mark after which nothing is read.
   const std::string x48(48, 'x');
-  writeWhole(name, x48 + "\n\xC3\xA9\xE2\x94\x82 two\r\nthree\n\x1A" "after");
+  writeWhole(name, x48 +
+                       "\n\xC3\xA9\xE2\x94\x82 two\r\nthree\n\x1A"
+                       "after");
   h.terminal.press(key::ctrl('k')).press('R').type(name).press(key::Enter);
   h.terminal.after(1000).press(key::Esc).press('A');
   EXPECT_EQ(edit(""), x48 + "\r\n\x82\xB3 two\r\nthree\r\n");

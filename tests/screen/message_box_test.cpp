@@ -110,7 +110,7 @@ TEST(DialogBox, WordsTooLongForTheNarrowedBoxGetTheFullWidthInsteadOfRunningOver
   const std::string text = std::string(65, 'a') + " bbbbb " + std::string(65, 'c');
   ASSERT_EQ(wordWrap(text, 70).size(), 3u);
   ZDIALOGBOX(text, {}, false);
-  EXPECT_EQ(h.ch(14, 5), '\xC0');  // top 10 + 3 lines + 1
+  EXPECT_EQ(h.ch(14, 5), '\xC0');   // top 10 + 3 lines + 1
   EXPECT_EQ(h.ch(10, 77), '\xBF');  // inner width 71
   EXPECT_EQ(h.row(11).substr(6, 71), std::string(65, 'a') + " bbbbb");
   EXPECT_EQ(h.row(12).substr(6, 71), std::string(65, 'c') + std::string(6, ' '));
@@ -120,7 +120,8 @@ TEST(DialogBox, WordsTooLongForTheNarrowedBoxGetTheFullWidthInsteadOfRunningOver
 TEST(DialogBox, AnAreaArgumentAndDialogSetReplaceTheAreaForLaterCalls) {
   test::DialogRuntime h;
   EXPECT_EQ(ZDIALOGSET(), (DialogArea{10, 5, 21, 75}));
-  ZDIALOGBOX("Hi", [] { return Value(true); }, false, DialogArea{2, 0, 20, 40});
+  ZDIALOGBOX(
+      "Hi", [] { return Value(true); }, false, DialogArea{2, 0, 20, 40});
   EXPECT_EQ(ZDIALOGSET(), (DialogArea{2, 0, 20, 40}));
   // Centred on column 20: 20 - 1 = 19, inner width 3.
   EXPECT_EQ(h.ch(2, 19), '\xDA');

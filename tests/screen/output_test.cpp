@@ -22,12 +22,12 @@ TEST(PrinterHead, MovesAsTheBytesSay) {
   PrinterHead head;
   const std::vector<Move> moves = {
       {0, 0, "", {0, 0}},
-      {0, 5, "     ", {0, 5}},          // right: spaces
-      {2, 3, "\r\n\r\n   ", {2, 3}},    // down: CR LF per row, column from 0
-      {2, 1, "\r ", {2, 1}},            // left: CR, then spaces to overprint
+      {0, 5, "     ", {0, 5}},        // right: spaces
+      {2, 3, "\r\n\r\n   ", {2, 3}},  // down: CR LF per row, column from 0
+      {2, 1, "\r ", {2, 1}},          // left: CR, then spaces to overprint
       {2, 1, "", {2, 1}},
-      {1, 4, "\f\r\n    ", {1, 4}},     // up: eject, then down from row 0
-      {-3, -1, "\f", {0, 0}},           // negative counts as 0: above, so a new page
+      {1, 4, "\f\r\n    ", {1, 4}},  // up: eject, then down from row 0
+      {-3, -1, "\f", {0, 0}},        // negative counts as 0: above, so a new page
   };
   for (const Move& m : moves) {
     EXPECT_EQ(head.moveTo(m.row, m.col), m.bytes) << m.row << "," << m.col;
@@ -47,12 +47,15 @@ TEST(ControlStrings, DecodeAsTyped) {
   const std::vector<Case> cases = {
       {"\\027P", std::string("\x1bP"), false},
       {"", "", false},
-      {"abc\\", std::string("abc\0", 4), true},          // nothing after the backslash: code 0
-      {"\\0", std::string("\0", 1), true},               // fewer than three: what is there
+      {"abc\\", std::string("abc\0", 4), true},  // nothing after the backslash: code 0
+      {"\\0", std::string("\0", 1), true},       // fewer than three: what is there
       {"\\12", std::string("\x0c", 1), true},
-      {"\\027E\\027(s16.66H", "\x1b" "E\x1b(s16.66H", false},
-      {"\\092027", std::string("\x1b", 1), false},       // a decoded backslash is decoded again
-      {"\\x1b", std::string("\0", 1), true},             // no digits: code 0
+      {"\\027E\\027(s16.66H",
+       "\x1b"
+       "E\x1b(s16.66H",
+       false},
+      {"\\092027", std::string("\x1b", 1), false},  // a decoded backslash is decoded again
+      {"\\x1b", std::string("\0", 1), true},        // no digits: code 0
       {"\\300", std::string(1, static_cast<char>(300 % 256)), false},
       {"plain", "plain", false},
   };
@@ -79,7 +82,7 @@ TEST(DeviceOutput, PositionedAndLineOutputReachThePrinterExactly) {
   pageEject();
   EXPECT_EQ(h.printed(), "\r\n    Title\rX\r\n\r\n  End\r\nline+more\f");
   EXPECT_EQ(h.row(1).substr(0, 10), std::string(10, ' '));  // nothing on the screen
-  setDevice(Device::Screen);  // direct printing ends here
+  setDevice(Device::Screen);                                // direct printing ends here
   EXPECT_TRUE(h.printer.jobs.at(0).finished);
   EXPECT_EQ(h.rowTrimmed(23), "  Output went to queue local, job 1");
 }

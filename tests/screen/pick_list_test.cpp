@@ -95,7 +95,9 @@ TEST(PickList, DrawsTitleItemsAndHighlightInTheDialogColours) {
   ASSERT_EQ(h.seen.size(), 1u);
   const ScreenBuffer& s = h.seen[0];
   // Inner width max(5 + 2, 3 + 1) = 7: columns 5-13, rows 15-18.
-  EXPECT_EQ(rowOf(s, 15).substr(5, 9), "\xDA\x10" "Exit?\x11\xBF");
+  EXPECT_EQ(rowOf(s, 15).substr(5, 9),
+            "\xDA\x10"
+            "Exit?\x11\xBF");
   EXPECT_EQ(rowOf(s, 16).substr(5, 9), "\xB3 Yes   \xB3");
   EXPECT_EQ(rowOf(s, 17).substr(5, 9), "\xB3 No    \xB3");
   EXPECT_EQ(rowOf(s, 18).substr(5, 9), "\xC0" + std::string(7, '\xC4') + "\xD9");

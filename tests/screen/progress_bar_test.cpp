@@ -50,8 +50,8 @@ TEST(ProgressBar, GrowsEveryTwoRecordsOfAHundredAndFourAndClosesAtTheLast) {
     EXPECT_DOUBLE_EQ(h.screen.dialog.progressNext, s.next) << s.recno;
   }
   for (long r = 52; r <= 103; ++r) ZDISPGRAPH("Reindexing", r, 104);
-  EXPECT_EQ(barCells(h), 53);          // columns 12-64
-  EXPECT_EQ(h.ch(14, 65), ' ');        // never past column 65
+  EXPECT_EQ(barCells(h), 53);    // columns 12-64
+  EXPECT_EQ(h.ch(14, 65), ' ');  // never past column 65
   ZDISPGRAPH("Reindexing", 104, 104);
   EXPECT_EQ(h.screen.dialog.progressHandle, 0);
   EXPECT_EQ(h.row(14), before);

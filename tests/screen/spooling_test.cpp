@@ -21,7 +21,8 @@ std::string messageAt(const platform::ScreenBuffer& b) { return b.rowText(23).su
 
 TEST(ScreenReport, PutsBackTheScreenCellForCellAndLeavesThePrinterAlone) {
   test::DialogRuntime h;
-  for (int r = 0; r < 25; ++r) sayAttr(r, 0, std::string(80, static_cast<char>('A' + r)), static_cast<std::uint8_t>(r + 1));
+  for (int r = 0; r < 25; ++r)
+    sayAttr(r, 0, std::string(80, static_cast<char>('A' + r)), static_cast<std::uint8_t>(r + 1));
   const platform::ScreenBuffer before = h.screen.console.screen();
   EXPECT_TRUE(ZREPORTS(9));
   EXPECT_EQ(h.rowTrimmed(3), "");
@@ -145,8 +146,8 @@ TEST(JobFlags, BlockAfterEachSetSpoolCall) {
       {{Value(0), Value(2), Value(300)}, true, three},
       {{Value(0), Value(2), Value(0), Value("MONTHLY REPORT")}, true, banner},
       {{Value(0), Value(2), Value(0), Value("ABC")}, true, shorter},  // the rest of the banner cleared
-      {{Value("x"), Value(), Value(0), Value("")}, true, noBanner},  // not numbers: 0; empty: no banner
-      {{Value(0), Value(0), Value(0), Value(5)}, true, threeAgain},  // a banner that is no text: empty
+      {{Value("x"), Value(), Value(0), Value("")}, true, noBanner},   // not numbers: 0; empty: no banner
+      {{Value(0), Value(0), Value(0), Value(5)}, true, threeAgain},   // a banner that is no text: empty
   };
   for (std::size_t i = 0; i < calls.size(); ++i) {
     EXPECT_EQ(SETSPOOL_(calls[i].args), calls[i].result) << i;
@@ -187,7 +188,7 @@ TEST(PrintFailures, AFailedWriteEndsTheJobAndSaysWhereAndWhy) {
   ZPUTOUT(1, 0, "second");
   EXPECT_TRUE(printerFailed());
   EXPECT_FALSE(h.sound.played.empty());  // the message box beeped
-  ZPUTOUT(2, 0, "third");  // dropped: the job is over
+  ZPUTOUT(2, 0, "third");                // dropped: the job is over
   EXPECT_EQ(h.printer.writes, 2);
   ZREPORTS();
   EXPECT_FALSE(h.printer.jobs[0].finished);

@@ -13,9 +13,7 @@
 namespace kv::screen {
 namespace {
 
-TextAreaGeometry geometry(int lineLength, int bottom = 21, int right = 79) {
-  return {0, 0, bottom, right, lineLength};
-}
+TextAreaGeometry geometry(int lineLength, int bottom = 21, int right = 79) { return {0, 0, bottom, right, lineLength}; }
 
 void press(TextArea& a, const std::vector<int>& keys) {
   for (int k : keys) ASSERT_TRUE(a.apply(k)) << "key " << k;
@@ -34,7 +32,10 @@ TEST(TextArea, TakesMemoLineEndsAndGivesBackCrLf) {
       {"one\rtwo", "one\rtwo"},  // a lone CR is a character
       {"one\x8D\ntwo", "one two"},
       {"one \x8D\ntwo", "one two"},
-      {"mid\x1A" "dle", "mid\x1A" "dle"},
+      {"mid\x1A"
+       "dle",
+       "mid\x1A"
+       "dle"},
   };
   for (const Case& c : cases) {
     TextArea a(c.in, geometry(10), true);
@@ -95,12 +96,10 @@ TEST(TextArea, EditingKeys) {
       {"overwrite past the end appends", "ab", false, {key::End, 'c'}, "abc", 1, 3},
       {"insert", "abc", true, {key::Right, 'X'}, "aXbc", 1, 2},
       {"ctrl-t deletes the word right", "one two three", true, {key::ctrl('t')}, "two three", 1, 0},
-      {"ctrl-y deletes the line", "one\r\ntwo\r\nthree", true, {key::Down, key::ctrl('y')},
-       "one\r\nthree", 2, 0},
+      {"ctrl-y deletes the line", "one\r\ntwo\r\nthree", true, {key::Down, key::ctrl('y')}, "one\r\nthree", 2, 0},
       {"tab to the next stop", "ab", true, {key::End, key::Tab, 'c'}, "ab  c", 1, 5},
       {"typed cp437 bytes", "", true, {0x82, 0xB3}, "\x82\xB3", 1, 2},
-      {"a literal control character", "", true, {area::Literal + 13, area::Literal + 8},
-       "\r\x08", 1, 2},
+      {"a literal control character", "", true, {area::Literal + 13, area::Literal + 8}, "\r\x08", 1, 2},
   };
   for (const Case& c : cases) {
     TextArea a(c.text, geometry(40), true);
@@ -140,8 +139,8 @@ TEST(TextArea, MovementKeepsTheColumnAcrossShortRowsAndReachesBothEnds) {
 
 TEST(TextArea, ReadOnlyMovesButNeverChanges) {
   TextArea a("one\r\ntwo", geometry(40), false);
-  press(a, {'x', key::Enter, key::Backspace, key::Del, key::Tab, key::ctrl('t'),
-            key::ctrl('y'), area::Literal + 'q', key::Down, key::End});
+  press(a, {'x', key::Enter, key::Backspace, key::Del, key::Tab, key::ctrl('t'), key::ctrl('y'), area::Literal + 'q',
+            key::Down, key::End});
   a.type("typed\r\n");
   EXPECT_EQ(a.text(), "one\r\ntwo");
   EXPECT_FALSE(a.changed());
@@ -151,8 +150,8 @@ TEST(TextArea, ReadOnlyMovesButNeverChanges) {
 
 TEST(TextArea, KeysItDoesNotHandleGoToTheHandler) {
   TextArea a("x", geometry(40), true);
-  for (int k : {key::Esc, key::ctrl('w'), key::ctrl('k'), key::Ins, key::alt('w'), key::alt('x'),
-                key::F7, key::ctrl('u'), 0})
+  for (int k :
+       {key::Esc, key::ctrl('w'), key::ctrl('k'), key::Ins, key::alt('w'), key::alt('x'), key::F7, key::ctrl('u'), 0})
     EXPECT_FALSE(a.apply(k)) << k;
   EXPECT_FALSE(a.changed());
 }
@@ -195,13 +194,13 @@ std::vector<std::string> hardLines(const std::string& text) {
 // as they would a plain list of lines.
 TEST(TextArea, RandomEditingKeepsTheCursorInsideAndLosesNothing) {
   test::HeadlessRuntime h;
-  const TextAreaGeometry geometries[] = {
-      {1, 0, 21, 79, 80}, {2, 3, 4, 12, 9}, {2, 3, 4, 12, 10}, {0, 0, 2, 9, 3}, {0, 0, 2, 9, 20},
-      {5, 5, 5, 20, 5}};
-  const int keys[] = {'a', 'b', ' ', ' ', key::Enter, key::Backspace, key::Del, key::Tab,
-                      key::Left, key::Right, key::Up, key::Down, key::Home, key::End, key::PgUp,
-                      key::PgDn, key::CtrlHome, key::CtrlPgDn, key::CtrlLeft, key::CtrlRight,
-                      key::ctrl('t'), key::ctrl('y')};
+  const TextAreaGeometry geometries[] = {{1, 0, 21, 79, 80}, {2, 3, 4, 12, 9}, {2, 3, 4, 12, 10},
+                                         {0, 0, 2, 9, 3},    {0, 0, 2, 9, 20}, {5, 5, 5, 20, 5}};
+  const int keys[] = {
+      'a',           'b',       ' ',           ' ',           key::Enter,    key::Backspace, key::Del,
+      key::Tab,      key::Left, key::Right,    key::Up,       key::Down,     key::Home,      key::End,
+      key::PgUp,     key::PgDn, key::CtrlHome, key::CtrlPgDn, key::CtrlLeft, key::CtrlRight, key::ctrl('t'),
+      key::ctrl('y')};
   std::mt19937 random(7);
   for (const TextAreaGeometry& g : geometries) {
     for (const bool insert : {true, false}) {
@@ -249,7 +248,8 @@ TEST(TextArea, RandomEditingKeepsTheCursorInsideAndLosesNothing) {
             << "step " << step << " cursor " << row << "," << col;
         const std::string& line = now[static_cast<std::size_t>(a.hardLine())];
         ASSERT_LE(a.offset(), static_cast<int>(line.size()));
-        const char under = a.offset() < static_cast<int>(line.size()) ? line[static_cast<std::size_t>(a.offset())] : ' ';
+        const char under =
+            a.offset() < static_cast<int>(line.size()) ? line[static_cast<std::size_t>(a.offset())] : ' ';
         ASSERT_EQ(static_cast<char>(screen.at(row, col).ch), under) << "step " << step;
       }
     }
@@ -287,17 +287,15 @@ TEST(TextArea, RunFollowsTheHandlersResultCodes) {
   test::HeadlessRuntime h;
   Recorder r;
   r.keys = {key::Esc, key::Ins, 'a', key::alt('w'), key::ctrl('w'), key::Esc, key::Esc};
-  r.answers = {area::Ignore, area::ToggleInsert, area::ToggleWrap, area::Default, area::Ignore,
-               area::Save};
+  r.answers = {area::Ignore, area::ToggleInsert, area::ToggleWrap, area::Default, area::Ignore, area::Save};
   TextArea a("bc", geometry(40), true);
   EXPECT_EQ(a.run(r.hooks(), 7), area::Save);
   EXPECT_EQ(a.text(), "abc");  // Ins turned insert mode on before the typing
   EXPECT_TRUE(a.insert());
   EXPECT_FALSE(a.wordWrap());
-  const std::vector<int> modes = {area::Start, area::Idle, area::KeyUnchanged, area::Idle,
-                                  area::KeyUnchanged, area::Idle, area::Idle, area::KeyChanged,
-                                  area::Idle, area::KeyChanged, area::Idle, area::KeyChanged,
-                                  area::Idle, area::KeyChanged};
+  const std::vector<int> modes = {
+      area::Start,      area::Idle, area::KeyUnchanged, area::Idle, area::KeyUnchanged, area::Idle, area::Idle,
+      area::KeyChanged, area::Idle, area::KeyChanged,   area::Idle, area::KeyChanged,   area::Idle, area::KeyChanged};
   EXPECT_EQ(r.modes, modes);
 }
 

@@ -26,8 +26,8 @@ struct WindowTest : ::testing::Test {
     ZCOLORS("3;0>1<Y");
     for (int r = 0; r < kRows; ++r)
       for (int c = 0; c < kCols; ++c)
-        buffer().set(r, c, {static_cast<std::uint8_t>('a' + (r + c) % 26),
-                            static_cast<std::uint8_t>(0x40 + (r * 7 + c) % 48)});
+        buffer().set(
+            r, c, {static_cast<std::uint8_t>('a' + (r + c) % 26), static_cast<std::uint8_t>(0x40 + (r * 7 + c) % 48)});
   }
   std::string screen() const { return h.screen.console.screen().save(0, 0, kRows - 1, kCols - 1); }
   std::uint8_t ch(int r, int c) const { return h.screen.console.screen().at(r, c).ch; }
@@ -281,9 +281,8 @@ TEST_F(WindowTest, CursorMoverKeepsTheCursorAboveTheMessageLine) {
     int row, col, key;
     bool result;
     int toRow, toCol;
-  } cases[] = {{22, 79, key::Down, true, 22, 79}, {22, 79, key::Right, true, 22, 79},
-               {0, 0, key::Up, true, 0, 0},       {0, 0, key::Left, true, 0, 0},
-               {10, 10, key::Down, true, 11, 10}, {10, 10, 'x', true, 10, 10},
+  } cases[] = {{22, 79, key::Down, true, 22, 79}, {22, 79, key::Right, true, 22, 79}, {0, 0, key::Up, true, 0, 0},
+               {0, 0, key::Left, true, 0, 0},     {10, 10, key::Down, true, 11, 10},  {10, 10, 'x', true, 10, 10},
                {10, 10, key::Esc, false, 10, 10}, {10, 10, key::Enter, true, 10, 10}};
   for (const auto& c : cases) {
     setCursor(c.row, c.col);

@@ -27,8 +27,7 @@ TEST(WordWrap, BreaksAtTheLastBlankThatFitsAndKeepsParagraphs) {
       {"soft\x8D\nbreak joins", 20, {"soft break joins"}},
       {"  indented text here", 10, {"  indented", "text here"}},
   };
-  for (const WrapCase& c : cases)
-    EXPECT_EQ(wordWrap(c.text, c.width), c.lines) << '"' << c.text << "\" at " << c.width;
+  for (const WrapCase& c : cases) EXPECT_EQ(wordWrap(c.text, c.width), c.lines) << '"' << c.text << "\" at " << c.width;
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 using test::ShellFixture;
 namespace slot = screen::slot;
 
-constexpr int kStatus = 3 + 16 * 1;   // BG/B
+constexpr int kStatus = 3 + 16 * 1;    // BG/B
 constexpr int kReverse = 14 + 16 * 1;  // GR+/B
 
 TEST(MainScreen, AfterStartUp) {

@@ -21,9 +21,7 @@ struct Started : ShellFixture {
   platform::HeadlessTerminal& later() { return keys.after(100); }
 };
 
-bool pullDownOneOpen(const ShellFixture& f) {
-  return f.ch(1, 0) == 0xC9 && f.text(2, 1, 12) == " System File";
-}
+bool pullDownOneOpen(const ShellFixture& f) { return f.ch(1, 0) == 0xC9 && f.text(2, 1, 12) == " System File"; }
 
 TEST(Menu, BarOpensTheFirstPullDownByItself) {
   Started f;
@@ -98,8 +96,7 @@ TEST(Menu, HotLetterChoosesAtOnceAndAnUnknownLetterBeeps) {
     int dimmedWhileShown = 0;
     f.terminal.onPresent = [&](const platform::ScreenBuffer& buf) {
       for (int r = 0; r < 25; ++r)
-        if (buf.rowText(r).find("System Information") != std::string::npos &&
-            buf.at(2, 1).attr == kInactive)
+        if (buf.rowText(r).find("System Information") != std::string::npos && buf.at(2, 1).attr == kInactive)
           ++dimmedWhileShown;
     };
     EXPECT_FALSE(f.run());
@@ -146,7 +143,10 @@ TEST(Menu, ImageColoursDisabledAndMarkedItems) {
   ZMENUNEW(7, 5, 10, "Lines");
   auto none = [] {};
   ZMENULOAD(7, 6, 11, false, "First", "one", "F", none, "E", "");
-  ZMENULOAD(7, 7, 11, false, "A\xC4\xC4" "B", "two", "B", none, "E", "");
+  ZMENULOAD(7, 7, 11, false,
+            "A\xC4\xC4"
+            "B",
+            "two", "B", none, "E", "");
   ZMENULOAD(7, 8, 11, false, "Off", "three", "O", none, "E", "");
   ZMENULOAD(7, 9, 11, true, "Marked", "four", "Z", none, "E", "");
   ZZGETMENU(7)[2].enabled = false;

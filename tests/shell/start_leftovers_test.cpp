@@ -19,8 +19,8 @@ using test::ShellFixture;
 TEST(Start, RemovesTheCopiesAStoppedRewriteLeftUnlessTheirTableIsInUse) {
   ShellFixture f;
   f.writeConfigFor("ACME");
-  const std::vector<std::string> left{"softwre.new.dbf", "softwre.new.dbt", "softwre.imp.dbf", "softwre0.kvx.new",
-                                      "hardwre.kvj.tmp", "system01.kvx.new"};
+  const std::vector<std::string> left{"softwre.new.dbf",  "softwre.new.dbt", "softwre.imp.dbf",
+                                      "softwre0.kvx.new", "hardwre.kvj.tmp", "system01.kvx.new"};
   const std::vector<std::string> kept{"vendor.new.dbf", "vendor01.kvx.new", "softwre.dbf", "vendor.dbf",
                                       "softwre.old.dbf"};
   for (const std::string& name : left) f.writeFile(name);

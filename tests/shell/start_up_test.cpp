@@ -26,16 +26,15 @@ const std::string kOwner30 = "ACME Widgets                  ";
 
 TEST(FirstStart, ShowsTheInstallationDialog) {
   ShellFixture f;
-  EXPECT_FALSE(f.run());  // waits in the name field
-  EXPECT_EQ(f.ch(10, 8), 0xD6);   // style 4: single top, double sides
+  EXPECT_FALSE(f.run());         // waits in the name field
+  EXPECT_EQ(f.ch(10, 8), 0xD6);  // style 4: single top, double sides
   EXPECT_EQ(f.ch(14, 70), 0xBD);
   EXPECT_EQ(f.text(11, 30, 20), "Initial Installation");
   EXPECT_EQ(f.text(13, 10, 16), "Registered User:");
   const std::uint8_t message = screen::attrOf(screen::ZWINSTATIC(slot::MessageColour).text());
   EXPECT_EQ(f.attr(11, 30), message);
   EXPECT_EQ(f.attr(13, 10), message);
-  EXPECT_NE(f.row(23).find("Enter Name to be PERMANENTLY imbedded in all report titles"),
-            std::string::npos);
+  EXPECT_NE(f.row(23).find("Enter Name to be PERMANENTLY imbedded in all report titles"), std::string::npos);
   EXPECT_EQ(f.screen.console.screen().cursorRow(), 13);
   EXPECT_EQ(f.screen.console.screen().cursorCol(), 27);
 }
@@ -50,8 +49,7 @@ TEST(FirstStart, RequiresANameAndWritesTheConfiguration) {
   EXPECT_TRUE(f.terminal.saw("Must Enter A Company Name"));
   const std::vector<platform::Tone> errorTones{{1000, 1}, {1500, 1}, {1000, 1}};
   ASSERT_GE(f.sound.played.size(), 3u);
-  EXPECT_EQ(std::vector<platform::Tone>(f.sound.played.begin(), f.sound.played.begin() + 3),
-            errorTones);
+  EXPECT_EQ(std::vector<platform::Tone>(f.sound.played.begin(), f.sound.played.begin() + 3), errorTones);
   EXPECT_EQ(f.readFile("KOVA.CNF"), kOwner30 + "3;0>1<Y\x1A");
   EXPECT_EQ(f.readFile("KOVA.CNF").size(), 38u);
   EXPECT_EQ(screen::ZWINSTATIC(slot::Owner).text(), kOwner30);
@@ -88,7 +86,8 @@ TEST(Configuration, IsReadWholeAndAppliesItsColourCode) {
       {"Short", "Short", 11, true, "Short                         3;0>1<Y\x1A"},
       {kOwner30 + "3;0>1<", kOwner30, 11, true, kOwner30 + "3;0>1<Y\x1A"},
       {kOwner30 + "3;0>1@Y", kOwner30, 11, true, kOwner30 + "3;0>1<Y\x1A"},
-      {random200, random200.substr(0, 30), 11, true, random200.substr(0, 30) + "3;0>1<Y" + random200.substr(37) + "\x1A"},
+      {random200, random200.substr(0, 30), 11, true,
+       random200.substr(0, 30) + "3;0>1<Y" + random200.substr(37) + "\x1A"},
   };
   for (const Case& c : cases) {
     ShellFixture f;
@@ -132,7 +131,7 @@ TEST(Station, NameFromNumberOrUserVariables) {
       {0, "", "x", "xAAAAAA", true},
       {0, "", "", "STAT0", false},
       {0, "bob", "alice", "bobAAAA", true},
-      {0, "  bob ", "", "bob_A", true},  // cut to seven, then trimmed
+      {0, "  bob ", "", "bob_A", true},        // cut to seven, then trimmed
       {0, "", "Mixed.Case", "Mixed_C", true},  // not upper-cased
       {0, "../../etc", "", "______e", true},
       {0, "a/b c", "", "a_b_cAA", true},
@@ -183,9 +182,8 @@ TEST(CommandLine, UpgradeWordAndMissingSystemTable) {
     bool creationRuns;
   };
   const Case cases[] = {
-      {"u", "", true, true},       {"U", "", true, true},        {"update", "", true, false},
-      {"", "u", true, true},       {"Mono", "U", true, true},    {"", "", true, false},
-      {"", "", false, true},       {"m", "", false, true},
+      {"u", "", true, true},     {"U", "", true, true}, {"update", "", true, false}, {"", "u", true, true},
+      {"Mono", "U", true, true}, {"", "", true, false}, {"", "", false, true},       {"m", "", false, true},
   };
   for (const Case& c : cases) {
     ShellFixture f;
@@ -205,9 +203,8 @@ TEST(CommandLine, MonochromeWordInEitherPosition) {
     bool colour;
   };
   const Case cases[] = {
-      {"m", "", true, false},   {"", "Mono", true, false}, {"monochrome", "u", true, false},
-      {"u", "M", true, false},  {"", "", true, true},      {"xm", "", true, true},
-      {"", "", false, false},
+      {"m", "", true, false}, {"", "Mono", true, false}, {"monochrome", "u", true, false}, {"u", "M", true, false},
+      {"", "", true, true},   {"xm", "", true, true},    {"", "", false, false},
   };
   for (const Case& c : cases) {
     ShellFixture f(c.colourTerminal);
@@ -254,8 +251,7 @@ TEST(Settings, AfterStartUp) {
     for (const Expect& e : table)
       EXPECT_EQ(screen::ZWINSTATIC(e.slot), colour ? e.colour : e.mono)
           << "slot " << e.slot << (colour ? " colour" : " mono");
-    const std::uint8_t flashing =
-        screen::parseColour(screen::ZWINSTATIC(slot::FlashColour).text()).standard;
+    const std::uint8_t flashing = screen::parseColour(screen::ZWINSTATIC(slot::FlashColour).text()).standard;
     EXPECT_EQ(flashing, colour ? 0x8B : 0x87);  // blinking data colour
     EXPECT_EQ(f.screen.messageRow, 23);
     EXPECT_EQ(f.screen.console.typeAhead(), 15);
@@ -268,8 +264,7 @@ TEST(Settings, AfterStartUp) {
 }
 
 TEST(Settings, DateFormatIsMonthFirstAndKeepsFourDigitYears) {
-  for (const auto& [before, after] : {std::pair{"dd.mm.yy", "mm/dd/yy"},
-                                      std::pair{"dd.mm.yyyy", "mm/dd/yyyy"}}) {
+  for (const auto& [before, after] : {std::pair{"dd.mm.yy", "mm/dd/yy"}, std::pair{"dd.mm.yyyy", "mm/dd/yyyy"}}) {
     ShellFixture f;
     f.writeConfigFor("ACME");
     f.screen.dates.setFormat(before);
@@ -304,7 +299,9 @@ TEST(Exit, NoRunsTheMenuAgainYesShutsDown) {
   std::set<std::pair<int, int>> exitAt, yesAt;
   f.terminal.onPresent = [&](const platform::ScreenBuffer& buf) {
     for (int r = 0; r < 25; ++r) {
-      auto title = buf.rowText(r).find("\x10" "Exit?\x11");
+      auto title = buf.rowText(r).find(
+          "\x10"
+          "Exit?\x11");
       if (title != std::string::npos) exitAt.insert({r, static_cast<int>(title)});
       auto yes = buf.rowText(r).find("Yes");
       if (yes != std::string::npos) yesAt.insert({r, static_cast<int>(yes)});
@@ -336,7 +333,7 @@ TEST(Exit, WorkFilesStayWithoutTheStationTable) {
 // folder, unless another running program of the station holds the work files: then they stay,
 // also through this program's end.
 TEST(Start, ErasesTheWorkFilesAKilledRunLeftUnlessAnotherProgramHoldsThem) {
-  const std::vector<std::string> left{"bobaaaa.dbf", "bobaaaa.dbt", "bobaaaaa.dbf", "bobaaaac.dbt",
+  const std::vector<std::string> left{"bobaaaa.dbf",  "bobaaaa.dbt", "bobaaaaa.dbf", "bobaaaac.dbt",
                                       "bobaaaad.dbf", "BobAAAA.DBF", "BobAAAAB.DBT"};
   const std::vector<std::string> others{"aliceaa.dbf", "bobaaaae.dbf", "system.dbf", "bobaaaa.txt"};
   for (bool held : {false, true}) {

@@ -55,14 +55,14 @@ TEST(ColourUtility, ChosenColoursAreSavedAndFoundAgainAtTheNextStart) {
 TEST(ColourUtility, ThePaletteCursorStaysOnThePaletteAndGraphicsMovesTheSharedBackground) {
   ColourFixture f;
   std::initializer_list<int> keys = {
-      key::Down, key::Enter,  // item 2, data fields
-      key::Up, key::Up, key::Left, key::Left, key::Left, key::Left, key::Enter,  // black on black
-      key::Enter,  // item 2 again
-      key::Down, key::Down, key::Down, key::Down, key::Down, key::Down, key::Down, key::Down, key::Down,
+      key::Down,  key::Enter,                                                              // item 2, data fields
+      key::Up,    key::Up,    key::Left,  key::Left,  key::Left,  key::Left,  key::Enter,  // black on black
+      key::Enter,                                                                          // item 2 again
+      key::Down,  key::Down,  key::Down,  key::Down,  key::Down,  key::Down,  key::Down,  key::Down,
+      key::Down,  key::Right, key::Right, key::Right, key::Right, key::Right, key::Right, key::Right,
       key::Right, key::Right, key::Right, key::Right, key::Right, key::Right, key::Right, key::Right,
-      key::Right, key::Right, key::Right, key::Right, key::Right, key::Right, key::Right, key::Right,
-      key::Right, key::Right, key::Enter,  // bright white on white, no further
-      key::Up, key::Enter, key::Up, key::Esc,  // graphics: up one row is the data background
+      key::Right, key::Right, key::Right, key::Enter,  // bright white on white, no further
+      key::Up,    key::Enter, key::Up,    key::Esc,    // graphics: up one row is the data background
       key::Esc};
   const std::string code = f.choose(keys);
   EXPECT_EQ(code, std::string("3?6>1<Y"));

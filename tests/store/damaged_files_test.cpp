@@ -23,7 +23,11 @@ TEST(DamagedFilesTest, ReportedByNameAndLeftAsTheyAre) {
   };
   const Case cases[] = {
       {"truncated table", "softwre.dbf", [](std::string b) { return b.substr(0, b.size() - 200); }},
-      {"header count past the end", "softwre.dbf", [](std::string b) { b[5] = 9; return b; }},
+      {"header count past the end", "softwre.dbf",
+       [](std::string b) {
+         b[5] = 9;
+         return b;
+       }},
       {"header shorter than a descriptor", "softwre.dbf", [](std::string b) { return b.substr(0, 40); }},
       {"memo file cut off", "softwre.dbt", [](std::string b) { return b.substr(0, 100); }},
   };

@@ -143,14 +143,31 @@ TEST(FileAccessTest, UnboundedWaitsShowTheirMessageAndRetry) {
   auto openOurs = [] { return !ZOF("system") && engine().isOpen("SYSTEM"); };
   const Case cases[] = {
       {"open", {}, true, openOurs, "Waiting for use of file system. Please wait...", 500},
-      {"exclusive open", {}, false, [] { return ZOFE("system"); },
-       "Waiting for exclusive use of file system. Please wait...", 500},
+      {"exclusive open",
+       {},
+       false,
+       [] { return ZOFE("system"); },
+       "Waiting for exclusive use of file system. Please wait...",
+       500},
       {"file lock", [](table::WorkArea* a) { ASSERT_TRUE(a->lockRecord()); }, false,
-       [openOurs] { openOurs(); ZFL(); return true; }, "Waiting to lock file. Please wait...", 500},
+       [openOurs] {
+         openOurs();
+         ZFL();
+         return true;
+       },
+       "Waiting to lock file. Please wait...", 500},
       {"append", [](table::WorkArea* a) { ASSERT_TRUE(a->appendBlank()); }, false,
-       [openOurs] { openOurs(); return ZAPPEND(); }, "Waiting to add record to file. Please wait...", 500},
+       [openOurs] {
+         openOurs();
+         return ZAPPEND();
+       },
+       "Waiting to add record to file. Please wait...", 500},
       {"record lock", [](table::WorkArea* a) { ASSERT_TRUE(a->lockRecord()); }, false,
-       [openOurs] { openOurs(); return ZRL(); }, "Waiting to lock record in file. Please wait...", 1000},
+       [openOurs] {
+         openOurs();
+         return ZRL();
+       },
+       "Waiting to lock record in file. Please wait...", 1000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -258,7 +275,11 @@ TEST(FileAccessTest, NamedTableFormsActOnTheirTableNotTheSelectedOne) {
          EXPECT_EQ(theirs->lockRecord().code(), table::Status::Code::Busy);
          EXPECT_TRUE(a.recordLocked(2));
        }},
-      {"file lock", [](table::WorkArea& a) { ZFL(a); return true; },
+      {"file lock",
+       [](table::WorkArea& a) {
+         ZFL(a);
+         return true;
+       },
        [](StoreFixture&, table::WorkArea&) {
          OtherStation other;
          EXPECT_EQ(other.open("system")->lockRecord().code(), table::Status::Code::Busy);
@@ -274,7 +295,8 @@ TEST(FileAccessTest, NamedTableFormsActOnTheirTableNotTheSelectedOne) {
          EXPECT_EQ(a.recno(), 2u);  // on the same record
          EXPECT_EQ(area("VENDOR")->indexCount(), 0u);
        }},
-      {"global update", [](table::WorkArea& a) {
+      {"global update",
+       [](table::WorkArea& a) {
          ZGLOBAL(a, [](const table::WorkArea&) { return true; }, {{"city", Value("HQ")}});
          return true;
        },

@@ -36,23 +36,25 @@ TEST(KovacTest, EmptyFolderGetsEveryTableAndIndexFile) {
 TEST(KovacTest, SeedRecordsAreStoredExactly) {
   StoreFixture f;
   KOVAC();
-  EXPECT_EQ(f.rows("prnlist", {"pcno", "prnname", "printern", "prnreset", "prnw1", "prnlen3", "browse"}),
-            (std::vector<std::string>{
-                "HP|Hewlett Packard Laser Jet II|0|\\027&l0O\\027(0U\\027(s0p10h10v0sb0T\\012|80|40|F",
-                "CIT|Citizen MSP-10/20|0|\\012\\027@|80|136|F",
-                "OTC|Output Technologies|0|\\027@|132|60|F",
-                "IBM|IBM Proprinter|0|\\018|80|60|F"}));
-  EXPECT_EQ(f.rows("prnlist", {"prnlev2", "prnlev3"})[0],
-            "\\027&l0O\\027(0U\\027(s0p16.66h8.5v0s0b0T\\027&17.68C|\\027&l1O\\027(8U\\027(s0p16.66h8.5v0s0b0T\\027&17.68C");
+  EXPECT_EQ(
+      f.rows("prnlist", {"pcno", "prnname", "printern", "prnreset", "prnw1", "prnlen3", "browse"}),
+      (std::vector<std::string>{"HP|Hewlett Packard Laser Jet II|0|\\027&l0O\\027(0U\\027(s0p10h10v0sb0T\\012|80|40|F",
+                                "CIT|Citizen MSP-10/20|0|\\012\\027@|80|136|F",
+                                "OTC|Output Technologies|0|\\027@|132|60|F", "IBM|IBM Proprinter|0|\\018|80|60|F"}));
+  EXPECT_EQ(
+      f.rows("prnlist", {"prnlev2", "prnlev3"})[0],
+      "\\027&l0O\\027(0U\\027(s0p16.66h8.5v0s0b0T\\027&17.68C|\\027&l1O\\027(8U\\027(s0p16.66h8.5v0s0b0T\\027&17.68C");
   EXPECT_EQ(f.rows("options", {"z_name", "pcno", "prnw1"}), std::vector<std::string>{"||0"});
   auto lists = f.rows("filelist", {"program", "title", "filename", "findex1", "findex2", "findex3", "path"});
   EXPECT_EQ(lists[0], "KOVA|Hardware Records|hardwre|hardwre0|hardwre1||");
   EXPECT_EQ(lists[4], "KOVA|System File|system|system01|system02|system03|");
-  auto defs = f.rows("filespec", {"filename", "field_name", "field_type", "field_len", "field_dec", "phrase",
-                                   "title", "fieldmask", "fieldexp", "phrasel", "program"});
+  auto defs = f.rows("filespec", {"filename", "field_name", "field_type", "field_len", "field_dec", "phrase", "title",
+                                  "fieldmask", "fieldexp", "phrasel", "program"});
   ASSERT_EQ(defs.size(), 66u);
-  EXPECT_EQ(defs[9], "hardwre|scost|N|7|2|PADL(TRANS(scost,'#####.##'),15)|Purchased Price|#####.##|_FIELD->scost|15|KOVA");
-  EXPECT_EQ(defs[65], "vendor|vphone|N|14|0|TRANS(vphone,'(###) ###-####')|Phone Number|(###) ###-####|_FIELD->vphone|14|KOVA");
+  EXPECT_EQ(defs[9],
+            "hardwre|scost|N|7|2|PADL(TRANS(scost,'#####.##'),15)|Purchased Price|#####.##|_FIELD->scost|15|KOVA");
+  EXPECT_EQ(defs[65],
+            "vendor|vphone|N|14|0|TRANS(vphone,'(###) ###-####')|Phone Number|(###) ###-####|_FIELD->vphone|14|KOVA");
 }
 
 // Writes a record of another program, and one of this program, into a report generator table.

@@ -52,8 +52,7 @@ std::vector<std::string> inIndexOrder(const std::string& table, const std::strin
   EXPECT_TRUE(s) << s.message();
   std::vector<std::string> out;
   if (!s) return out;
-  for (s = a->goTop(); s && !a->eof(); s = a->skip(1))
-    out.push_back(screen::trimRight(a->value("prodname").text()));
+  for (s = a->goTop(); s && !a->eof(); s = a->skip(1)) out.push_back(screen::trimRight(a->value("prodname").text()));
   return out;
 }
 
@@ -83,8 +82,13 @@ TEST(FsortTest, RemovesDeletedRecordsKeepsOrderAndRebuildsIndexes) {
     EXPECT_TRUE(f.saw(caption)) << caption;
   for (const char* caption : {"Copying file SYSTEM", "Creating index file system01", "Copying file PRNLIST"})
     EXPECT_FALSE(f.saw(caption)) << caption;
-  for (const char* message : {"  Sorting Files. Please wait...", "  Sorting File List", "  Sorting File Specif" "ications",
-                              "  Sorting Report List", "  Sorting Report Specif" "ications", "  Sorting Printer Setup File"})
+  for (const char* message : {"  Sorting Files. Please wait...", "  Sorting File List",
+                              "  Sorting File Specif"
+                              "ications",
+                              "  Sorting Report List",
+                              "  Sorting Report Specif"
+                              "ications",
+                              "  Sorting Printer Setup File"})
     EXPECT_TRUE(f.saw(message)) << message;
   EXPECT_EQ(f.row(23), std::string(80, ' '));
   EXPECT_EQ(f.visibleCount("options"), 1u);

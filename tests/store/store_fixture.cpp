@@ -10,7 +10,9 @@ std::vector<std::string> StoreFixture::rows(const std::string& table, const std:
   return a ? shownRows(*a, fields, DateText::DayNumber) : std::vector<std::string>{};
 }
 
-std::uint32_t StoreFixture::visibleCount(const std::string& table) { return static_cast<std::uint32_t>(rows(table, {}).size()); }
+std::uint32_t StoreFixture::visibleCount(const std::string& table) {
+  return static_cast<std::uint32_t>(rows(table, {}).size());
+}
 
 void appendRecords(const std::string& table, const std::string& field, const std::vector<values::Value>& values) {
   OtherStation writer;

@@ -33,13 +33,16 @@ TEST(UpgradeTest, CarriesTheFieldsThatStillFit) {
   const Carry cases[] = {
       {{"WIDER", 'C', 10}, {"WIDER", 'C', 15}, Value("ABCDEFGHIJ"), "ABCDEFGHIJ"},
       {{"NARROWER", 'C', 10}, {"NARROWER", 'C', 4}, Value("ABCDEFGHIJ"), "ABCD"},
-      {{"SCOST", 'N', 9, 2}, {"SCOST", 'N', 7, 2}, Value(1234.56), "0"},    // integer width 6 > 4
+      {{"SCOST", 'N', 9, 2}, {"SCOST", 'N', 7, 2}, Value(1234.56), "0"},  // integer width 6 > 4
       {{"SCOST2", 'N', 6, 2}, {"SCOST2", 'N', 7, 2}, Value(123.45), "123.45"},
       {{"WHOLE", 'N', 5, 0}, {"WHOLE", 'N', 7, 2}, Value(12345), "0"},  // integer width 5 > 4
       {{"GROWS", 'N', 7, 2}, {"GROWS", 'N', 9, 2}, Value(9999.99), "9999.99"},
       {{"BOUGHT", 'D', 8}, {"BOUGHT", 'D', 8}, Value(values::Date::fromJulian(2461000)), "2461000"},
       {{"FLAG", 'L', 1}, {"FLAG", 'L', 1}, Value(true), "T"},
-      {{"COMMENTS", 'M', 10}, {"COMMENTS", 'M', 10}, Value("a memo text\r\nof two lines"), "a memo text\r\nof two lines"},
+      {{"COMMENTS", 'M', 10},
+       {"COMMENTS", 'M', 10},
+       Value("a memo text\r\nof two lines"),
+       "a memo text\r\nof two lines"},
       {{"RETYPED", 'C', 5}, {"RETYPED", 'N', 5}, Value("12"), "0"},
       {{"DESCRIPT", 'C', 10}, {"DESC", 'C', 10}, Value("prefix"), ""},  // names must match whole
   };

@@ -197,7 +197,9 @@ void fillTheDiskAtEveryStep(const std::function<void()>& op) {
   EXPECT_GT(failedRuns, 0);
 }
 
-TEST(WorkFilesTest, AFullDiskDuringReorganizeLeavesNoHalfWrittenCopy) { fillTheDiskAtEveryStep([] { FSORT(); }); }
+TEST(WorkFilesTest, AFullDiskDuringReorganizeLeavesNoHalfWrittenCopy) {
+  fillTheDiskAtEveryStep([] { FSORT(); });
+}
 
 TEST(WorkFilesTest, AFullDiskDuringAnUpgradeLeavesNoHalfWrittenCopy) {
   fillTheDiskAtEveryStep([] {

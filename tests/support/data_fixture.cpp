@@ -63,9 +63,7 @@ DataFixture::DataFixture() {
   store::closeAllTables();
 }
 
-void useNetworkMode(StationFixture& sh) {
-  sh.screen.settings.set(screen::slot::Network, true);
-}
+void useNetworkMode(StationFixture& sh) { sh.screen.settings.set(screen::slot::Network, true); }
 
 void DataFixture::networkMode() { useNetworkMode(sh); }
 

@@ -68,8 +68,7 @@ struct OtherStation {
   explicit OtherStation(DataFixture& f);
   // Opens a table (shared, as on a network, unless told otherwise) with the named index files;
   // a failure counts against the test and gives nullptr.
-  table::WorkArea* open(const std::string& table, bool shared = true,
-                        const std::vector<std::string>& indexFiles = {});
+  table::WorkArea* open(const std::string& table, bool shared = true, const std::vector<std::string>& indexFiles = {});
   // The same, standing on one record (shared).
   table::WorkArea* openAt(const std::string& table, std::uint32_t recno);
   table::Engine engine;

@@ -68,8 +68,7 @@ bool FaultFileSystem::shouldFail() {
   return false;
 }
 
-IoResult FaultFileSystem::open(const std::string& path, platform::OpenMode mode,
-                               std::unique_ptr<platform::File>* out) {
+IoResult FaultFileSystem::open(const std::string& path, platform::OpenMode mode, std::unique_ptr<platform::File>* out) {
   if (mode == platform::OpenMode::Create && shouldFail())
     return IoResult::failure("cannot open " + path + ": No space left on device");
   std::unique_ptr<platform::File> f;

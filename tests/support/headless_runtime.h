@@ -8,8 +8,8 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
-#include "support/recording_printer.h"
 #include "screen/runtime.h"
+#include "support/recording_printer.h"
 
 namespace kv::test {
 

@@ -3,9 +3,9 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
@@ -85,18 +85,20 @@ std::string PrintServer::start() {
   writeText(folder_ / "etc/cups-files.conf",
             "User lp\nGroup lp\nSystemGroup root\nServerRoot " + root + "/etc\nRequestRoot " + root +
                 "/spool\nCacheDir " + root + "/cache\nStateDir " + root + "/state\nTempDir " + root +
-                "/tmp\nAccessLog " + root + "/log/access_log\nErrorLog " + root + "/log/error_log\nPageLog " +
-                root + "/log/page_log\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\nFileDevice No\n"
-                "Printcap " + root + "/state/printcap\n");
+                "/tmp\nAccessLog " + root + "/log/access_log\nErrorLog " + root + "/log/error_log\nPageLog " + root +
+                "/log/page_log\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\nFileDevice No\n"
+                "Printcap " +
+                root + "/state/printcap\n");
   // Everyone may do everything: the server serves this test only, over its own socket.
-  writeText(folder_ / "etc/cupsd.conf",
-            "Listen " + socket_ + "\nLogLevel warn\nBrowsing No\nDefaultAuthType None\nWebInterface No\n"
-            "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
-            "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n");
+  writeText(folder_ / "etc/cupsd.conf", "Listen " + socket_ +
+                                            "\nLogLevel warn\nBrowsing No\nDefaultAuthType None\nWebInterface No\n"
+                                            "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
+                                            "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n");
   const std::string device = "socket://127.0.0.1:" + std::to_string(port_);
-  writeText(folder_ / "etc/printers.conf",
-            "<Printer ready>\nDeviceURI " + device + "\nState Idle\nAccepting Yes\nShared No\n</Printer>\n"
-            "<Printer stopped>\nDeviceURI " + device + "\nState Stopped\nAccepting Yes\nShared No\n</Printer>\n");
+  writeText(folder_ / "etc/printers.conf", "<Printer ready>\nDeviceURI " + device +
+                                               "\nState Idle\nAccepting Yes\nShared No\n</Printer>\n"
+                                               "<Printer stopped>\nDeviceURI " +
+                                               device + "\nState Stopped\nAccepting Yes\nShared No\n</Printer>\n");
 
   const std::string conf = root + "/etc/cupsd.conf", files = root + "/etc/cups-files.conf";
   const std::string out = root + "/log/cupsd.out";

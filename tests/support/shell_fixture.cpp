@@ -66,8 +66,6 @@ std::string StationFixture::readFile(const std::string& name) const {
   return s.str();
 }
 
-bool StationFixture::exists(const std::string& name) const {
-  return std::filesystem::exists(folder.path() / name);
-}
+bool StationFixture::exists(const std::string& name) const { return std::filesystem::exists(folder.path() / name); }
 
 }  // namespace kv::test

@@ -20,12 +20,12 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
-#include "support/recording_printer.h"
-#include "support/temp_folder.h"
 #include "screen/runtime.h"
 #include "shell/shell_state.h"
 #include "shell/store_calls.h"
 #include "store/store_runtime.h"
+#include "support/recording_printer.h"
+#include "support/temp_folder.h"
 
 namespace kv::test {
 

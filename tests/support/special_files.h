@@ -20,8 +20,8 @@ struct SpecialKind {
 };
 
 inline const SpecialKind kSpecialKinds[] = {
-    {"a pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); },
-     std::filesystem::file_type::fifo, "is a device or a pipe, not a regular file"},
+    {"a pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); }, std::filesystem::file_type::fifo,
+     "is a device or a pipe, not a regular file"},
     {"a device", [](const std::string& p) { ASSERT_EQ(::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0); },
      std::filesystem::file_type::character, "is a device or a pipe, not a regular file"},
     {"a folder", [](const std::string& p) { ASSERT_TRUE(std::filesystem::create_directory(p)); },

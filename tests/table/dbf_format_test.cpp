@@ -5,8 +5,8 @@
 #include <optional>
 #include <set>
 
-#include "table/byte_order.h"
 #include "platform/cp437.h"
+#include "table/byte_order.h"
 #include "table/dbf_file.h"
 #include "table/engine.h"
 #include "table/memo_file.h"
@@ -23,8 +23,7 @@ using values::Value;
 Date ymd(int y, int m, int d) { return *Date::fromYmd(y, m, d); }
 
 const FieldList kFields = {
-    {"name", 'C', 10, 0}, {"qty", 'N', 7, 2}, {"bought", 'D', 8, 0},
-    {"ok", 'L', 1, 0},    {"notes", 'M', 10, 0},
+    {"name", 'C', 10, 0}, {"qty", 'N', 7, 2}, {"bought", 'D', 8, 0}, {"ok", 'L', 1, 0}, {"notes", 'M', 10, 0},
 };
 
 struct Case {
@@ -63,7 +62,7 @@ TEST(DbfFormat, FieldValuesRoundTripThroughTheFile) {
   std::string file = test::readWhole(dir.file("items.dbf"));
   ASSERT_GT(file.size(), 32u);
   EXPECT_EQ(static_cast<unsigned char>(file[0]), 0x83);  // memo present
-  EXPECT_EQ(file[1], 126);                                // 2026 - 1900
+  EXPECT_EQ(file[1], 126);                               // 2026 - 1900
   EXPECT_EQ(file[2], 3);
   EXPECT_EQ(file[3], 14);
   EXPECT_EQ(static_cast<unsigned char>(file[29]), 0x01);  // code page 437
@@ -99,7 +98,7 @@ TEST(DbfFormat, BlankRecordReadsBlankValues) {
 }
 
 TEST(DbfFormat, LogicalBytesReadAsTheyShould) {
-  const std::pair<char, bool> cases[] = {{'T', true}, {'t', true}, {'Y', true}, {'F', false},
+  const std::pair<char, bool> cases[] = {{'T', true},  {'t', true},  {'Y', true}, {'F', false},
                                          {' ', false}, {'?', false}, {'N', false}};
   for (auto [byte, want] : cases)
     EXPECT_EQ(decodeField(FieldDef{"L", 'L', 1, 0}, std::string(1, byte)), Value(want)) << byte;
@@ -146,8 +145,8 @@ TEST(DbfFormat, OutsideReaderSeesTheSameRecords) {
   if (!std::filesystem::exists("/usr/bin/dbfdump")) GTEST_SKIP() << "dbfdump is not installed";
   TempDir dir;
   Engine engine(platform::posixFileSystem());
-  const FieldList fields = {{"code", 'C', 8, 0}, {"price", 'N', 9, 2}, {"count", 'N', 5, 0},
-                            {"when", 'D', 8, 0}, {"flag", 'L', 1, 0}};
+  const FieldList fields = {
+      {"code", 'C', 8, 0}, {"price", 'N', 9, 2}, {"count", 'N', 5, 0}, {"when", 'D', 8, 0}, {"flag", 'L', 1, 0}};
   KV_OK(engine.create(dir.file("out"), fields));
   WorkArea* a = nullptr;
   KV_OK(engine.open(dir.file("out"), {}, &a));
@@ -243,8 +242,8 @@ TEST(DbfFormat, DamagedFilesAreReportedNotRead) {
     std::string dbf;
     std::optional<std::string> dbt;  // nullopt: no memo file
     Status::Code code;
-    const char* names;     // the file the message must name
-    std::uint32_t recno;   // 0: the table does not open; else the record whose memo fails
+    const char* names;    // the file the message must name
+    std::uint32_t recno;  // 0: the table does not open; else the record whose memo fails
   };
   const Bad cases[] = {
       {"empty", "", goodMemo, Status::Code::Corrupt, "bad.dbf", 0},
@@ -252,17 +251,22 @@ TEST(DbfFormat, DamagedFilesAreReportedNotRead) {
       {"truncated records", good.substr(0, header + 40), goodMemo, Status::Code::Corrupt, "bad.dbf", 0},
       {"count past end", changed(good, 4, "\x32"), goodMemo, Status::Code::Corrupt, "bad.dbf", 0},
       {"header length past end", changed(good, 8, "\xFF\xFF"), goodMemo, Status::Code::Corrupt, "bad.dbf", 0},
-      {"header length short of the fields", changed(good, 8, "\x41\x00"), goodMemo, Status::Code::Corrupt, "bad.dbf", 0},
+      {"header length short of the fields", changed(good, 8, "\x41\x00"), goodMemo, Status::Code::Corrupt, "bad.dbf",
+       0},
       {"version", changed(good, 0, "\x7F"), goodMemo, Status::Code::Corrupt, "bad.dbf", 0},
       {"record length", changed(good, 10, "\x03"), goodMemo, Status::Code::Corrupt, "bad.dbf", 0},
       {"terminator", changed(good, header - 1, "X"), goodMemo, Status::Code::Corrupt, "bad.dbf", 0},
       {"no fields", changed(good, 32, "\x0D"), goodMemo, Status::Code::Corrupt, "bad.dbf", 0},
       {"field type", changed(good, descriptor(0, 11), "Q"), goodMemo, Status::Code::Corrupt, "bad.dbf", 0},
-      {"text width 0", changed(good, descriptor(0, 16), std::string(1, '\0')), goodMemo, Status::Code::Corrupt, "bad.dbf", 0},
-      {"decimals wider than the number", changed(good, descriptor(1, 17), "\x06"), goodMemo, Status::Code::Corrupt, "bad.dbf", 0},
+      {"text width 0", changed(good, descriptor(0, 16), std::string(1, '\0')), goodMemo, Status::Code::Corrupt,
+       "bad.dbf", 0},
+      {"decimals wider than the number", changed(good, descriptor(1, 17), "\x06"), goodMemo, Status::Code::Corrupt,
+       "bad.dbf", 0},
       {"date width 9", changed(good, descriptor(2, 16), "\x09"), goodMemo, Status::Code::Corrupt, "bad.dbf", 0},
-      {"field name twice", changed(good, descriptor(1, 0), std::string("NAME\0\0\0", 7)), goodMemo, Status::Code::Corrupt, "bad.dbf", 0},
-      {"field name not allowed", changed(good, descriptor(0, 0), "N-ME"), goodMemo, Status::Code::Corrupt, "bad.dbf", 0},
+      {"field name twice", changed(good, descriptor(1, 0), std::string("NAME\0\0\0", 7)), goodMemo,
+       Status::Code::Corrupt, "bad.dbf", 0},
+      {"field name not allowed", changed(good, descriptor(0, 0), "N-ME"), goodMemo, Status::Code::Corrupt, "bad.dbf",
+       0},
       {"memo file missing", good, std::nullopt, Status::Code::Corrupt, "bad.dbt", 0},
       {"memo file without header", good, std::string(2, '\x01'), Status::Code::Corrupt, "bad.dbt", 0},
       {"memo reference past the end", memoRef(1, "      9999"), goodMemo, Status::Code::Corrupt, "bad.dbt", 1},

@@ -77,9 +77,15 @@ TEST(Faults, EveryFailingStepLeavesOldOrNewTable) {
   const std::vector<std::string> packed = {"keep1 =keep1", "keep2 =keep2", "keep3 =keep3"};
   const Case cases[] = {
       // A blank record whose index entry could not be made is marked deleted, hidden everywhere.
-      {"append", Op::Append, false, false,
+      {"append",
+       Op::Append,
+       false,
+       false,
        {before, plus(before, "      ="), plus(before, "*      ="), plus(before, "new   =new")}},
-      {"append, disk full", Op::Append, true, false,
+      {"append, disk full",
+       Op::Append,
+       true,
+       false,
        {before, plus(before, "      ="), plus(before, "*      ="), plus(before, "new   =new")}},
       {"change", Op::Change, false, false, {before, changed}},
       {"change, disk full", Op::Change, true, false, {before, changed}},
@@ -111,9 +117,7 @@ TEST(Faults, EveryFailingStepLeavesOldOrNewTable) {
             if (result) result = a->put("notes", Value(std::string(700, 'o') + "other"));
             if (result) result = a->write();
             break;
-          case Op::Pack:
-            result = e.pack(*a);
-            break;
+          case Op::Pack: result = e.pack(*a); break;
         }
         if (!result) {
           EXPECT_NE(result.message(), "");

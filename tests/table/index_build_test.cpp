@@ -133,9 +133,15 @@ TEST(IndexBuild, CompiledKeysAreTheEvaluatorsKeys) {
   }
   // Whether a key is copied from the fields or evaluated, both must give the evaluator's key.
   const char* expressions[] = {
-      "UPPER(code)+UPPER(name)", "name+code", "UPPER(name)", "code+UPPER(name)+code",  // copied
-      "SUBSTR(name, 2, 3)+code", "STR(qty, 6, 1)+code", "DTOS(day)+UPPER(code)",       // evaluated
-      "qty", "UPPER(notes)",  // a number; a memo
+      "UPPER(code)+UPPER(name)",
+      "name+code",
+      "UPPER(name)",
+      "code+UPPER(name)+code",  // copied
+      "SUBSTR(name, 2, 3)+code",
+      "STR(qty, 6, 1)+code",
+      "DTOS(day)+UPPER(code)",  // evaluated
+      "qty",
+      "UPPER(notes)",  // a number; a memo
   };
   for (const char* expr : expressions) {
     SCOPED_TRACE(expr);

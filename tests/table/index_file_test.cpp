@@ -27,7 +27,8 @@ std::string randomKey(std::mt19937& rng, int width) {
   return pad(k, width);
 }
 
-std::vector<Entry> scan(IndexFile& ix, bool backward, IndexFile::Cursor::Follow follow = IndexFile::Cursor::Follow::EachMove) {
+std::vector<Entry> scan(IndexFile& ix, bool backward,
+                        IndexFile::Cursor::Follow follow = IndexFile::Cursor::Follow::EachMove) {
   std::vector<Entry> out;
   auto c = ix.cursor();
   c.setFollow(follow);
@@ -183,9 +184,9 @@ TEST_F(IndexCursorTest, SeeksSoftPartialAndExact) {
     Entry want;  // empty key: eof
     bool matched;
   } cases[] = {
-      {"", {"AA  ", 9}, true},       {"A", {"AA  ", 9}, true},       {"AB", {"AB  ", 3}, true},
-      {"AB  ", {"AB  ", 3}, true},   {"ABC", {"ABC ", 1}, true},     {"ABD", {"B   ", 2}, false},
-      {"AC", {"B   ", 2}, false},    {"B   X", {"B   ", 2}, false},  {"C", {"", 0}, false},
+      {"", {"AA  ", 9}, true},     {"A", {"AA  ", 9}, true},      {"AB", {"AB  ", 3}, true},
+      {"AB  ", {"AB  ", 3}, true}, {"ABC", {"ABC ", 1}, true},    {"ABD", {"B   ", 2}, false},
+      {"AC", {"B   ", 2}, false},  {"B   X", {"B   ", 2}, false}, {"C", {"", 0}, false},
       {"\xFF", {"", 0}, false},
   };
   auto c = ix->cursor();
@@ -211,7 +212,7 @@ TEST_F(IndexCursorTest, SeeksSoftPartialAndExact) {
 
 TEST_F(IndexCursorTest, StepsPastBothEnds) {
   auto c = ix->cursor();
-  EXPECT_TRUE(c.eof());  // a new cursor stands nowhere
+  EXPECT_TRUE(c.eof());          // a new cursor stands nowhere
   ASSERT_TRUE(c.prev().isOk());  // prev from eof: the last entry
   EXPECT_EQ(at(c), Entry("B   ", 2));
   ASSERT_TRUE(c.next().isOk());
@@ -231,8 +232,8 @@ TEST_F(IndexCursorTest, StepsPastBothEnds) {
 TEST_F(IndexCursorTest, EmptyIndexHasNoEntries) {
   ASSERT_TRUE(ix->build(std::vector<Entry>{}).isOk());
   auto c = ix->cursor();
-  for (auto move : {&IndexFile::Cursor::first, &IndexFile::Cursor::last, &IndexFile::Cursor::next,
-                    &IndexFile::Cursor::prev}) {
+  for (auto move :
+       {&IndexFile::Cursor::first, &IndexFile::Cursor::last, &IndexFile::Cursor::next, &IndexFile::Cursor::prev}) {
     ASSERT_TRUE((c.*move)().isOk());
     EXPECT_FALSE(c.onEntry());
   }

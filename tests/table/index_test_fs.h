@@ -117,10 +117,8 @@ class MemFileSystem : public platform::FileSystem {
     void unlock(std::uint64_t offset, std::uint64_t length) override {
       auto& v = node_->locks;
       for (std::size_t i = 0; i < v.size();)
-        if (v[i].owner == this && overlaps(v[i], offset, length))
-          v.erase(v.begin() + std::ptrdiff_t(i));
-        else
-          ++i;
+        if (v[i].owner == this && overlaps(v[i], offset, length)) v.erase(v.begin() + std::ptrdiff_t(i));
+        else ++i;
     }
 
    private:

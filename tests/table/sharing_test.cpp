@@ -66,8 +66,8 @@ TEST(Sharing, RecordFileAndAppendLocks) {
   WorkArea *a = nullptr, *b = nullptr;
   KV_OK(one.open(dir.file("t"), sharedUse(), &a));
   KV_OK(two.open(dir.file("t"), sharedUse(), &b));
-  KV_OK(a->appendBlank());                                  // a holds the append lock ...
-  EXPECT_EQ(b->appendBlank().code(), Status::Code::Busy);   // ... until it releases the record
+  KV_OK(a->appendBlank());                                 // a holds the append lock ...
+  EXPECT_EQ(b->appendBlank().code(), Status::Code::Busy);  // ... until it releases the record
   KV_OK(a->unlockRecord());
   KV_OK(b->appendBlank());
   KV_OK(b->unlockRecord());
@@ -78,7 +78,7 @@ TEST(Sharing, RecordFileAndAppendLocks) {
   EXPECT_EQ(b->lockRecord().code(), Status::Code::Busy);
   EXPECT_EQ(b->lockFile().code(), Status::Code::Busy);
   KV_OK(b->goTo(2));
-  KV_OK(b->lockRecord());                                   // another record is free
+  KV_OK(b->lockRecord());  // another record is free
   EXPECT_EQ(a->lockFile().code(), Status::Code::Busy);
   b->unlockAll();
   KV_OK(a->lockFile());
@@ -87,7 +87,7 @@ TEST(Sharing, RecordFileAndAppendLocks) {
   a->unlockAll();
   KV_OK(b->lockRecord());
   KV_OK(b->goTo(1));
-  KV_OK(b->lockRecord());                                   // a's record lock went with unlockAll
+  KV_OK(b->lockRecord());  // a's record lock went with unlockAll
   b->unlockAll();
 
   // Exclusive use takes no locks and is never refused.
@@ -309,7 +309,9 @@ TEST(Sharing, AReaderScanningWhileStationsWriteSeesEachRecordOnceInOrder) {
         for (int i = 0; i < kWrites && failures == 0; ++i) {
           if (i % 2 == 0) {
             // A new record above every key so far.
-            if (!retry([&] { return a->appendRecord({{"code", Value(codeOf(900000 + w * 1000 + i))}}); }).isOk() ||
+            if (!retry([&] {
+                   return a->appendRecord({{"code", Value(codeOf(900000 + w * 1000 + i))}});
+                 }).isOk() ||
                 !a->unlockRecord().isOk())
               ++failures;
             continue;

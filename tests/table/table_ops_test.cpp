@@ -43,9 +43,9 @@ const FieldList kItems = {{"code", 'C', 6, 0}, {"price", 'N', 7, 2}, {"notes", '
 
 TEST(TableOps, SortIsAscendingCaseBlindAndStableAndHidesDeleted) {
   Ops t;
-  WorkArea* a = t.make("items", kItems,
-                       {{"beta", 2.0, "m1"}, {"Alpha", 5.0, "m2"}, {"alpha", 1.0, "m3"}, {"BETA", 1.0, "m4"},
-                        {"gone", 0.0, "m5"}});
+  WorkArea* a = t.make(
+      "items", kItems,
+      {{"beta", 2.0, "m1"}, {"Alpha", 5.0, "m2"}, {"alpha", 1.0, "m3"}, {"BETA", 1.0, "m4"}, {"gone", 0.0, "m5"}});
   KV_OK(a->goTo(5));
   KV_OK(a->markDeleted());
   KV_OK(t.engine.sortTo(*a, t.dir.file("sorted"), {"code"}));
@@ -89,7 +89,7 @@ TEST(TableOps, CarryRuleForNumericFields) {
   const Case cases[] = {
       {{"S", 'N', 9, 2}, {"S", 'N', 7, 2}, false},  // integer width 6 > 4
       {{"S", 'N', 6, 2}, {"S", 'N', 7, 2}, true},
-      {{"S", 'N', 7, 2}, {"S", 'N', 4, 0}, true},   // 4 <= 4: decimals are rounded away
+      {{"S", 'N', 7, 2}, {"S", 'N', 4, 0}, true},  // 4 <= 4: decimals are rounded away
       {{"S", 'N', 5, 0}, {"S", 'N', 4, 0}, false},
       {{"S", 'C', 20, 0}, {"S", 'C', 5, 0}, true},
       {{"S", 'C', 5, 0}, {"S", 'N', 5, 0}, false},
@@ -100,7 +100,7 @@ TEST(TableOps, CarryRuleForNumericFields) {
 
 TEST(TableOps, AppendFromMatchesFieldsByName) {
   Ops t;
-  const FieldList oldFields = {{"name", 'C', 12, 0}, {"cost", 'N', 9, 2}, {"qty", 'N', 6, 2},
+  const FieldList oldFields = {{"name", 'C', 12, 0},   {"cost", 'N', 9, 2}, {"qty", 'N', 6, 2},
                                {"dropped", 'C', 3, 0}, {"kind", 'C', 1, 0}, {"notes", 'M', 10, 0}};
   WorkArea* src = t.make("old", oldFields,
                          {{"long name here", 1234.56, 12.5, "x", "Y", "memo one"},
@@ -109,8 +109,8 @@ TEST(TableOps, AppendFromMatchesFieldsByName) {
   KV_OK(src->goTo(2));
   KV_OK(src->markDeleted());
   KV_OK(t.engine.close("old"));
-  const FieldList newFields = {{"kind", 'L', 1, 0}, {"name", 'C', 5, 0}, {"cost", 'N', 7, 2},
-                               {"qty", 'N', 7, 2}, {"notes", 'M', 10, 0}, {"added", 'C', 4, 0}};
+  const FieldList newFields = {{"kind", 'L', 1, 0}, {"name", 'C', 5, 0},   {"cost", 'N', 7, 2},
+                               {"qty", 'N', 7, 2},  {"notes", 'M', 10, 0}, {"added", 'C', 4, 0}};
   OpenOptions o;
   o.indexes = {{"new1", "UPPER(name)"}};
   WorkArea* dst = t.make("new", newFields, {}, o);

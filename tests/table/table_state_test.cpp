@@ -47,7 +47,8 @@ struct Table {
   void close() { ASSERT_TRUE(engine.close("t").isOk()); }
   // Records "000001" ... through the engine, names counting down.
   void add(int from, int to) {
-    for (int i = from; i <= to; ++i) KV_OK(a->appendRecord({{"code", Value(code(i))}, {"name", Value("n" + code(1000000 - i))}}));
+    for (int i = from; i <= to; ++i)
+      KV_OK(a->appendRecord({{"code", Value(code(i))}, {"name", Value("n" + code(1000000 - i))}}));
   }
   std::vector<std::string> codes() {
     std::vector<std::string> out;

@@ -48,7 +48,8 @@ Status runTransaction(WorkArea& a) {
     KV_TRY(a.appendRecord({{"code", Value(c)}, {"notes", Value(std::string(700, c[3]))}}));
   // Two more at once, their index entries put in one by one.
   std::vector<WorkArea::StoredRecord> more;
-  for (const char* c : {"new4    ", "new5    "}) more.push_back({std::string(" ") + c + std::string(10, ' '), {{1, std::string(700, c[3])}}});
+  for (const char* c : {"new4    ", "new5    "})
+    more.push_back({std::string(" ") + c + std::string(10, ' '), {{1, std::string(700, c[3])}}});
   KV_TRY(a.appendStoredMany(more));
   KV_TRY(a.goTo(2));
   KV_TRY(a.lockRecord());

@@ -131,11 +131,9 @@ TEST(WorkArea, SeekModes) {
   };
   // keys are sys_no padded to 6 then prodname: "AB    X       ", "ABC   Y       ", "B     Z       "
   const Case cases[] = {
-      {"AB", SeekMode::Partial, true, 1},      {"ab", SeekMode::Partial, false, 0},
-      {"ABC", SeekMode::Partial, true, 2},     {"AB    X", SeekMode::Exact, true, 1},
-      {"AB    ", SeekMode::Exact, false, 0},   {"AA", SeekMode::Soft, false, 1},
-      {"ABD", SeekMode::Soft, false, 3},       {"C", SeekMode::Soft, false, 0},
-      {"C", SeekMode::Partial, false, 0},
+      {"AB", SeekMode::Partial, true, 1},    {"ab", SeekMode::Partial, false, 0},   {"ABC", SeekMode::Partial, true, 2},
+      {"AB    X", SeekMode::Exact, true, 1}, {"AB    ", SeekMode::Exact, false, 0}, {"AA", SeekMode::Soft, false, 1},
+      {"ABD", SeekMode::Soft, false, 3},     {"C", SeekMode::Soft, false, 0},       {"C", SeekMode::Partial, false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -289,8 +287,8 @@ TEST(WorkArea, UniqueIdentityBumpsSeconds) {
     int second;
     const char* want;
   };
-  for (const Case c : {Case{36000, "2026031410:00:01"}, Case{36002, "2026031410:00:02"},
-                       Case{86399, "2026031500:00:01"}}) {
+  for (const Case c :
+       {Case{36000, "2026031410:00:01"}, Case{36002, "2026031410:00:02"}, Case{86399, "2026031500:00:01"}}) {
     std::string id;
     KV_OK(uniqueIdentity(*a, "identity", day, c.second, &id));
     EXPECT_EQ(id, c.want);

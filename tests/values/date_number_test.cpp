@@ -11,10 +11,14 @@ namespace {
 Date ymd(int y, int m, int d) { return Date::fromYmd(y, m, d).value(); }
 
 TEST(ParseDate, CenturyWindowAndImpossibleDates) {
-  DateSettings y2026{"mm/dd/yy", 2026};   // two-digit years: 1976 .. 2075
-  DateSettings y2000{"mm/dd/yy", 2000};   // 1950 .. 2049
+  DateSettings y2026{"mm/dd/yy", 2026};  // two-digit years: 1976 .. 2075
+  DateSettings y2000{"mm/dd/yy", 2000};  // 1950 .. 2049
   DateSettings long2026{"mm/dd/yyyy", 2026};
-  struct Case { const char* text; const DateSettings* dates; std::optional<Date> expected; };
+  struct Case {
+    const char* text;
+    const DateSettings* dates;
+    std::optional<Date> expected;
+  };
   const Case cases[] = {
       {"01/15/25", &y2026, ymd(2025, 1, 15)},
       {"12/31/77", &y2026, ymd(1977, 12, 31)},
@@ -52,20 +56,26 @@ TEST(DateText, FormatsAndStorageForms) {
 
   EXPECT_EQ(dateToStorage(ymd(2025, 1, 15)), "20250115");
   EXPECT_EQ(dateToStorage(Date{}), "        ");
-  struct Case { const char* stored; std::optional<Date> expected; };
+  struct Case {
+    const char* stored;
+    std::optional<Date> expected;
+  };
   const Case cases[] = {
-      {"20250115", ymd(2025, 1, 15)}, {"        ", Date{}}, {"00000000", Date{}}, {"", Date{}},
-      {"2025013X", std::nullopt}, {"20250230", std::nullopt}, {"2025011", std::nullopt},
-      {"2025 115", std::nullopt},
+      {"20250115", ymd(2025, 1, 15)}, {"        ", Date{}},       {"00000000", Date{}},      {"", Date{}},
+      {"2025013X", std::nullopt},     {"20250230", std::nullopt}, {"2025011", std::nullopt}, {"2025 115", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(dateFromStorage(c.stored), c.expected) << c.stored;
 }
 
 TEST(FormatNumber, RoundsHalfAwayAndOverflowsToAsterisks) {
-  struct Case { double n; int width, decimals; const char* text; };
+  struct Case {
+    double n;
+    int width, decimals;
+    const char* text;
+  };
   const Case cases[] = {
       {5, 10, 0, "         5"},
-      {2.675, 7, 2, "   2.68"},    // 2.675 is held just below the half
+      {2.675, 7, 2, "   2.68"},  // 2.675 is held just below the half
       {-2.675, 7, 2, "  -2.68"},
       {1.005, 6, 2, "  1.01"},
       {2.5, 3, 0, "  3"},
@@ -78,7 +88,7 @@ TEST(FormatNumber, RoundsHalfAwayAndOverflowsToAsterisks) {
       {-1000, 7, 2, "*******"},
       {9999.995, 7, 2, "*******"},  // rounds up past the width
       {0.5, 3, 2, ".50"},
-      {-0.001, 5, 2, " 0.00"},       // no negative zero
+      {-0.001, 5, 2, " 0.00"},  // no negative zero
       {5551234567.0, 14, 0, "    5551234567"},
       {1e20, 5, 0, "*****"},
       {std::nan(""), 3, 0, "***"},
@@ -89,9 +99,12 @@ TEST(FormatNumber, RoundsHalfAwayAndOverflowsToAsterisks) {
 }
 
 TEST(ParseNumber, ReadsSignDigitsAndPoint) {
-  struct Case { const char* text; double n; };
+  struct Case {
+    const char* text;
+    double n;
+  };
   const Case cases[] = {{"  12.50", 12.5}, {"-3", -3}, {"+4", 4}, {".5", 0.5}, {"1.2.3", 1.2},
-                        {"12abc", 12}, {"abc", 0}, {"", 0}, {"-", 0}, {"   1234.56", 1234.56}};
+                        {"12abc", 12},     {"abc", 0}, {"", 0},   {"-", 0},    {"   1234.56", 1234.56}};
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(parseNumber(c.text), c.n) << c.text;
 }
 

@@ -1,5 +1,5 @@
-#include "values/date_format.h"
 #include "values/expression.h"
+#include "values/date_format.h"
 
 #include <map>
 
@@ -42,7 +42,10 @@ Value evalText(std::string_view text, const FieldSource* fields, std::string* er
 
 TEST(Expression, EvaluatesEachConstruct) {
   FakeRecord rec = softwareRecord();
-  struct Case { const char* text; Value expected; };
+  struct Case {
+    const char* text;
+    Value expected;
+  };
   const Case cases[] = {
       // fields
       {"sys_no", Value("abc-1          ")},
@@ -149,7 +152,10 @@ TEST(Expression, EvaluatesEachConstruct) {
 }
 
 TEST(Expression, CompileErrorsNameTheText) {
-  struct Case { const char* text; const char* message; };
+  struct Case {
+    const char* text;
+    const char* message;
+  };
   const Case cases[] = {
       {"UPPER(sys_no", "Cannot understand expression \"UPPER(sys_no\": missing )"},
       {"", "Cannot understand expression \"\": empty expression"},
@@ -204,7 +210,10 @@ TEST(Expression, KnownFieldsCheckNamesAtCompileTime) {
 
 TEST(Expression, RunTimeFaultsGiveNilAndAMessage) {
   FakeRecord rec = softwareRecord();
-  struct Case { const char* text; const char* message; };
+  struct Case {
+    const char* text;
+    const char* message;
+  };
   const Case cases[] = {
       {"UPPER(nofield)", "unknown field NOFIELD"},
       {"UPPER(scost)", "UPPER needs a text as argument 1"},
@@ -245,8 +254,7 @@ TEST(Expression, DatesFollowTheDateFormat) {
   FakeRecord rec = softwareRecord();
   auto e = Expression::compile("TRANS(dtpurch,'@D')+'|'+DTOC(CTOD('02/03/1999'))", nullptr);
   ASSERT_TRUE(e);
-  EXPECT_EQ(e->eval(EvalContext{&rec, DateSettings{"mm/dd/yyyy", 2026}}),
-            Value("01/15/2025|02/03/1999"));
+  EXPECT_EQ(e->eval(EvalContext{&rec, DateSettings{"mm/dd/yyyy", 2026}}), Value("01/15/2025|02/03/1999"));
 }
 
 }  // namespace

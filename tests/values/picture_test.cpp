@@ -1,5 +1,5 @@
-#include "values/date_format.h"
 #include "values/picture.h"
+#include "values/date_format.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,12 @@ namespace {
 Date ymd(int y, int m, int d) { return Date::fromYmd(y, m, d).value(); }
 
 TEST(ParsePicture, SplitsFunctionsScrollWidthAndTemplate) {
-  struct Case { const char* picture; const char* functions; const char* templ; int scroll; };
+  struct Case {
+    const char* picture;
+    const char* functions;
+    const char* templ;
+    int scroll;
+  };
   const Case cases[] = {
       {"@!", "!", "", 0},
       {"@K@!", "K!", "", 0},
@@ -32,7 +37,12 @@ TEST(ParsePicture, SplitsFunctionsScrollWidthAndTemplate) {
 TEST(FormatValue, EveryPictureOfTheSystem) {
   DateSettings dates{"mm/dd/yy", 2026};
   DateSettings longYears{"mm/dd/yyyy", 2026};
-  struct Case { Value value; const char* picture; const char* shown; const DateSettings* dates; };
+  struct Case {
+    Value value;
+    const char* picture;
+    const char* shown;
+    const DateSettings* dates;
+  };
   const Case cases[] = {
       // texts
       {Value("abc def"), "@!", "ABC DEF", &dates},
@@ -105,22 +115,31 @@ TEST(EditHelpers, TemplateMarksTheTypingPositions) {
 }
 
 TEST(EditHelpers, TypedCharacterUnderEachSlot) {
-  struct Case { char slot; char typed; bool upper; std::optional<char> becomes; };
+  struct Case {
+    char slot;
+    char typed;
+    bool upper;
+    std::optional<char> becomes;
+  };
   const Case cases[] = {
-      {'9', '5', false, '5'},  {'9', 'a', false, std::nullopt}, {'9', '-', false, std::nullopt},
-      {'#', '-', false, '-'},  {'#', ' ', false, ' '},          {'#', 'x', false, std::nullopt},
-      {'Y', 'y', false, 'Y'},  {'Y', 'n', false, 'N'},          {'Y', 't', false, std::nullopt},
-      {'L', 't', false, 'T'},  {'L', 'F', false, 'F'},          {'L', 'y', false, std::nullopt},
-      {'!', 'a', false, 'A'},  {'X', 'a', true, 'A'},           {'X', 'a', false, 'a'},
+      {'9', '5', false, '5'},       {'9', 'a', false, std::nullopt}, {'9', '-', false, std::nullopt},
+      {'#', '-', false, '-'},       {'#', ' ', false, ' '},          {'#', 'x', false, std::nullopt},
+      {'Y', 'y', false, 'Y'},       {'Y', 'n', false, 'N'},          {'Y', 't', false, std::nullopt},
+      {'L', 't', false, 'T'},       {'L', 'F', false, 'F'},          {'L', 'y', false, std::nullopt},
+      {'!', 'a', false, 'A'},       {'X', 'a', true, 'A'},           {'X', 'a', false, 'a'},
       {'X', '\x82', false, '\x82'}, {'(', '5', false, std::nullopt},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(acceptTyped(c.slot, c.typed, c.upper), c.becomes) << c.slot << " " << c.typed;
+  for (const Case& c : cases) EXPECT_EQ(acceptTyped(c.slot, c.typed, c.upper), c.becomes) << c.slot << " " << c.typed;
 }
 
 TEST(EditHelpers, ValueFromTextKeepsTheType) {
   DateSettings dates{"mm/dd/yy", 2026};
-  struct Case { const char* shown; Value like; const char* picture; Value expected; };
+  struct Case {
+    const char* shown;
+    Value like;
+    const char* picture;
+    Value expected;
+  };
   const Case cases[] = {
       {"(555) 123-4567", Value(0), "(999) 999-9999", Value(5551234567.0)},
       {"(   ) 123-4567", Value(0), "(999) 999-9999", Value(1234567)},
@@ -139,15 +158,22 @@ TEST(EditHelpers, ValueFromTextKeepsTheType) {
       {"N", Value(true), "Y", Value(false)},
       {"T", Value(false), "L", Value(true)},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(valueFromText(c.shown, c.like, c.picture, dates), c.expected) << c.shown;
+  for (const Case& c : cases) EXPECT_EQ(valueFromText(c.shown, c.like, c.picture, dates), c.expected) << c.shown;
 }
 
 TEST(EditHelpers, NumbersSurviveTheRoundTrip) {
   DateSettings dates{"mm/dd/yy", 2026};
-  struct Case { double n; const char* picture; };
-  const Case cases[] = {{5551234567.0, "(999) 999-9999"}, {1234.5, "#####.##"}, {-999.99, "#####.##"},
-                        {80, "999"}, {7, "9"}, {1234, "9,999"}, {0, "9999"}};
+  struct Case {
+    double n;
+    const char* picture;
+  };
+  const Case cases[] = {{5551234567.0, "(999) 999-9999"},
+                        {1234.5, "#####.##"},
+                        {-999.99, "#####.##"},
+                        {80, "999"},
+                        {7, "9"},
+                        {1234, "9,999"},
+                        {0, "9999"}};
   for (const Case& c : cases) {
     std::string shown = formatValue(Value(c.n), c.picture, dates);
     EXPECT_EQ(valueFromText(shown, Value(0), c.picture, dates), Value(c.n)) << c.picture << " " << shown;
@@ -156,7 +182,11 @@ TEST(EditHelpers, NumbersSurviveTheRoundTrip) {
 
 TEST(FormatWidened, ANumberTooWideForItsPictureGetsTheDigitsItNeeds) {
   DateSettings dates{"mm/dd/yy", 2026};
-  struct Case { Value v; const char* picture; const char* expected; };
+  struct Case {
+    Value v;
+    const char* picture;
+    const char* expected;
+  };
   const Case cases[] = {
       {Value(42), "999999", "    42"},  // a number that fits shows as formatValue shows it
       {Value(1234567), "999999", "1234567"},

@@ -100,8 +100,10 @@ class OneField : public FieldSource {
  public:
   OneField(const Row& row, bool filled) : name_(upper(row.field)) {
     switch (row.type) {
-      case 'C': value_ = Value(filled ? std::string(static_cast<std::size_t>(row.width), 'w')
-                                      : std::string(static_cast<std::size_t>(row.width), ' ')); break;
+      case 'C':
+        value_ = Value(filled ? std::string(static_cast<std::size_t>(row.width), 'w')
+                              : std::string(static_cast<std::size_t>(row.width), ' '));
+        break;
       case 'N': {
         // All nines: 9999.99 for the N 7,2 costs, ten digits for the N 14 phone numbers (what
         // their picture shows), the full width otherwise.
@@ -149,7 +151,11 @@ TEST(ReportPhrases, EveryDictionaryRowCompilesAndFillsItsColumn) {
 }
 
 TEST(ReportPhrases, ShowTheValuesAsAReportReadsThem) {
-  struct Case { const char* phrase; Value value; const char* shown; };
+  struct Case {
+    const char* phrase;
+    Value value;
+    const char* shown;
+  };
   const Case cases[] = {
       {"PADL(TRANS(scost,'#####.##'),15)", Value(1234.5), "        1234.50"},
       {"TRANS(priphone,'(999) 999-9999')", Value(5551234567.0), "(555) 123-4567"},
