@@ -20,7 +20,6 @@ namespace kv::output {
 
 using maint::Form;
 using maint::FormField;
-using values::Value;
 namespace slot = screen::slot;
 
 namespace {
