@@ -19,21 +19,12 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "platform/path_names.h"
 #include "platform/printer.h"
 
 namespace kv::platform {
 
 namespace {
-
-std::string folderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string nameOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 class ReplacingJob final : public PrintJob {
  public:

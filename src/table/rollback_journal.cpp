@@ -73,12 +73,17 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/path_names.h"
 #include "table/byte_order.h"
 #include "table/dbf_file.h"
 #include "table/index_page.h"
 #include "table/regular_file.h"
 
 namespace kv::table {
+
+using platform::folderOf;
+using platform::nameOf;
+using platform::plainName;
 
 namespace {
 
@@ -87,14 +92,6 @@ constexpr std::size_t kLengthAt = 4, kHeaderSumAt = 12, kNameAt = 16;
 
 Status io(const platform::IoResult& r) { return r ? Status::success() : Status::ioError(r.message); }
 
-std::string nameOf(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-std::string folderOf(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 bool endsWith(const std::string& s, const std::string& end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
@@ -167,14 +164,6 @@ std::string entry(char kind, const std::string& name, std::uint64_t a, std::stri
   put32(sum, fnv(e.data(), e.size(), at));
   e.append(sum, 4);
   return e;
-}
-
-// A name that stays in the folder it is read in (table_replace.cpp's rule).
-bool plainName(const std::string& name) {
-  if (name.empty() || name[0] == '.') return false;
-  for (unsigned char c : name)
-    if (c == '/' || c < 0x20 || c == 0x7f) return false;
-  return true;
 }
 
 // One of table t's files: its .dbf or .dbt, or an index file in its folder.

@@ -3,20 +3,18 @@
 #include <algorithm>
 #include <sstream>
 
+#include "platform/path_names.h"
+
 namespace kv::table {
+
+using platform::folderOf;
+using platform::nameOf;
+using platform::plainName;
 
 namespace {
 
 Status io(const platform::IoResult& r) { return r ? Status::success() : Status::ioError(r.message); }
 
-std::string folderOf(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-std::string nameOf(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 bool endsWith(const std::string& s, const std::string& end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
@@ -66,15 +64,6 @@ bool decodePlan(const std::string& text, Plan* plan) {
       return false;
     }
   }
-  return true;
-}
-
-// A name that stays in the folder it is read in: no folder part, not "." or "..", no control
-// characters.
-bool plainName(const std::string& name) {
-  if (name.empty() || name[0] == '.') return false;
-  for (unsigned char c : name)
-    if (c == '/' || c < 0x20 || c == 0x7f) return false;
   return true;
 }
 

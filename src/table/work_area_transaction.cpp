@@ -4,22 +4,17 @@
 #include <optional>
 #include <set>
 
+#include "platform/path_names.h"
 #include "table/engine.h"
 #include "table/index_page.h"
 #include "table/work_area.h"
 
 namespace kv::table {
 
-namespace {
+using platform::folderOf;
+using platform::nameOf;
 
-std::string folderOf(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-std::string nameOf(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+namespace {
 
 void wrap(std::unique_ptr<platform::File>& slot, RollbackJournal& journal) {
   const std::string name = nameOf(slot->path());
