@@ -177,26 +177,24 @@ Status DbfFile::parse(std::uint64_t fileSize) {
   return Status::success();
 }
 
-Status DbfFile::holdCount() {
+// Both ends of a held count read the header's count as a shared open would, whatever this open is.
+Status DbfFile::readCountFromHeader() {
   holdCount_ = false;
   const bool wasShared = shared_;
   shared_ = true;
   std::uint32_t count = 0;
   Status s = recordCount(&count);
   shared_ = wasShared;
+  return s;
+}
+
+Status DbfFile::holdCount() {
+  Status s = readCountFromHeader();
   if (s) holdCount_ = true;
   return s;
 }
 
-Status DbfFile::releaseCount() {
-  holdCount_ = false;
-  const bool wasShared = shared_;
-  shared_ = true;
-  std::uint32_t count = 0;
-  Status s = recordCount(&count);
-  shared_ = wasShared;
-  return s;
-}
+Status DbfFile::releaseCount() { return readCountFromHeader(); }
 
 Status DbfFile::recordCount(std::uint32_t* out) {
   if (shared_ && !holdCount_) {

@@ -175,6 +175,7 @@ class DbfFile {
   std::uint32_t count_ = 0;
   unsigned char codePage_ = 0;
   bool windows1252_ = false;
+  Status readCountFromHeader();  // holdCount's and releaseCount's read, no count held after it
   bool holdCount_ = false;
 };
 
