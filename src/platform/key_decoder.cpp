@@ -316,7 +316,7 @@ void KeyDecoder::modifiedChar(int code, int mod) {
   }
   auto ch = static_cast<std::uint8_t>(code);
   bool letter = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
-  if (hasCtrl(mod) && letter) emit(key::ctrl(static_cast<char>(ch)));
+  if (hasCtrl(mod) && letter) plain(static_cast<std::uint8_t>(key::ctrl(static_cast<char>(ch))));  // as its byte
   else if (hasAlt(mod) && altable(ch)) emit(key::alt(static_cast<char>(ch)));
   else if (ch == kEsc) emit(key::Esc);
   else plain(ch);

@@ -106,6 +106,11 @@ const Case kCases[] = {
     {"alt letters as meta bytes", {"\xf7\xe5"}, {key::alt('w'), key::alt('e')}},
     {"alt-o is ESC O then a pause", {"\x1bO", kPause, "x"}, {key::alt('o'), 'x'}},
     {"characters with modifiers as numbers", {"\x1b[27;5;97~\x1b[120;3u"}, {key::ctrl('a'), key::alt('x')}},
+    // Ctrl-J, -M and -H given as numbers are the keys their bytes are (a fuzzer found Ctrl-J handed
+    // out as a line feed, which no screen takes).
+    {"ctrl letters with a byte of their own",
+     {"\x1b[106;5u\x1b[74;7u\x1b[109;5u\x1b[104;5u"},
+     {key::Enter, key::Enter, key::Enter, key::Backspace}},
     // The lone Esc.
     {"esc then pause", {"\x1b", kPause}, {key::Esc}},
     {"esc esc", {"\x1b\x1b", kPause}, {key::Esc, key::Esc}},
