@@ -40,21 +40,7 @@ struct ReportFolder : FreeformFixture {
                        {"title", Value(title)},
                        {"identity", Value(id)},
                        {"pcno", Value(pcno)}}});
-      for (const char* field : {"prodname", "scost"}) {
-        freeform::ColumnSpec c = column("softwre", field);
-        add("repspec", {{{"program", Value("KOVA")},
-                         {"filename", Value("softwre")},
-                         {"identity", Value(id)},
-                         {"field_name", Value(c.fieldName)},
-                         {"field_type", Value(c.type)},
-                         {"field_len", Value(c.length)},
-                         {"field_dec", Value(c.decimals)},
-                         {"title", Value(c.title)},
-                         {"phrase", Value(c.phrase)},
-                         {"phrasel", Value(c.width)},
-                         {"fieldexp", Value(c.fieldExp)},
-                         {"fieldmask", Value(c.mask)}}});
-      }
+      for (const char* field : {"prodname", "scost"}) add("repspec", {storedColumn("softwre", id, field)});
     }
     store::closeAllTables();
   }

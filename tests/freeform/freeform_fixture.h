@@ -49,6 +49,21 @@ struct FreeformFixture : DataFixture {
     return c;
   }
 
+  // The stored column (a repspec record) of report identity on field of table, as adding the
+  // field to the report's columns stores it; extra fields (a total, limits) follow.
+  FieldValues storedColumn(const std::string& table, const std::string& identity, const std::string& field,
+                           const FieldValues& extra = {}) {
+    const freeform::ColumnSpec c = column(table, field);
+    FieldValues r = {{"program", values::Value("KOVA")},       {"filename", values::Value(table)},
+                     {"identity", values::Value(identity)},    {"field_name", values::Value(c.fieldName)},
+                     {"field_type", values::Value(c.type)},    {"field_len", values::Value(c.length)},
+                     {"field_dec", values::Value(c.decimals)}, {"title", values::Value(c.title)},
+                     {"phrase", values::Value(c.phrase)},      {"phrasel", values::Value(c.width)},
+                     {"fieldexp", values::Value(c.fieldExp)},  {"fieldmask", values::Value(c.mask)}};
+    r.insert(r.end(), extra.begin(), extra.end());
+    return r;
+  }
+
   freeform::FileEntry software() { return {"softwre", "", "Software Records", "softwre0", {}}; }
 
   // Runs without questions; the output file's pages (split at form feeds, which start a line of

@@ -48,23 +48,10 @@ struct GeneratorFixture : FreeformFixture {
                      {"identity", Value(identity)},
                      {"pcno", Value(pcno)}}});
     std::vector<FieldValues> columns;
-    for (const std::string& field : fields) {
-      const freeform::ColumnSpec c = column(table, field);
-      columns.push_back({{"program", Value("KOVA")},
-                         {"filename", Value(table)},
-                         {"identity", Value(identity)},
-                         {"field_name", Value(c.fieldName)},
-                         {"field_type", Value(c.type)},
-                         {"field_len", Value(c.length)},
-                         {"field_dec", Value(c.decimals)},
-                         {"title", Value(c.title)},
-                         {"phrase", Value(c.phrase)},
-                         {"phrasel", Value(c.width)},
-                         {"fieldexp", Value(c.fieldExp)},
-                         {"fieldmask", Value(c.mask)},
-                         {"lowerlimit", Value(limits.substr(0, limits.find('|')))},
-                         {"upperlimit", Value(limits.substr(limits.find('|') + 1))}});
-    }
+    for (const std::string& field : fields)
+      columns.push_back(storedColumn(table, identity, field,
+                                     {{"lowerlimit", Value(limits.substr(0, limits.find('|')))},
+                                      {"upperlimit", Value(limits.substr(limits.find('|') + 1))}}));
     add("repspec", columns);
   }
 

@@ -27,22 +27,9 @@ TEST(UnattendedRun, ListsAndRunsAStoredReportByTitle) {
                      {"title", Value("Theirs")},
                      {"identity", Value(id)},
                      {"pcno", Value("SCR")}}});
-  for (const char* field : {"prodname", "scost"}) {
-    freeform::ColumnSpec c = f.column("softwre", field);
-    f.add("repspec", {{{"program", Value("KOVA")},
-                       {"filename", Value("softwre")},
-                       {"identity", Value(id)},
-                       {"field_name", Value(c.fieldName)},
-                       {"field_type", Value(c.type)},
-                       {"field_len", Value(c.length)},
-                       {"field_dec", Value(c.decimals)},
-                       {"title", Value(c.title)},
-                       {"phrase", Value(c.phrase)},
-                       {"phrasel", Value(c.width)},
-                       {"fieldexp", Value(c.fieldExp)},
-                       {"fieldmask", Value(c.mask)},
-                       {"total", Value(c.type == "N" ? "Y" : "")}}});
-  }
+  for (const char* field : {"prodname", "scost"})
+    f.add("repspec",
+          {f.storedColumn("softwre", id, field, {{"total", Value(field == std::string("scost") ? "Y" : "")}})});
   store::closeAllTables();
   freeform::UnattendedRun run("");
   const auto reports = run.list();
@@ -75,21 +62,7 @@ TEST(UnattendedRun, ACsvReportWritesFormulaLikeTextsAsText) {
                      {"title", Value("Costs")},
                      {"identity", Value(id)},
                      {"pcno", Value("SCR")}}});
-  for (const char* field : {"prodname", "scost"}) {
-    freeform::ColumnSpec c = f.column("softwre", field);
-    f.add("repspec", {{{"program", Value("KOVA")},
-                       {"filename", Value("softwre")},
-                       {"identity", Value(id)},
-                       {"field_name", Value(c.fieldName)},
-                       {"field_type", Value(c.type)},
-                       {"field_len", Value(c.length)},
-                       {"field_dec", Value(c.decimals)},
-                       {"title", Value(c.title)},
-                       {"phrase", Value(c.phrase)},
-                       {"phrasel", Value(c.width)},
-                       {"fieldexp", Value(c.fieldExp)},
-                       {"fieldmask", Value(c.mask)}}});
-  }
+  for (const char* field : {"prodname", "scost"}) f.add("repspec", {f.storedColumn("softwre", id, field)});
   store::closeAllTables();
   freeform::UnattendedRun run("");
   auto r = run.run("Costs", freeform::TotalsMode::Detail, std::string("costs.csv"));
