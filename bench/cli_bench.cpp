@@ -324,6 +324,29 @@ void Cli_Import_Kovasto(benchmark::State& state) {
 }
 BENCHMARK(Cli_Import_Kovasto)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The rows of the CSV file read, parsed and inserted in one transaction, as an import into the
+// same table would put them in.
+void insertCsvRows(benchmark::State& state, sqlite3* db, const std::string& csv) {
+  std::ifstream in(csv, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  std::vector<kv::cli::CsvRow> rows;
+  std::string error;
+  if (!kv::cli::parseCsv(text, &rows, &error)) state.SkipWithError(error.c_str());
+  exec(db, "BEGIN");
+  sqlite3_stmt* ins = nullptr;
+  checkSql(db, sqlite3_prepare_v2(db, kSqlInsert, -1, &ins, nullptr), "prepare");
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    for (int f = 0; f < 15; ++f) {
+      const std::string& v = rows[r].fields[std::size_t(f)];
+      sqlite3_bind_text(ins, f + 1, v.data(), int(v.size()), SQLITE_STATIC);
+    }
+    checkSql(db, sqlite3_step(ins), "insert");
+    sqlite3_reset(ins);
+  }
+  sqlite3_finalize(ins);
+  exec(db, "COMMIT");
+}
+
 void Cli_Import_Sqlite(benchmark::State& state) {
   Data& d = data();
   const std::string path = d.dir + "/import.db";
@@ -335,24 +358,7 @@ void Cli_Import_Sqlite(benchmark::State& state) {
     exec(db, kSqlCreate);
     for (const char* ix : kSqlIndexes) exec(db, ix);
     state.ResumeTiming();
-    std::ifstream in(d.csv(), std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    std::vector<kv::cli::CsvRow> rows;
-    std::string error;
-    if (!kv::cli::parseCsv(text, &rows, &error)) state.SkipWithError(error.c_str());
-    exec(db, "BEGIN");
-    sqlite3_stmt* ins = nullptr;
-    checkSql(db, sqlite3_prepare_v2(db, kSqlInsert, -1, &ins, nullptr), "prepare");
-    for (std::size_t r = 1; r < rows.size(); ++r) {
-      for (int f = 0; f < 15; ++f) {
-        const std::string& v = rows[r].fields[std::size_t(f)];
-        sqlite3_bind_text(ins, f + 1, v.data(), int(v.size()), SQLITE_STATIC);
-      }
-      checkSql(db, sqlite3_step(ins), "insert");
-      sqlite3_reset(ins);
-    }
-    sqlite3_finalize(ins);
-    exec(db, "COMMIT");
+    insertCsvRows(state, db, d.csv());
     sqlite3_close(db);
   }
   state.SetItemsProcessed(state.iterations() * kImportRows);
@@ -371,24 +377,7 @@ void Cli_Import_SqliteThenIndex(benchmark::State& state) {
     checkSql(nullptr, sqlite3_open(path.c_str(), &db), "open");
     exec(db, kSqlCreate);
     state.ResumeTiming();
-    std::ifstream in(d.csv(), std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    std::vector<kv::cli::CsvRow> rows;
-    std::string error;
-    if (!kv::cli::parseCsv(text, &rows, &error)) state.SkipWithError(error.c_str());
-    exec(db, "BEGIN");
-    sqlite3_stmt* ins = nullptr;
-    checkSql(db, sqlite3_prepare_v2(db, kSqlInsert, -1, &ins, nullptr), "prepare");
-    for (std::size_t r = 1; r < rows.size(); ++r) {
-      for (int f = 0; f < 15; ++f) {
-        const std::string& v = rows[r].fields[std::size_t(f)];
-        sqlite3_bind_text(ins, f + 1, v.data(), int(v.size()), SQLITE_STATIC);
-      }
-      checkSql(db, sqlite3_step(ins), "insert");
-      sqlite3_reset(ins);
-    }
-    sqlite3_finalize(ins);
-    exec(db, "COMMIT");
+    insertCsvRows(state, db, d.csv());
     for (const char* ix : kSqlIndexes) exec(db, ix);
     sqlite3_close(db);
   }
@@ -464,24 +453,7 @@ void Cli_ImportSmall_Sqlite(benchmark::State& state) {
     sqlite3* db = nullptr;
     checkSql(nullptr, sqlite3_open(path.c_str(), &db), "open");
     state.ResumeTiming();
-    std::ifstream in(s.csv, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    std::vector<kv::cli::CsvRow> rows;
-    std::string error;
-    if (!kv::cli::parseCsv(text, &rows, &error)) state.SkipWithError(error.c_str());
-    exec(db, "BEGIN");
-    sqlite3_stmt* ins = nullptr;
-    checkSql(db, sqlite3_prepare_v2(db, kSqlInsert, -1, &ins, nullptr), "prepare");
-    for (std::size_t r = 1; r < rows.size(); ++r) {
-      for (int f = 0; f < 15; ++f) {
-        const std::string& v = rows[r].fields[std::size_t(f)];
-        sqlite3_bind_text(ins, f + 1, v.data(), int(v.size()), SQLITE_STATIC);
-      }
-      checkSql(db, sqlite3_step(ins), "insert");
-      sqlite3_reset(ins);
-    }
-    sqlite3_finalize(ins);
-    exec(db, "COMMIT");
+    insertCsvRows(state, db, s.csv);
     sqlite3_close(db);
   }
   state.SetItemsProcessed(state.iterations() * kSmallImport);
