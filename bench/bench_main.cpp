@@ -32,6 +32,9 @@ const std::vector<Comparison> kComparisons = {
     {"--check vs PRAGMA integrity_check", "Cli_Check_Kovasto/iterations:3", "Cli_Check_Sqlite/iterations:3", 2.0},
     {"--export vs CSV of a SELECT", "Cli_Export_Kovasto/iterations:3", "Cli_Export_Sqlite/iterations:3", 2.0},
     {"--import 100,000 rows vs CSV insert", "Cli_Import_Kovasto/iterations:3", "Cli_Import_Sqlite/iterations:3", 2.0},
+    {"stored report vs SQLite's SELECT", "Freeform_Report_Kovasto/iterations:3", "Freeform_Report_Sqlite/iterations:3",
+     0.3},
+    {"stored report vs its floor", "Freeform_Report_Kovasto/iterations:3", "Freeform_Report_Floor/iterations:3", 3.0},
 };
 
 // Prints as the console reporter does and keeps the real time per iteration of every run.

@@ -9,7 +9,9 @@
 // pages of the table files the engine maps, the OS page cache's), and how far private memory rose
 // during the run, next to the table's size, show whether the run's memory grows with the table.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,6 +23,7 @@
 #include "freeform/unattended.h"
 #include "store/catalogue.h"
 #include "table/dbf_file.h"
+#include "table/index_cursor.h"
 #include "table/work_area.h"
 
 namespace {
@@ -107,7 +110,7 @@ struct Data {
                                  {"prnlen2", Value(60)},
                                  {"prnw3", Value(160)},
                                  {"prnlen3", Value(60)},
-                                 {"outfile", Value(dir + "/report.txt")}});
+                                 {"outfile", Value("report.txt")}});
     const char* id = "2026010112:00:00";
     append(open("apireps", {}), {{"program", Value("KOVA")},
                                  {"filename", Value("softwre")},
@@ -234,5 +237,70 @@ void Freeform_Report_Sqlite(benchmark::State& state) {
   state.counters["private_growth_MB"] = memory.stopped();
 }
 BENCHMARK(Freeform_Report_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The floor of the same run: the records in the index's order read straight from a mapping of
+// the table file, the limits tested and the three columns, subtotals and total written into one
+// buffer with no page headings: what any program producing these rows must do at the least. The
+// report's time over this one says how much the report adds to the work itself.
+void Freeform_Report_Floor(benchmark::State& state) {
+  Data& d = data();
+  long records = 0;
+  auto& pfs = kv::platform::posixFileSystem();
+  for (auto _ : state) {
+    std::unique_ptr<kv::table::DbfFile> dbf;
+    check(kv::table::DbfFile::open(pfs, d.folder() + "/softwre.dbf", true, &dbf), "open");
+    std::unique_ptr<kv::table::IndexFile> index;
+    check(kv::table::IndexFile::openForReading(pfs, d.folder() + "/softwre0.kvx", &index), "index");
+    const int fd = ::open((d.folder() + "/softwre.dbf").c_str(), O_RDONLY);
+    const auto size = static_cast<std::size_t>(fs::file_size(d.folder() + "/softwre.dbf"));
+    const auto* map = static_cast<const char*>(::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0));
+    const std::size_t header = dbf->headerLength(), length = dbf->recordLength();
+    std::size_t sysAt = 0, nameAt = 0, costAt = 0;
+    const auto& fields = kv::store::findTable("softwre")->fields;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (fields[i].name == "SYS_NO") sysAt = dbf->fieldOffset(i);
+      if (fields[i].name == "PRODNAME") nameAt = dbf->fieldOffset(i);
+      if (fields[i].name == "SCOST") costAt = dbf->fieldOffset(i);
+    }
+    auto upperBegins = [](const char* text, std::string_view limit) {
+      for (std::size_t i = 0; i < limit.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(text[i])) != limit[i])
+          return std::toupper(static_cast<unsigned char>(text[i])) < limit[i] ? -1 : 1;
+      return 0;
+    };
+    std::string out, group;
+    double sub = 0, total = 0;
+    long n = 0;
+    char line[128];
+    auto cursor = index->cursor();
+    cursor.setFollow(kv::table::IndexFile::Cursor::Follow::EachPage);
+    for (check(cursor.first(), "first"); cursor.onEntry(); check(cursor.next(), "next")) {
+      const char* rec = map + header + (cursor.recno() - 1) * length;
+      if (upperBegins(rec + nameAt, "PRODUCT 1") < 0 || upperBegins(rec + nameAt, "PRODUCT 5") > 0) continue;
+      const std::string_view sys(rec + sysAt, 15);
+      if (n && sys != group) {
+        out += "\r\n                 ---------------\r\n";
+        out += std::to_string(sub);
+        sub = 0;
+      }
+      group = sys;
+      const double c = std::strtod(std::string(rec + costAt, 8).c_str(), nullptr);
+      const int len = std::snprintf(line, sizeof line, "\r\n %.15s %.25s %15.2f", rec + sysAt, rec + nameAt, c);
+      out.append(line, static_cast<std::size_t>(len));
+      sub += c;
+      total += c;
+      ++n;
+    }
+    out += "\r\n" + std::to_string(total);
+    std::FILE* f = std::fopen((d.dir + "/floor.txt").c_str(), "wb");
+    std::fwrite(out.data(), 1, out.size(), f);
+    std::fclose(f);
+    ::munmap(const_cast<char*>(map), size);
+    ::close(fd);
+    records = n;
+  }
+  state.counters["rows"] = double(records);
+}
+BENCHMARK(Freeform_Report_Floor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

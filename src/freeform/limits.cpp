@@ -161,9 +161,7 @@ bool LimitTest::passes(const values::EvalContext& ctx) const {
   const Value raw = value_->eval(ctx);
   if (logical_) return raw.logical() == wantTrue_;
   const Comparable v = columnValue(raw);
-  if (hasLower_ && compareWithLimit(v, lower_) < 0) return false;
-  if (hasUpper_ && compareWithLimit(v, upper_) > 0) return false;
-  return true;
+  return passesBy([&](const Comparable& limit) { return compareWithLimit(v, limit); });
 }
 
 }  // namespace kv::freeform

@@ -60,6 +60,16 @@ class LimitTest {
   LimitTest(const ColumnSpec& column, const values::DateSettings& dates, std::string* error);
   bool active() const { return active_; }
   bool passes(const values::EvalContext& ctx) const;
+  // The test on a value given by how it compares with a limit (compare(limit) < 0: below it), for
+  // a caller that reads the value itself; not for a logical column.
+  template <typename Compare>
+  bool passesBy(Compare compare) const {
+    if (hasLower_ && compare(lower_) < 0) return false;
+    return !hasUpper_ || compare(upper_) <= 0;
+  }
+  bool logical() const { return logical_; }
+  // The column's raw value, as the test reads it (set when active).
+  const values::Expression& expression() const { return *value_; }
 
  private:
   bool active_ = false;

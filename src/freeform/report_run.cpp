@@ -57,7 +57,7 @@ struct Totals {
 
   void add(const RunContext& run) {
     for (std::size_t i = 0; i < columns.size(); ++i) {
-      const long long v = std::llround(run.rawValue(columns[i]).number() * scale[i]);
+      const long long v = std::llround(run.rawNumber(columns[i]) * scale[i]);
       grand[i] += v;
       sub[i] += v;
     }
@@ -131,7 +131,7 @@ long printPages(RunContext& run, const Layout& layout, TotalsMode mode, const Pa
   bool aborted = false;
   std::vector<std::string> parts(layout.wrapped ? 2 : 1);
   // The key of the record the run stands on, kept from one step to the next.
-  Value key = subtotals ? run.keyValue() : Value();
+  if (subtotals) run.keepKey();
   while (run.inRange() && out.ok() && !aborted) {
     int lines = 0;
     ++pageNo;
@@ -174,10 +174,9 @@ long printPages(RunContext& run, const Layout& layout, TotalsMode mode, const Pa
       ++records;
       totals.add(run);
       if (!run.next()) break;
-      const Value nextKey = subtotals && run.inRange() ? run.keyValue() : Value();
       // The end of the range closes the last group, whatever key the end of the table shows.
-      const bool groupEnds = subtotals && (!run.inRange() || nextKey != key);
-      key = nextKey;
+      const bool groupEnds = subtotals && (!run.inRange() || run.keyChanged());
+      if (subtotals && run.inRange()) run.keepKey();
       if (groupEnds) {
         lines += 3;
         printParts(layout.subtotalsUnder);

@@ -65,15 +65,31 @@ RunContext::RunContext(table::WorkArea& main, std::vector<table::WorkArea*> rela
     compiled.emplace_back(*phrase, *raw);
   }
   for (std::size_t i = 0; i < definitions_.size(); ++i) {
-    columns_.push_back({&definitions_[i], compiled[i].first, compiled[i].second});
+    const auto& [phrase, raw] = compiled[i];
+    std::optional<DirectField> phraseField = DirectField::of(phrase, main);
+    // A numeric phrase is printed through the value's formatting: only texts go straight.
+    if (phraseField && phraseField->type() != 'C') phraseField.reset();
+    columns_.push_back({&definitions_[i], phrase, raw, phraseField, DirectField::of(raw, main)});
     LimitTest t(definitions_[i], dates, nullptr);
-    if (t.active()) tests_.push_back(std::move(t));
+    if (!t.active()) continue;
+    testFields_.push_back(t.logical() ? std::nullopt : DirectField::of(t.expression(), main));
+    tests_.push_back(std::move(t));
   }
 }
 
 void RunContext::setRange(const std::string& keyExpr, int keyCol, bool indexed) {
   indexed_ = indexed;
   if (!keyExpr.empty()) key_ = values::Expression::compile(keyExpr, nullptr);
+  if (const auto terms = key_ ? key_->fieldTerms() : std::nullopt) {
+    for (const values::FieldTerm& t : *terms) {
+      const auto field = DirectField::named(t.field, main_);
+      if (!field || field->type() != 'C') {
+        keyFields_.clear();
+        break;
+      }
+      keyFields_.emplace_back(*field, t.upper);
+    }
+  }
   if (!indexed || keyCol < 0) return;
   const ColumnSpec& c = definitions_[static_cast<std::size_t>(keyCol)];
   if (c.type == "L") return;
@@ -88,14 +104,22 @@ void RunContext::setRange(const std::string& keyExpr, int keyCol, bool indexed) 
 bool RunContext::inRange() const {
   if (failed_ || main_.eof()) return false;
   if (endColumn_ < 0) return true;
-  const Value raw = rawValue(static_cast<std::size_t>(endColumn_));
+  const auto column = static_cast<std::size_t>(endColumn_);
+  if (const auto& direct = columns_[column].rawField; direct && (!endAsNumber_ || direct->type() == 'N'))
+    return direct->compareWithLimit(endLimit_) <= 0;
+  const Value raw = rawValue(column);
   const Comparable v = endAsNumber_ ? Comparable(raw.number()) : columnValue(raw);
   return compareWithLimit(v, endLimit_) <= 0;
 }
 
 bool RunContext::selected() const {
-  for (const LimitTest& t : tests_)
-    if (!t.passes(ctx_)) return false;
+  for (std::size_t i = 0; i < tests_.size(); ++i) {
+    const auto& direct = testFields_[i];
+    const bool passes =
+        direct ? tests_[i].passesBy([&](const Comparable& limit) { return direct->compareWithLimit(limit); })
+               : tests_[i].passes(ctx_);
+    if (!passes) return false;
+  }
   return true;
 }
 
@@ -126,17 +150,49 @@ bool RunContext::next() {
   return skipToSelected();
 }
 
-Value RunContext::keyValue() const { return key_ && !main_.eof() ? key_->eval(ctx_) : Value(); }
+bool RunContext::directKey(std::string& out) const {
+  if (keyFields_.empty()) return false;
+  out.clear();
+  for (const auto& [field, upper] : keyFields_) {
+    const std::size_t from = out.size();
+    out += field.bytes();
+    if (upper)
+      for (std::size_t i = from; i < out.size(); ++i)
+        if (out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
+  }
+  return true;
+}
+
+void RunContext::keepKey() {
+  if (main_.eof() || !key_) keptKey_ = Value();
+  else if (directKey(keptKeyText_)) return;
+  else keptKey_ = key_->eval(ctx_);
+}
+
+bool RunContext::keyChanged() {
+  if (!main_.eof() && directKey(keyText_)) return keyText_ != keptKeyText_;
+  const Value key = key_ && !main_.eof() ? key_->eval(ctx_) : Value();
+  return key != keptKey_;
+}
 
 void RunContext::appendColumnText(std::size_t i, std::string& out) const {
-  const Value v = columns_[i].phrase.eval(ctx_);
   const std::size_t width = static_cast<std::size_t>(std::max(definitions_[i].width, 0));
   const std::size_t from = out.size();
-  if (v.isText()) out += v.text();
-  else out += values::formatValue(v, "", ctx_.dates);
+  if (const auto& direct = columns_[i].phraseField) {
+    out += direct->bytes();
+  } else {
+    const Value v = columns_[i].phrase.eval(ctx_);
+    if (v.isText()) out += v.text();
+    else out += values::formatValue(v, "", ctx_.dates);
+  }
   out.resize(from + width, ' ');
 }
 
 Value RunContext::rawValue(std::size_t i) const { return columns_[i].raw.eval(ctx_); }
+
+double RunContext::rawNumber(std::size_t i) const {
+  if (const auto& direct = columns_[i].rawField; direct && direct->type() == 'N') return direct->number();
+  return rawValue(i).number();
+}
 
 }  // namespace kv::freeform

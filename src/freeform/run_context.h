@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "freeform/definition.h"
+#include "freeform/direct_field.h"
 #include "freeform/limits.h"
 #include "table/work_area.h"
 #include "values/date_format.h"
@@ -37,6 +38,8 @@ class RunSource final : public values::FieldSource {
 struct CompiledColumn {
   const ColumnSpec* definition = nullptr;
   values::Expression phrase, raw;
+  // The same expressions when they name a field of the report's table and nothing else.
+  std::optional<DirectField> phraseField, rawField;
 };
 
 class RunContext {
@@ -61,18 +64,25 @@ class RunContext {
   // On to the next selected record of the range.
   bool next();
   bool inRange() const;
-  // The key value of the current record (mode 2's groups); nil without a key expression.
-  values::Value keyValue() const;
+  // Mode 2's groups: keepKey() remembers the key of the current record, keyChanged() tells
+  // whether the current record's key differs from it. Without a key expression every key is nil.
+  void keepKey();
+  bool keyChanged();
 
   // Appends the text of column i (index into definitions()) for the current record, its width exactly.
   void appendColumnText(std::size_t i, std::string& out) const;
   // The raw value of column i.
   values::Value rawValue(std::size_t i) const;
+  // The raw value of column i as a number (what a total adds).
+  double rawNumber(std::size_t i) const;
   bool failed() const { return failed_; }
 
  private:
   bool selected() const;
   bool skipToSelected();
+  // The key of the current record into out, from the record's bytes; false when the key
+  // expression is not a join of the table's character fields.
+  bool directKey(std::string& out) const;
 
   table::WorkArea& main_;
   RunSource source_;
@@ -80,7 +90,12 @@ class RunContext {
   std::vector<ColumnSpec> definitions_;
   std::vector<CompiledColumn> columns_;
   std::vector<LimitTest> tests_;
+  std::vector<std::optional<DirectField>> testFields_;  // beside tests_
   std::optional<values::Expression> key_;
+  // The key's fields when it only joins character fields of the table (each maybe in capitals).
+  std::vector<std::pair<DirectField, bool>> keyFields_;
+  values::Value keptKey_;
+  std::string keptKeyText_, keyText_;
   std::string start_;
   bool indexed_ = false;
   int endColumn_ = -1;

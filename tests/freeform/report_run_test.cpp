@@ -129,6 +129,27 @@ TEST(ReportRun, SubtotalsAfterEachGroupAndTheLastAndModeThreeOnlyTotals) {
       (std::vector<std::string>{" Purchased Price", " " + std::string(15, '='), std::string(8, ' ') + "   35.10"}));
 }
 
+// The group key is the index's first field in capitals: "a" and "A" are one group, and the
+// subtotals add the stored digits of each record of it.
+TEST(ReportRun, AGroupIsItsKeyInCapitals) {
+  FreeformFixture f;
+  f.configuration("TST", 0, {80, 132, 160}, {60, 60, 60}, "out.txt");
+  f.add("softwre", {{{"sys_no", Value("a")}, {"prodname", Value("One")}, {"scost", Value(1.5)}},
+                    {{"sys_no", Value("A")}, {"prodname", Value("Two")}, {"scost", Value(2.25)}},
+                    {{"sys_no", Value("B")}, {"prodname", Value("Three")}, {"scost", Value(-4.0)}}});
+  freeform::ColumnSpec cost = f.column("softwre", "scost");
+  cost.total = true;
+  ASSERT_TRUE(
+      freeform::runReport(report({f.column("softwre", "sys_no"), cost}), f.software(), quiet(TotalsMode::Subtotals))
+          .printed);
+  std::vector<std::string> sums;
+  for (const std::string& l : trimmed(f.pages("out.txt")[0]))
+    if (const std::string t = screen::trim(l);
+        l.rfind(std::string(24, ' '), 0) == 0 && t.find_first_of("0123456789") < 2)
+      sums.push_back(t);
+  EXPECT_EQ(sums, (std::vector<std::string>{"3.75", "-4.00", "-0.25"}));
+}
+
 TEST(ReportRun, SubtotalsAndTotalsTooWideForThePictureShowTheirDigits) {
   FreeformFixture f;
   f.configuration("TST", 0, {80, 132, 160}, {60, 60, 60}, "out.txt");
