@@ -28,6 +28,8 @@ const std::vector<Comparison> kComparisons = {
      1.5},
     {"FSORT vs copying its files + sync", "Softwre_Fsort_Kovasto/iterations:2", "Softwre_Fsort_CopyFiles/iterations:2",
      3.0},
+    {"FSORT vs cp -r of the folder + sync", "Softwre_Fsort_Kovasto/iterations:2",
+     "Softwre_Fsort_CopyCommand/iterations:2", 3.0},
     {"index only: table read + build", "BM_Build_Index/iterations:3", "BM_Build_Sqlite/iterations:3", 0.5},
     {"--check vs PRAGMA integrity_check", "Cli_Check_Kovasto/iterations:3", "Cli_Check_Sqlite/iterations:3", 2.0},
     {"--export vs CSV of a SELECT", "Cli_Export_Kovasto/iterations:3", "Cli_Export_Sqlite/iterations:3", 2.0},

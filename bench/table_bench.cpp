@@ -538,6 +538,23 @@ void Softwre_Fsort_CopyFiles(benchmark::State& state) {
 }
 BENCHMARK(Softwre_Fsort_CopyFiles)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// The same floor as a user measures it: the folder copied by the system's copy command, then
+// the file system synced.
+void Softwre_Fsort_CopyCommand(benchmark::State& state) {
+  Data& d = data();
+  const std::string copy = d.work() + "/copied";
+  const std::string command = "cp -r '" + d.master() + "' '" + copy + "' && sync -f '" + copy + "'";
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(copy);
+    state.ResumeTiming();
+    if (std::system(command.c_str()) != 0) state.SkipWithError("copy");
+  }
+  fs::remove_all(copy);
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(Softwre_Fsort_CopyCommand)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 // --- 5. peak memory of an index build ---------------------------------------------------------
 
 long statusKb(const char* field) {

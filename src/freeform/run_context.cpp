@@ -69,7 +69,14 @@ RunContext::RunContext(table::WorkArea& main, std::vector<table::WorkArea*> rela
     std::optional<DirectField> phraseField = DirectField::of(phrase, main);
     // A numeric phrase is printed through the value's formatting: only texts go straight.
     if (phraseField && phraseField->type() != 'C') phraseField.reset();
-    columns_.push_back({&definitions_[i], phrase, raw, phraseField, DirectField::of(raw, main)});
+    CompiledColumn column{&definitions_[i], phrase, raw, phraseField, DirectField::of(raw, main), {}, {}};
+    if (auto term = phraseField ? std::nullopt : phrase.pictureTerm()) {
+      if (auto field = DirectField::named(term->field, main); field && field->type() == 'N') {
+        column.pictured = std::move(term);
+        column.picturedField = field;
+      }
+    }
+    columns_.push_back(std::move(column));
     LimitTest t(definitions_[i], dates, nullptr);
     if (!t.active()) continue;
     testFields_.push_back(t.logical() ? std::nullopt : DirectField::of(t.expression(), main));
@@ -178,10 +185,14 @@ bool RunContext::keyChanged() {
 void RunContext::appendColumnText(std::size_t i, std::string& out) const {
   const std::size_t width = static_cast<std::size_t>(std::max(definitions_[i].width, 0));
   const std::size_t from = out.size();
-  if (const auto& direct = columns_[i].phraseField) {
-    out += direct->bytes();
+  const CompiledColumn& c = columns_[i];
+  if (c.phraseField) {
+    out += c.phraseField->bytes();
+  } else if (c.picturedField) {
+    std::string text = values::formatValue(Value(c.picturedField->number()), c.pictured->picture, ctx_.dates);
+    out += c.pictured->pad ? values::padText(std::move(text), c.pictured->pad, c.pictured->width) : text;
   } else {
-    const Value v = columns_[i].phrase.eval(ctx_);
+    const Value v = c.phrase.eval(ctx_);
     if (v.isText()) out += v.text();
     else out += values::formatValue(v, "", ctx_.dates);
   }

@@ -40,6 +40,9 @@ struct CompiledColumn {
   values::Expression phrase, raw;
   // The same expressions when they name a field of the report's table and nothing else.
   std::optional<DirectField> phraseField, rawField;
+  // A phrase that shows a numeric field of the table through a picture (pictureTerm), and that field.
+  std::optional<values::PictureTerm> pictured;
+  std::optional<DirectField> picturedField;
 };
 
 class RunContext {

@@ -9,6 +9,7 @@
 #include "table/index_build.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -55,6 +56,47 @@ int compareBytes(const char* a, const char* b, std::size_t n) {
   for (; n > 0; ++a, ++b, --n)
     if (*a != *b) return std::uint8_t(*a) < std::uint8_t(*b) ? -1 : 1;
   return 0;
+}
+
+// The sort of a batch by the items' words: most significant byte first, one byte a level, the
+// items moved within the batch itself (each bucket's place is counted first, then every item
+// swapped straight into its bucket), so that no second array is needed beside the batch's
+// budget. A comparison sort of a million items makes about twenty compares of three words
+// each per item; this reads each item's byte once a level, and the levels end where the
+// buckets become small (a key's first bytes are shared by many: those levels cost a count
+// and no move). Small buckets go to a comparison sort.
+template <typename Item>
+void sortByWords(Item* items, std::size_t n, std::size_t byte) {
+  constexpr std::size_t kSmall = 48;
+  constexpr std::size_t kBytes = sizeof(Item::words);
+  auto digit = [](const Item& item, std::size_t at) {
+    return static_cast<std::size_t>(item.words[at / 8] >> (56 - 8 * (at % 8)) & 0xFF);
+  };
+  for (; byte < kBytes; ++byte) {
+    if (n <= kSmall) {
+      std::sort(items, items + n, [](const Item& a, const Item& b) { return a.words < b.words; });
+      return;
+    }
+    std::array<std::size_t, 256> count{};
+    for (std::size_t i = 0; i < n; ++i) ++count[digit(items[i], byte)];
+    if (count[digit(items[0], byte)] == n) continue;  // all share this byte
+    std::array<std::size_t, 256> next{}, end{};
+    for (std::size_t b = 0, at = 0; b < 256; ++b) {
+      next[b] = at;
+      at += count[b];
+      end[b] = at;
+    }
+    for (std::size_t b = 0; b < 256; ++b) {
+      while (next[b] < end[b]) {
+        Item item = items[next[b]];
+        for (std::size_t d = digit(item, byte); d != b; d = digit(item, byte)) std::swap(item, items[next[d]++]);
+        items[next[b]++] = item;
+      }
+    }
+    for (std::size_t b = 0, at = 0; b < 256; at += count[b++])
+      if (count[b] > 1) sortByWords(items + at, count[b], byte + 1);
+    return;
+  }
 }
 
 // A name for one loader's spill file that no other loader, in this or another process or
@@ -174,7 +216,7 @@ void IndexFile::BulkLoader::sortBatch() {
   // words by the rest of its entries. Reaching into the batch is a cache miss most times, and the
   // groups are small (the entries of one key, mostly).
   auto sameWords = [](const SortItem& a, const SortItem& b) { return a.words == b.words; };
-  std::sort(sorted_.begin(), sorted_.end(), [](const SortItem& a, const SortItem& b) { return a.words < b.words; });
+  sortByWords(sorted_.data(), n, 0);
   if (rest) {
     for (std::size_t i = 0; i < n;) {
       std::size_t j = i + 1;
@@ -391,7 +433,11 @@ Status IndexFile::build(BulkLoader&& loader, TableState table, std::uint64_t ifC
   mark.flags = kFlagDirty | kFlagInProgress;
   state_ = mark;
   if (Status st = writeState(mark); !st.isOk()) return st;
-  if (auto io = file_->sync(); !io) return ioError(io.message);
+  // An unseen file has no reader to warn: its pages and header are synced once, at the end.
+  const bool unseen = std::exchange(unseen_, false);
+  if (!unseen) {
+    if (auto io = file_->sync(); !io) return ioError(io.message);
+  }
 
   // The leaves, pages 1, 2, ...: each is written when the entry after its last one arrives (so
   // that it knows whether a next leaf follows), the last one at the end.
@@ -476,7 +522,9 @@ Status IndexFile::build(BulkLoader&& loader, TableState table, std::uint64_t ifC
   }
   if (inFlight) done.flags = kFlagTableChanging | kFlagDirty;
   if (auto io = file_->truncate(std::uint64_t(pno) * kPageSize); !io) return ioError(io.message);
-  if (auto io = file_->sync(); !io) return ioError(io.message);
+  if (!unseen) {
+    if (auto io = file_->sync(); !io) return ioError(io.message);
+  }
   Page head;
   encodeHeader(head.d, keyWidth_, expression_, done);
   if (auto io = file_->write(0, std::string_view(head.d, kPageSize)); !io) return ioError(io.message);

@@ -154,7 +154,7 @@ Status IndexFile::corrupt(const std::string& why) const { return Status::corrupt
 Status IndexFile::ioError(const std::string& why) const { return Status::ioError(path_ + ": " + why); }
 
 Status IndexFile::create(platform::FileSystem& fs, const std::string& path, std::string_view expression, int keyWidth,
-                         std::unique_ptr<IndexFile>* out) {
+                         std::unique_ptr<IndexFile>* out, Visibility visibility) {
   if (keyWidth < 1 || keyWidth > kMaxKeyWidth)
     return Status::invalid(path + ": key width " + std::to_string(keyWidth) + " out of range");
   if (expression.size() > kMaxExpression) return Status::invalid(path + ": key expression too long");
@@ -163,6 +163,7 @@ Status IndexFile::create(platform::FileSystem& fs, const std::string& path, std:
   if (auto io = fs.open(path, platform::OpenMode::Create, &f); !io) return Status::ioError(io.message);
   std::unique_ptr<IndexFile> ix(new IndexFile(path, std::move(f), keyWidth));
   ix->expression_ = std::string(expression);
+  ix->unseen_ = visibility == Visibility::Unseen;
   {
     Guard g(ix.get(), true);
     KV_TRY(g.status());
@@ -179,7 +180,9 @@ Status IndexFile::create(platform::FileSystem& fs, const std::string& path, std:
     std::memcpy(img.data() + kPageSize, leaf.d, kPageSize);
     if (auto io = ix->file_->write(0, img); !io) return ix->ioError(io.message);
     if (auto io = ix->file_->truncate(img.size()); !io) return ix->ioError(io.message);
-    if (auto io = ix->file_->sync(); !io) return ix->ioError(io.message);
+    if (!ix->unseen_) {
+      if (auto io = ix->file_->sync(); !io) return ix->ioError(io.message);
+    }
     ix->state_ = s;
     if (ix->file_->lock(kPresenceLock, 1, false) != platform::LockResult::Granted)
       return Status::busy(path + ": index file is in use by another station");

@@ -54,8 +54,12 @@ class IndexFile {
 
   // Creates (replacing) an empty, synced index. Invalid for a key width outside 1..kMaxKeyWidth or
   // an expression longer than kMaxExpression; IoError naming the file when it cannot be written.
+  // Unseen: the file is a new one under a name no other open uses (built, then renamed over the
+  // real one): nothing is synced until its build, which syncs once, at its end, since no reader
+  // can meet the file half written (a crash leaves it as a leftover of the copy names).
+  enum class Visibility { Shared, Unseen };
   static Status create(platform::FileSystem& fs, const std::string& path, std::string_view expression, int keyWidth,
-                       std::unique_ptr<IndexFile>* out);
+                       std::unique_ptr<IndexFile>* out, Visibility visibility = Visibility::Shared);
   // Opens an existing index for reading and writing. A truncated, corrupt or crash-damaged file
   // (see "dirty" in index_file.cpp), or one of version 1, gives Corrupt naming the file: rebuild it
   // from its table. Whether it matches its table is matchTable()'s question.
@@ -241,6 +245,7 @@ class IndexFile {
   int readHeld_ = 0;  // depth of read holds
   std::chrono::microseconds lockWait_ = std::chrono::seconds(2);
   bool unsynced_ = false;    // this open changed the file since its last sync
+  bool unseen_ = false;      // created Unseen and not built yet
   bool changeHeld_ = false;  // this open holds the change lock shared (its table change in flight)
 
   friend class Cursor;

@@ -162,7 +162,7 @@ Status WorkArea::buildFresh(const std::string& path, const std::string& exprText
   // a half index under the real name.
   auto& fs = engine_.fileSystem();
   std::string temp = path + ".new";
-  if (Status c = IndexFile::create(fs, temp, exprText, width, &ix->file); !c) {
+  if (Status c = IndexFile::create(fs, temp, exprText, width, &ix->file, IndexFile::Visibility::Unseen); !c) {
     (void)fs.remove(temp);  // a half-built index keeps no space on a full disk
     return c;
   }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "values/date_format.h"
+#include "values/picture.h"
 #include "values/value.h"
 
 namespace kv::values {
@@ -47,6 +48,19 @@ struct FieldTerm {
   bool upper = false;  // read through UPPER
 };
 
+// An expression that shows one field through a literal picture, maybe padded with blanks to a
+// literal width (see Expression::pictureTerm).
+struct PictureTerm {
+  std::string field;  // upper-cased name
+  Picture picture;
+  char pad = 0;  // 'L', 'R', 'C' for PADL, PADR, PADC; 0 when not padded
+  std::size_t width = 0;
+};
+
+// PADL, PADR and PADC of a text: padded with fill on the side the letter names ('L' pads on the
+// left), or cut on that side to width.
+std::string padText(std::string text, char side, std::size_t width, char fill = ' ');
+
 class Expression {
  public:
   // Compiles text; on failure returns nullopt and sets *error (when not null) to a message naming
@@ -64,6 +78,10 @@ class Expression {
   // of most index keys, UPPER(sys_no)+UPPER(prodname)), its terms in order; nullopt for any other
   // form. Whether "+" joins texts depends on the fields' types, which only the caller knows.
   std::optional<std::vector<FieldTerm>> fieldTerms() const;
+  // When the expression is TRANS(field, 'picture'), or that inside PADL, PADR or PADC with a
+  // literal width and no fill character (a report's numeric column:
+  // PADL(TRANS(scost,'#####.##'),15)), its parts; nullopt for any other form.
+  std::optional<PictureTerm> pictureTerm() const;
 
   // Evaluates against the record; on a run-time fault (type mismatch, missing field) returns a
   // nil Value and sets *error when error is not null.

@@ -265,19 +265,11 @@ Value Evaluator::pad(Fn fn, Value* args, int count) {
   if (static_cast<unsigned long long>(width) > kMaxExpressionText) return tooLong();
   char fill = count > 2 && !args[2].text().empty() ? args[2].text()[0] : ' ';
   std::string s = args[0].isText() ? args[0].releaseText() : textOf(args[0]);
-  auto w = static_cast<std::size_t>(width);
-  if (s.size() >= w) {
-    // Cut on the side the padding would go: PADL keeps the right end.
-    if (fn == Fn::Padl) return Value(s.substr(s.size() - w));
-    if (fn == Fn::Padc) return Value(s.substr((s.size() - w) / 2, w));
-    s.resize(w);
-    return Value(std::move(s));
-  }
-  std::size_t missing = w - s.size();
-  if (fn == Fn::Padr) return Value(std::move(s.append(missing, fill)));
-  if (fn == Fn::Padl) return Value(std::string(missing, fill) + s);
-  std::size_t left = missing / 2;
-  return Value(std::string(left, fill) + s + std::string(missing - left, fill));
+  return Value(padText(std::move(s),
+                       fn == Fn::Padl   ? 'L'
+                       : fn == Fn::Padc ? 'C'
+                                        : 'R',
+                       static_cast<std::size_t>(width), fill));
 }
 
 Value Evaluator::call(const Node& n) {
@@ -467,6 +459,21 @@ Type functionResultType(Fn fn, const std::vector<Type>& argTypes) {
     case Fn::Iif: return argTypes.size() == 3 && argTypes[1] == argTypes[2] ? argTypes[1] : Type::Nil;
     default: return Type::Text;
   }
+}
+
+std::string padText(std::string s, char side, std::size_t w, char fill) {
+  if (s.size() >= w) {
+    // Cut on the side the padding would go: PADL keeps the right end.
+    if (side == 'L') return s.substr(s.size() - w);
+    if (side == 'C') return s.substr((s.size() - w) / 2, w);
+    s.resize(w);
+    return s;
+  }
+  const std::size_t missing = w - s.size();
+  if (side == 'R') return std::move(s.append(missing, fill));
+  if (side == 'L') return s.insert(0, missing, fill);
+  const std::size_t left = missing / 2;
+  return std::string(left, fill) + s + std::string(missing - left, fill);
 }
 
 Value Expression::eval(const EvalContext& ctx, std::string* error) const {

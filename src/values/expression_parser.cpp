@@ -479,6 +479,25 @@ bool collectTerms(const ExpressionProgram& p, const Node& n, std::vector<FieldTe
 
 }  // namespace
 
+std::optional<PictureTerm> Expression::pictureTerm() const {
+  const ExpressionProgram& p = *program_;
+  const Node* n = &p.nodes[static_cast<std::size_t>(p.root)];
+  PictureTerm term;
+  if (n->op == Op::Call && (n->fn == Fn::Padl || n->fn == Fn::Padr || n->fn == Fn::Padc)) {
+    const Node& width = p.child(*n, 1);
+    if (n->count != 2 || width.op != Op::Literal || !width.literal.isNumber() || width.literal.number() < 0 ||
+        width.literal.number() > static_cast<double>(kMaxExpressionText))
+      return std::nullopt;
+    term.pad = n->fn == Fn::Padl ? 'L' : n->fn == Fn::Padr ? 'R' : 'C';
+    term.width = static_cast<std::size_t>(width.literal.number());
+    n = &p.child(*n, 0);
+  }
+  if (n->op != Op::Call || n->fn != Fn::Trans || !n->picture || p.child(*n, 0).op != Op::Field) return std::nullopt;
+  term.field = p.child(*n, 0).name;
+  term.picture = *n->picture;
+  return term;
+}
+
 std::optional<std::vector<FieldTerm>> Expression::fieldTerms() const {
   std::vector<FieldTerm> terms;
   if (!collectTerms(*program_, program_->nodes[static_cast<std::size_t>(program_->root)], &terms)) return std::nullopt;

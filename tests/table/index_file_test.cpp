@@ -350,5 +350,27 @@ TEST(IndexFileTest, BuildEqualsInserts) {
   EXPECT_EQ(c.key(), pad("zz", 12));
 }
 
+// Keys longer than the sort's leading words, most of them sharing a long beginning (a system
+// number before a product name), many alike, some exactly repeated: the build's order is the
+// sorted order of the entries, each once.
+TEST(IndexFileTest, BuildOrdersLongKeysThatShareTheirBeginnings) {
+  test::MemFileSystem fs;
+  std::mt19937 rng(11);
+  std::vector<Entry> entries;
+  for (std::uint32_t r = 1; r <= 60000; ++r) {
+    const std::string sys = "SYS-" + std::to_string(10000 + rng() % (r % 3 ? 40 : 4000));
+    entries.emplace_back(pad(pad(sys, 15) + "PRODUCT " + std::to_string(rng() % 300), 40), r);
+    if (r % 97 == 0) entries.push_back(entries[rng() % entries.size()]);
+  }
+  std::unique_ptr<IndexFile> built;
+  ASSERT_TRUE(IndexFile::create(fs, "l.kvx", "K", 40, &built).isOk());
+  auto loader = built->loader();
+  for (const auto& [k, r] : entries) ASSERT_TRUE(loader.add(k, r).isOk());
+  ASSERT_TRUE(built->build(std::move(loader)).isOk());
+  std::sort(entries.begin(), entries.end());
+  entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+  EXPECT_EQ(scan(*built, false), entries);
+}
+
 }  // namespace
 }  // namespace kv::table
