@@ -1,8 +1,11 @@
 // Runs every benchmark of this folder and ends with a summary: the time of each of our operations
-// divided by the time SQLite takes for the same work, next to the ratio that is the target.
+// divided by the time SQLite (or the floor named) takes for the same work, next to the ratio that
+// is the target, each pair run again in turns (see printPairs).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,8 +37,10 @@ const std::vector<Comparison> kComparisons = {
     {"--check vs PRAGMA integrity_check", "Cli_Check_Kovasto/iterations:3", "Cli_Check_Sqlite/iterations:3", 2.0},
     {"--export vs CSV of a SELECT", "Cli_Export_Kovasto/iterations:3", "Cli_Export_Sqlite/iterations:3", 2.0},
     {"--import 100,000 rows vs CSV insert", "Cli_Import_Kovasto/iterations:3", "Cli_Import_Sqlite/iterations:3", 2.0},
-    {"stored report vs SQLite's SELECT", "Freeform_Report_Kovasto/iterations:3", "Freeform_Report_Sqlite/iterations:3",
-     0.3},
+    {"stored report vs SQLite's SELECT", "Freeform_Report_Kovasto/iterations:3",
+     "Freeform_Report_Sqlite/mmap:0/iterations:3", 0.3},
+    {"stored report vs SQLite's SELECT, mapped", "Freeform_Report_Kovasto/iterations:3",
+     "Freeform_Report_Sqlite/mmap:1/iterations:3", 0.3},
     {"stored report vs its floor", "Freeform_Report_Kovasto/iterations:3", "Freeform_Report_Floor/iterations:3", 3.0},
 };
 
@@ -50,20 +55,61 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     }
   }
 
-  void printSummary() const {
-    std::printf("\nSummary (time ours / time SQLite; lower is better)\n");
-    for (const Comparison& c : kComparisons) {
-      auto a = seconds_.find(c.ours), b = seconds_.find(c.theirs);
-      if (a == seconds_.end() || b == seconds_.end() || b->second <= 0) continue;
-      double ratio = a->second / b->second;
-      std::printf("  %-42s %10.4g s vs %10.4g s  ratio %5.2f  (target <= %.1f: %s)\n", c.what, a->second, b->second,
-                  ratio, c.target, ratio <= c.target ? "met" : "MISSED");
-    }
+  bool ran(const std::string& name) const { return seconds_.count(name) != 0; }
+  double seconds(const std::string& name) const {
+    auto it = seconds_.find(name);
+    return it == seconds_.end() ? 0 : it->second;
   }
 
  private:
   std::map<std::string, double> seconds_;
 };
+
+// Keeps the times of a run without printing it: the rounds of the pairs below.
+class QuietReporter : public benchmark::BenchmarkReporter {
+ public:
+  bool ReportContext(const Context&) override { return true; }
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (!r.error_occurred && r.run_type == Run::RT_Iteration)
+        seconds = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+  }
+  double seconds = 0;
+};
+
+double runAlone(const std::string& name) {
+  QuietReporter quiet;
+  benchmark::RunSpecifiedBenchmarks(&quiet, "^" + name + "$");
+  return quiet.seconds;
+}
+
+// Each pair that the run took in, run again in turns, ours then theirs, rounds times: the ratio
+// of each round is taken from two runs made one after the other, under the same load, and the
+// summary gives their median and range rather than one ratio of two runs made minutes apart.
+void printPairs(const SummaryReporter& first, int rounds) {
+  double load[3] = {0, 0, 0};
+  if (getloadavg(load, 3) < 0) load[0] = -1;
+  std::printf("\nSummary (time ours / time theirs in %d interleaved rounds; lower is better; load %.1f)\n", rounds,
+              load[0]);
+  for (const Comparison& c : kComparisons) {
+    if (!first.ran(c.ours) || !first.ran(c.theirs)) continue;
+    std::vector<double> ratios;
+    double ours = 0, theirs = 0;
+    for (int r = 0; r < rounds; ++r) {
+      const double a = runAlone(c.ours), b = runAlone(c.theirs);
+      if (a <= 0 || b <= 0) continue;
+      ratios.push_back(a / b);
+      ours += a;
+      theirs += b;
+    }
+    if (ratios.empty()) continue;
+    std::sort(ratios.begin(), ratios.end());
+    const double median = ratios[ratios.size() / 2];
+    const auto n = static_cast<double>(ratios.size());
+    std::printf("  %-42s %10.4g s vs %10.4g s  ratio %5.2f (%.2f-%.2f)  (target <= %.1f: %s)\n", c.what, ours / n,
+                theirs / n, median, ratios.front(), ratios.back(), c.target, median <= c.target ? "met" : "MISSED");
+  }
+}
 
 }  // namespace
 
@@ -80,7 +126,9 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printSummary();
+  // KOVASTO_BENCH_ROUNDS: how many rounds each pair runs in turns (3 unless set).
+  const char* rounds = std::getenv("KOVASTO_BENCH_ROUNDS");
+  printPairs(reporter, rounds ? std::max(1, std::atoi(rounds)) : 3);
   benchmark::Shutdown();
   return 0;
 }

@@ -198,6 +198,8 @@ void Freeform_Report_Sqlite(benchmark::State& state) {
   for (auto _ : state) {
     sqlite3* db = nullptr;
     checkSql(nullptr, sqlite3_open(d.db().c_str(), &db), "open");
+    const std::string mmap = "PRAGMA mmap_size=" + std::string(state.range(0) ? "4294967296" : "0");
+    checkSql(db, sqlite3_exec(db, mmap.c_str(), nullptr, nullptr, nullptr), "mmap_size");
     sqlite3_stmt* q = nullptr;
     checkSql(db,
              sqlite3_prepare_v2(db,
@@ -228,6 +230,9 @@ void Freeform_Report_Sqlite(benchmark::State& state) {
     }
     if (n) std::fprintf(out, "\r\n%17s---------------\r\n%32.2f\r\n", "", sub);
     std::fprintf(out, "\r\n%17s===============\r\n%32.2f\r\n", "", total);
+    // Synced as our output file is before it takes its name.
+    std::fflush(out);
+    fsync(fileno(out));
     std::fclose(out);
     sqlite3_finalize(q);
     sqlite3_close(db);
@@ -236,7 +241,8 @@ void Freeform_Report_Sqlite(benchmark::State& state) {
   state.counters["rows"] = double(records);
   state.counters["private_growth_MB"] = memory.stopped();
 }
-BENCHMARK(Freeform_Report_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+// mmap 1: SQLite reads through a mapping (mmap_size) as our tables are read; 0: its default.
+BENCHMARK(Freeform_Report_Sqlite)->ArgName("mmap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The floor of the same run: the records in the index's order read straight from a mapping of
 // the table file, the limits tested and the three columns, subtotals and total written into one
@@ -294,6 +300,8 @@ void Freeform_Report_Floor(benchmark::State& state) {
     out += "\r\n" + std::to_string(total);
     std::FILE* f = std::fopen((d.dir + "/floor.txt").c_str(), "wb");
     std::fwrite(out.data(), 1, out.size(), f);
+    std::fflush(f);
+    fsync(fileno(f));
     std::fclose(f);
     ::munmap(const_cast<char*>(map), size);
     ::close(fd);

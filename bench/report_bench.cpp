@@ -241,9 +241,14 @@ void writeRows(sqlite3* db, const char* sql, std::FILE* out, std::size_t* rows) 
   sqlite3_finalize(st);
 }
 
+// mmap 1 (the benchmark's argument): SQLite reads its file through a mapping (mmap_size), as our
+// tables are read; 0: through its page cache, its default.
 void runSql(benchmark::State& state, std::initializer_list<const char*> queries) {
   Data& d = data();
   std::size_t rows = 0;
+  char* error = nullptr;
+  const std::string mmap = "PRAGMA mmap_size=" + std::string(state.range(0) ? "4294967296" : "0");
+  checkSql(d.db, sqlite3_exec(d.db, mmap.c_str(), nullptr, nullptr, &error), "mmap_size");
   kv::bench::PrivatePeak memory;
   for (auto _ : state) {
     std::FILE* out = std::fopen((d.dir + "/out/sqlite.txt").c_str(), "wb");
@@ -269,20 +274,24 @@ void Report_Full_Sqlite(benchmark::State& state) {
 
 void Report_SoftwareByProduct_Sqlite(benchmark::State& state) {
   runSql(state, {"SELECT w.sys_no, w.prodname, w.ptype, w.swtype, w.pversion, w.dtpurch, w.wexpdt, w.support, "
-                 "w.regflag, w.scost, w.dsksize, w.vendor FROM softwre w JOIN system s ON s.sys_no = w.sys_no "
-                 "ORDER BY w.prodname, w.sys_no, w.rowid"});
+                 "w.regflag, w.scost, w.dsksize, w.vendor FROM softwre w ORDER BY w.prodname, w.sys_no, w.rowid"});
 }
 
 // shared 1: network mode (tables opened shared, every move sees other stations' changes);
 // shared 0: one user.
 BENCHMARK(Report_Full_Kovasto)->ArgName("shared")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Report_Full_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Report_Full_Sqlite)->ArgName("mmap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Report_SoftwareByProduct_Kovasto)
     ->ArgName("shared")
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK(Report_SoftwareByProduct_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Report_SoftwareByProduct_Sqlite)
+    ->ArgName("mmap")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace

@@ -596,13 +596,9 @@ void buildMemory(benchmark::State& state) {
   o.indexes = {{"keys" + std::to_string(n), kIndex0.expression}};  // keys<n>.kvx beside keys<n>.dbf
   WorkArea* a = nullptr;
   check(e.open(base, o, &a), "open");
-  // Large blocks straight from the system and back to it when freed, so that the resident set
-  // follows what the build holds (by default the allocator's threshold for that grows with the
-  // blocks freed before, and a build would reuse memory the benchmarks before it left resident).
-  // What the benchmarks before left free goes back first, so that none of it is given back
-  // during the build (which would hide the build's own growth).
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-  mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+  // The allocator as the program runs it (no tuning of its thresholds): the figure is what a
+  // user's build holds. Only what the benchmarks before left free goes back first, so that the
+  // build's growth is not hidden by memory it reuses.
   malloc_trim(0);
   long peakKb = 0;
   for (auto _ : state) {
