@@ -60,7 +60,7 @@ struct Command {
 };
 std::vector<Command> commands(const std::string& folder) {
   return {{"export", {"--data", folder, "--export", "softwre"}, 2},
-          {"report", {"--data", folder, "--report", "Costs"}, 1}};
+          {"report", {"--data", folder, "--report", "Costs"}, 2}};
 }
 
 RunResult runTo(const Command& c, const std::string& output) {
@@ -189,7 +189,7 @@ TEST(OutputTargets, APrinterPathGetsTheWholeReportOrFailsTheRun) {
   {
     LocalPrinter printer(full);
     const RunResult r = runKovasto(printed);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(full + ": No space left on device"), std::string::npos) << r.err;
     EXPECT_TRUE(S_ISCHR(statOf(full).st_mode));
   }
@@ -198,7 +198,7 @@ TEST(OutputTargets, APrinterPathGetsTheWholeReportOrFailsTheRun) {
   disk.fill();
   LocalPrinter printer(disk.file(""));
   const RunResult r = runKovasto(printed);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.file("")), {}), 1);  // the filler alone
 }
@@ -223,7 +223,7 @@ TEST(OutputTargets, AMissingFolderIsNamedAsMissing) {
     std::optional<LocalPrinter> printer;
     if (!c.printer.empty()) printer.emplace(c.printer);
     const RunResult r = runKovasto(c.args);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
     const std::string named = c.printer.empty() ? missing : c.printer;
     EXPECT_NE(r.err.find(named + " does not exist"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("keyboard"), std::string::npos) << r.err;
