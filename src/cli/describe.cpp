@@ -55,11 +55,12 @@ int runDescribe(CliContext& cx, const std::string& table, Format format, std::os
   }
   out << t->name << ".dbf: " << fields.size() << " fields\n";
   char line[96];
-  std::snprintf(line, sizeof line, "  %-10s %-4s %-8s %5s %8s\n", "field", "type", "", "width", "decimals");
+  std::snprintf(line, sizeof line, "  %-10s %-9s %5s %8s\n", "field", "type", "width", "decimals");
   out << line;
   for (const table::FieldDef& f : fields) {
-    std::snprintf(line, sizeof line, "  %-10s %-4c %-8s %5d %8d\n", lower(f.name).c_str(), f.type, typeName(f.type),
-                  f.width, f.decimals);
+    const std::string type = std::string(1, f.type) + " " + typeName(f.type);
+    std::snprintf(line, sizeof line, "  %-10s %-9s %5d %8d\n", lower(f.name).c_str(), type.c_str(), f.width,
+                  f.decimals);
     out << line;
   }
   for (const store::IndexDef& d : t->indexes)
