@@ -37,7 +37,8 @@ TEST(ExitStatus, AFolderWithoutAnInventoryGives2ForEveryCommand) {
       const RunResult r = runKovasto(with({"--data", folder}, command));
       EXPECT_EQ(r.status, 2) << r.err;
       EXPECT_EQ(r.out, "");
-      EXPECT_TRUE(r.err.find("no inventory in") != std::string::npos || r.err.find("does not exist") != std::string::npos)
+      EXPECT_TRUE(r.err.find("no inventory in") != std::string::npos ||
+                  r.err.find("does not exist") != std::string::npos)
           << r.err;
     }
   }
@@ -63,7 +64,9 @@ TEST(ExitStatus, EachConditionHasOneStatus) {
       {"an unknown table (describe)", {"--data", d, "--describe", "nosuch"}, 2},
       {"an unknown table (reindex)", {"--data", d, "--reindex", "nosuch"}, 2},
       {"an unknown report", {"--data", d, "--report", "No such report"}, 2},
-      {"an output that cannot be written", {"--data", d, "--export", "system", "--output", scratch.file("no/x.csv")}, 2},
+      {"an output that cannot be written",
+       {"--data", d, "--export", "system", "--output", scratch.file("no/x.csv")},
+       2},
       {"--init on an inventory", {"--data", d, "--init", "--owner", "Someone"}, 2},
       {"--init without an owner", {"--data", scratch.file("new"), "--init"}, 2},
       {"a backup into a folder that holds files", {"--data", d, "--backup", d}, 2},

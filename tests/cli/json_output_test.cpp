@@ -70,8 +70,7 @@ TEST(JsonOutput, TheExportKeepsTypesAndRebuildsTheCsvByteForByte) {
     ASSERT_EQ(described.status, 0) << described.err;
     const std::vector<ordered_json> fields = jsonLines(described.out).at(0)["fields"];
     std::string rebuilt;
-    for (std::size_t i = 0; i < fields.size(); ++i)
-      rebuilt += (i ? "," : "") + fields[i]["name"].get<std::string>();
+    for (std::size_t i = 0; i < fields.size(); ++i) rebuilt += (i ? "," : "") + fields[i]["name"].get<std::string>();
     rebuilt += "\r\n";
     for (const ordered_json& record : jsonLines(json.out)) {
       ASSERT_EQ(record.size(), fields.size());
@@ -90,8 +89,8 @@ TEST(JsonOutput, TheExportKeepsTypesAndRebuildsTheCsvByteForByte) {
   const std::vector<ordered_json> records = jsonLines(json.out);
   ASSERT_EQ(records.size(), 2u);
   const ordered_json& first = records[0];
-  EXPECT_EQ(first["prodname"], "Caf\xC3\xA9 Writer");   // UTF-8
-  EXPECT_EQ(first["desc"], "=1+2 and \"quotes\"");       // no apostrophe in front
+  EXPECT_EQ(first["prodname"], "Caf\xC3\xA9 Writer");  // UTF-8
+  EXPECT_EQ(first["desc"], "=1+2 and \"quotes\"");     // no apostrophe in front
   EXPECT_EQ(first["dtpurch"], "1999-03-15");
   EXPECT_TRUE(first["wexpdt"].is_null());
   EXPECT_TRUE(first["scost"].is_number_float());
