@@ -76,6 +76,7 @@ struct stat statOf(const std::string& path) {
 }
 
 TEST(OutputTargets, DevicesFifosAndLinksAreWrittenIntoAndStayWhatTheyWere) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
   ReportFolder f;
   TempDir dir;
   const std::string null = dir.file("null"), fifo = dir.file("fifo"), link = dir.file("link"), real = dir.file("real");
@@ -112,6 +113,7 @@ TEST(OutputTargets, DevicesFifosAndLinksAreWrittenIntoAndStayWhatTheyWere) {
 // A full device and a FIFO that nobody reads fail the command at once with the file and the
 // reason; neither is replaced.
 TEST(OutputTargets, AFullDeviceOrAFifoWithoutAReaderFailsTheCommand) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
   ReportFolder f;
   TempDir dir;
   const std::string full = dir.file("full"), fifo = dir.file("fifo");
@@ -134,6 +136,7 @@ TEST(OutputTargets, AFullDeviceOrAFifoWithoutAReaderFailsTheCommand) {
 }
 
 TEST(OutputTargets, AReplacedOutputFileKeepsItsOwnerGroupAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another owner needs root";
   ReportFolder f;
   TempDir dir;
   const std::string path = dir.file("out.txt");
@@ -173,6 +176,7 @@ TEST(OutputTargets, AFullFileSystemFailsTheCommandAndKeepsTheOldFile) {
 // The printer path: a plain file there gets each report whole (none of a longer one's tail), a full
 // device and a printer folder on a full file system fail the run with the reason.
 TEST(OutputTargets, APrinterPathGetsTheWholeReportOrFailsTheRun) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
   ReportFolder f;
   TempDir dir;
   const std::string plain = dir.file("printer.out"), full = dir.file("full");
