@@ -12,6 +12,8 @@
 
 #include "cli/json_output.h"
 #include "freeform/unattended.h"
+#include "platform/cp437.h"
+#include "table/csv_text.h"
 
 namespace kv::cli {
 
@@ -80,7 +82,10 @@ int runStoredReport(CliContext& cx, const CliOptions& o, std::ostream& data, std
   }
   if (!enterDataFolder(cx, &file)) return kExitCannotRun;
   freeform::UnattendedRun run(cx.folder, "KOVA", waitLimit(cx));
-  const freeform::RunResult r = run.run(o.title, static_cast<freeform::TotalsMode>(o.totals), file);
+  // The command line is UTF-8, the stored titles code page 437.
+  std::string title;
+  if (!table::strictCp437(o.title, &title)) title = o.title;
+  const freeform::RunResult r = run.run(title, static_cast<freeform::TotalsMode>(o.totals), file);
   if (!r.printed) {
     cx.messages << "kovasto: " << (r.message.empty() ? std::string("the report was not printed") : r.message) << "\n";
     return kExitCannotRun;
@@ -106,14 +111,16 @@ int listStoredReports(CliContext& cx, std::ostream& out, Format format) {
     cx.messages << "kovasto: cannot read the stored reports: " << run.problem() << "\n";
     return kExitCannotRun;
   }
+  // The stored texts are code page 437; a script reads UTF-8 (and gives a title back in UTF-8).
+  const auto utf8 = [](const std::string& cp437) { return platform::cp437ToUtf8(cp437); };
   if (format == Format::Json) {
     std::string lines;
     for (const auto& r : reports)
-      appendJsonLine(lines, {{"title", r.title}, {"table", r.table}, {"configuration", r.pcno}});
+      appendJsonLine(lines, {{"title", utf8(r.title)}, {"table", utf8(r.table)}, {"configuration", utf8(r.pcno)}});
     out << lines;
     return kExitOk;
   }
-  for (const auto& r : reports) out << r.title << "\t" << r.table << "\t" << r.pcno << "\n";
+  for (const auto& r : reports) out << utf8(r.title) << "\t" << utf8(r.table) << "\t" << utf8(r.pcno) << "\n";
   return kExitOk;
 }
 
