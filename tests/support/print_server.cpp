@@ -54,7 +54,7 @@ std::string PrintServer::start() {
   if (unavailable_.empty() && !lp) unavailable_ = "there is no user lp for the print server's jobs";
   if (unavailable_.empty() && ::geteuid() != 0)
     unavailable_ = "the private print server must be started as root (it runs its jobs as lp)";
-  if (!unavailable_.empty()) return unavailable_;
+  if (!unavailable_.empty() || !lp) return unavailable_;
 
   try {
     folder_ = makeTempFolder("kovasto-cups");
