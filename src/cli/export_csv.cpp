@@ -54,6 +54,8 @@ Status exportTable(CliContext& cx, const store::TableDef& t, const std::function
     }
     piece += "\r\n";
   }
+  // One object for every record: each record sets every field, so the keys stay in field order
+  // and only the values change.
   nlohmann::ordered_json object;
 
   std::uint32_t count = 0;
@@ -64,7 +66,6 @@ Status exportTable(CliContext& cx, const store::TableDef& t, const std::function
   std::string memo;
   while (reader.next(&r, &bytes)) {
     if (bytes[0] == '*') continue;
-    if (json) object = nlohmann::ordered_json::object();
     for (std::size_t i = 0; i < dbf.fields().size(); ++i) {
       const table::FieldDef& f = dbf.fields()[i];
       std::string_view stored = bytes.substr(dbf.fieldOffset(i), static_cast<std::size_t>(f.width));
