@@ -6,6 +6,8 @@
 #include "cli/cli_options.h"
 #include "shell/start_up.h"
 #include "store/catalogue.h"
+#include "table/engine.h"
+#include "table/index_file.h"
 #include "table/rollback_journal.h"
 #include "table/table_replace.h"
 
@@ -103,6 +105,29 @@ Status copyAll(CliContext& cx, const std::vector<HeldTable>& held, const std::st
   return Status::success();
 }
 
+// An index file that a station had open while it was copied carries the mark of an open that has
+// not synced (a writer's normal working state), and a copy opened alone would take it for one a
+// crash left: each such copy is built afresh from its copied table, which holds the same entries.
+Status settleIndexes(CliContext& cx, const store::TableDef& t, const std::string& into) {
+  std::vector<table::IndexSpec> rebuild;
+  for (const store::IndexDef& d : t.indexes) {
+    const std::string path = into + "/" + d.file + ".kvx";
+    if (!cx.files.exists(path)) continue;
+    std::unique_ptr<table::IndexFile> ix;
+    const Status s = table::IndexFile::openForReading(cx.files, path, &ix);
+    if (s) continue;
+    if (s.code() != Status::Code::Corrupt) return s;
+    rebuild.push_back({d.file, d.expression, true});
+  }
+  if (rebuild.empty()) return Status::success();
+  table::Engine engine(cx.files);
+  table::OpenOptions options;  // exclusive: the copy is this command's alone
+  options.indexes = std::move(rebuild);
+  const Status s = engine.open(into + "/" + t.name + ".dbf", options);
+  engine.closeAll();
+  return s;
+}
+
 // A new folder beside target under a name no one else uses.
 std::string workFolder(const std::filesystem::path& target, std::error_code& ec) {
   std::random_device random;
@@ -137,7 +162,11 @@ int runBackup(CliContext& cx, const std::string& folder, bool quiet, std::ostrea
                             [&] { return holdAll(cx, held); });
   if (s && held.empty()) s = Status::notFound("there is no inventory in " + (cx.folder.empty() ? "." : cx.folder));
   if (s) s = copyAll(cx, held, work);
-  letGo(held);
+  std::vector<const store::TableDef*> copied;
+  for (const HeldTable& h : held) copied.push_back(h.def);
+  letGo(held);  // the stations go on; what is left to do is on the copy only
+  for (const store::TableDef* t : copied)
+    if (s) s = settleIndexes(cx, *t, work);
   if (s) s = io(cx.files.rename(work, target.string()));
   if (!s) {
     std::filesystem::remove_all(work, ec);

@@ -16,6 +16,10 @@
 // The change lock needs the table opened for writing, so the user who backs up may write the
 // folder, as every station may.
 //
+// An index file is copied as it is; one that a station had open while it was copied carries the
+// mark of an open that has not yet synced (a writer's working state), which a copy opened alone
+// would take for a crash's, so such a copy is built afresh from the copied table.
+//
 // Safety. The files are written into a new folder beside FOLDER under a name of its own, each
 // synced, and that folder is renamed to FOLDER at the end: FOLDER appears whole or not at all. A
 // FOLDER that exists must be empty (an earlier backup is never written over); a failure removes

@@ -4,6 +4,9 @@
 // not at all, and an earlier backup is never written over.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "support/cli_run.h"
@@ -51,6 +54,48 @@ TEST(Backup, ACopyTakenWhileStationsBrowseAndEditPassesTheCheck) {
   // The edit goes on and saves after the backup.
   ASSERT_TRUE(a->put("prodname", T("Writer 2")));
   ASSERT_TRUE(a->unlockRecord());
+}
+
+// A second process adds records with memo texts, one change after another, all through the
+// backup: whatever the moment the copy is taken, it is a folder --check passes.
+TEST(Backup, ACopyTakenWhileAnotherProcessAddsRecordsPassesTheCheck) {
+  DataFixture f;
+  addRecords(f);
+  TempDir dir;
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  constexpr int kRecords = 300;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    int added = 0;
+    {
+      OtherStation writer(f);
+      table::WorkArea* a = writer.open("softwre", true, {"softwre0", "softwre1"});
+      const char go = 'g';
+      if (::write(ready[1], &go, 1) != 1) ::_exit(2);
+      for (int i = 0; a && i < kRecords; ++i) {
+        const std::string name = "Product " + std::to_string(i);
+        if (a->appendRecord({{"sys_no", T("S1")}, {"prodname", Value(name)}, {"comments", T("A memo text")}}) &&
+            a->unlockRecord())
+          ++added;
+      }
+    }
+    ::_exit(added == kRecords ? 0 : 1);
+  }
+  ::close(ready[1]);
+  char go = 0;
+  ASSERT_EQ(::read(ready[0], &go, 1), 1);
+  ::close(ready[0]);
+  const RunResult r = runKovasto({"--data", folderOf(f), "--backup", dir.file("copy")});
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_EQ(r.status, 0) << r.err;
+  const RunResult check = runKovasto({"--data", dir.file("copy"), "--check"});
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_EQ(runKovasto({"--data", folderOf(f), "--check"}).status, 0);
 }
 
 TEST(Backup, AChangeHalfWayHoldsTheBackupUntilItEnds) {
