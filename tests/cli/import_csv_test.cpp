@@ -482,6 +482,7 @@ TEST(ImportTest, AnotherStationBrowsesAndEditsWhileAnImportRuns) {
 }
 
 TEST(ImportTest, TheTablesKeepTheirOwnerGroupAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to another owner needs root";
   DataFixture f;
   seedCodes(f);
   CsvFile csv{writeCsv(f, "prodname,ptype,vendor,comments\nA,GAM,NEWSOFT,a note\n")};
