@@ -10,7 +10,7 @@ WERROR ?= OFF
 # How long make fuzz runs each fuzz target, in seconds.
 FUZZ_SECONDS ?= 45
 
-.PHONY: all deps configure build run test sanitize-build test-sanitize fuzz tidy check-format install clean bench
+.PHONY: all deps configure build program run test sanitize-build test-sanitize fuzz tidy check-format install uninstall clean bench
 
 all: build
 
@@ -23,7 +23,11 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program alone (with its help tables), without the tests and benchmarks.
+program: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target kovasto
+
+run: program
 	@mkdir -p demo
 	@cd demo && ../$(BUILD)/kovasto $(ARGS)
 
@@ -54,8 +58,16 @@ check-format: deps
 bench: build
 	@$(BUILD)/bench/kovasto_bench
 
-install: build
-	@cmake --install $(BUILD)
+# A stripped copy of the program is installed; the build with its debugging information stays in
+# the build folder. What was installed is listed in install_manifest.txt, which uninstall reads.
+install: program
+	@cmake --install $(BUILD) --strip
+
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "nothing was installed from $(BUILD)"; exit 1; }
+	@while IFS= read -r f || [ -n "$$f" ]; do rm -f "$$f" && echo "removed $$f"; done < $(BUILD)/install_manifest.txt
+	@rmdir "$(PREFIX)/share/kovasto" 2>/dev/null || true
+	@rm -f $(BUILD)/install_manifest.txt
 
 clean:
 	@rm -rf $(BUILD) $(SANITIZE_BUILD)

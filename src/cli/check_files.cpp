@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "cli/cli_options.h"
+#include "cli/json_output.h"
 #include "platform/cp437.h"
 #include "store/catalogue.h"
 #include "store/leftovers.h"
@@ -360,26 +361,30 @@ std::vector<FileFinding> checkFiles(CliContext& cx) {
   return all;
 }
 
-int runCheck(CliContext& cx, std::ostream& out) {
+int runCheck(CliContext& cx, std::ostream& out, Format format, bool quiet) {
   std::vector<FileFinding> findings = checkFiles(cx);
+  const bool text = format == Format::Text;
   int wrong = 0, unchecked = 0, missing = 0;
   for (const FileFinding& f : findings) {
-    out << f.file << ": ";
     if (f.problem.empty()) {
-      out << "ok\n";
+      if (text && !quiet) out << f.file << ": ok\n";
       continue;
     }
-    out << f.problem;
-    if (f.moreProblems > 0)
-      out << " (and " << f.moreProblems << " more problem" << (f.moreProblems == 1 ? "" : "s") << ")";
-    out << "\n";
+    if (text) {
+      out << f.file << ": " << f.problem;
+      if (f.moreProblems > 0)
+        out << " (and " << f.moreProblems << " more problem" << (f.moreProblems == 1 ? "" : "s") << ")";
+      out << "\n";
+    }
     if (f.unchecked) ++unchecked;
     else ++wrong;
     if (f.problem == "missing") ++missing;
   }
+  if (!text) writeFindingsJson(findings, quiet, out);
   const int files = static_cast<int>(findings.size());
-  out << files << " files: " << (files - wrong - unchecked) << " ok, " << wrong << " with problems, " << unchecked
-      << " not checked\n";
+  if (text && (!quiet || wrong + unchecked > 0))
+    out << files << " files: " << (files - wrong - unchecked) << " ok, " << wrong << " with problems, " << unchecked
+        << " not checked\n";
   if (wrong > 0 && missing == static_cast<int>(store::catalogue().size())) {
     cx.messages << "kovasto: no inventory in " << (cx.folder.empty() ? "the current folder" : cx.folder) << "\n";
     return kExitCannotRun;

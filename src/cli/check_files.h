@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cli/cli_context.h"
+#include "cli/cli_options.h"
 
 namespace kv::cli {
 
@@ -34,8 +35,9 @@ struct FileFinding {
 // Checks every file; the findings in catalogue order.
 std::vector<FileFinding> checkFiles(CliContext& cx);
 
-// --check: prints one line per file and a summary line to out; kExitOk when all is well,
-// kExitProblem when something is wrong, kExitCannotRun when the check could not run.
-int runCheck(CliContext& cx, std::ostream& out);
+// --check: prints one line per file and a summary line to out (or one JSON object per file);
+// kExitOk when all is well, kExitProblem when something is wrong, kExitCannotRun when the check
+// could not run. quiet leaves out the files that are ok, and the summary when all are.
+int runCheck(CliContext& cx, std::ostream& out, Format format = Format::Text, bool quiet = false);
 
 }  // namespace kv::cli

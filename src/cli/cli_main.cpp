@@ -6,17 +6,30 @@
 #include <cstring>
 #include <iostream>
 
+#include "cli/backup.h"
 #include "cli/check_files.h"
 #include "cli/cli_context.h"
 #include "cli/cli_options.h"
+#include "cli/describe.h"
 #include "cli/export_csv.h"
 #include "cli/import_csv.h"
+#include "cli/maintenance.h"
 #include "cli/stored_reports.h"
 #include "shell/program_entry.h"
 #include "shell/start_up.h"
 #include "store/leftovers.h"
 
 namespace kv::cli {
+
+namespace {
+
+// A stream that takes everything and keeps nothing.
+std::ostream& quietStream() {
+  static std::ostream none(nullptr);
+  return none;
+}
+
+}  // namespace
 
 int runCommandLine(int argc, char** argv) {
   CliOptions o;
@@ -30,7 +43,9 @@ int runCommandLine(int argc, char** argv) {
     case Command::Version: std::cout << "kovasto " << shell::kVersion << "\n"; return kExitOk;
     default: break;
   }
-  if (!o.dataFolder.empty() && platform::posixFileSystem().kind(o.dataFolder) != platform::FileKind::Directory) {
+  // --init makes its folder; every other command needs one that is there.
+  if (o.command != Command::Init && !o.dataFolder.empty() &&
+      platform::posixFileSystem().kind(o.dataFolder) != platform::FileKind::Directory) {
     std::cerr << "kovasto: the data folder " << o.dataFolder << " does not exist\n";
     return kExitCannotRun;
   }
@@ -45,14 +60,26 @@ int runCommandLine(int argc, char** argv) {
 
   platform::SystemClock clock;
   CliContext cx{o.dataFolder, platform::posixFileSystem(), clock, o.waitSeconds, std::cerr};
+  if (o.command == Command::Init) return runInit(cx, o.owner, o.quiet, std::cerr);
+  // A folder without any table of the inventory is the wrong folder, whichever command meets it.
+  if (!holdsInventory(cx)) {
+    std::cerr << "kovasto: no inventory in " << (o.dataFolder.empty() ? "the current folder" : o.dataFolder) << "\n";
+    return kExitCannotRun;
+  }
   // What a killed command left beside the tables goes first; the check only lists it.
   if (o.command != Command::Check) (void)store::removeLeftovers(cx.files, cx.path(""));
+  // Success lines are messages (standard error); --quiet leaves them out.
+  std::ostream& said = o.quiet ? quietStream() : std::cerr;
   switch (o.command) {
-    case Command::Check: return runCheck(cx, std::cout);
-    case Command::Export: return runExport(cx, o.table, o.outputFile, std::cout);
-    case Command::Import: return runImport(cx, o.table, o.inputFile, o.addCodes, std::cout);
-    case Command::Report: return runStoredReport(cx, o, std::cout);
-    case Command::ListReports: return listStoredReports(cx, std::cout);
+    case Command::Check: return runCheck(cx, std::cout, o.format, o.quiet);
+    case Command::Export: return runExport(cx, o.table, o.outputFile, std::cout, {o.format, o.bom});
+    case Command::Import: return runImport(cx, o.table, o.inputFile, o.addCodes, said);
+    case Command::Report: return runStoredReport(cx, o, std::cout, said);
+    case Command::ListReports: return listStoredReports(cx, std::cout, o.format);
+    case Command::Describe: return runDescribe(cx, o.table, o.format, std::cout);
+    case Command::Reindex: return runReindex(cx, o.table, o.quiet, said);
+    case Command::Repair: return runRepair(cx, o.quiet, said);
+    case Command::Backup: return runBackup(cx, o.backupFolder, o.quiet, said);
     default: return kExitCannotRun;
   }
 }

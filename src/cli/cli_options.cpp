@@ -22,7 +22,16 @@ enum OptionId {
   kWait,
   kReport,
   kListReports,
-  kTotals
+  kTotals,
+  kQuiet = 'q',
+  kFormat = 1100,
+  kDescribe,
+  kBom,
+  kInit,
+  kOwner,
+  kReindex,
+  kRepair,
+  kBackup
 };
 
 const option kOptions[] = {
@@ -38,6 +47,15 @@ const option kOptions[] = {
     {"report", required_argument, nullptr, kReport},
     {"list-reports", no_argument, nullptr, kListReports},
     {"totals", required_argument, nullptr, kTotals},
+    {"quiet", no_argument, nullptr, kQuiet},
+    {"format", required_argument, nullptr, kFormat},
+    {"describe", required_argument, nullptr, kDescribe},
+    {"bom", no_argument, nullptr, kBom},
+    {"init", no_argument, nullptr, kInit},
+    {"owner", required_argument, nullptr, kOwner},
+    {"reindex", no_argument, nullptr, kReindex},
+    {"repair", no_argument, nullptr, kRepair},
+    {"backup", required_argument, nullptr, kBackup},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -50,6 +68,11 @@ const char* commandName(Command c) {
     case Command::Import: return "--import";
     case Command::Report: return "--report";
     case Command::ListReports: return "--list-reports";
+    case Command::Describe: return "--describe";
+    case Command::Init: return "--init";
+    case Command::Reindex: return "--reindex";
+    case Command::Repair: return "--repair";
+    case Command::Backup: return "--backup";
     default: return "the screens";
   }
 }
@@ -79,12 +102,12 @@ bool hasOptions(int argc, char** argv) {
 
 bool parseOptions(int argc, char** argv, CliOptions* out, std::string* error) {
   CliOptions o;
-  bool sawOutput = false, sawAddCodes = false, sawWait = false, sawTotals = false;
+  bool sawOutput = false, sawAddCodes = false, sawWait = false, sawTotals = false, sawFormat = false, sawOwner = false;
   opterr = 0;  // our own messages, in our own words
   optind = 0;  // a fresh scan (also when called again, as tests do)
   for (;;) {
     int index = 0;
-    int c = getopt_long(argc, argv, ":hV", kOptions, &index);
+    int c = getopt_long(argc, argv, ":hVq", kOptions, &index);
     if (c == -1) break;
     switch (c) {
       case kHelp:
@@ -121,6 +144,39 @@ bool parseOptions(int argc, char** argv, CliOptions* out, std::string* error) {
         }
         o.totals = v[0] - '0';
         sawTotals = true;
+        break;
+      }
+      case kDescribe:
+        if (!setCommand(&o, Command::Describe, error)) return false;
+        o.table = optarg;
+        break;
+      case kInit:
+        if (!setCommand(&o, Command::Init, error)) return false;
+        break;
+      case kReindex:
+        if (!setCommand(&o, Command::Reindex, error)) return false;
+        break;
+      case kRepair:
+        if (!setCommand(&o, Command::Repair, error)) return false;
+        break;
+      case kBackup:
+        if (!setCommand(&o, Command::Backup, error)) return false;
+        o.backupFolder = optarg;
+        break;
+      case kOwner:
+        o.owner = optarg;
+        sawOwner = true;
+        break;
+      case kQuiet: o.quiet = true; break;
+      case kBom: o.bom = true; break;
+      case kFormat: {
+        const std::string_view v = optarg;
+        if (v != "text" && v != "json") {
+          *error = "option --format needs text or json, not \"" + std::string(v) + "\"";
+          return false;
+        }
+        o.format = v == "json" ? Format::Json : Format::Text;
+        sawFormat = true;
         break;
       }
       case kOutput:
@@ -168,9 +224,35 @@ bool parseOptions(int argc, char** argv, CliOptions* out, std::string* error) {
     *error = "option --add-codes belongs to --import";
     return false;
   }
-  if (sawWait && o.command == Command::Screens) {
-    *error = "option --wait belongs to --check, --export, --import and the reports";
+  if ((sawWait || o.quiet) && o.command == Command::Screens) {
+    *error = std::string("option ") + (sawWait ? "--wait" : "--quiet") + " belongs to the commands, not to the screens";
     return false;
+  }
+  const bool formatted =
+      o.command == Command::Check || o.command == Command::ListReports || exporting || o.command == Command::Describe;
+  if (sawFormat && !formatted) {
+    *error = "option --format belongs to --check, --list-reports, --export and --describe";
+    return false;
+  }
+  if (o.bom && (!exporting || o.format == Format::Json)) {
+    *error = "option --bom belongs to --export in CSV";
+    return false;
+  }
+  if (sawOwner && o.command != Command::Init) {
+    *error = "option --owner belongs to --init";
+    return false;
+  }
+  if (o.command == Command::Init && o.owner.find_first_not_of(' ') == std::string::npos) {
+    *error = "option --init needs the owner's name: --init --owner \"NAME\"";
+    return false;
+  }
+  if (o.command == Command::Backup && o.backupFolder.empty()) {
+    *error = "option --backup needs the folder to write the copy into";
+    return false;
+  }
+  if (o.command == Command::Reindex && !o.words.empty()) {
+    o.table = o.words.front();  // --reindex [TABLE]: the word after it, when there is one
+    o.words.erase(o.words.begin());
   }
   if (importing) {
     if (o.words.empty()) {
@@ -203,21 +285,38 @@ std::string usageText() {
          "Commands:\n"
          "  --check                  check every table, memo and index file (read-only)\n"
          "  --export TABLE           write the live records of TABLE as CSV\n"
-         "      --output FILE        to FILE instead of standard output\n"
+         "      --output FILE        to FILE instead of standard output (- standard output)\n"
          "  --import TABLE FILE      add the rows of the CSV file FILE to TABLE, all or none\n"
          "      --add-codes          add type codes and vendors that are not on file\n"
          "  --report TITLE           print the stored report TITLE where its configuration prints\n"
-         "      --output FILE        to FILE instead (.csv, .pdf, anything else plain text)\n"
+         "      --output FILE        to FILE instead (.csv, .pdf, anything else plain text;\n"
+         "                           - plain text on standard output)\n"
          "      --totals 1|2|3       detail and totals (1, the default), subtotals, totals only\n"
          "  --list-reports           list the stored reports with their tables and configurations\n"
+         "  --describe TABLE         list the fields (type, width, decimals) and indexes of TABLE\n"
+         "  --init                   create a new inventory in the folder (it may not exist yet)\n"
+         "      --owner NAME         the owner's name printed in every report title (needed)\n"
+         "  --reindex [TABLE]        rebuild the index files of TABLE, or of every table\n"
+         "  --repair                 Reorganize/Sort: recover records the header count left out,\n"
+         "                           remove deleted records, rebuild every index file\n"
+         "  --backup FOLDER          copy every table, memo and index file into the new FOLDER,\n"
+         "                           as one consistent copy taken while other stations work\n"
          "  --help                   show this text\n"
          "  --version                show the version\n"
          "\n"
          "Options:\n"
          "  --data FOLDER            the folder that holds the inventory (default: current)\n"
          "  --wait SECONDS           how long to wait for other stations (default 60)\n"
+         "  --format text|json       --check, --list-reports, --export and --describe as text\n"
+         "                           (the default) or JSON Lines, one object a line\n"
+         "  --bom                    --export: a UTF-8 byte-order mark before the CSV\n"
+         "  -q, --quiet              leave out the lines that only say a command succeeded\n"
          "\n"
-         "Exit status: 0 done, 1 something is wrong with the data or the input, 2 could not run.\n";
+         "Data goes to standard output, messages to standard error.\n"
+         "Exit status: 0 done; 1 the data or the input is wrong (problems found, an import\n"
+         "refused, a damaged table); 2 the command could not run (wrong use, no inventory in\n"
+         "the folder, a table held by another station past --wait, a file that cannot be read\n"
+         "or written).\n";
 }
 
 }  // namespace kv::cli

@@ -12,20 +12,49 @@
 
 namespace kv::cli {
 
-// Exit statuses of every command.
+// Exit statuses of every command, the same for the same condition whichever command meets it:
+//   0  done
+//   1  the data or the input is wrong: --check found problems, an import was refused, a table is
+//      damaged (the data is left as it was)
+//   2  the command could not run: wrong use (an unknown option, table or report), a folder that
+//      holds no inventory, a table another station held past --wait, a file that cannot be read
+//      or written (also the output)
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitProblem = 1;    // something is wrong with the data or the input
-inline constexpr int kExitCannotRun = 2;  // the command could not run (usage, files, locks)
+inline constexpr int kExitProblem = 1;
+inline constexpr int kExitCannotRun = 2;
 
-enum class Command { Screens, Help, Version, Check, Export, Import, Report, ListReports };
+enum class Command {
+  Screens,
+  Help,
+  Version,
+  Check,
+  Export,
+  Import,
+  Report,
+  ListReports,
+  Describe,
+  Init,
+  Reindex,
+  Repair,
+  Backup
+};
+
+// What a command writes on standard output: lines for people, or JSON Lines (one object a line).
+enum class Format { Text, Json };
 
 struct CliOptions {
   Command command = Command::Screens;
   std::string dataFolder;          // --data; "" is the current folder
-  std::string table;               // --export TABLE, --import TABLE FILE
+  std::string table;               // --export TABLE, --import TABLE FILE, --describe TABLE, --reindex [TABLE]
   std::string title;               // --report TITLE
   std::string inputFile;           // --import TABLE FILE
   std::string outputFile;          // --output; "" is standard output (--report: the configuration's destination)
+                                   // "-" is standard output too (also for --report)
+  std::string owner;               // --init --owner NAME
+  std::string backupFolder;        // --backup FOLDER
+  Format format = Format::Text;    // --format text|json
+  bool quiet = false;              // --quiet: no success lines
+  bool bom = false;                // --bom: a UTF-8 byte-order mark before the CSV of --export
   int totals = 1;                  // --totals: the totals mode of --report
   bool addCodes = false;           // --add-codes
   int waitSeconds = 60;            // --wait: how long to wait for other stations' locks

@@ -1,6 +1,6 @@
 #include "cli/export_csv.h"
 
-#include "cli/cli_options.h"
+#include "cli/json_output.h"
 #include "platform/printer.h"
 #include "table/csv_text.h"
 #include "table/table_replace.h"
@@ -28,7 +28,8 @@ const store::TableDef* tableByName(CliContext& cx, const std::string& name) {
   return nullptr;
 }
 
-Status exportTable(CliContext& cx, const store::TableDef& t, const std::function<Status(std::string_view)>& sink) {
+Status exportTable(CliContext& cx, const store::TableDef& t, const std::function<Status(std::string_view)>& sink,
+                   ExportForm form) {
   const std::string base = cx.path(t.name);
   // A replacement cut off by a crash is finished first, as every open by the program does.
   if (Status s = retryWhileBusy(cx, "Waiting for use of file " + base + ".dbf. Please wait...",
@@ -42,11 +43,20 @@ Status exportTable(CliContext& cx, const store::TableDef& t, const std::function
 
   std::string piece;
   piece.reserve(kPieceBytes + 4096);
-  for (std::size_t i = 0; i < dbf.fields().size(); ++i) {
-    if (i) piece += ',';
-    table::appendCsvField(piece, lowerName(dbf.fields()[i].name));
+  const bool json = form.format == Format::Json;
+  std::vector<std::string> names;
+  for (const table::FieldDef& f : dbf.fields()) names.push_back(lowerName(f.name));
+  if (!json) {
+    if (form.bom) piece += "\xEF\xBB\xBF";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (i) piece += ',';
+      table::appendCsvField(piece, names[i]);
+    }
+    piece += "\r\n";
   }
-  piece += "\r\n";
+  // One object for every record: each record sets every field, so the keys stay in field order
+  // and only the values change.
+  nlohmann::ordered_json object;
 
   std::uint32_t count = 0;
   if (Status s = dbf.recordCount(&count); !s) return s;
@@ -59,9 +69,13 @@ Status exportTable(CliContext& cx, const store::TableDef& t, const std::function
     for (std::size_t i = 0; i < dbf.fields().size(); ++i) {
       const table::FieldDef& f = dbf.fields()[i];
       std::string_view stored = bytes.substr(dbf.fieldOffset(i), static_cast<std::size_t>(f.width));
-      if (i) piece += ',';
+      if (i && !json) piece += ',';
       if (f.type != 'M') {
-        table::appendCsvField(piece, table::exportFieldText(f, stored));
+        if (!json) {
+          table::appendCsvField(piece, table::exportFieldText(f, stored));
+        } else if (Status s = fieldJson(f, stored, &object[names[i]]); !s) {
+          return Status::corrupt(dbf.path() + ": record " + std::to_string(r) + ", " + s.message());
+        }
         continue;
       }
       std::uint32_t block = 0;
@@ -71,9 +85,11 @@ Status exportTable(CliContext& cx, const store::TableDef& t, const std::function
       if (block > 0) {
         if (Status s = files.memo->read(block, &memo); !s) return s;
       }
-      table::appendCsvField(piece, table::exportMemoText(memo));
+      if (json) object[names[i]] = memoJson(memo);
+      else table::appendCsvField(piece, table::exportMemoText(memo));
     }
-    piece += "\r\n";
+    if (json) appendJsonLine(piece, object);
+    else piece += "\r\n";
     if (piece.size() >= kPieceBytes) {
       if (Status s = sink(piece); !s) return s;
       piece.clear();
@@ -83,15 +99,19 @@ Status exportTable(CliContext& cx, const store::TableDef& t, const std::function
   return sink(piece);
 }
 
-int runExport(CliContext& cx, const std::string& table, const std::string& outputFile, std::ostream& out) {
+int runExport(CliContext& cx, const std::string& table, const std::string& outputFile, std::ostream& out,
+              ExportForm form) {
   const store::TableDef* t = tableByName(cx, table);
   if (!t) return kExitCannotRun;
   Status s;
-  if (outputFile.empty()) {
-    s = exportTable(cx, *t, [&](std::string_view piece) {
-      out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-      return out ? Status::success() : Status::ioError("cannot write to standard output");
-    });
+  if (outputFile.empty() || outputFile == "-") {
+    s = exportTable(
+        cx, *t,
+        [&](std::string_view piece) {
+          out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+          return out ? Status::success() : Status::ioError("cannot write to standard output");
+        },
+        form);
     if (s) out.flush();
     if (s && !out) s = Status::ioError("cannot write to standard output");
   } else {
@@ -101,10 +121,13 @@ int runExport(CliContext& cx, const std::string& table, const std::string& outpu
     std::unique_ptr<platform::PrintJob> file = platform::openFileJob(cx.files, outputFile, &io);
     s = file ? Status::success() : Status::ioError(io.message);
     if (s)
-      s = exportTable(cx, *t, [&](std::string_view piece) {
-        const platform::IoResult w = file->write(piece);
-        return w ? Status::success() : Status::ioError(w.message);
-      });
+      s = exportTable(
+          cx, *t,
+          [&](std::string_view piece) {
+            const platform::IoResult w = file->write(piece);
+            return w ? Status::success() : Status::ioError(w.message);
+          },
+          form);
     if (s) {
       const platform::IoResult f = file->finish(nullptr);
       if (!f) s = Status::ioError(f.message);

@@ -10,12 +10,15 @@
 namespace kv::cli {
 
 // Runs the stored report o.title in totals mode o.totals, to o.outputFile when given, else where
-// its printer configuration prints. Says where the output went on out; kExitProblem with the
-// reason when the report does not exist or cannot run.
-int runStoredReport(CliContext& cx, const CliOptions& o, std::ostream& out);
+// its printer configuration prints. Says where the output went on said (unless o.quiet);
+// kExitCannotRun with the reason when the report does not exist or cannot run. An output file
+// "-" is standard output: the report is written as plain text into a private temporary folder
+// and then copied to data, so that a failed run leaves nothing half-written there.
+int runStoredReport(CliContext& cx, const CliOptions& o, std::ostream& data, std::ostream& said);
 
 // Lists this program's stored reports, one per line: title, table and configuration separated
-// by tabs, for scripts to cut. kExitCannotRun when the report tables cannot be read.
-int listStoredReports(CliContext& cx, std::ostream& out);
+// by tabs, for scripts to cut (JSON: {"title", "table", "configuration"} a line).
+// kExitCannotRun when the report tables cannot be read.
+int listStoredReports(CliContext& cx, std::ostream& out, Format format = Format::Text);
 
 }  // namespace kv::cli

@@ -94,6 +94,7 @@ UnattendedRun::UnattendedRun(const std::string& folder, const std::string& appId
   };
   p.browseScope = std::make_unique<browse::BrowseScope>(p.browse);
   screen::ZWINSTATIC(screen::slot::AppId, values::Value(appId));
+  screen::ZWINSTATIC(screen::slot::Network, values::Value(true));
   // The owner's name heads every page: the first 30 characters of the configuration file.
   std::ifstream cnf(prefix + appId + ".CNF", std::ios::binary);
   std::string owner(30, ' ');
@@ -124,6 +125,14 @@ std::vector<StoredReportInfo> UnattendedRun::list() {
     out.push_back({d.title, d.table, d.pcno});
   }
   return out;
+}
+
+std::optional<std::string> UnattendedRun::perform(const std::function<void()>& body) {
+  store::st().lastError.clear();
+  auto why = unattended(body);
+  // A failure the store reported went to a message box nobody reads; its text is the reason.
+  if (!store::st().lastError.empty()) return store::st().lastError;
+  return why;
 }
 
 RunResult UnattendedRun::run(const std::string& title, TotalsMode mode, const std::optional<std::string>& outputFile) {

@@ -2,7 +2,9 @@
 // title, read in its table's first order with its stored subheadings and a totals mode given,
 // printed where its configuration prints (or to a file given instead). The runtime the screens
 // would have is made here, on a terminal nobody sees, so the run is the very one the screens
-// start.
+// start. It is the runtime of a station in network mode: tables are opened shared, as the screens
+// open them on a network, so a report runs while other stations browse or edit its table (what
+// needs a table to itself, as Reorganize/Sort does, asks for exclusive use and waits for it).
 #pragma once
 
 #include <functional>
@@ -44,6 +46,12 @@ class UnattendedRun {
   RunResult run(const std::string& title, TotalsMode mode, const std::optional<std::string>& outputFile);
   // Why the last list() found nothing it could read; "" when it could.
   const std::string& problem() const { return problem_; }
+
+  // Runs body (work of the store on this run's folder, such as the file creation) as the
+  // screens would run it; the reason when it could not go on: another station held what it
+  // needs past the wait limit, or it stopped at a question (a message box of a failure, whose
+  // text the store keeps as its last error).
+  std::optional<std::string> perform(const std::function<void()>& body);
 
  private:
   RunResult runOnce(const std::string& title, TotalsMode mode, const std::optional<std::string>& outputFile);

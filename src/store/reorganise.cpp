@@ -76,6 +76,15 @@ void ZFSORT() {
   for (const ListSortRow& row : listSortRows()) ZFSORT1(row.table, row.index, row.expression, row.title);
 }
 
+bool reindexTable(std::string_view name) {
+  const TableDef* t = findTable(name);
+  if (!t) return reportFailure(Status::notFound("there is no table " + std::string(name)));
+  OwnerScope scope("ZREINDEX");
+  if (!ZOFE(t->name)) return false;
+  WorkArea* a = currentArea();
+  return a && rebuildIndexes(*a, t->indexes, false);
+}
+
 void ZFSORT1(std::string_view tableName, std::string_view index, std::string_view expression, std::string_view title) {
   showMessage("Sorting " + std::string(title));
   if (!dataFileExists(std::string(tableName) + ".dbf")) return;

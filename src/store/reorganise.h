@@ -15,4 +15,9 @@ void ZFSORT();
 // Packs one table and builds one index file over it, when the table exists.
 void ZFSORT1(std::string_view table, std::string_view index, std::string_view expression, std::string_view title);
 
+// Rebuilds the catalogue's index files of one table (any letter case) under exclusive use, as
+// the reorganisation builds them, and leaves its records alone; false when reported as failed
+// (no such table, it cannot be had for exclusive use, a build failed).
+bool reindexTable(std::string_view table);
+
 }  // namespace kv::store

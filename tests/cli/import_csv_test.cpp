@@ -86,7 +86,7 @@ TEST(ImportTest, ASpreadsheetCsvGoesInAndTheScreensShowIt) {
                ",,,,,,,\r\n")};
   RunResult r = runKovasto({"--data", folderOf(f), "--import", "softwre", csv.path});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "kovasto: imported 2 rows into softwre\n");
+  EXPECT_EQ(r.err, "kovasto: imported 2 rows into softwre\n");
   EXPECT_EQ(f.rows("softwre", {"prodname", "sys_no", "ptype", "vendor", "dtpurch", "scost", "regflag", "comments"}),
             (std::vector<std::string>{"Old entry|SYS1||||0||",
                                       "Caf\x82 Writer|SYS1|wp|acme|20240315|12.5|Y|"
@@ -225,7 +225,7 @@ TEST(ImportTest, AddCodesPutsMissingCodesInTheirTablesOnce) {
   CsvFile csv{writeCsv(f, "prodname,ptype,vendor\nA,GAM,NewSoft\nB,gam,NEWSOFT\nC,WP,acme\n")};
   RunResult r = runKovasto({"--data", folderOf(f), "--import", "softwre", csv.path, "--add-codes"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "kovasto: imported 3 rows into softwre, added 1 program types and 1 vendors\n");
+  EXPECT_EQ(r.err, "kovasto: imported 3 rows into softwre, added 1 program types and 1 vendors\n");
   EXPECT_EQ(f.rows("types", {"mtype"}), (std::vector<std::string>{"WP", "GAM"}));
   EXPECT_EQ(f.rows("vendor", {"vendor"}), (std::vector<std::string>{"ACME", "NewSoft"}));
   expectConsistent(f);
@@ -482,6 +482,7 @@ TEST(ImportTest, AnotherStationBrowsesAndEditsWhileAnImportRuns) {
 }
 
 TEST(ImportTest, TheTablesKeepTheirOwnerGroupAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to another owner needs root";
   DataFixture f;
   seedCodes(f);
   CsvFile csv{writeCsv(f, "prodname,ptype,vendor,comments\nA,GAM,NEWSOFT,a note\n")};

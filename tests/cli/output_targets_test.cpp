@@ -60,7 +60,7 @@ struct Command {
 };
 std::vector<Command> commands(const std::string& folder) {
   return {{"export", {"--data", folder, "--export", "softwre"}, 2},
-          {"report", {"--data", folder, "--report", "Costs"}, 1}};
+          {"report", {"--data", folder, "--report", "Costs"}, 2}};
 }
 
 RunResult runTo(const Command& c, const std::string& output) {
@@ -76,6 +76,7 @@ struct stat statOf(const std::string& path) {
 }
 
 TEST(OutputTargets, DevicesFifosAndLinksAreWrittenIntoAndStayWhatTheyWere) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
   ReportFolder f;
   TempDir dir;
   const std::string null = dir.file("null"), fifo = dir.file("fifo"), link = dir.file("link"), real = dir.file("real");
@@ -112,6 +113,7 @@ TEST(OutputTargets, DevicesFifosAndLinksAreWrittenIntoAndStayWhatTheyWere) {
 // A full device and a FIFO that nobody reads fail the command at once with the file and the
 // reason; neither is replaced.
 TEST(OutputTargets, AFullDeviceOrAFifoWithoutAReaderFailsTheCommand) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
   ReportFolder f;
   TempDir dir;
   const std::string full = dir.file("full"), fifo = dir.file("fifo");
@@ -134,6 +136,7 @@ TEST(OutputTargets, AFullDeviceOrAFifoWithoutAReaderFailsTheCommand) {
 }
 
 TEST(OutputTargets, AReplacedOutputFileKeepsItsOwnerGroupAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another owner needs root";
   ReportFolder f;
   TempDir dir;
   const std::string path = dir.file("out.txt");
@@ -173,6 +176,7 @@ TEST(OutputTargets, AFullFileSystemFailsTheCommandAndKeepsTheOldFile) {
 // The printer path: a plain file there gets each report whole (none of a longer one's tail), a full
 // device and a printer folder on a full file system fail the run with the reason.
 TEST(OutputTargets, APrinterPathGetsTheWholeReportOrFailsTheRun) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
   ReportFolder f;
   TempDir dir;
   const std::string plain = dir.file("printer.out"), full = dir.file("full");
@@ -189,7 +193,7 @@ TEST(OutputTargets, APrinterPathGetsTheWholeReportOrFailsTheRun) {
   {
     LocalPrinter printer(full);
     const RunResult r = runKovasto(printed);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(full + ": No space left on device"), std::string::npos) << r.err;
     EXPECT_TRUE(S_ISCHR(statOf(full).st_mode));
   }
@@ -198,7 +202,7 @@ TEST(OutputTargets, APrinterPathGetsTheWholeReportOrFailsTheRun) {
   disk.fill();
   LocalPrinter printer(disk.file(""));
   const RunResult r = runKovasto(printed);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.file("")), {}), 1);  // the filler alone
 }
@@ -223,7 +227,7 @@ TEST(OutputTargets, AMissingFolderIsNamedAsMissing) {
     std::optional<LocalPrinter> printer;
     if (!c.printer.empty()) printer.emplace(c.printer);
     const RunResult r = runKovasto(c.args);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
     const std::string named = c.printer.empty() ? missing : c.printer;
     EXPECT_NE(r.err.find(named + " does not exist"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("keyboard"), std::string::npos) << r.err;

@@ -216,10 +216,10 @@ TEST(Freeform, ANewUserDefinesAReportReadsItOnTheScreenAndWritesItAsCsv) {
   std::filesystem::remove(s.folder() / "costs.csv");
   run = runKovasto({"--data", folder, "--report", "Software costs"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("costs.csv"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("costs.csv"), std::string::npos) << run.err;
   EXPECT_EQ(readWhole((s.folder() / "costs.csv").string()), csv);
   run = runKovasto({"--data", folder, "--report", "Hardware costs"});
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "kovasto: No stored report is titled \"Hardware costs\"\n");
 }
 

@@ -29,6 +29,7 @@ struct QueueFixture : OutputFixture {
 
 TEST(RoutedQueue, JobArrivesByteForByteWithItsControlStrings) {
   QueueFixture h;
+  if (!h.server.unavailable().empty()) GTEST_SKIP() << h.server.unavailable();
   ASSERT_TRUE(h.server.started()) << h.server.why();
   {
     output::ReportOutput report(config(1, "\\027E\\027(s16.66H", "\\027E"), 1, "Software list");
@@ -47,6 +48,7 @@ TEST(RoutedQueue, JobArrivesByteForByteWithItsControlStrings) {
 
 TEST(RoutedQueue, PlainTextJobArrivesAsUtf8) {
   QueueFixture h;
+  if (!h.server.unavailable().empty()) GTEST_SKIP() << h.server.unavailable();
   ASSERT_TRUE(h.server.started()) << h.server.why();
   {
     output::ReportOutput report(config(1), 2);
@@ -58,6 +60,7 @@ TEST(RoutedQueue, PlainTextJobArrivesAsUtf8) {
 
 TEST(RoutedQueue, StoppedQueueAbortPrintsNothingIgnorePrintsAnyway) {
   QueueFixture h;
+  if (!h.server.unavailable().empty()) GTEST_SKIP() << h.server.unavailable();
   ASSERT_TRUE(h.server.started()) << h.server.why();
   h.terminal.type("xA");  // try again, then abort
   {
@@ -90,6 +93,7 @@ TEST(RoutedQueue, StoppedQueueAbortPrintsNothingIgnorePrintsAnyway) {
 // it afterwards.
 TEST(RoutedQueue, AMissingQueueAndASilentServerAreToldApartByTheJob) {
   QueueFixture h;
+  if (!h.server.unavailable().empty()) GTEST_SKIP() << h.server.unavailable();
   ASSERT_TRUE(h.server.started()) << h.server.why();
   TempFolder elsewhere;
   const std::string silent = (elsewhere.path() / "no.sock").string();
@@ -124,6 +128,7 @@ TEST(RoutedQueue, AMissingQueueAndASilentServerAreToldApartByTheJob) {
 
 TEST(PrintFile, WholeFileGoesUnchangedToTheLocalPrinter) {
   QueueFixture h;
+  if (!h.server.unavailable().empty()) GTEST_SKIP() << h.server.unavailable();
   ASSERT_TRUE(h.server.started()) << h.server.why();
   h.env["KOVASTO_PRINTER"] = "ready";
   const std::string manual =

@@ -43,6 +43,7 @@ std::string writeJob(platform::FileSystem& fs, const std::string& path, const st
 }
 
 TEST(FileJob, DevicesAndFifosAreWrittenIntoAndStayWhatTheyWere) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
   TempDir dir;
   const std::string null = dir.file("null"), full = dir.file("full"), fifo = dir.file("fifo");
   ASSERT_EQ(::mknod(null.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0) << std::strerror(errno);

@@ -177,6 +177,7 @@ TEST(DevicePrinter, PseudoTerminalGetsTheBytes) {
 
 TEST(QueuePrinter, PrivateServerTakesJobsAndTellsWhyAQueueIsNotReady) {
   PrintServer server;
+  if (!server.unavailable().empty()) GTEST_SKIP() << server.unavailable();
   ASSERT_TRUE(server.started()) << server.why();
   EXPECT_EQ(platform::queueProblem("ready"), "");
   EXPECT_EQ(platform::queueProblem("stopped"), "queue stopped is stopped");

@@ -49,10 +49,12 @@ PrintServer::PrintServer() {
 }
 
 std::string PrintServer::start() {
-  if (::access("/usr/sbin/cupsd", X_OK) != 0) return "the print server /usr/sbin/cupsd is not installed";
+  if (::access("/usr/sbin/cupsd", X_OK) != 0) unavailable_ = "the print server /usr/sbin/cupsd is not installed";
   passwd* lp = ::getpwnam("lp");
-  if (!lp) return "there is no user lp for the print server's jobs";
-  if (::geteuid() != 0) return "the private print server must be started as root (it runs its jobs as lp)";
+  if (unavailable_.empty() && !lp) unavailable_ = "there is no user lp for the print server's jobs";
+  if (unavailable_.empty() && ::geteuid() != 0)
+    unavailable_ = "the private print server must be started as root (it runs its jobs as lp)";
+  if (!unavailable_.empty() || !lp) return unavailable_;
 
   try {
     folder_ = makeTempFolder("kovasto-cups");

@@ -4,8 +4,11 @@
 // "stopped" (disabled, accepting, so jobs wait in it). The client library of this process is
 // pointed at the private socket for the fixture's lifetime.
 //
-// Nothing is skipped: when the server cannot start, started() is false and why() says why, and
-// the test fails with that reason. Every wait polls with a bounded deadline.
+// A machine that cannot run the server at all (no server installed, no user lp, or a test run by
+// an ordinary user, as the server must be started as root to run its jobs as lp) gives
+// unavailable(), the reason, and the tests skip with it. On a machine that can, nothing is
+// skipped: when the server does not start, started() is false and why() says why, and the test
+// fails with that reason. Every wait polls with a bounded deadline.
 #pragma once
 
 #include <filesystem>
@@ -26,6 +29,8 @@ class PrintServer {
   PrintServer& operator=(const PrintServer&) = delete;
 
   bool started() const { return why_.empty(); }
+  // Why this machine cannot run the server; "" when it can (then started() tells).
+  const std::string& unavailable() const { return unavailable_; }
   const std::string& why() const { return why_; }
   const std::string& socketPath() const { return socket_; }
 
@@ -46,6 +51,7 @@ class PrintServer {
   std::filesystem::path folder_;
   std::string socket_;
   std::string why_;
+  std::string unavailable_;
   pid_t pid_ = -1;
   int listenFd_ = -1;
   int port_ = 0;
