@@ -5,14 +5,14 @@
 #include <memory>
 
 #include "freeform/run_context.h"
-#include "output/output_file.h"
-#include "output/report_output.h"
 #include "output/text_viewer.h"
 #include "platform/file.h"
+#include "print/output_file.h"
+#include "print/output_state.h"
+#include "print/report_output.h"
 #include "screen/draw.h"
 #include "screen/key_wait.h"
 #include "screen/message_box.h"
-#include "screen/output_state.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
 #include "screen/yes_no.h"

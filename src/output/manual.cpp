@@ -1,8 +1,8 @@
 #include "output/manual.h"
 
 #include "help/help_files.h"
-#include "output/print_file.h"
 #include "output/text_viewer.h"
+#include "print/print_file.h"
 #include "screen/colour_string.h"
 #include "screen/draw.h"
 #include "screen/message_box.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "maint/form_draw.h"
-#include "output/output_file.h"
+#include "print/output_file.h"
 #include "screen/draw.h"
 #include "screen/field_number.h"
 #include "screen/message_box.h"

@@ -1,7 +1,7 @@
 #include "reports/full_report.h"
 
+#include "print/output_state.h"
 #include "reports/report_tables.h"
-#include "screen/output_state.h"
 
 namespace kv::reports {
 

@@ -5,9 +5,9 @@
 #include <span>
 #include <vector>
 
+#include "print/output_state.h"
+#include "print/output_text.h"
 #include "reports/report_tables.h"
-#include "screen/output_state.h"
-#include "screen/output_text.h"
 #include "screen/runtime.h"
 #include "values/picture.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "screen/output_state.h"
+#include "print/output_state.h"
 #include "screen/runtime.h"
 #include "values/date_format.h"
 #include "values/picture.h"

@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "platform/printer.h"
-#include "screen/output_state.h"
+#include "print/output_state.h"
 #include "table/work_area.h"
 #include "values/date_format.h"
 #include "values/value.h"

@@ -1,8 +1,8 @@
 #include "reports/vendor_directory.h"
 
+#include "print/output_state.h"
 #include "reports/report_tables.h"
 #include "screen/draw.h"
-#include "screen/output_state.h"
 
 namespace kv::reports {
 

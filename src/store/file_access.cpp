@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "print/output_state.h"
 #include "screen/alerts.h"
 #include "screen/colour_string.h"
 #include "screen/draw.h"
 #include "screen/message_box.h"
-#include "screen/output_state.h"
 #include "screen/progress_bar.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"

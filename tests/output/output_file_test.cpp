@@ -9,12 +9,12 @@
 #include <fstream>
 #include <memory>
 
-#include "output/output_file.h"
-#include "output/pdf_pages.h"
 #include "output_fixture.h"
+#include "print/output_file.h"
+#include "print/output_state.h"
+#include "print/output_text.h"
+#include "print/pdf_pages.h"
 #include "screen/draw.h"
-#include "screen/output_state.h"
-#include "screen/output_text.h"
 #include "screen/settings.h"
 #include "support/fault_fs.h"
 #include "support/file_bytes.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "output/report_output.h"
 #include "platform/printer.h"
+#include "print/report_output.h"
 #include "screen/colours.h"
 #include "screen/key_wait.h"
 #include "screen/settings.h"

@@ -9,10 +9,10 @@
 
 #include <cups/cups.h>
 
-#include "output/print_file.h"
 #include "output_fixture.h"
-#include "screen/output_state.h"
-#include "screen/output_text.h"
+#include "print/output_state.h"
+#include "print/output_text.h"
+#include "print/print_file.h"
 #include "support/print_server.h"
 
 namespace kv::test {

@@ -2,11 +2,11 @@
 // and output goes back to the printer afterwards, the report's job untouched.
 #include <gtest/gtest.h>
 
-#include "screen/output_state.h"
-#include "screen/output_text.h"
+#include "print/output_state.h"
+#include "print/output_text.h"
+#include "print/spooling.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
-#include "screen/spooling.h"
 #include "store/catalogue.h"
 #include "store/file_access.h"
 #include "store/file_creation.h"

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "dialog_fixture.h"
-#include "screen/output_state.h"
-#include "screen/output_text.h"
+#include "print/output_state.h"
+#include "print/output_text.h"
+#include "print/spooling.h"
+#include "screen/dialog_fixture.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
-#include "screen/spooling.h"
 
 namespace kv::screen {
 namespace {

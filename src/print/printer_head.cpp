@@ -1,4 +1,4 @@
-#include "screen/printer_head.h"
+#include "print/printer_head.h"
 
 #include <algorithm>
 

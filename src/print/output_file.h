@@ -19,7 +19,7 @@
 #include <string>
 
 #include "platform/printer.h"
-#include "screen/output_state.h"
+#include "print/output_state.h"
 
 namespace kv::output {
 

@@ -1,4 +1,4 @@
-#include "screen/output_state.h"
+#include "print/output_state.h"
 
 #include "screen/alerts.h"
 #include "screen/colour_string.h"

@@ -1,11 +1,11 @@
-#include "screen/output_text.h"
+#include "print/output_text.h"
 
 #include <algorithm>
 #include <cctype>
 
+#include "print/output_state.h"
 #include "screen/colours.h"
 #include "screen/draw.h"
-#include "screen/output_state.h"
 #include "screen/word_wrap.h"
 
 namespace kv::screen {

@@ -27,7 +27,7 @@
 #include <string_view>
 
 #include "platform/printer.h"
-#include "screen/printer_head.h"
+#include "print/printer_head.h"
 
 namespace kv::screen {
 

@@ -1,13 +1,13 @@
-#include "screen/spooling.h"
+#include "print/spooling.h"
 
 #include <algorithm>
 #include <cctype>
 #include <string>
 
+#include "print/output_state.h"
 #include "screen/colour_string.h"
 #include "screen/draw.h"
 #include "screen/key_wait.h"
-#include "screen/output_state.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
 

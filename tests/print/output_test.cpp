@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "dialog_fixture.h"
-#include "screen/output_state.h"
-#include "screen/output_text.h"
-#include "screen/printer_head.h"
+#include "print/output_state.h"
+#include "print/output_text.h"
+#include "print/printer_head.h"
+#include "screen/dialog_fixture.h"
 
 namespace kv::screen {
 namespace {

@@ -1,12 +1,12 @@
-#include "output/output_file.h"
+#include "print/output_file.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 
-#include "output/pdf_pages.h"
 #include "platform/cp437.h"
 #include "platform/file.h"
+#include "print/pdf_pages.h"
 #include "screen/runtime.h"
 
 namespace kv::output {

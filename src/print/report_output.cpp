@@ -1,14 +1,14 @@
-#include "output/report_output.h"
+#include "print/report_output.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "output/output_file.h"
+#include "print/output_file.h"
+#include "print/output_state.h"
+#include "print/output_text.h"
+#include "print/spooling.h"
 #include "screen/draw.h"
 #include "screen/message_box.h"
-#include "screen/output_state.h"
-#include "screen/output_text.h"
-#include "screen/spooling.h"
 
 namespace kv::output {
 

@@ -1,4 +1,4 @@
-#include "output/pdf_pages.h"
+#include "print/pdf_pages.h"
 
 #include <unistd.h>
 

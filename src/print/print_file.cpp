@@ -1,11 +1,11 @@
-#include "output/print_file.h"
+#include "print/print_file.h"
 
 #include <memory>
 
 #include "platform/file.h"
+#include "print/output_state.h"
 #include "screen/draw.h"
 #include "screen/message_box.h"
-#include "screen/output_state.h"
 #include "screen/runtime.h"
 
 namespace kv::output {
