@@ -44,7 +44,7 @@ std::string manualFile() {
 
 // The manual goes to the local printer exactly as it is stored: it is already laid out in pages
 // of plain lines, and the message line says where it went.
-bool printManual(const std::string& path) { return printFileUnchanged(path); }
+bool printManual(const std::string& path) { return print::printFileUnchanged(path); }
 
 int MAN() {
   auto& settings = screen::rt().settings;

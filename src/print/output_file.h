@@ -21,7 +21,7 @@
 #include "platform/printer.h"
 #include "print/output_state.h"
 
-namespace kv::output {
+namespace kv::print {
 
 // "" when the file can be written: its folder exists and takes new files, and the name is no
 // folder; otherwise why not.
@@ -43,6 +43,6 @@ std::unique_ptr<platform::PrintJob> openOutputFile(const std::string& path, int 
 std::unique_ptr<platform::PrintJob> openCsvFile(const std::string& path, platform::IoResult* error);
 
 // The route that sends every job to the file (screen/output_state.h).
-screen::OutputRoute outputFileRoute(const std::string& path, int lineWidth);
+print::OutputRoute outputFileRoute(const std::string& path, int lineWidth);
 
-}  // namespace kv::output
+}  // namespace kv::print

@@ -8,7 +8,7 @@
 #include "screen/runtime.h"
 #include "screen/settings.h"
 
-namespace kv::screen {
+namespace kv::print {
 
 namespace {
 
@@ -39,7 +39,7 @@ platform::PrintJob* openJob() {
   if (o.route) {
     o.jobTarget = o.route->name;
     o.job = o.route->open(options, &error);
-  } else if (platform::PrintService* printers = rt().os.printer) {
+  } else if (platform::PrintService* printers = screen::rt().os.printer) {
     // A captured job carries the copies, banner and banner text of the job flags.
     const int printer = jobPrinter();
     if (o.capturing) {
@@ -61,23 +61,23 @@ platform::PrintJob* openJob() {
 
 // The screen's share of line output: a new line scrolls the screen at its last row.
 void consoleNewLine() {
-  platform::ScreenBuffer& b = buffer();
+  platform::ScreenBuffer& b = screen::buffer();
   int row = b.cursorRow() + 1;
   if (row > platform::kRows - 1) {
-    b.scroll(0, 0, platform::kRows - 1, platform::kCols - 1, 1, standardAttr());
+    b.scroll(0, 0, platform::kRows - 1, platform::kCols - 1, 1, screen::standardAttr());
     row = platform::kRows - 1;
   }
   b.setCursor(row, 0);
 }
 
 void consoleText(std::string_view text) {
-  platform::ScreenBuffer& b = buffer();
-  say(b.cursorRow(), b.cursorCol(), text);
+  platform::ScreenBuffer& b = screen::buffer();
+  screen::say(b.cursorRow(), b.cursorCol(), text);
 }
 
 }  // namespace
 
-OutputState& output() { return rt().output; }
+OutputState& output() { return screen::rt().layers.get<OutputState>(); }
 
 Device outputDevice() { return output().device; }
 
@@ -87,7 +87,7 @@ void setDevice(Device device) {
   o.device = device;
   // Direct printing ends when the device goes back to the screen. Routed printing keeps its
   // job through such switches (a wait message on the screen) until ZSPOOLOFF.
-  const bool routed = rt().settings.flag(slot::Printing) || o.capture || o.capturing;
+  const bool routed = screen::rt().settings.flag(screen::slot::Printing) || o.capture || o.capturing;
   if (before == Device::Printer && device == Device::Screen && !routed) (void)endPrintJob();
 }
 
@@ -109,7 +109,7 @@ bool printerWrite(std::string_view bytes) {
 void devPos(int row, int col) {
   OutputState& o = output();
   if (o.device == Device::Screen) {
-    setCursor(row, col);
+    screen::setCursor(row, col);
     return;
   }
   o.pending.clear();
@@ -130,7 +130,7 @@ void devOut(std::string_view text) {
 void devPosOut(int row, int col, std::string_view text) {
   OutputState& o = output();
   if (o.device == Device::Screen) {
-    setCursor(row, col);
+    screen::setCursor(row, col);
     consoleText(text);
     return;
   }
@@ -145,7 +145,7 @@ void devRowOut(int row, std::span<const PlacedText> texts) {
   OutputState& o = output();
   if (o.device == Device::Screen) {
     for (const PlacedText& t : texts) {
-      setCursor(row, t.col);
+      screen::setCursor(row, t.col);
       consoleText(t.text);
     }
     return;
@@ -188,7 +188,7 @@ void printText(std::string_view text) {
 std::string printerProblem() {
   const OutputState& o = output();
   if (o.route) return o.route->problem ? o.route->problem() : std::string();
-  platform::PrintService* printers = rt().os.printer;
+  platform::PrintService* printers = screen::rt().os.printer;
   if (!printers) return std::string(kNoPrinter);
   return printers->problem(printers->destination(jobPrinter()));
 }
@@ -209,27 +209,27 @@ bool endPrintJob() {
     return false;
   }
   o.lastWhere = where;
-  keepMessage("Output went to " + where);
+  screen::keepMessage("Output went to " + where);
   return true;
 }
 
 void printingStopped(const std::string& why) {
   const std::string text = "Printing stopped: " + why;
-  if (!rt().attended) {
-    ZDIALOGBOX(text);  // the caller reports it
+  if (!screen::rt().attended) {
+    screen::ZDIALOGBOX(text);  // the caller reports it
     return;
   }
-  ZDIALOGBOX(text, [] {
-    ZERRORBEEP();
-    (void)ZWAIT();
+  screen::ZDIALOGBOX(text, [] {
+    screen::ZERRORBEEP();
+    (void)screen::ZWAIT();
     return values::Value(false);
   });
-  keepMessage(text);
+  screen::keepMessage(text);
 }
 
 void outputMessage(std::string_view text) {
-  say(ZMSGLINE(), 2, padRight(text, 77));
-  console().show();
+  screen::say(screen::ZMSGLINE(), 2, screen::padRight(text, 77));
+  screen::console().show();
 }
 
-}  // namespace kv::screen
+}  // namespace kv::print

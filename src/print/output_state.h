@@ -29,7 +29,7 @@
 #include "platform/printer.h"
 #include "print/printer_head.h"
 
-namespace kv::screen {
+namespace kv::print {
 
 enum class Device { Screen, Printer };
 
@@ -120,4 +120,4 @@ void printingStopped(const std::string& why);
 // device, in the current colour.
 void outputMessage(std::string_view text);
 
-}  // namespace kv::screen
+}  // namespace kv::print

@@ -8,7 +8,7 @@
 #include "screen/message_box.h"
 #include "screen/runtime.h"
 
-namespace kv::output {
+namespace kv::print {
 
 namespace {
 
@@ -47,12 +47,12 @@ bool printFileUnchanged(const std::string& path) {
   if (job) r = job->write(bytes);
   if (job && r) r = job->finish(&went);
   if (!job || !r) {
-    screen::printingStopped(r.message);
+    print::printingStopped(r.message);
     return false;
   }
-  screen::output().lastWhere = went;
+  print::output().lastWhere = went;
   screen::keepMessage("Output went to " + went);
   return true;
 }
 
-}  // namespace kv::output
+}  // namespace kv::print

@@ -17,7 +17,7 @@
 
 #include "table/work_area.h"
 
-namespace kv::output {
+namespace kv::print {
 
 struct PrintLevel {
   std::string setup;  // control string as typed
@@ -55,7 +55,7 @@ class ReportOutput {
   bool ok() const;
   // Ends the job: hands it over when complete, else abandons it (a report cut short leaves no
   // file in the output file's place and sends nothing to a queue). True when the whole output was
-  // handed over; otherwise the reason is screen::output().failure (shown). Later calls: false.
+  // handed over; otherwise the reason is print::output().failure (shown). Later calls: false.
   bool finish(bool complete = true);
   const PrintLevel& level() const { return level_; }
   bool toScreen() const { return screen_; }
@@ -68,4 +68,4 @@ class ReportOutput {
   bool toFile_ = false;
 };
 
-}  // namespace kv::output
+}  // namespace kv::print

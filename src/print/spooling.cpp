@@ -11,7 +11,7 @@
 #include "screen/runtime.h"
 #include "screen/settings.h"
 
-namespace kv::screen {
+namespace kv::print {
 
 namespace {
 
@@ -23,19 +23,19 @@ int number(const values::Value& v) { return v.isNumber() ? static_cast<int>(v.nu
 bool readinessLoop(int printer) {
   std::string problem = printerProblem();
   if (problem.empty()) return true;
-  if (!rt().attended) {  // nobody to answer: the run stops with the reason
+  if (!screen::rt().attended) {  // nobody to answer: the run stops with the reason
     output().failure = problem;
     return false;
   }
-  platform::ScreenBuffer& b = buffer();
-  const int reasonRow = std::min(ZMSGLINE() + 1, platform::kRows - 1);
+  platform::ScreenBuffer& b = screen::buffer();
+  const int reasonRow = std::min(screen::ZMSGLINE() + 1, platform::kRows - 1);
   const std::string under = b.save(reasonRow, 0, reasonRow, 79);
   const std::string who = printer == 0 ? "Local printer" : "Network printer number" + std::to_string(printer);
   bool go = true;
   while (!problem.empty()) {
     outputMessage(who + " is not ready. A=Abort, I=Ignore, any other key to try again");
-    sayIn(reasonRow, 2, padRight(problem, 77), rt().settings.text(slot::MessageColour));
-    const int key = ZWAIT();
+    screen::sayIn(reasonRow, 2, screen::padRight(problem, 77), screen::rt().settings.text(screen::slot::MessageColour));
+    const int key = screen::ZWAIT();
     const int answer = key > 0 && key < 256 ? std::toupper(key) : 0;
     if (answer == 'A') {
       go = false;
@@ -45,7 +45,7 @@ bool readinessLoop(int printer) {
     problem = printerProblem();
   }
   b.restore(reasonRow, 0, reasonRow, 79, under);
-  console().show();
+  screen::console().show();
   return go;
 }
 
@@ -54,8 +54,8 @@ bool readinessLoop(int printer) {
 bool ZREPORTS(int printer) {
   OutputState& o = output();
   if (printer == 9) {
-    o.savedScreen = buffer().save(0, 0, platform::kRows - 1, platform::kCols - 1);
-    clearScreen();
+    o.savedScreen = screen::buffer().save(0, 0, platform::kRows - 1, platform::kCols - 1);
+    screen::clearScreen();
     return true;
   }
   if (!ZSPOOLON(printer)) return false;
@@ -68,9 +68,9 @@ bool ZREPORTS(int printer) {
 bool ZREPORTS() {
   OutputState& o = output();
   if (o.savedScreen) {
-    buffer().restore(0, 0, platform::kRows - 1, platform::kCols - 1, *o.savedScreen);
+    screen::buffer().restore(0, 0, platform::kRows - 1, platform::kCols - 1, *o.savedScreen);
     o.savedScreen.reset();
-    console().show();
+    screen::console().show();
     return true;
   }
   (void)ZSPOOLOFF();
@@ -95,13 +95,13 @@ bool ZSPOOLON(int printer) {
   outputMessage("Printing report. Please wait...");
   setDevice(Device::Printer);
   setConsoleEcho(false);
-  rt().settings.set(slot::Printing, true);
+  screen::rt().settings.set(screen::slot::Printing, true);
   return true;
 }
 
 int ZSPOOLOFF() {
   OutputState& o = output();
-  rt().settings.set(slot::Printing, false);
+  screen::rt().settings.set(screen::slot::Printing, false);
   if (o.capture) {
     (void)SPOOL_(1);
     o.capture = false;
@@ -136,13 +136,13 @@ bool SETSPOOL_(const std::vector<values::Value>& args) {
       std::copy_n(banner.begin(), std::min<std::size_t>(13, banner.size()), f.begin() + jobflag::Banner);
     }
   }
-  return rt().os.printer != nullptr;
+  return screen::rt().os.printer != nullptr;
 }
 
 bool SPOOL_(const values::Value& function) {
   OutputState& o = output();
   switch (number(function)) {
-    case 0: o.capturing = true; return rt().os.printer != nullptr;
+    case 0: o.capturing = true; return screen::rt().os.printer != nullptr;
     case 1: {
       const bool handed = endPrintJob();
       o.capturing = false;
@@ -152,4 +152,4 @@ bool SPOOL_(const values::Value& function) {
   }
 }
 
-}  // namespace kv::screen
+}  // namespace kv::print

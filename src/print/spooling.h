@@ -14,7 +14,7 @@
 
 #include "values/value.h"
 
-namespace kv::screen {
+namespace kv::print {
 
 // Starts routed output: true when output is ready to go (9: the screen saved and cleared),
 // false when the user aborted at the readiness question.
@@ -37,4 +37,4 @@ bool SETSPOOL_(const std::vector<values::Value>& args);
 // to its queue. true when that succeeded.
 bool SPOOL_(const values::Value& function = {});
 
-}  // namespace kv::screen
+}  // namespace kv::print

@@ -103,7 +103,7 @@ class ListRow {
   values::Picture empty_, cost_;
   // The texts of the row at hand, kept from record to record.
   mutable std::vector<std::string> formatted_;
-  mutable std::vector<screen::PlacedText> placed_;
+  mutable std::vector<print::PlacedText> placed_;
 };
 
 // What differs between the two lists.
@@ -147,12 +147,12 @@ void printList(const ListKind& kind, std::string_view code) {
   r.header1 = std::string(order->title);
   const ListRow row(*list, kind.row, kind.lineWidth);
 
-  screen::setPrinterEcho(true);
-  screen::printLine(r.reset);
-  screen::printLine(r.setup);
+  print::setPrinterEcho(true);
+  print::printLine(r.reset);
+  print::printLine(r.setup);
   pageBreak(r);
   kind.head(r);
-  while (!list->eof() && !screen::printerFailed()) {
+  while (!list->eof() && !print::printerFailed()) {
     if (r.lineCt > r.maxLines) {
       pageBreak(r);
       kind.head(r);
@@ -162,7 +162,7 @@ void printList(const ListKind& kind, std::string_view code) {
     if (!list->skip(1)) break;
   }
   closingRow();
-  screen::printLine(r.reset);
+  print::printLine(r.reset);
 }
 
 void wideHead(ReportState& r, int width, int dateCol, std::initializer_list<std::string_view> columns) {
@@ -197,7 +197,7 @@ PrinterStrings printerStrings(const table::WorkArea& options) {
   for (const char* level : {"1", "2", "3"})
     if (options.value(std::string("prnw") + level).number() < 160)
       setup = fieldText(options.value(std::string("prnlev") + level));
-  return {screen::STOACS(fieldText(options.value("prnreset"))), screen::STOACS(setup)};
+  return {print::STOACS(fieldText(options.value("prnreset"))), print::STOACS(setup)};
 }
 
 void SWRPT(std::string_view order) { printList(kSoftware, order); }

@@ -51,11 +51,11 @@ values::Value FieldRef::value() const {
 }
 
 void lineAt(const ReportState& r, int col, std::string_view text) {
-  screen::devPosOut(screen::output().head.row + 1, r.margin + col, text);
+  print::devPosOut(print::output().head.row + 1, r.margin + col, text);
 }
 
 void sameRowAt(const ReportState& r, int col, std::string_view text) {
-  screen::devPosOut(screen::output().head.row, r.margin + col, text);
+  print::devPosOut(print::output().head.row, r.margin + col, text);
 }
 
 void pageTitle(ReportState& r, int width, int dateCol) {
@@ -101,40 +101,40 @@ class CollectingJob final : public platform::PrintJob {
 }  // namespace
 
 DirectPrint::DirectPrint(const platform::JobOptions& job, ReportState& r) {
-  screen::OutputState& o = screen::output();
+  print::OutputState& o = print::output();
   o.jobOptions = job;
   // The local printer, through a job that collects what the report writes (see above).
   if (platform::PrintService* printers = screen::rt().os.printer; printers && !o.route) {
     const platform::Destination local = printers->destination(0);
-    o.route = screen::OutputRoute{local.describe(), [printers, local] { return printers->problem(local); },
-                                  [printers, local](const platform::JobOptions& options,
-                                                    platform::IoResult* error) -> std::unique_ptr<platform::PrintJob> {
-                                    std::unique_ptr<platform::PrintJob> job = printers->open(local, options, error);
-                                    if (!job) return nullptr;
-                                    return std::make_unique<CollectingJob>(std::move(job));
-                                  }};
+    o.route = print::OutputRoute{local.describe(), [printers, local] { return printers->problem(local); },
+                                 [printers, local](const platform::JobOptions& options,
+                                                   platform::IoResult* error) -> std::unique_ptr<platform::PrintJob> {
+                                   std::unique_ptr<platform::PrintJob> job = printers->open(local, options, error);
+                                   if (!job) return nullptr;
+                                   return std::make_unique<CollectingJob>(std::move(job));
+                                 }};
     ownRoute_ = true;
     r.freshSheet = local.kind != platform::Destination::Kind::Device;
   }
-  screen::setDevice(screen::Device::Printer);
-  screen::setConsoleEcho(false);
+  print::setDevice(print::Device::Printer);
+  print::setConsoleEcho(false);
 }
 
-void nextRowAt(std::span<const screen::PlacedText> texts) { screen::devRowOut(screen::output().head.row + 1, texts); }
+void nextRowAt(std::span<const print::PlacedText> texts) { print::devRowOut(print::output().head.row + 1, texts); }
 
 void pageBreak(const ReportState& r) {
   if (r.freshSheet && r.pageCt == 0) {
-    (void)screen::output().head.eject();
+    (void)print::output().head.eject();
     return;
   }
-  screen::pageEject();
+  print::pageEject();
 }
 
-void closingRow() { screen::devPos(screen::output().head.row + 1, 0); }
+void closingRow() { print::devPos(print::output().head.row + 1, 0); }
 
 DirectPrint::~DirectPrint() {
-  screen::setDevice(screen::Device::Screen);
-  if (ownRoute_) screen::output().route.reset();
+  print::setDevice(print::Device::Screen);
+  if (ownRoute_) print::output().route.reset();
 }
 
 }  // namespace kv::reports

@@ -93,7 +93,7 @@ void pageTitle(ReportState& r, int width, int dateCol);
 
 // Texts on the next printer row at their columns (the margin already added), in one write: what
 // lineAt for the first and sameRowAt for the others print.
-void nextRowAt(std::span<const screen::PlacedText> texts);
+void nextRowAt(std::span<const print::PlacedText> texts);
 
 // A page eject. Before the first page (no page heading printed yet) only a printer device gets
 // it: there it moves continuous paper on to a new sheet, while a queue or a folder already starts

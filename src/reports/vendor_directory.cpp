@@ -53,10 +53,10 @@ void VENDIR() {
   if (!vendor) {
     return;
   }
-  screen::setPrinterEcho(true);
+  print::setPrinterEcho(true);
   pageBreak(r);
   clearBuffer(r);
-  while (!vendor->eof() && !screen::printerFailed()) {
+  while (!vendor->eof() && !print::printerFailed()) {
     fill(r.vendors[static_cast<std::size_t>(r.xrow++)], *vendor);
     if (!vendor->skip(1)) break;
     if (r.xrow == 18) {

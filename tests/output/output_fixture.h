@@ -45,9 +45,9 @@ struct OutputFixture : HeadlessRuntime {
 };
 
 // A configuration as the editors store it.
-inline output::PrinterConfig config(int printer, std::string setup = {}, std::string reset = {},
-                                    std::string outputFile = {}) {
-  output::PrinterConfig c;
+inline print::PrinterConfig config(int printer, std::string setup = {}, std::string reset = {},
+                                   std::string outputFile = {}) {
+  print::PrinterConfig c;
   c.id = "TST";
   c.printer = printer;
   c.reset = std::move(reset);

@@ -12,7 +12,7 @@
 #include "screen/runtime.h"
 #include "screen/settings.h"
 
-namespace kv::screen {
+namespace kv::print {
 namespace {
 
 using values::Value;
@@ -22,11 +22,11 @@ std::string messageAt(const platform::ScreenBuffer& b) { return b.rowText(23).su
 TEST(ScreenReport, PutsBackTheScreenCellForCellAndLeavesThePrinterAlone) {
   test::DialogRuntime h;
   for (int r = 0; r < 25; ++r)
-    sayAttr(r, 0, std::string(80, static_cast<char>('A' + r)), static_cast<std::uint8_t>(r + 1));
+    screen::sayAttr(r, 0, std::string(80, static_cast<char>('A' + r)), static_cast<std::uint8_t>(r + 1));
   const platform::ScreenBuffer before = h.screen.console.screen();
   EXPECT_TRUE(ZREPORTS(9));
   EXPECT_EQ(h.rowTrimmed(3), "");
-  EXPECT_EQ(buffer().cursorRow(), 0);
+  EXPECT_EQ(screen::buffer().cursorRow(), 0);
   printLine("report line");
   ZPUTOUT(5, 5, "positioned");
   EXPECT_TRUE(ZREPORTS());
@@ -44,10 +44,10 @@ TEST(RoutedPrinting, NetworkPrinterGetsItsServerPrinterBeforeTheReadyTest) {
   EXPECT_TRUE(ZSPOOLON(3));
   EXPECT_EQ(output().jobFlags[jobflag::ServerPrinter], 2);
   EXPECT_EQ(h.printer.log, (std::vector<std::string>{"ready queue3"}));
-  EXPECT_EQ(messageAt(h.screen.console.screen()), padRight("Printing report. Please wait...", 77));
+  EXPECT_EQ(messageAt(h.screen.console.screen()), screen::padRight("Printing report. Please wait...", 77));
   EXPECT_TRUE(h.seen.empty());  // no question was asked
   EXPECT_EQ(outputDevice(), Device::Printer);
-  EXPECT_TRUE(ZWINSTATIC(slot::Printing).logical());
+  EXPECT_TRUE(screen::ZWINSTATIC(screen::slot::Printing).logical());
   EXPECT_TRUE(output().printerEcho);
   EXPECT_FALSE(output().consoleEcho);
   printLine("a line");
@@ -58,10 +58,10 @@ TEST(RoutedPrinting, NetworkPrinterGetsItsServerPrinterBeforeTheReadyTest) {
   EXPECT_TRUE(h.printer.jobs[0].finished);
   EXPECT_EQ(h.printer.jobs[0].options.copies, 1);
   EXPECT_FALSE(h.printer.jobs[0].options.banner);
-  EXPECT_FALSE(ZWINSTATIC(slot::Printing).logical());
+  EXPECT_FALSE(screen::ZWINSTATIC(screen::slot::Printing).logical());
   EXPECT_EQ(outputDevice(), Device::Screen);
   EXPECT_FALSE(output().capture);
-  EXPECT_EQ(messageAt(h.screen.console.screen()), padRight("Output went to queue queue3, job 1", 77));
+  EXPECT_EQ(messageAt(h.screen.console.screen()), screen::padRight("Output went to queue queue3, job 1", 77));
 }
 
 TEST(RoutedPrinting, LocalPrinterCallsNoNetworkService) {
@@ -70,7 +70,7 @@ TEST(RoutedPrinting, LocalPrinterCallsNoNetworkService) {
   EXPECT_TRUE(ZREPORTS(0));
   EXPECT_EQ(output().jobFlags, before);
   EXPECT_FALSE(output().capture);
-  EXPECT_EQ(messageAt(h.screen.console.screen()), padRight("Press any key to abort report", 77));
+  EXPECT_EQ(messageAt(h.screen.console.screen()), screen::padRight("Press any key to abort report", 77));
   EXPECT_EQ(outputDevice(), Device::Printer);
   ZPUTOUT(0, 3, "x");
   EXPECT_TRUE(ZREPORTS());
@@ -96,11 +96,12 @@ TEST(ReadinessLoop, MessagesAndKeys) {
     ASSERT_EQ(static_cast<int>(h.seen.size()), c.questions) << c.keys;
     const std::string who = c.printer == 0 ? "Local printer" : "Network printer number" + std::to_string(c.printer);
     for (const auto& shown : h.seen) {
-      EXPECT_EQ(messageAt(shown), padRight(who + " is not ready. A=Abort, I=Ignore, any other key to try again", 77));
+      EXPECT_EQ(messageAt(shown),
+                screen::padRight(who + " is not ready. A=Abort, I=Ignore, any other key to try again", 77));
       EXPECT_EQ(shown.rowText(24).substr(2, 22), "queue local is stopped");
     }
     EXPECT_EQ(h.rowTrimmed(24), "");  // the reason's row is put back
-    EXPECT_EQ(ZWINSTATIC(slot::Printing).logical(), c.started);
+    EXPECT_EQ(screen::ZWINSTATIC(screen::slot::Printing).logical(), c.started);
     // An aborted network start keeps its capture for the next ZSPOOLOFF to end.
     EXPECT_EQ(output().capture, c.printer > 0);
     ZSPOOLOFF();
@@ -208,4 +209,4 @@ TEST(PrintFailures, NoPrintServiceIsAMessageNotACrash) {
 }
 
 }  // namespace
-}  // namespace kv::screen
+}  // namespace kv::print
