@@ -1,5 +1,6 @@
 #include "print/output_state.h"
 
+#include "print/printer_route.h"
 #include "screen/alerts.h"
 #include "screen/colour_string.h"
 #include "screen/draw.h"
@@ -23,11 +24,10 @@ void failJob(const std::string& why) {
 
 constexpr std::string_view kNoPrinter = "no printer is set up on this station";
 
-// A capture sends the job to the network printer of the job flags; otherwise it goes to the
-// local printer.
+// A capture sends the job to its network printer; otherwise it goes to the local printer.
 int jobPrinter() {
   const OutputState& o = output();
-  return o.capturing ? o.jobFlags[jobflag::ServerPrinter] + 1 : 0;
+  return o.capturing ? o.network.printer : 0;
 }
 
 platform::PrintJob* openJob() {
@@ -36,24 +36,21 @@ platform::PrintJob* openJob() {
   if (o.failed) return nullptr;
   platform::JobOptions options = o.jobOptions;
   platform::IoResult error = platform::IoResult::failure(std::string(kNoPrinter));
-  if (o.route) {
-    o.jobTarget = o.route->name;
-    o.job = o.route->open(options, &error);
-  } else if (platform::PrintService* printers = screen::rt().os.printer) {
-    // A captured job carries the copies, banner and banner text of the job flags.
-    const int printer = jobPrinter();
+  std::optional<OutputRoute> printer;
+  const OutputRoute* route = o.route ? &*o.route : nullptr;
+  if (platform::PrintService* printers = screen::rt().os.printer; !route && printers) {
+    // A captured job carries the copies and banner of its network printer.
     if (o.capturing) {
-      const JobFlags& f = o.jobFlags;
-      options.copies = f[jobflag::Copies];
-      options.banner = (f[jobflag::PrintFlags] & jobflag::BannerBit) != 0;
-      std::string banner;
-      for (int i = jobflag::Banner; i < jobflag::Banner + 13 && f[static_cast<std::size_t>(i)]; ++i)
-        banner += static_cast<char>(f[static_cast<std::size_t>(i)]);
-      if (options.banner && !banner.empty()) options.title = banner;
+      options.copies = o.network.copies;
+      options.banner = o.network.banner;
+      if (options.banner && !o.network.bannerText.empty()) options.title = o.network.bannerText;
     }
-    const platform::Destination where = printers->destination(printer);
-    o.jobTarget = where.describe();
-    o.job = printers->open(where, options, &error);
+    printer = printerRoute(*printers, printers->destination(jobPrinter()));
+    route = &*printer;
+  }
+  if (route) {
+    o.jobTarget = route->name;
+    o.job = route->open(options, &error);
   }
   if (!o.job) failJob(error.message);
   return o.job.get();
@@ -190,7 +187,7 @@ std::string printerProblem() {
   if (o.route) return o.route->problem ? o.route->problem() : std::string();
   platform::PrintService* printers = screen::rt().os.printer;
   if (!printers) return std::string(kNoPrinter);
-  return printers->problem(printers->destination(jobPrinter()));
+  return printerRoute(*printers, printers->destination(jobPrinter())).problem();
 }
 
 bool printerFailed() { return output().failed; }

@@ -4,6 +4,7 @@
 
 #include "platform/file.h"
 #include "print/output_state.h"
+#include "print/printer_route.h"
 #include "screen/draw.h"
 #include "screen/message_box.h"
 #include "screen/runtime.h"
@@ -38,11 +39,11 @@ bool printFileUnchanged(const std::string& path) {
     screen::ZDIALOGBOX("Cannot print " + path + ": no printer is set up on this station");
     return false;
   }
-  const platform::Destination where = printers->destination(0);
+  const OutputRoute local = printerRoute(*printers, printers->destination(0));
   platform::JobOptions options;
   options.title = path;
   platform::IoResult r;
-  std::unique_ptr<platform::PrintJob> job = printers->open(where, options, &r);
+  std::unique_ptr<platform::PrintJob> job = local.open(options, &r);
   std::string went;
   if (job) r = job->write(bytes);
   if (job && r) r = job->finish(&went);

@@ -84,9 +84,13 @@ bool ZSPOOLON(int printer) {
   o.failed = false;
   o.failure.clear();
   if (printer > 0) {
-    // Their results are not examined: without a print service the job goes to the local
-    // printer, as a station without network printers would print it.
-    (void)SETSPOOL_({0, printer - 1, 0, ""});
+    // The printer's job without a banner page, its copies as the run left them. Without a print
+    // service the job goes to the local printer, as a station without network printers would
+    // print it.
+    o.network.printer = printer;
+    o.network.localPort = 0;
+    o.network.flushTicks = 0;
+    o.network.banner = false;
     (void)SPOOL_(0);
     o.capture = true;
   }
@@ -117,24 +121,17 @@ int ZSPOOLOFF() {
 
 bool SETSPOOL_(const std::vector<values::Value>& args) {
   if (args.size() < 2) return false;
-  JobFlags& f = output().jobFlags;
-  f[jobflag::LocalPort] = static_cast<std::uint8_t>(number(args[0]));
-  f[jobflag::ServerPrinter] = static_cast<std::uint8_t>(number(args[1]));
+  NetworkJob& job = output().network;
+  job.localPort = number(args[0]);
+  job.printer = number(args[1]) + 1;  // the routine counts the server's printers from 0
   if (args.size() >= 3) {
-    const int ticks = number(args[2]);
-    f[jobflag::Timeout] = static_cast<std::uint8_t>(ticks & 0xFF);
-    f[jobflag::Timeout + 1] = static_cast<std::uint8_t>((ticks >> 8) & 0xFF);
-    if (args.size() == 3) f[jobflag::PrintFlags] &= static_cast<std::uint8_t>(~jobflag::BannerBit);
+    job.flushTicks = number(args[2]);
+    if (args.size() == 3) job.banner = false;
   }
   if (args.size() >= 4) {
     const std::string banner = args[3].isText() ? args[3].text() : std::string();
-    f[jobflag::PrintFlags] |= jobflag::BannerBit;
-    if (banner.empty()) {
-      f[jobflag::PrintFlags] &= static_cast<std::uint8_t>(~jobflag::BannerBit);
-    } else {
-      std::fill(f.begin() + jobflag::Banner, f.begin() + jobflag::BannerEnd + 1, 0);
-      std::copy_n(banner.begin(), std::min<std::size_t>(13, banner.size()), f.begin() + jobflag::Banner);
-    }
+    job.banner = !banner.empty();
+    if (!banner.empty()) job.bannerText = banner.substr(0, 13);
   }
   return screen::rt().os.printer != nullptr;
 }

@@ -1,5 +1,6 @@
 #include "reports/full_report.h"
 
+#include "print/direct_print.h"
 #include "print/output_state.h"
 #include "reports/report_tables.h"
 
@@ -74,7 +75,8 @@ void FRPT() {
   platform::JobOptions job;
   job.title = r.header1;
   job.plainText = true;  // no control strings: a queue lays it out on its paper
-  DirectPrint print(job, r);
+  const print::DirectPrint direct(job);
+  r.freshSheet = direct.freshSheet();
 
   ReportTables tables("FRPT");
   table::WorkArea* softwre = tables.openOrdered("softwre", "SYS_NO", 1);

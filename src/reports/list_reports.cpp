@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "print/direct_print.h"
 #include "print/output_state.h"
 #include "print/output_text.h"
 #include "reports/report_tables.h"
@@ -139,7 +140,8 @@ void printList(const ListKind& kind, std::string_view code) {
   // its paper.
   job.plainText = blank(r.reset) && blank(r.setup);
   job.lineWidth = kind.lineWidth;
-  DirectPrint print(job, r);
+  const print::DirectPrint direct(job);
+  r.freshSheet = direct.freshSheet();
   table::WorkArea* list = tables.openOrdered(kind.table, order->key, 1);
   if (!list) {
     return;

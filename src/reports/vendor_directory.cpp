@@ -1,5 +1,6 @@
 #include "reports/vendor_directory.h"
 
+#include "print/direct_print.h"
 #include "print/output_state.h"
 #include "reports/report_tables.h"
 #include "screen/draw.h"
@@ -46,7 +47,8 @@ void VENDIR() {
   platform::JobOptions job;
   job.title = r.header1;
   job.plainText = true;
-  DirectPrint print(job, r);
+  const print::DirectPrint direct(job);
+  r.freshSheet = direct.freshSheet();
 
   ReportTables tables("VENDIR");
   table::WorkArea* vendor = tables.openOrdered("vendor", "VENDNAME", 1);

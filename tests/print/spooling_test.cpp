@@ -42,7 +42,7 @@ TEST(ScreenReport, PutsBackTheScreenCellForCellAndLeavesThePrinterAlone) {
 TEST(RoutedPrinting, NetworkPrinterGetsItsServerPrinterBeforeTheReadyTest) {
   test::DialogRuntime h;
   EXPECT_TRUE(ZSPOOLON(3));
-  EXPECT_EQ(output().jobFlags[jobflag::ServerPrinter], 2);
+  EXPECT_EQ(output().network.printer, 3);
   EXPECT_EQ(h.printer.log, (std::vector<std::string>{"ready queue3"}));
   EXPECT_EQ(messageAt(h.screen.console.screen()), screen::padRight("Printing report. Please wait...", 77));
   EXPECT_TRUE(h.seen.empty());  // no question was asked
@@ -66,9 +66,9 @@ TEST(RoutedPrinting, NetworkPrinterGetsItsServerPrinterBeforeTheReadyTest) {
 
 TEST(RoutedPrinting, LocalPrinterCallsNoNetworkService) {
   test::DialogRuntime h;
-  const JobFlags before = output().jobFlags;
+  const NetworkJob before = output().network;
   EXPECT_TRUE(ZREPORTS(0));
-  EXPECT_EQ(output().jobFlags, before);
+  EXPECT_EQ(output().network, before);
   EXPECT_FALSE(output().capture);
   EXPECT_EQ(messageAt(h.screen.console.screen()), screen::padRight("Press any key to abort report", 77));
   EXPECT_EQ(outputDevice(), Device::Printer);
@@ -110,60 +110,66 @@ TEST(ReadinessLoop, MessagesAndKeys) {
   }
 }
 
-TEST(JobFlags, BlockAfterEachSetSpoolCall) {
+TEST(NetworkJob, AfterEachSetSpoolCall) {
   test::DialogRuntime h;
-  using B = JobFlags;
-  auto withBanner = [](B b, std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) b[7 + i] = static_cast<std::uint8_t>(text[i]);
-    return b;
+  using J = NetworkJob;
+  auto with = [](J j, auto change) {
+    change(j);
+    return j;
   };
-  EXPECT_EQ(output().jobFlags, (B{0x00, 0x60, 0, 0, 1, 0, 0}));
+  const J initial{};
+  EXPECT_EQ(output().network, initial);
+  EXPECT_EQ(initial.printer, 1);
+  EXPECT_EQ(initial.copies, 1);
+  EXPECT_FALSE(initial.banner);
   struct Call {
     std::vector<Value> args;
     bool result;
-    B after;
+    J after;
   };
-  B two = kInitialJobFlags;
-  two[21] = 1;
-  two[3] = 4;
-  B three = two;
-  three[3] = 2;
-  three[21] = 0;
-  three[22] = 0x2C;
-  three[23] = 0x01;  // 300 ticks
-  B banner = withBanner(three, "MONTHLY REPOR");
-  banner[1] = 0x60 | 0x80;
-  banner[22] = 0;
-  banner[23] = 0;
-  B shorter = withBanner(banner, std::string("ABC\0\0\0\0\0\0\0\0\0\0", 13));
-  B noBanner = shorter;
-  noBanner[1] = 0x60;
-  noBanner[3] = 0;
-  B threeAgain = noBanner;
+  const J two = with(initial, [](J& j) {
+    j.localPort = 1;
+    j.printer = 5;
+  });
+  const J three = with(two, [](J& j) {
+    j.printer = 3;
+    j.localPort = 0;
+    j.flushTicks = 300;
+  });
+  const J banner = with(three, [](J& j) {
+    j.banner = true;
+    j.bannerText = "MONTHLY REPOR";  // 13 characters kept
+    j.flushTicks = 0;
+  });
+  const J shorter = with(banner, [](J& j) { j.bannerText = "ABC"; });
+  const J noBanner = with(shorter, [](J& j) {
+    j.banner = false;
+    j.printer = 1;
+  });
   const std::vector<Call> calls = {
-      {{}, false, kInitialJobFlags},
-      {{Value(1)}, false, kInitialJobFlags},
+      {{}, false, initial},
+      {{Value(1)}, false, initial},
       {{Value(1), Value(4)}, true, two},
       {{Value(0), Value(2), Value(300)}, true, three},
       {{Value(0), Value(2), Value(0), Value("MONTHLY REPORT")}, true, banner},
       {{Value(0), Value(2), Value(0), Value("ABC")}, true, shorter},  // the rest of the banner cleared
       {{Value("x"), Value(), Value(0), Value("")}, true, noBanner},   // not numbers: 0; empty: no banner
-      {{Value(0), Value(0), Value(0), Value(5)}, true, threeAgain},   // a banner that is no text: empty
+      {{Value(0), Value(0), Value(0), Value(5)}, true, noBanner},     // a banner that is no text: empty
   };
   for (std::size_t i = 0; i < calls.size(); ++i) {
     EXPECT_EQ(SETSPOOL_(calls[i].args), calls[i].result) << i;
-    EXPECT_EQ(output().jobFlags, calls[i].after) << i;
+    EXPECT_EQ(output().network, calls[i].after) << i;
   }
   // The last values stay for the run; ZSPOOLON sets a network printer's without a banner.
   EXPECT_TRUE(ZSPOOLON(5));
-  EXPECT_EQ(output().jobFlags[3], 4);
-  EXPECT_EQ(output().jobFlags[1], 0x60);
+  EXPECT_EQ(output().network.printer, 5);
+  EXPECT_FALSE(output().network.banner);
   ZSPOOLOFF();
 }
 
-TEST(JobFlags, CopiesAndBannerReachTheJob) {
+TEST(NetworkJob, CopiesAndBannerReachTheJob) {
   test::DialogRuntime h;
-  output().jobFlags[jobflag::Copies] = 3;
+  output().network.copies = 3;
   EXPECT_TRUE(SETSPOOL_({Value(0), Value(1), Value(0), Value("Inventory")}));
   EXPECT_TRUE(SPOOL_(Value(0)));
   setDevice(Device::Printer);
