@@ -42,7 +42,7 @@ std::unique_ptr<platform::PrintJob> openOutputFile(const std::string& path, int 
 // *error set as openOutputFile.
 std::unique_ptr<platform::PrintJob> openCsvFile(const std::string& path, platform::IoResult* error);
 
-// The route that sends every job to the file (screen/output_state.h).
+// The route that sends every job to the file (output_state.h).
 print::OutputRoute outputFileRoute(const std::string& path, int lineWidth);
 
 }  // namespace kv::print

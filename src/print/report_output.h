@@ -1,6 +1,6 @@
 // Routed printing through a printer configuration: the one way a report reaches a printer, a
 // print queue, an output file or the screen. A report makes a ReportOutput with its
-// configuration and print level, prints its lines (screen/output_state.h) while ok(), and the
+// configuration and print level, prints its lines (output_state.h) while ok(), and the
 // object's end finishes the job on every way out; finish() ends it early and tells whether the
 // whole output reached its destination.
 //

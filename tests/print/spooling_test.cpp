@@ -1,5 +1,5 @@
 // Routed printing: the screen report, starting a job on the local and a network printer, the
-// readiness question and its keys, the job flags block, and jobs that end well or fail.
+// readiness question and its keys, the network job, and jobs that end well or fail.
 #include <gtest/gtest.h>
 
 #include <string>
