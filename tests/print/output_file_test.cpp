@@ -9,7 +9,7 @@
 #include <fstream>
 #include <memory>
 
-#include "output_fixture.h"
+#include "output/output_fixture.h"
 #include "print/output_file.h"
 #include "print/output_state.h"
 #include "print/output_text.h"

@@ -9,7 +9,7 @@
 
 #include <cups/cups.h>
 
-#include "output_fixture.h"
+#include "output/output_fixture.h"
 #include "print/output_state.h"
 #include "print/output_text.h"
 #include "print/print_file.h"
