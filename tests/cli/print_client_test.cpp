@@ -5,7 +5,6 @@
 // namespace of the test's own, which the test leaves as it found it.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <sched.h>
 #include <sys/mount.h>
 
@@ -18,6 +17,7 @@
 #include "freeform/freeform_fixture.h"
 #include "store/file_access.h"
 #include "support/cli_run.h"
+#include "support/print_client.h"
 #include "support/temp_folder.h"
 
 namespace kv::test {
@@ -25,21 +25,11 @@ namespace {
 
 using values::Value;
 
-// The file the loader finds for the library's name; "" when it is not installed.
-std::string libraryFile() {
-  void* handle = ::dlopen(KOVASTO_PRINT_CLIENT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-  if (!handle) return {};
-  Dl_info info{};
-  void* symbol = ::dlsym(handle, "cupsServer");
-  const std::string file = symbol && ::dladdr(symbol, &info) && info.dli_fname ? info.dli_fname : "";
-  return std::filesystem::canonical(file).string();
-}
-
 // The library's file covered by an empty one for this process and the programs it starts.
 class HiddenLibrary {
  public:
   HiddenLibrary() {
-    const std::string file = libraryFile();
+    const std::string file = printClientLibraryFile();
     if (file.empty()) {
       unavailable_ = "the library is not installed";
       return;
