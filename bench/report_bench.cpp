@@ -28,6 +28,7 @@
 #include "bench_support.h"
 #include "platform/headless.h"
 #include "platform/sound.h"
+#include "print/output_state.h"
 #include "reports/full_report.h"
 #include "reports/list_reports.h"
 #include "screen/runtime.h"
@@ -210,7 +211,8 @@ void runReport(benchmark::State& state, void (*report)()) {
   for (auto _ : state) {
     report();
     state.PauseTiming();
-    if (station.screen->output.lastWhere.empty()) state.SkipWithError("the report printed nothing");
+    if (station.screen->layers.get<kv::print::OutputState>().lastWhere.empty())
+      state.SkipWithError("the report printed nothing");
     clearOut(d.dir);
     state.ResumeTiming();
   }

@@ -5,14 +5,14 @@
 #include <memory>
 
 #include "freeform/run_context.h"
-#include "output/output_file.h"
-#include "output/report_output.h"
 #include "output/text_viewer.h"
 #include "platform/file.h"
+#include "print/output_file.h"
+#include "print/output_state.h"
+#include "print/report_output.h"
 #include "screen/draw.h"
 #include "screen/key_wait.h"
 #include "screen/message_box.h"
-#include "screen/output_state.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
 #include "screen/yes_no.h"
@@ -94,12 +94,12 @@ std::string centredLine(const std::string& text, int width) {
 }
 
 void printParts(const std::vector<std::string>& parts) {
-  for (const std::string& p : parts) screen::printLine(p);
+  for (const std::string& p : parts) print::printLine(p);
 }
 
 // Asks "Abort Report?" after a key during the run; true when the answer is Yes.
 bool askAbort(bool toScreen) {
-  screen::setDevice(screen::Device::Screen);
+  print::setDevice(print::Device::Screen);
   screen::console().clearKeys();
   // The question moves the cursor; a report on the screen goes on (or says it was aborted) on
   // the line after its last one, not where the question stood.
@@ -108,21 +108,21 @@ bool askAbort(bool toScreen) {
   const bool abort = screen::askYesNo("Abort Report?", false);
   screen::setCursor(row, col);
   if (!toScreen) {
-    if (!abort) screen::outputMessage("Press any key to abort report");
-    screen::setDevice(screen::Device::Printer);
-    screen::setPrinterEcho(true);
-    screen::setConsoleEcho(false);
+    if (!abort) print::outputMessage("Press any key to abort report");
+    print::setDevice(print::Device::Printer);
+    print::setPrinterEcho(true);
+    print::setConsoleEcho(false);
   }
   return abort;
 }
 
 void waitOnScreen() {
-  screen::printLine("Press any key");
+  print::printLine("Press any key");
   (void)screen::ZWAIT();
 }
 
 long printPages(RunContext& run, const Layout& layout, TotalsMode mode, const Page& page, int linesLimit, bool toScreen,
-                const output::ReportOutput& out, const RunOptions& options) {
+                const print::ReportOutput& out, const RunOptions& options) {
   Totals totals = totalsFor(run.definitions(), layout);
   const bool subtotals = mode == TotalsMode::Subtotals && !totals.columns.empty();
   long records = 0;
@@ -135,25 +135,25 @@ long printPages(RunContext& run, const Layout& layout, TotalsMode mode, const Pa
   while (run.inRange() && out.ok() && !aborted) {
     int lines = 0;
     ++pageNo;
-    screen::devPos(1, 0);
-    screen::devOut(centredLine(page.owner + " " + page.title, page.width));
+    print::devPos(1, 0);
+    print::devOut(centredLine(page.owner + " " + page.title, page.width));
     std::string number = values::formatWidened(Value(pageNo), "9,999", screen::dateSettings());
     number.erase(0, number.find_first_not_of(' '));
-    screen::devPos(2, 0);
-    screen::devOut(centredLine("Date of Report: " + page.date + "        Page " + number, page.width));
+    print::devPos(2, 0);
+    print::devOut(centredLine("Date of Report: " + page.date + "        Page " + number, page.width));
     int row = 3;
     for (const std::string* head : {&page.head1, &page.head2}) {
       if (head->empty()) continue;
-      screen::devPos(row++, 0);
-      screen::devOut(centredLine(*head, page.width));
+      print::devPos(row++, 0);
+      print::devOut(centredLine(*head, page.width));
       ++lines;
     }
-    screen::printLine("");
+    print::printLine("");
     printParts(layout.titles);
     printParts(layout.underline);
     while (lines <= linesLimit && run.inRange() && out.ok()) {
       if (options.interactive && screen::console().peekKey() != 0 && askAbort(toScreen)) {
-        screen::printLine("***Report Aborted***");
+        print::printLine("***Report Aborted***");
         aborted = true;
         break;
       }
@@ -168,7 +168,7 @@ long printPages(RunContext& run, const Layout& layout, TotalsMode mode, const Pa
           run.appendColumnText(layout.shown[s], part);
         }
         printParts(parts);
-        if (layout.wrapped) screen::printLine("");
+        if (layout.wrapped) print::printLine("");
         ++lines;
       }
       ++records;
@@ -182,8 +182,8 @@ long printPages(RunContext& run, const Layout& layout, TotalsMode mode, const Pa
         printParts(layout.subtotalsUnder);
         const std::vector<std::string> texts = totals.texts(run, totals.sub);
         for (std::size_t p = 0; p < layout.subtotals.size(); ++p)
-          screen::printLine(fillSlots(layout.subtotals[p], static_cast<int>(p), layout.slots, texts));
-        screen::printLine("");
+          print::printLine(fillSlots(layout.subtotals[p], static_cast<int>(p), layout.slots, texts));
+        print::printLine("");
         std::fill(totals.sub.begin(), totals.sub.end(), 0);
       }
     }
@@ -197,7 +197,7 @@ long printPages(RunContext& run, const Layout& layout, TotalsMode mode, const Pa
     if (mode != TotalsMode::TotalsOnly) printParts(layout.totalsUnder);
     const std::vector<std::string> texts = totals.texts(run, totals.grand);
     for (std::size_t p = 0; p < layout.totals.size(); ++p)
-      screen::printLine(fillSlots(layout.totals[p], static_cast<int>(p), layout.slots, texts));
+      print::printLine(fillSlots(layout.totals[p], static_cast<int>(p), layout.slots, texts));
   }
   // The last page waits too, so that its totals can be read before the screen comes back.
   if (toScreen && options.interactive) waitOnScreen();
@@ -233,8 +233,8 @@ class ViewerFileJob final : public platform::PrintJob {
   std::string text_;
 };
 
-screen::OutputRoute viewerRoute(const std::string& path) {
-  screen::OutputRoute route;
+print::OutputRoute viewerRoute(const std::string& path) {
+  print::OutputRoute route;
   route.name = path;
   route.problem = [] { return std::string(); };
   route.open = [path](const platform::JobOptions&, platform::IoResult*) {
@@ -273,13 +273,13 @@ void csvRow(std::string& out, const std::vector<std::string>& fields) {
 }
 
 RunResult writeCsv(RunContext& run, const Layout& layout, TotalsMode mode, const std::string& path) {
-  if (const std::string problem = output::outputFileProblem(path); !problem.empty())
+  if (const std::string problem = print::outputFileProblem(path); !problem.empty())
     return {false, "Cannot write the output file " + path + ": " + problem, 0};
   // The rows go to the file's job in pieces as they are made, so a long report needs no more
   // memory than one piece; the job puts the file in place only when it is whole.
   constexpr std::size_t kPieceBytes = 256 * 1024;
   platform::IoResult r = platform::IoResult::success();
-  std::unique_ptr<platform::PrintJob> job = output::openCsvFile(path, &r);
+  std::unique_ptr<platform::PrintJob> job = print::openCsvFile(path, &r);
   if (!job) return {false, "Cannot write the output file " + path + ": " + r.message, 0};
   std::string csv;  // code page 437; the output file makes it UTF-8
   auto pass = [&](bool always) {
@@ -325,7 +325,7 @@ RunResult writeCsv(RunContext& run, const Layout& layout, TotalsMode mode, const
 
 // The configuration of the report, found by its identifier.
 struct Found {
-  std::optional<output::PrinterConfig> config;
+  std::optional<print::PrinterConfig> config;
   bool browse = false;
 };
 
@@ -335,7 +335,7 @@ Found findConfiguration(const std::string& pcno) {
   table::WorkArea* a = store::area("prnlist");
   if (!a || pcno.empty()) return f;
   if (!a->seek(table::upperAscii(pcno), table::SeekMode::Exact) || !a->found()) return f;
-  f.config = output::configFromRecord(*a);
+  f.config = print::configFromRecord(*a);
   f.browse = a->value("browse").logical();
   return f;
 }
@@ -382,11 +382,11 @@ RunResult runReport(const ReportDefinition& report, const FileEntry& entry, cons
   if (!found.config)
     return refuse(options, who + " is not on file: choose another one for the report \"" + report.title +
                                "\" (Enter on it in the Free Form Report Generator's list of reports)");
-  output::PrinterConfig config = *found.config;
+  print::PrinterConfig config = *found.config;
   if (options.outputFile) {
     config.outputFile = *options.outputFile;
     config.outputFileChosen = true;
-  } else if (const std::string problem = output::configOutputFileProblem(config.outputFile); !problem.empty()) {
+  } else if (const std::string problem = print::configOutputFileProblem(config.outputFile); !problem.empty()) {
     return refuse(options, who + ": " + problem);
   }
 
@@ -468,7 +468,7 @@ RunResult runReport(const ReportDefinition& report, const FileEntry& entry, cons
     config.printer = 0;
     config.reset.clear();
     for (auto& l : config.levels) l.setup.clear();
-    screen::output().route = viewerRoute(viewerFile);
+    print::output().route = viewerRoute(viewerFile);
   }
 
   Page page;
@@ -484,15 +484,15 @@ RunResult runReport(const ReportDefinition& report, const FileEntry& entry, cons
 
   RunResult result;
   {
-    output::ReportOutput out(config, layout.level, report.title);
+    print::ReportOutput out(config, layout.level, report.title);
     if (!out.ok()) {
-      screen::output().route.reset();
-      const std::string& why = screen::output().failure;
+      print::output().route.reset();
+      const std::string& why = print::output().failure;
       return {false, "The report was not printed" + (why.empty() ? std::string() : ": " + why), 0};
     }
     result.records = printPages(run, layout, mode, page, linesLimit, out.toScreen(), out, options);
     // The reset string goes out as a line of its own.
-    if (!out.toScreen() && !viewer && config.outputFile.empty() && !config.reset.empty()) screen::printLine("");
+    if (!out.toScreen() && !viewer && config.outputFile.empty() && !config.reset.empty()) print::printLine("");
     // A table cut short under the run leaves its rows unfinished: the output is abandoned rather
     // than handed over as if it were the whole report.
     result.printed = out.finish(!run.failed());
@@ -501,8 +501,8 @@ RunResult runReport(const ReportDefinition& report, const FileEntry& entry, cons
     result.printed = false;
     result.message = "The report stopped: " + failureText(store::st().lastError, "a table could not be read");
   } else {
-    result.message = result.printed ? "Output went to " + screen::output().lastWhere
-                                    : failureText(screen::output().failure, "the output was not written");
+    result.message = result.printed ? "Output went to " + print::output().lastWhere
+                                    : failureText(print::output().failure, "the output was not written");
   }
   if (viewer) {
     if (result.printed && options.interactive)

@@ -1,8 +1,8 @@
 #include "output/manual.h"
 
 #include "help/help_files.h"
-#include "output/print_file.h"
 #include "output/text_viewer.h"
+#include "print/print_file.h"
 #include "screen/colour_string.h"
 #include "screen/draw.h"
 #include "screen/message_box.h"
@@ -44,7 +44,7 @@ std::string manualFile() {
 
 // The manual goes to the local printer exactly as it is stored: it is already laid out in pages
 // of plain lines, and the message line says where it went.
-bool printManual(const std::string& path) { return printFileUnchanged(path); }
+bool printManual(const std::string& path) { return print::printFileUnchanged(path); }
 
 int MAN() {
   auto& settings = screen::rt().settings;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "maint/form_draw.h"
-#include "output/output_file.h"
+#include "print/output_file.h"
 #include "screen/draw.h"
 #include "screen/field_number.h"
 #include "screen/message_box.h"
@@ -48,11 +48,11 @@ FormField& addField(Form& form, Column at, int row, std::string label, std::stri
 bool outputFileAccepted(const Value& v) {
   const std::string name = screen::trim(v.isText() ? v.text() : std::string());
   if (name.empty()) return true;
-  if (const std::string outside = configOutputFileProblem(name); !outside.empty()) {
+  if (const std::string outside = print::configOutputFileProblem(name); !outside.empty()) {
     screen::ZDIALOGBOX("Cannot use the output file: " + outside);
     return false;
   }
-  const std::string problem = outputFileProblem(name);
+  const std::string problem = print::outputFileProblem(name);
   if (problem.empty()) return true;
   screen::ZDIALOGBOX("Cannot write the output file " + name + ": " + problem);
   return false;

@@ -1,7 +1,8 @@
 #include "reports/full_report.h"
 
+#include "print/direct_print.h"
+#include "print/output_state.h"
 #include "reports/report_tables.h"
-#include "screen/output_state.h"
 
 namespace kv::reports {
 
@@ -58,7 +59,7 @@ bool nextDetail(ReportState& r, table::WorkArea& detail, void (*listHead)(Report
     FRP_HEAD(r);
     listHead(r);
   }
-  return !screen::printerFailed();
+  return !print::printerFailed();
 }
 
 }  // namespace
@@ -74,7 +75,8 @@ void FRPT() {
   platform::JobOptions job;
   job.title = r.header1;
   job.plainText = true;  // no control strings: a queue lays it out on its paper
-  DirectPrint print(job, r);
+  const print::DirectPrint direct(job);
+  r.freshSheet = direct.freshSheet();
 
   ReportTables tables("FRPT");
   table::WorkArea* softwre = tables.openOrdered("softwre", "SYS_NO", 1);
@@ -86,7 +88,7 @@ void FRPT() {
     if (!s) store::reportFailure(s);
     return;
   }
-  while (!system->eof() && !screen::printerFailed()) {
+  while (!system->eof() && !print::printerFailed()) {
     FRP_LOOP(r, *system, *softwre, *hardwre);
     if (!system->skip(1)) break;
   }
@@ -104,11 +106,11 @@ void FRP_LOOP(ReportState& r, table::WorkArea& system, table::WorkArea& softwre,
       swType(softwre, "ptype"), swVersion(softwre, "pversion"), swVendor(softwre, "vendor");
   SW_HEAD(r);
   while (ofSystem(softwre, swSysNo, sysNo)) {
-    const screen::PlacedText row[] = {{r.margin, swProduct.text()},
-                                      {r.margin + 26, swRegNo.text()},
-                                      {r.margin + 42, swType.text()},
-                                      {r.margin + 46, swVersion.text()},
-                                      {r.margin + 53, swVendor.text()}};
+    const print::PlacedText row[] = {{r.margin, swProduct.text()},
+                                     {r.margin + 26, swRegNo.text()},
+                                     {r.margin + 42, swType.text()},
+                                     {r.margin + 46, swVersion.text()},
+                                     {r.margin + 53, swVendor.text()}};
     nextRowAt(row);
     if (!nextDetail(r, softwre, SW_HEAD)) return;
   }
@@ -122,10 +124,10 @@ void FRP_LOOP(ReportState& r, table::WorkArea& system, table::WorkArea& softwre,
   while (!hardwre.eof() && hwSysNo.text() < sysNo)
     if (!hardwre.skip(1)) return;
   while (ofSystem(hardwre, hwSysNo, sysNo)) {
-    const screen::PlacedText row[] = {{r.margin, hwProduct.text()},
-                                      {r.margin + 26, hwSerNo.text()},
-                                      {r.margin + 42, hwType.text()},
-                                      {r.margin + 46, hwVendor.text()}};
+    const print::PlacedText row[] = {{r.margin, hwProduct.text()},
+                                     {r.margin + 26, hwSerNo.text()},
+                                     {r.margin + 42, hwType.text()},
+                                     {r.margin + 46, hwVendor.text()}};
     nextRowAt(row);
     if (!nextDetail(r, hardwre, HW_HEAD)) return;
   }

@@ -5,9 +5,10 @@
 #include <span>
 #include <vector>
 
+#include "print/direct_print.h"
+#include "print/output_state.h"
+#include "print/output_text.h"
 #include "reports/report_tables.h"
-#include "screen/output_state.h"
-#include "screen/output_text.h"
 #include "screen/runtime.h"
 #include "values/picture.h"
 
@@ -103,7 +104,7 @@ class ListRow {
   values::Picture empty_, cost_;
   // The texts of the row at hand, kept from record to record.
   mutable std::vector<std::string> formatted_;
-  mutable std::vector<screen::PlacedText> placed_;
+  mutable std::vector<print::PlacedText> placed_;
 };
 
 // What differs between the two lists.
@@ -139,7 +140,8 @@ void printList(const ListKind& kind, std::string_view code) {
   // its paper.
   job.plainText = blank(r.reset) && blank(r.setup);
   job.lineWidth = kind.lineWidth;
-  DirectPrint print(job, r);
+  const print::DirectPrint direct(job);
+  r.freshSheet = direct.freshSheet();
   table::WorkArea* list = tables.openOrdered(kind.table, order->key, 1);
   if (!list) {
     return;
@@ -147,12 +149,12 @@ void printList(const ListKind& kind, std::string_view code) {
   r.header1 = std::string(order->title);
   const ListRow row(*list, kind.row, kind.lineWidth);
 
-  screen::setPrinterEcho(true);
-  screen::printLine(r.reset);
-  screen::printLine(r.setup);
+  print::setPrinterEcho(true);
+  print::printLine(r.reset);
+  print::printLine(r.setup);
   pageBreak(r);
   kind.head(r);
-  while (!list->eof() && !screen::printerFailed()) {
+  while (!list->eof() && !print::printerFailed()) {
     if (r.lineCt > r.maxLines) {
       pageBreak(r);
       kind.head(r);
@@ -162,7 +164,7 @@ void printList(const ListKind& kind, std::string_view code) {
     if (!list->skip(1)) break;
   }
   closingRow();
-  screen::printLine(r.reset);
+  print::printLine(r.reset);
 }
 
 void wideHead(ReportState& r, int width, int dateCol, std::initializer_list<std::string_view> columns) {
@@ -197,7 +199,7 @@ PrinterStrings printerStrings(const table::WorkArea& options) {
   for (const char* level : {"1", "2", "3"})
     if (options.value(std::string("prnw") + level).number() < 160)
       setup = fieldText(options.value(std::string("prnlev") + level));
-  return {screen::STOACS(fieldText(options.value("prnreset"))), screen::STOACS(setup)};
+  return {print::STOACS(fieldText(options.value("prnreset"))), print::STOACS(setup)};
 }
 
 void SWRPT(std::string_view order) { printList(kSoftware, order); }

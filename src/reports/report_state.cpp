@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "screen/output_state.h"
+#include "print/output_state.h"
 #include "screen/runtime.h"
 #include "values/date_format.h"
 #include "values/picture.h"
@@ -51,11 +51,11 @@ values::Value FieldRef::value() const {
 }
 
 void lineAt(const ReportState& r, int col, std::string_view text) {
-  screen::devPosOut(screen::output().head.row + 1, r.margin + col, text);
+  print::devPosOut(print::output().head.row + 1, r.margin + col, text);
 }
 
 void sameRowAt(const ReportState& r, int col, std::string_view text) {
-  screen::devPosOut(screen::output().head.row, r.margin + col, text);
+  print::devPosOut(print::output().head.row, r.margin + col, text);
 }
 
 void pageTitle(ReportState& r, int width, int dateCol) {
@@ -68,73 +68,16 @@ void pageTitle(ReportState& r, int width, int dateCol) {
   r.lineCt = 8;
 }
 
-namespace {
-
-// A report places every text with a move and a write of its own, and the printer's jobs pass
-// each write straight on (a system call for a folder or a device). A report's job therefore
-// collects its bytes and passes them on in large pieces; a failure shows at the next piece or
-// at the hand-over, and the report stops there as it would at once.
-class CollectingJob final : public platform::PrintJob {
- public:
-  explicit CollectingJob(std::unique_ptr<platform::PrintJob> job) : job_(std::move(job)) {}
-  platform::IoResult write(std::string_view bytes) override {
-    pending_.append(bytes);
-    return pending_.size() >= kPiece ? flush() : platform::IoResult::success();
-  }
-  platform::IoResult finish(std::string* where) override {
-    if (platform::IoResult r = flush(); !r) return r;
-    return job_->finish(where);
-  }
-
- private:
-  static constexpr std::size_t kPiece = 1 << 16;
-  platform::IoResult flush() {
-    if (pending_.empty()) return platform::IoResult::success();
-    platform::IoResult r = job_->write(pending_);
-    pending_.clear();
-    return r;
-  }
-  std::unique_ptr<platform::PrintJob> job_;
-  std::string pending_;
-};
-
-}  // namespace
-
-DirectPrint::DirectPrint(const platform::JobOptions& job, ReportState& r) {
-  screen::OutputState& o = screen::output();
-  o.jobOptions = job;
-  // The local printer, through a job that collects what the report writes (see above).
-  if (platform::PrintService* printers = screen::rt().os.printer; printers && !o.route) {
-    const platform::Destination local = printers->destination(0);
-    o.route = screen::OutputRoute{local.describe(), [printers, local] { return printers->problem(local); },
-                                  [printers, local](const platform::JobOptions& options,
-                                                    platform::IoResult* error) -> std::unique_ptr<platform::PrintJob> {
-                                    std::unique_ptr<platform::PrintJob> job = printers->open(local, options, error);
-                                    if (!job) return nullptr;
-                                    return std::make_unique<CollectingJob>(std::move(job));
-                                  }};
-    ownRoute_ = true;
-    r.freshSheet = local.kind != platform::Destination::Kind::Device;
-  }
-  screen::setDevice(screen::Device::Printer);
-  screen::setConsoleEcho(false);
-}
-
-void nextRowAt(std::span<const screen::PlacedText> texts) { screen::devRowOut(screen::output().head.row + 1, texts); }
+void nextRowAt(std::span<const print::PlacedText> texts) { print::devRowOut(print::output().head.row + 1, texts); }
 
 void pageBreak(const ReportState& r) {
   if (r.freshSheet && r.pageCt == 0) {
-    (void)screen::output().head.eject();
+    (void)print::output().head.eject();
     return;
   }
-  screen::pageEject();
+  print::pageEject();
 }
 
-void closingRow() { screen::devPos(screen::output().head.row + 1, 0); }
-
-DirectPrint::~DirectPrint() {
-  screen::setDevice(screen::Device::Screen);
-  if (ownRoute_) screen::output().route.reset();
-}
+void closingRow() { print::devPos(print::output().head.row + 1, 0); }
 
 }  // namespace kv::reports

@@ -6,8 +6,8 @@
 // long as that call, so two runtimes (two stations in one test process) never share one and no
 // report sees what the one before left behind.
 //
-// The fixed reports print directly: the device is the printer from the start to the end of the
-// report, with no readiness test, and every line is placed by moving the printer head to the
+// The fixed reports print directly (print/direct_print.h): the device is the printer from the
+// start to the end of the report, with no readiness test, and every line is placed by moving the printer head to the
 // next row at the line's column. The count in lineCt is the report's own: headings set it to
 // fixed values and some rows are not counted, so it is not the head's row.
 #pragma once
@@ -17,8 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/printer.h"
-#include "screen/output_state.h"
+#include "print/output_state.h"
 #include "table/work_area.h"
 #include "values/date_format.h"
 #include "values/value.h"
@@ -43,7 +42,8 @@ struct ReportState {
   std::array<VendorEntry, 18> vendors{};
   int xrow = 0;
   // The job goes where every job starts on a fresh sheet (a print queue, a printer folder), so
-  // the page ejects before the first page would only waste sheets (see pageBreak).
+  // the page ejects before the first page would only waste sheets (see pageBreak); DirectPrint
+  // tells.
   bool freshSheet = false;
 };
 
@@ -93,7 +93,7 @@ void pageTitle(ReportState& r, int width, int dateCol);
 
 // Texts on the next printer row at their columns (the margin already added), in one write: what
 // lineAt for the first and sameRowAt for the others print.
-void nextRowAt(std::span<const screen::PlacedText> texts);
+void nextRowAt(std::span<const print::PlacedText> texts);
 
 // A page eject. Before the first page (no page heading printed yet) only a printer device gets
 // it: there it moves continuous paper on to a new sheet, while a queue or a folder already starts
@@ -102,21 +102,5 @@ void pageBreak(const ReportState& r);
 
 // The closing row of a report: the head to the next row at column 0, nothing written there.
 void closingRow();
-
-// Direct printing for the length of a report: the next job's format, the device on the printer
-// and console echo off from the start; at the end (on every way out) the device back on the
-// screen, which hands the job over and says on the message line where it went (nothing printed:
-// no job, no message). Printer and console echo stay as the report left them. It tells the
-// report's state whether the job starts on a fresh sheet (r.freshSheet).
-class DirectPrint {
- public:
-  DirectPrint(const platform::JobOptions& job, ReportState& r);
-  ~DirectPrint();
-  DirectPrint(const DirectPrint&) = delete;
-  DirectPrint& operator=(const DirectPrint&) = delete;
-
- private:
-  bool ownRoute_ = false;
-};
 
 }  // namespace kv::reports

@@ -1,8 +1,9 @@
 #include "reports/vendor_directory.h"
 
+#include "print/direct_print.h"
+#include "print/output_state.h"
 #include "reports/report_tables.h"
 #include "screen/draw.h"
-#include "screen/output_state.h"
 
 namespace kv::reports {
 
@@ -46,17 +47,18 @@ void VENDIR() {
   platform::JobOptions job;
   job.title = r.header1;
   job.plainText = true;
-  DirectPrint print(job, r);
+  const print::DirectPrint direct(job);
+  r.freshSheet = direct.freshSheet();
 
   ReportTables tables("VENDIR");
   table::WorkArea* vendor = tables.openOrdered("vendor", "VENDNAME", 1);
   if (!vendor) {
     return;
   }
-  screen::setPrinterEcho(true);
+  print::setPrinterEcho(true);
   pageBreak(r);
   clearBuffer(r);
-  while (!vendor->eof() && !screen::printerFailed()) {
+  while (!vendor->eof() && !print::printerFailed()) {
     fill(r.vendors[static_cast<std::size_t>(r.xrow++)], *vendor);
     if (!vendor->skip(1)) break;
     if (r.xrow == 18) {

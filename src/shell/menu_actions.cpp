@@ -14,10 +14,10 @@
 #include "output/options_screen.h"
 #include "output/setprn.h"
 #include "platform/platform.h"
+#include "print/output_state.h"
 #include "reports/full_report.h"
 #include "reports/list_reports.h"
 #include "reports/vendor_directory.h"
-#include "screen/output_state.h"
 #include "shell/shell_state.h"
 #include "shell/zcolor.h"
 #include "store/reorganise.h"
@@ -38,9 +38,9 @@ std::string shownWhere(std::string where) {
 // Runs a report. The menu redraws its item's message over the message line when the report
 // returns, so where the output went is handed to the menu to show in its place.
 int report(int (*wrapper)()) {
-  screen::output().lastWhere.clear();
+  print::output().lastWhere.clear();
   const int result = wrapper();
-  if (const std::string& where = screen::output().lastWhere; !where.empty())
+  if (const std::string& where = print::output().lastWhere; !where.empty())
     sh().menus.notice = "Output went to " + shownWhere(where);
   return result;
 }

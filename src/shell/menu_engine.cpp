@@ -12,11 +12,11 @@
 #include <stdexcept>
 
 #include "platform/keys.h"
+#include "print/output_state.h"
 #include "screen/colour_string.h"
 #include "screen/colours.h"
 #include "screen/draw.h"
 #include "screen/key_wait.h"
-#include "screen/output_state.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
 #include "screen/window.h"

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "print/output_state.h"
 #include "screen/alerts.h"
 #include "screen/colour_string.h"
 #include "screen/draw.h"
 #include "screen/message_box.h"
-#include "screen/output_state.h"
 #include "screen/progress_bar.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
@@ -72,7 +72,7 @@ void pause(std::string_view message, int ms) {
 bool waitFor(std::string_view message, int pauseMs, std::optional<int> retries, const std::function<bool()>& attempt) {
   // While a routed report prints, the message goes to the screen and output back to the printer.
   const bool printing = rt().settings.flag(slot::Printing);
-  if (printing) screen::setDevice(screen::Device::Screen);
+  if (printing) print::setDevice(print::Device::Screen);
   const std::string saved = ZAPISMLINE();
   FLASH(message);
   bool done = false;
@@ -85,7 +85,7 @@ bool waitFor(std::string_view message, int pauseMs, std::optional<int> retries, 
     }
   }
   ZAPIRMLINE(saved);
-  if (printing) screen::setDevice(screen::Device::Printer);
+  if (printing) print::setDevice(print::Device::Printer);
   return done;
 }
 

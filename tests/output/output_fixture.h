@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "output/report_output.h"
 #include "platform/printer.h"
+#include "print/report_output.h"
 #include "screen/colours.h"
 #include "screen/key_wait.h"
 #include "screen/settings.h"
@@ -45,9 +45,9 @@ struct OutputFixture : HeadlessRuntime {
 };
 
 // A configuration as the editors store it.
-inline output::PrinterConfig config(int printer, std::string setup = {}, std::string reset = {},
-                                    std::string outputFile = {}) {
-  output::PrinterConfig c;
+inline print::PrinterConfig config(int printer, std::string setup = {}, std::string reset = {},
+                                   std::string outputFile = {}) {
+  print::PrinterConfig c;
   c.id = "TST";
   c.printer = printer;
   c.reset = std::move(reset);

@@ -2,11 +2,11 @@
 // and output goes back to the printer afterwards, the report's job untouched.
 #include <gtest/gtest.h>
 
-#include "screen/output_state.h"
-#include "screen/output_text.h"
+#include "print/output_state.h"
+#include "print/output_text.h"
+#include "print/spooling.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
-#include "screen/spooling.h"
 #include "store/catalogue.h"
 #include "store/file_access.h"
 #include "store/file_creation.h"
@@ -28,24 +28,24 @@ TEST(PrintingWait, MessageOnTheScreenThenBackToThePrinter) {
   OwnerScope scope("REPORT");
   ZOF("system");
 
-  ASSERT_TRUE(screen::ZREPORTS(0));
+  ASSERT_TRUE(print::ZREPORTS(0));
   const std::string lineBefore = f.row(23);
-  screen::ZPUTOUT(0, 0, "before");
-  screen::Device during = screen::Device::Printer;
+  print::ZPUTOUT(0, 0, "before");
+  print::Device during = print::Device::Printer;
   std::string lineDuring;
   st().onPause = [&](std::string_view) {
-    during = screen::outputDevice();
+    during = print::outputDevice();
     lineDuring = f.row(23);
   };
   EXPECT_FALSE(ZRL(1));
   st().onPause = nullptr;
-  EXPECT_EQ(during, screen::Device::Screen);
+  EXPECT_EQ(during, print::Device::Screen);
   EXPECT_NE(lineDuring.find("Waiting to lock record in file. Please wait..."), std::string::npos);
   EXPECT_EQ(f.row(23), lineBefore);
-  EXPECT_EQ(screen::outputDevice(), screen::Device::Printer);
+  EXPECT_EQ(print::outputDevice(), print::Device::Printer);
   EXPECT_TRUE(screen::rt().settings.flag(screen::slot::Printing));
-  screen::ZPUTOUT(0, 7, "after");
-  screen::ZREPORTS();
+  print::ZPUTOUT(0, 7, "after");
+  print::ZREPORTS();
   EXPECT_EQ(f.sh.printer.lastPrinted(), "before after");
 }
 

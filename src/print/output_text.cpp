@@ -1,14 +1,14 @@
-#include "screen/output_text.h"
+#include "print/output_text.h"
 
 #include <algorithm>
 #include <cctype>
 
+#include "print/output_state.h"
 #include "screen/colours.h"
 #include "screen/draw.h"
-#include "screen/output_state.h"
 #include "screen/word_wrap.h"
 
-namespace kv::screen {
+namespace kv::print {
 
 std::string STOACS(std::string_view text) {
   std::string s(text);
@@ -38,16 +38,16 @@ void ZPUTOUT(int row, int col, std::string_view text, const values::Value&, cons
     devOut(text);
     return;
   }
-  const std::string previous = ZCOLORS(colour.text());
+  const std::string previous = screen::ZCOLORS(colour.text());
   std::string head = colour.text().substr(0, 8);
   for (char& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   devOut(head == "PASSWORD" ? std::string(text.size(), ' ') : std::string(text));
-  (void)ZCOLORS(previous);
+  (void)screen::ZCOLORS(previous);
 }
 
 int ZPRNMEMO(int f0, int row, int col, std::string_view text, int width, int lastRow, int step) {
   const int w = width == 0 ? 80 - col : width;
-  const std::vector<std::string> lines = wordWrap(text, w);
+  const std::vector<std::string> lines = screen::wordWrap(text, w);
   const int m = static_cast<int>(lines.size());
   const int d = step >= 0 ? 1 : -1;
   int first = std::max(f0, 1), last = m;
@@ -58,7 +58,7 @@ int ZPRNMEMO(int f0, int row, int col, std::string_view text, int width, int las
   int result = 0;
   for (int i = first; m > 0 && (d > 0 ? i <= last : i >= last); i += d) {
     devPos(row, col);
-    devOut(trimRight(lines[static_cast<std::size_t>(i - 1)]));
+    devOut(screen::trimRight(lines[static_cast<std::size_t>(i - 1)]));
     row += step;
     if (row > lastRow) {
       // A block whose last line just filled the last row is complete: no line is left over.
@@ -71,4 +71,4 @@ int ZPRNMEMO(int f0, int row, int col, std::string_view text, int width, int las
   return result;
 }
 
-}  // namespace kv::screen
+}  // namespace kv::print

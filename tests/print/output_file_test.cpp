@@ -9,12 +9,12 @@
 #include <fstream>
 #include <memory>
 
-#include "output/output_file.h"
-#include "output/pdf_pages.h"
-#include "output_fixture.h"
+#include "output/output_fixture.h"
+#include "print/output_file.h"
+#include "print/output_state.h"
+#include "print/output_text.h"
+#include "print/pdf_pages.h"
 #include "screen/draw.h"
-#include "screen/output_state.h"
-#include "screen/output_text.h"
 #include "screen/settings.h"
 #include "support/fault_fs.h"
 #include "support/file_bytes.h"
@@ -55,25 +55,25 @@ const std::string kWide = [] {
 }();
 
 // Prints three pages: two form feeds, a head moving right, down and left (overprinting).
-void printReport(const output::PrinterConfig& c) {
-  output::ReportOutput report(c, 2);
+void printReport(const print::PrinterConfig& c) {
+  print::ReportOutput report(c, 2);
   ASSERT_TRUE(report.ok());
-  screen::ZPUTOUT(1, 10, "Software List");
-  screen::ZPUTOUT(3, 0, "SYS-001   Word Processor   5.0");
-  screen::ZPUTOUT(4, 0, "SYS-002   Spreadsheet");
-  screen::ZPUTOUT(4, 25, "2.1");
-  screen::pageEject();
-  screen::ZPUTOUT(0, 0, "Page two");
-  screen::ZPUTOUT(5, 0, kWide);
-  screen::pageEject();
-  screen::ZPUTOUT(2, 0, "Total: 2");
+  print::ZPUTOUT(1, 10, "Software List");
+  print::ZPUTOUT(3, 0, "SYS-001   Word Processor   5.0");
+  print::ZPUTOUT(4, 0, "SYS-002   Spreadsheet");
+  print::ZPUTOUT(4, 25, "2.1");
+  print::pageEject();
+  print::ZPUTOUT(0, 0, "Page two");
+  print::ZPUTOUT(5, 0, kWide);
+  print::pageEject();
+  print::ZPUTOUT(2, 0, "Total: 2");
 }
 
 TEST(OutputFile, PdfReadsBackAsThePrintedLinesOnePagePerFormFeed) {
   OutputFixture h;
   printReport(config(0, "\\027E", "\\027E", "report.pdf"));
   ASSERT_TRUE(std::filesystem::exists("report.pdf"));
-  EXPECT_EQ(screen::output().lastWhere, "report.pdf");
+  EXPECT_EQ(print::output().lastWhere, "report.pdf");
   EXPECT_TRUE(h.printer.log.empty());  // the printer saw nothing
   const std::string text = commandOutput("pdftotext -layout report.pdf -");
   EXPECT_EQ(lines(text), (std::vector<std::string>{"          Software List", "SYS-001   Word Processor   5.0",
@@ -86,17 +86,17 @@ TEST(OutputFile, PdfReadsBackAsThePrintedLinesOnePagePerFormFeed) {
 TEST(OutputFile, TextFileIsUtf8LinesEndedByLineFeedsWithFormFeedsAndNoControlStrings) {
   OutputFixture h;
   {
-    output::ReportOutput report(config(3, "\\027E", "\\027(s0B", "out/list.txt"), 1);
+    print::ReportOutput report(config(3, "\\027E", "\\027(s0B", "out/list.txt"), 1);
     EXPECT_FALSE(report.ok());  // the folder out/ does not exist
   }
   EXPECT_FALSE(std::filesystem::exists("out/list.txt"));
   std::filesystem::create_directory("out");
   {
-    output::ReportOutput report(config(3, "\\027E", "\\027(s0B", "out/list.txt"), 1);
+    print::ReportOutput report(config(3, "\\027E", "\\027(s0B", "out/list.txt"), 1);
     ASSERT_TRUE(report.ok());
-    screen::ZPUTOUT(0, 0, "Cost \xC4\xC4 9.50");
-    screen::pageEject();
-    screen::ZPUTOUT(1, 2, "end");
+    print::ZPUTOUT(0, 0, "Cost \xC4\xC4 9.50");
+    print::pageEject();
+    print::ZPUTOUT(1, 2, "end");
   }
   EXPECT_EQ(readWhole("out/list.txt"), "Cost \u2500\u2500 9.50\n\f\n  end\n");
   EXPECT_EQ(std::filesystem::directory_iterator("out")->path().filename(), "list.txt");  // no temporary left
@@ -118,9 +118,9 @@ TEST(OutputFile, ALongTextReportIsWholeOrTheOldFileStays) {
     h.terminal.type("x");  // acknowledges a failure's message box
     bool ok = false;
     {
-      output::ReportOutput report(config(0, "", "", "big.txt"), 1);
+      print::ReportOutput report(config(0, "", "", "big.txt"), 1);
       if (report.ok()) {
-        for (int i = 0; i < kLines; ++i) screen::ZPUTOUT(i % 60, 0, line);
+        for (int i = 0; i < kLines; ++i) print::ZPUTOUT(i % 60, 0, line);
         ok = true;
       }
     }
@@ -150,20 +150,20 @@ TEST(OutputFile, UnwritableOrFolderNamesAreRefusedWithTheReason) {
                                          {"dir", "dir is a folder"},
                                          {"dir/", "no file name is given"},
                                          {"dir/ok.txt", ""}})
-    EXPECT_EQ(output::outputFileProblem(c.name), c.problem) << c.name;
+    EXPECT_EQ(print::outputFileProblem(c.name), c.problem) << c.name;
 }
 
 // Box lines, shades, Greek letters and a letter with a diaeresis, in code page 437.
-void printBoxes(const output::PrinterConfig& c) {
-  output::ReportOutput report(c, 1, "Stock list");
+void printBoxes(const print::PrinterConfig& c) {
+  print::ReportOutput report(c, 1, "Stock list");
   ASSERT_TRUE(report.ok());
-  screen::ZPUTOUT(0, 4, "\xDA\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xBF");
-  screen::ZPUTOUT(1, 4, "\xB3 \xE0\xE1\xE3 \xB3 \xEA \xB3   M\x81ller  \xB0\xB1\xB2\xDB");
-  screen::ZPUTOUT(2, 4, "\xC0\xC4\xC4\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xD9");
-  screen::pageEject();
-  screen::ZPUTOUT(0, 0,
-                  "\xC9\xCD\xCD\xBB \xF1 9.50 \xF8"
-                  "C");
+  print::ZPUTOUT(0, 4, "\xDA\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xBF");
+  print::ZPUTOUT(1, 4, "\xB3 \xE0\xE1\xE3 \xB3 \xEA \xB3   M\x81ller  \xB0\xB1\xB2\xDB");
+  print::ZPUTOUT(2, 4, "\xC0\xC4\xC4\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xD9");
+  print::pageEject();
+  print::ZPUTOUT(0, 0,
+                 "\xC9\xCD\xCD\xBB \xF1 9.50 \xF8"
+                 "C");
 }
 
 TEST(OutputFile, PdfEmbedsAUnicodeFontAndReadsAsTheTextFileDoes) {
@@ -219,16 +219,16 @@ TEST(PdfPages, ThePaperIsTheSystemsOrA4) {
     h.env["PAPERSIZE"] = c.papersize;
     h.env["PAPERCONF"] = c.paperconf;
     { std::ofstream(conf) << c.fileText; }
-    output::PdfInfo info;
+    print::PdfInfo info;
     info.paperWidth = info.paperHeight = 1;
-    output::systemPaper(&info);
+    print::systemPaper(&info);
     EXPECT_EQ(info.paperWidth, c.width) << c.papersize << " " << c.fileText;
     EXPECT_EQ(info.paperHeight, c.height) << c.papersize << " " << c.fileText;
   }
 }
 
 TEST(PdfPages, OverprintFormFeedsAndControls) {
-  const auto pages = output::printedPages(
+  const auto pages = print::printedPages(
       "ab\rX\r\n\x1b"
       "E\tc\f\f");
   ASSERT_EQ(pages.size(), 3u);

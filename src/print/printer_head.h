@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace kv::screen {
+namespace kv::print {
 
 struct PrinterHead {
   int row = 0, col = 0;
@@ -25,4 +25,4 @@ struct PrinterHead {
   void advance(std::string_view text) { col += static_cast<int>(text.size()); }
 };
 
-}  // namespace kv::screen
+}  // namespace kv::print

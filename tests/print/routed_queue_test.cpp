@@ -9,10 +9,10 @@
 
 #include <cups/cups.h>
 
-#include "output/print_file.h"
-#include "output_fixture.h"
-#include "screen/output_state.h"
-#include "screen/output_text.h"
+#include "output/output_fixture.h"
+#include "print/output_state.h"
+#include "print/output_text.h"
+#include "print/print_file.h"
 #include "support/print_server.h"
 
 namespace kv::test {
@@ -32,17 +32,17 @@ TEST(RoutedQueue, JobArrivesByteForByteWithItsControlStrings) {
   if (!h.server.unavailable().empty()) GTEST_SKIP() << h.server.unavailable();
   ASSERT_TRUE(h.server.started()) << h.server.why();
   {
-    output::ReportOutput report(config(1, "\\027E\\027(s16.66H", "\\027E"), 1, "Software list");
+    print::ReportOutput report(config(1, "\\027E\\027(s16.66H", "\\027E"), 1, "Software list");
     ASSERT_TRUE(report.ok());
-    screen::ZPUTOUT(0, 2, "SYS-001");
-    screen::ZPUTOUT(1, 0, "Line \xB3 two");
-    screen::pageEject();
+    print::ZPUTOUT(0, 2, "SYS-001");
+    print::ZPUTOUT(1, 0, "Line \xB3 two");
+    print::pageEject();
   }
   EXPECT_EQ(h.server.nextJob(),
             "\x1b"
             "E\x1b(s16.66H  SYS-001\r\nLine \xB3 two\f\x1b"
             "E");
-  EXPECT_EQ(screen::output().lastWhere.rfind("queue ready, job ", 0), 0u) << screen::output().lastWhere;
+  EXPECT_EQ(print::output().lastWhere.rfind("queue ready, job ", 0), 0u) << print::output().lastWhere;
   EXPECT_NE(h.rowTrimmed(23).find("Output went to queue ready, job "), std::string::npos);
 }
 
@@ -51,9 +51,9 @@ TEST(RoutedQueue, PlainTextJobArrivesAsUtf8) {
   if (!h.server.unavailable().empty()) GTEST_SKIP() << h.server.unavailable();
   ASSERT_TRUE(h.server.started()) << h.server.why();
   {
-    output::ReportOutput report(config(1), 2);
+    print::ReportOutput report(config(1), 2);
     ASSERT_TRUE(report.ok());
-    screen::ZPUTOUT(0, 0, "Total \xC4 5");
+    print::ZPUTOUT(0, 0, "Total \xC4 5");
   }
   EXPECT_EQ(h.server.nextJob(), "Total \u2500 5");
 }
@@ -64,7 +64,7 @@ TEST(RoutedQueue, StoppedQueueAbortPrintsNothingIgnorePrintsAnyway) {
   ASSERT_TRUE(h.server.started()) << h.server.why();
   h.terminal.type("xA");  // try again, then abort
   {
-    output::ReportOutput report(config(2), 1);
+    print::ReportOutput report(config(2), 1);
     EXPECT_FALSE(report.ok());
   }
   EXPECT_EQ(h.seen.size(), 2u);
@@ -74,13 +74,13 @@ TEST(RoutedQueue, StoppedQueueAbortPrintsNothingIgnorePrintsAnyway) {
                       .substr(0, 77)));
   EXPECT_TRUE(h.sawAtWait("queue stopped is stopped"));
   EXPECT_EQ(h.server.jobsIn("stopped"), 0);
-  EXPECT_FALSE(screen::output().capture);
+  EXPECT_FALSE(print::output().capture);
 
   h.terminal.type("I");
   {
-    output::ReportOutput report(config(2), 1);
+    print::ReportOutput report(config(2), 1);
     ASSERT_TRUE(report.ok());
-    screen::ZPUTOUT(0, 0, "printed anyway");
+    print::ZPUTOUT(0, 0, "printed anyway");
   }
   EXPECT_EQ(h.server.jobsIn("stopped"), 1);
   ASSERT_TRUE(h.server.resume("stopped"));
@@ -113,15 +113,15 @@ TEST(RoutedQueue, AMissingQueueAndASilentServerAreToldApartByTheJob) {
     h.terminal.type("I");  // prints anyway
     h.terminal.type("x");  // acknowledges the failure
     {
-      output::ReportOutput report(config(3), 1);
+      print::ReportOutput report(config(3), 1);
       ASSERT_TRUE(report.ok());
-      screen::ZPUTOUT(0, 0, "lost");
+      print::ZPUTOUT(0, 0, "lost");
     }
     if (!c.serverAnswers) cupsSetServer(h.server.socketPath().c_str());
     EXPECT_TRUE(h.sawAtWait(c.why));
     EXPECT_TRUE(h.sawAtWait("Printing stopped: " + c.why.substr(0, c.why.find(' '))));  // the box, while it waited
-    EXPECT_TRUE(screen::output().lastWhere.empty());
-    EXPECT_EQ(screen::output().failure, c.why);
+    EXPECT_TRUE(print::output().lastWhere.empty());
+    EXPECT_EQ(print::output().failure, c.why);
     EXPECT_EQ(h.rowTrimmed(23), ("  Printing stopped: " + c.why).substr(0, 79));
   }
 }
@@ -135,9 +135,9 @@ TEST(PrintFile, WholeFileGoesUnchangedToTheLocalPrinter) {
       "KOVASTO MANUAL\r\n\x1b"
       "E\xC9\xCD\xBB\r\n\f";
   std::ofstream("MANUAL.TXT", std::ios::binary) << manual;
-  EXPECT_TRUE(output::printFileUnchanged("MANUAL.TXT"));
+  EXPECT_TRUE(print::printFileUnchanged("MANUAL.TXT"));
   EXPECT_EQ(h.server.nextJob(), manual);
-  EXPECT_FALSE(output::printFileUnchanged("MISSING.TXT"));
+  EXPECT_FALSE(print::printFileUnchanged("MISSING.TXT"));
 }
 
 }  // namespace

@@ -1,16 +1,16 @@
-#include "output/report_output.h"
+#include "print/report_output.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "output/output_file.h"
+#include "print/output_file.h"
+#include "print/output_state.h"
+#include "print/output_text.h"
+#include "print/spooling.h"
 #include "screen/draw.h"
 #include "screen/message_box.h"
-#include "screen/output_state.h"
-#include "screen/output_text.h"
-#include "screen/spooling.h"
 
-namespace kv::output {
+namespace kv::print {
 
 namespace {
 
@@ -46,11 +46,11 @@ PrinterConfig configFromRecord(const table::WorkArea& a) {
 ReportOutput::ReportOutput(const PrinterConfig& config, int level, std::string title)
     : config_(config), level_(config.levels[static_cast<std::size_t>(std::clamp(level, 1, 3) - 1)]) {
   const std::string who = "Printer configuration " + (config.id.empty() ? std::string("(no id)") : config.id);
-  screen::output().failure.clear();
+  print::output().failure.clear();
   if (!config.printerGiven || config.printer < 0 || config.printer > 9 ||
       config.printer != std::floor(config.printer)) {
-    screen::output().failure = who + " has no printer number from 0 to 9";
-    screen::ZDIALOGBOX(screen::output().failure);
+    print::output().failure = who + " has no printer number from 0 to 9";
+    screen::ZDIALOGBOX(print::output().failure);
     return;
   }
   const int printer = static_cast<int>(config.printer);
@@ -58,22 +58,22 @@ ReportOutput::ReportOutput(const PrinterConfig& config, int level, std::string t
   if (toFile_) {
     const std::string outside = config.outputFileChosen ? std::string() : configOutputFileProblem(config.outputFile);
     if (!outside.empty()) {
-      screen::output().failure = who + ": " + outside;
-      screen::ZDIALOGBOX(screen::output().failure);
+      print::output().failure = who + ": " + outside;
+      screen::ZDIALOGBOX(print::output().failure);
       return;
     }
     if (const std::string problem = outputFileProblem(config.outputFile); !problem.empty()) {
-      screen::output().failure = "Cannot write the output file " + config.outputFile + ": " + problem;
-      screen::ZDIALOGBOX(screen::output().failure);
+      print::output().failure = "Cannot write the output file " + config.outputFile + ": " + problem;
+      screen::ZDIALOGBOX(print::output().failure);
       return;
     }
   } else {
     for (const std::string* s : {&config_.reset, &level_.setup})
-      if (screen::malformedControlString(*s))
+      if (print::malformedControlString(*s))
         screen::ZDIALOGBOX(who + ": a backslash in \"" + *s + "\" is not followed by three digits");
   }
 
-  screen::OutputState& o = screen::output();
+  print::OutputState& o = print::output();
   const bool controls = !toFile_ && (!config.reset.empty() || !level_.setup.empty());
   o.jobOptions = {};
   o.jobOptions.title = std::move(title);
@@ -84,13 +84,13 @@ ReportOutput::ReportOutput(const PrinterConfig& config, int level, std::string t
   // A file takes the place of the printer, whatever the number says.
   screen_ = !toFile_ && printer == 9;
   const int routedTo = toFile_ ? 0 : printer;
-  started_ = screen::ZREPORTS(routedTo);
+  started_ = print::ZREPORTS(routedTo);
   if (!started_) {
     o.route.reset();
-    (void)screen::ZSPOOLOFF();  // an aborted network start still has its capture open
+    (void)print::ZSPOOLOFF();  // an aborted network start still has its capture open
     return;
   }
-  if (!screen_ && !toFile_ && !level_.setup.empty()) (void)screen::printerWrite(screen::STOACS(level_.setup));
+  if (!screen_ && !toFile_ && !level_.setup.empty()) (void)print::printerWrite(print::STOACS(level_.setup));
 }
 
 ReportOutput::~ReportOutput() { (void)finish(); }
@@ -98,21 +98,21 @@ ReportOutput::~ReportOutput() { (void)finish(); }
 bool ReportOutput::finish(bool complete) {
   if (!started_) return false;
   started_ = false;
-  screen::OutputState& o = screen::output();
+  print::OutputState& o = print::output();
   if (!complete) {
     o.job.reset();
-  } else if (!screen_ && !toFile_ && !config_.reset.empty() && !screen::printerFailed()) {
-    (void)screen::printerWrite(screen::STOACS(config_.reset));
+  } else if (!screen_ && !toFile_ && !config_.reset.empty() && !print::printerFailed()) {
+    (void)print::printerWrite(print::STOACS(config_.reset));
   }
   // The job is handed over here rather than inside ZREPORTS, so that a failed hand-over (a full
   // disk at the rename, a queue that refuses the job) is known to the report.
-  const bool handed = screen::endPrintJob();
-  (void)screen::ZREPORTS();
+  const bool handed = print::endPrintJob();
+  (void)print::ZREPORTS();
   o.route.reset();
   o.jobOptions = {};  // a screen report's end does not pass through ZSPOOLOFF
   return complete && handed;
 }
 
-bool ReportOutput::ok() const { return started_ && !screen::printerFailed(); }
+bool ReportOutput::ok() const { return started_ && !print::printerFailed(); }
 
-}  // namespace kv::output
+}  // namespace kv::print

@@ -1,5 +1,6 @@
-#include "screen/output_state.h"
+#include "print/output_state.h"
 
+#include "print/printer_route.h"
 #include "screen/alerts.h"
 #include "screen/colour_string.h"
 #include "screen/draw.h"
@@ -8,7 +9,7 @@
 #include "screen/runtime.h"
 #include "screen/settings.h"
 
-namespace kv::screen {
+namespace kv::print {
 
 namespace {
 
@@ -23,11 +24,10 @@ void failJob(const std::string& why) {
 
 constexpr std::string_view kNoPrinter = "no printer is set up on this station";
 
-// A capture sends the job to the network printer of the job flags; otherwise it goes to the
-// local printer.
+// A capture sends the job to its network printer; otherwise it goes to the local printer.
 int jobPrinter() {
   const OutputState& o = output();
-  return o.capturing ? o.jobFlags[jobflag::ServerPrinter] + 1 : 0;
+  return o.capturing ? o.network.printer : 0;
 }
 
 platform::PrintJob* openJob() {
@@ -36,24 +36,21 @@ platform::PrintJob* openJob() {
   if (o.failed) return nullptr;
   platform::JobOptions options = o.jobOptions;
   platform::IoResult error = platform::IoResult::failure(std::string(kNoPrinter));
-  if (o.route) {
-    o.jobTarget = o.route->name;
-    o.job = o.route->open(options, &error);
-  } else if (platform::PrintService* printers = rt().os.printer) {
-    // A captured job carries the copies, banner and banner text of the job flags.
-    const int printer = jobPrinter();
+  std::optional<OutputRoute> printer;
+  const OutputRoute* route = o.route ? &*o.route : nullptr;
+  if (platform::PrintService* printers = screen::rt().os.printer; !route && printers) {
+    // A captured job carries the copies and banner of its network printer.
     if (o.capturing) {
-      const JobFlags& f = o.jobFlags;
-      options.copies = f[jobflag::Copies];
-      options.banner = (f[jobflag::PrintFlags] & jobflag::BannerBit) != 0;
-      std::string banner;
-      for (int i = jobflag::Banner; i < jobflag::Banner + 13 && f[static_cast<std::size_t>(i)]; ++i)
-        banner += static_cast<char>(f[static_cast<std::size_t>(i)]);
-      if (options.banner && !banner.empty()) options.title = banner;
+      options.copies = o.network.copies;
+      options.banner = o.network.banner;
+      if (options.banner && !o.network.bannerText.empty()) options.title = o.network.bannerText;
     }
-    const platform::Destination where = printers->destination(printer);
-    o.jobTarget = where.describe();
-    o.job = printers->open(where, options, &error);
+    printer = printerRoute(*printers, printers->destination(jobPrinter()));
+    route = &*printer;
+  }
+  if (route) {
+    o.jobTarget = route->name;
+    o.job = route->open(options, &error);
   }
   if (!o.job) failJob(error.message);
   return o.job.get();
@@ -61,23 +58,23 @@ platform::PrintJob* openJob() {
 
 // The screen's share of line output: a new line scrolls the screen at its last row.
 void consoleNewLine() {
-  platform::ScreenBuffer& b = buffer();
+  platform::ScreenBuffer& b = screen::buffer();
   int row = b.cursorRow() + 1;
   if (row > platform::kRows - 1) {
-    b.scroll(0, 0, platform::kRows - 1, platform::kCols - 1, 1, standardAttr());
+    b.scroll(0, 0, platform::kRows - 1, platform::kCols - 1, 1, screen::standardAttr());
     row = platform::kRows - 1;
   }
   b.setCursor(row, 0);
 }
 
 void consoleText(std::string_view text) {
-  platform::ScreenBuffer& b = buffer();
-  say(b.cursorRow(), b.cursorCol(), text);
+  platform::ScreenBuffer& b = screen::buffer();
+  screen::say(b.cursorRow(), b.cursorCol(), text);
 }
 
 }  // namespace
 
-OutputState& output() { return rt().output; }
+OutputState& output() { return screen::rt().layers.get<OutputState>(); }
 
 Device outputDevice() { return output().device; }
 
@@ -87,7 +84,7 @@ void setDevice(Device device) {
   o.device = device;
   // Direct printing ends when the device goes back to the screen. Routed printing keeps its
   // job through such switches (a wait message on the screen) until ZSPOOLOFF.
-  const bool routed = rt().settings.flag(slot::Printing) || o.capture || o.capturing;
+  const bool routed = screen::rt().settings.flag(screen::slot::Printing) || o.capture || o.capturing;
   if (before == Device::Printer && device == Device::Screen && !routed) (void)endPrintJob();
 }
 
@@ -109,7 +106,7 @@ bool printerWrite(std::string_view bytes) {
 void devPos(int row, int col) {
   OutputState& o = output();
   if (o.device == Device::Screen) {
-    setCursor(row, col);
+    screen::setCursor(row, col);
     return;
   }
   o.pending.clear();
@@ -130,7 +127,7 @@ void devOut(std::string_view text) {
 void devPosOut(int row, int col, std::string_view text) {
   OutputState& o = output();
   if (o.device == Device::Screen) {
-    setCursor(row, col);
+    screen::setCursor(row, col);
     consoleText(text);
     return;
   }
@@ -145,7 +142,7 @@ void devRowOut(int row, std::span<const PlacedText> texts) {
   OutputState& o = output();
   if (o.device == Device::Screen) {
     for (const PlacedText& t : texts) {
-      setCursor(row, t.col);
+      screen::setCursor(row, t.col);
       consoleText(t.text);
     }
     return;
@@ -188,9 +185,9 @@ void printText(std::string_view text) {
 std::string printerProblem() {
   const OutputState& o = output();
   if (o.route) return o.route->problem ? o.route->problem() : std::string();
-  platform::PrintService* printers = rt().os.printer;
+  platform::PrintService* printers = screen::rt().os.printer;
   if (!printers) return std::string(kNoPrinter);
-  return printers->problem(printers->destination(jobPrinter()));
+  return printerRoute(*printers, printers->destination(jobPrinter())).problem();
 }
 
 bool printerFailed() { return output().failed; }
@@ -209,27 +206,27 @@ bool endPrintJob() {
     return false;
   }
   o.lastWhere = where;
-  keepMessage("Output went to " + where);
+  screen::keepMessage("Output went to " + where);
   return true;
 }
 
 void printingStopped(const std::string& why) {
   const std::string text = "Printing stopped: " + why;
-  if (!rt().attended) {
-    ZDIALOGBOX(text);  // the caller reports it
+  if (!screen::rt().attended) {
+    screen::ZDIALOGBOX(text);  // the caller reports it
     return;
   }
-  ZDIALOGBOX(text, [] {
-    ZERRORBEEP();
-    (void)ZWAIT();
+  screen::ZDIALOGBOX(text, [] {
+    screen::ZERRORBEEP();
+    (void)screen::ZWAIT();
     return values::Value(false);
   });
-  keepMessage(text);
+  screen::keepMessage(text);
 }
 
 void outputMessage(std::string_view text) {
-  say(ZMSGLINE(), 2, padRight(text, 77));
-  console().show();
+  screen::say(screen::ZMSGLINE(), 2, screen::padRight(text, 77));
+  screen::console().show();
 }
 
-}  // namespace kv::screen
+}  // namespace kv::print

@@ -1,14 +1,15 @@
-#include "output/print_file.h"
+#include "print/print_file.h"
 
 #include <memory>
 
 #include "platform/file.h"
+#include "print/output_state.h"
+#include "print/printer_route.h"
 #include "screen/draw.h"
 #include "screen/message_box.h"
-#include "screen/output_state.h"
 #include "screen/runtime.h"
 
-namespace kv::output {
+namespace kv::print {
 
 namespace {
 
@@ -38,21 +39,21 @@ bool printFileUnchanged(const std::string& path) {
     screen::ZDIALOGBOX("Cannot print " + path + ": no printer is set up on this station");
     return false;
   }
-  const platform::Destination where = printers->destination(0);
+  const OutputRoute local = printerRoute(*printers, printers->destination(0));
   platform::JobOptions options;
   options.title = path;
   platform::IoResult r;
-  std::unique_ptr<platform::PrintJob> job = printers->open(where, options, &r);
+  std::unique_ptr<platform::PrintJob> job = local.open(options, &r);
   std::string went;
   if (job) r = job->write(bytes);
   if (job && r) r = job->finish(&went);
   if (!job || !r) {
-    screen::printingStopped(r.message);
+    print::printingStopped(r.message);
     return false;
   }
-  screen::output().lastWhere = went;
+  print::output().lastWhere = went;
   screen::keepMessage("Output went to " + went);
   return true;
 }
 
-}  // namespace kv::output
+}  // namespace kv::print

@@ -7,7 +7,7 @@
 
 #include "values/value.h"
 
-namespace kv::screen {
+namespace kv::print {
 
 // STOACS: decodes a control string. A backslash and the three characters after it become the
 // character whose code is the value of their leading decimal digits (none: code 0; above 255:
@@ -34,4 +34,4 @@ void ZPUTOUT(int row, int col, std::string_view text, const values::Value& unuse
 // was written. While printing, a head left inside a line then moves to the next row's start.
 int ZPRNMEMO(int f0, int row, int col, std::string_view text, int width, int lastRow, int step = 1);
 
-}  // namespace kv::screen
+}  // namespace kv::print

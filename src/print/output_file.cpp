@@ -1,15 +1,15 @@
-#include "output/output_file.h"
+#include "print/output_file.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 
-#include "output/pdf_pages.h"
 #include "platform/cp437.h"
 #include "platform/file.h"
+#include "print/pdf_pages.h"
 #include "screen/runtime.h"
 
-namespace kv::output {
+namespace kv::print {
 
 namespace {
 
@@ -177,8 +177,8 @@ std::unique_ptr<platform::PrintJob> openCsvFile(const std::string& path, platfor
   return std::make_unique<TextFileJob>(path, std::move(file), "\xEF\xBB\xBF");
 }
 
-screen::OutputRoute outputFileRoute(const std::string& path, int lineWidth) {
-  screen::OutputRoute route;
+print::OutputRoute outputFileRoute(const std::string& path, int lineWidth) {
+  print::OutputRoute route;
   route.name = path;
   route.problem = [path] { return outputFileProblem(path); };
   route.open = [path, lineWidth](const platform::JobOptions& job, platform::IoResult* error) {
@@ -187,4 +187,4 @@ screen::OutputRoute outputFileRoute(const std::string& path, int lineWidth) {
   return route;
 }
 
-}  // namespace kv::output
+}  // namespace kv::print

@@ -1,4 +1,4 @@
-#include "output/pdf_pages.h"
+#include "print/pdf_pages.h"
 
 #include <unistd.h>
 
@@ -15,7 +15,7 @@
 #include "screen/runtime.h"
 #include "screen/settings.h"
 
-namespace kv::output {
+namespace kv::print {
 
 std::vector<std::vector<std::string>> printedPages(std::string_view printed) {
   std::vector<std::vector<std::string>> pages(1);
@@ -274,4 +274,4 @@ bool renderPdf(const std::vector<std::vector<std::string>>& pages, int lineWidth
   return true;
 }
 
-}  // namespace kv::output
+}  // namespace kv::print

@@ -17,8 +17,6 @@
 // dropped; printerFailed() lets a report stop there.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,9 +25,9 @@
 #include <string_view>
 
 #include "platform/printer.h"
-#include "screen/printer_head.h"
+#include "print/printer_head.h"
 
-namespace kv::screen {
+namespace kv::print {
 
 enum class Device { Screen, Printer };
 
@@ -40,17 +38,17 @@ struct OutputRoute {
   std::function<std::unique_ptr<platform::PrintJob>(const platform::JobOptions&, platform::IoResult*)> open;
 };
 
-// The print job flags block: status, print flags (bit 7 banner), tab size, server printer
-// (0-based), copies, form type, reserved, 13 bytes of banner text and a reserved byte after it,
-// local port, flush time-out in clock ticks (little-endian word).
-using JobFlags = std::array<std::uint8_t, 24>;
-constexpr JobFlags kInitialJobFlags = {0x00, 0x60, 0x00, 0x00, 0x01, 0x00, 0x00, 0, 0, 0, 0, 0,
-                                       0,    0,    0,    0,    0,    0,    0,    0, 0, 0, 0, 0};
-namespace jobflag {
-constexpr int Status = 0, PrintFlags = 1, TabSize = 2, ServerPrinter = 3, Copies = 4, FormType = 5, Banner = 7,
-              BannerEnd = 20, LocalPort = 21, Timeout = 22;
-constexpr std::uint8_t BannerBit = 0x80;
-}  // namespace jobflag
+// A network printer's job as the capture routines set it up (spooling.h): the printer it goes
+// to, its copies and banner page. The last values stay for the whole run.
+struct NetworkJob {
+  int printer = 1;  // the network printer, 1 to 8
+  int copies = 1;
+  bool banner = false;     // a banner page first, titled with bannerText when it is not empty
+  std::string bannerText;  // at most 13 characters
+  int localPort = 0;       // kept as given; a job goes where its printer's destination says
+  int flushTicks = 0;      // kept as given (clock ticks)
+  bool operator==(const NetworkJob&) const = default;
+};
 
 struct OutputState {
   Device device = Device::Screen;
@@ -60,7 +58,7 @@ struct OutputState {
   bool capture = false;                    // the capture flag: a network job is open (ZSPOOLON .. ZSPOOLOFF)
   bool capturing = false;                  // SPOOL_(0) started a capture that SPOOL_(1) has not ended
   std::optional<std::string> savedScreen;  // the screen under a screen report
-  JobFlags jobFlags = kInitialJobFlags;    // kept for the whole run
+  NetworkJob network;                      // kept for the whole run
   platform::JobOptions jobOptions;         // the next job's format (plain text, width ...)
   std::optional<OutputRoute> route;
   std::unique_ptr<platform::PrintJob> job;
@@ -120,4 +118,4 @@ void printingStopped(const std::string& why);
 // device, in the current colour.
 void outputMessage(std::string_view text);
 
-}  // namespace kv::screen
+}  // namespace kv::print

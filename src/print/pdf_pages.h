@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kv::output {
+namespace kv::print {
 
 // The pages of printed bytes (code page 437), each a list of lines without trailing blanks.
 // Control characters other than CR, LF and form feed print nothing. n form feeds give n + 1
@@ -41,4 +41,4 @@ PdfInfo pdfInfoNow(const std::string& title);
 bool renderPdf(const std::vector<std::vector<std::string>>& pages, int lineWidth, const PdfInfo& info, std::string* pdf,
                std::string* error);
 
-}  // namespace kv::output
+}  // namespace kv::print

@@ -1,17 +1,17 @@
-#include "screen/spooling.h"
+#include "print/spooling.h"
 
 #include <algorithm>
 #include <cctype>
 #include <string>
 
+#include "print/output_state.h"
 #include "screen/colour_string.h"
 #include "screen/draw.h"
 #include "screen/key_wait.h"
-#include "screen/output_state.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
 
-namespace kv::screen {
+namespace kv::print {
 
 namespace {
 
@@ -23,19 +23,19 @@ int number(const values::Value& v) { return v.isNumber() ? static_cast<int>(v.nu
 bool readinessLoop(int printer) {
   std::string problem = printerProblem();
   if (problem.empty()) return true;
-  if (!rt().attended) {  // nobody to answer: the run stops with the reason
+  if (!screen::rt().attended) {  // nobody to answer: the run stops with the reason
     output().failure = problem;
     return false;
   }
-  platform::ScreenBuffer& b = buffer();
-  const int reasonRow = std::min(ZMSGLINE() + 1, platform::kRows - 1);
+  platform::ScreenBuffer& b = screen::buffer();
+  const int reasonRow = std::min(screen::ZMSGLINE() + 1, platform::kRows - 1);
   const std::string under = b.save(reasonRow, 0, reasonRow, 79);
   const std::string who = printer == 0 ? "Local printer" : "Network printer number" + std::to_string(printer);
   bool go = true;
   while (!problem.empty()) {
     outputMessage(who + " is not ready. A=Abort, I=Ignore, any other key to try again");
-    sayIn(reasonRow, 2, padRight(problem, 77), rt().settings.text(slot::MessageColour));
-    const int key = ZWAIT();
+    screen::sayIn(reasonRow, 2, screen::padRight(problem, 77), screen::rt().settings.text(screen::slot::MessageColour));
+    const int key = screen::ZWAIT();
     const int answer = key > 0 && key < 256 ? std::toupper(key) : 0;
     if (answer == 'A') {
       go = false;
@@ -45,7 +45,7 @@ bool readinessLoop(int printer) {
     problem = printerProblem();
   }
   b.restore(reasonRow, 0, reasonRow, 79, under);
-  console().show();
+  screen::console().show();
   return go;
 }
 
@@ -54,8 +54,8 @@ bool readinessLoop(int printer) {
 bool ZREPORTS(int printer) {
   OutputState& o = output();
   if (printer == 9) {
-    o.savedScreen = buffer().save(0, 0, platform::kRows - 1, platform::kCols - 1);
-    clearScreen();
+    o.savedScreen = screen::buffer().save(0, 0, platform::kRows - 1, platform::kCols - 1);
+    screen::clearScreen();
     return true;
   }
   if (!ZSPOOLON(printer)) return false;
@@ -68,9 +68,9 @@ bool ZREPORTS(int printer) {
 bool ZREPORTS() {
   OutputState& o = output();
   if (o.savedScreen) {
-    buffer().restore(0, 0, platform::kRows - 1, platform::kCols - 1, *o.savedScreen);
+    screen::buffer().restore(0, 0, platform::kRows - 1, platform::kCols - 1, *o.savedScreen);
     o.savedScreen.reset();
-    console().show();
+    screen::console().show();
     return true;
   }
   (void)ZSPOOLOFF();
@@ -84,9 +84,13 @@ bool ZSPOOLON(int printer) {
   o.failed = false;
   o.failure.clear();
   if (printer > 0) {
-    // Their results are not examined: without a print service the job goes to the local
-    // printer, as a station without network printers would print it.
-    (void)SETSPOOL_({0, printer - 1, 0, ""});
+    // The printer's job without a banner page, its copies as the run left them. Without a print
+    // service the job goes to the local printer, as a station without network printers would
+    // print it.
+    o.network.printer = printer;
+    o.network.localPort = 0;
+    o.network.flushTicks = 0;
+    o.network.banner = false;
     (void)SPOOL_(0);
     o.capture = true;
   }
@@ -95,13 +99,13 @@ bool ZSPOOLON(int printer) {
   outputMessage("Printing report. Please wait...");
   setDevice(Device::Printer);
   setConsoleEcho(false);
-  rt().settings.set(slot::Printing, true);
+  screen::rt().settings.set(screen::slot::Printing, true);
   return true;
 }
 
 int ZSPOOLOFF() {
   OutputState& o = output();
-  rt().settings.set(slot::Printing, false);
+  screen::rt().settings.set(screen::slot::Printing, false);
   if (o.capture) {
     (void)SPOOL_(1);
     o.capture = false;
@@ -117,32 +121,25 @@ int ZSPOOLOFF() {
 
 bool SETSPOOL_(const std::vector<values::Value>& args) {
   if (args.size() < 2) return false;
-  JobFlags& f = output().jobFlags;
-  f[jobflag::LocalPort] = static_cast<std::uint8_t>(number(args[0]));
-  f[jobflag::ServerPrinter] = static_cast<std::uint8_t>(number(args[1]));
+  NetworkJob& job = output().network;
+  job.localPort = number(args[0]);
+  job.printer = number(args[1]) + 1;  // the routine counts the server's printers from 0
   if (args.size() >= 3) {
-    const int ticks = number(args[2]);
-    f[jobflag::Timeout] = static_cast<std::uint8_t>(ticks & 0xFF);
-    f[jobflag::Timeout + 1] = static_cast<std::uint8_t>((ticks >> 8) & 0xFF);
-    if (args.size() == 3) f[jobflag::PrintFlags] &= static_cast<std::uint8_t>(~jobflag::BannerBit);
+    job.flushTicks = number(args[2]);
+    if (args.size() == 3) job.banner = false;
   }
   if (args.size() >= 4) {
     const std::string banner = args[3].isText() ? args[3].text() : std::string();
-    f[jobflag::PrintFlags] |= jobflag::BannerBit;
-    if (banner.empty()) {
-      f[jobflag::PrintFlags] &= static_cast<std::uint8_t>(~jobflag::BannerBit);
-    } else {
-      std::fill(f.begin() + jobflag::Banner, f.begin() + jobflag::BannerEnd + 1, 0);
-      std::copy_n(banner.begin(), std::min<std::size_t>(13, banner.size()), f.begin() + jobflag::Banner);
-    }
+    job.banner = !banner.empty();
+    if (!banner.empty()) job.bannerText = banner.substr(0, 13);
   }
-  return rt().os.printer != nullptr;
+  return screen::rt().os.printer != nullptr;
 }
 
 bool SPOOL_(const values::Value& function) {
   OutputState& o = output();
   switch (number(function)) {
-    case 0: o.capturing = true; return rt().os.printer != nullptr;
+    case 0: o.capturing = true; return screen::rt().os.printer != nullptr;
     case 1: {
       const bool handed = endPrintJob();
       o.capturing = false;
@@ -152,4 +149,4 @@ bool SPOOL_(const values::Value& function) {
   }
 }
 
-}  // namespace kv::screen
+}  // namespace kv::print

@@ -1,6 +1,6 @@
 // Routed printing through a printer configuration: the one way a report reaches a printer, a
 // print queue, an output file or the screen. A report makes a ReportOutput with its
-// configuration and print level, prints its lines (screen/output_state.h) while ok(), and the
+// configuration and print level, prints its lines (output_state.h) while ok(), and the
 // object's end finishes the job on every way out; finish() ends it early and tells whether the
 // whole output reached its destination.
 //
@@ -17,7 +17,7 @@
 
 #include "table/work_area.h"
 
-namespace kv::output {
+namespace kv::print {
 
 struct PrintLevel {
   std::string setup;  // control string as typed
@@ -55,7 +55,7 @@ class ReportOutput {
   bool ok() const;
   // Ends the job: hands it over when complete, else abandons it (a report cut short leaves no
   // file in the output file's place and sends nothing to a queue). True when the whole output was
-  // handed over; otherwise the reason is screen::output().failure (shown). Later calls: false.
+  // handed over; otherwise the reason is print::output().failure (shown). Later calls: false.
   bool finish(bool complete = true);
   const PrintLevel& level() const { return level_; }
   bool toScreen() const { return screen_; }
@@ -68,4 +68,4 @@ class ReportOutput {
   bool toFile_ = false;
 };
 
-}  // namespace kv::output
+}  // namespace kv::print

@@ -1,18 +1,18 @@
 // Routed printing: the screen report, starting a job on the local and a network printer, the
-// readiness question and its keys, the job flags block, and jobs that end well or fail.
+// readiness question and its keys, the network job, and jobs that end well or fail.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "dialog_fixture.h"
-#include "screen/output_state.h"
-#include "screen/output_text.h"
+#include "print/output_state.h"
+#include "print/output_text.h"
+#include "print/spooling.h"
+#include "screen/dialog_fixture.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
-#include "screen/spooling.h"
 
-namespace kv::screen {
+namespace kv::print {
 namespace {
 
 using values::Value;
@@ -22,11 +22,11 @@ std::string messageAt(const platform::ScreenBuffer& b) { return b.rowText(23).su
 TEST(ScreenReport, PutsBackTheScreenCellForCellAndLeavesThePrinterAlone) {
   test::DialogRuntime h;
   for (int r = 0; r < 25; ++r)
-    sayAttr(r, 0, std::string(80, static_cast<char>('A' + r)), static_cast<std::uint8_t>(r + 1));
+    screen::sayAttr(r, 0, std::string(80, static_cast<char>('A' + r)), static_cast<std::uint8_t>(r + 1));
   const platform::ScreenBuffer before = h.screen.console.screen();
   EXPECT_TRUE(ZREPORTS(9));
   EXPECT_EQ(h.rowTrimmed(3), "");
-  EXPECT_EQ(buffer().cursorRow(), 0);
+  EXPECT_EQ(screen::buffer().cursorRow(), 0);
   printLine("report line");
   ZPUTOUT(5, 5, "positioned");
   EXPECT_TRUE(ZREPORTS());
@@ -42,12 +42,12 @@ TEST(ScreenReport, PutsBackTheScreenCellForCellAndLeavesThePrinterAlone) {
 TEST(RoutedPrinting, NetworkPrinterGetsItsServerPrinterBeforeTheReadyTest) {
   test::DialogRuntime h;
   EXPECT_TRUE(ZSPOOLON(3));
-  EXPECT_EQ(output().jobFlags[jobflag::ServerPrinter], 2);
+  EXPECT_EQ(output().network.printer, 3);
   EXPECT_EQ(h.printer.log, (std::vector<std::string>{"ready queue3"}));
-  EXPECT_EQ(messageAt(h.screen.console.screen()), padRight("Printing report. Please wait...", 77));
+  EXPECT_EQ(messageAt(h.screen.console.screen()), screen::padRight("Printing report. Please wait...", 77));
   EXPECT_TRUE(h.seen.empty());  // no question was asked
   EXPECT_EQ(outputDevice(), Device::Printer);
-  EXPECT_TRUE(ZWINSTATIC(slot::Printing).logical());
+  EXPECT_TRUE(screen::ZWINSTATIC(screen::slot::Printing).logical());
   EXPECT_TRUE(output().printerEcho);
   EXPECT_FALSE(output().consoleEcho);
   printLine("a line");
@@ -58,19 +58,19 @@ TEST(RoutedPrinting, NetworkPrinterGetsItsServerPrinterBeforeTheReadyTest) {
   EXPECT_TRUE(h.printer.jobs[0].finished);
   EXPECT_EQ(h.printer.jobs[0].options.copies, 1);
   EXPECT_FALSE(h.printer.jobs[0].options.banner);
-  EXPECT_FALSE(ZWINSTATIC(slot::Printing).logical());
+  EXPECT_FALSE(screen::ZWINSTATIC(screen::slot::Printing).logical());
   EXPECT_EQ(outputDevice(), Device::Screen);
   EXPECT_FALSE(output().capture);
-  EXPECT_EQ(messageAt(h.screen.console.screen()), padRight("Output went to queue queue3, job 1", 77));
+  EXPECT_EQ(messageAt(h.screen.console.screen()), screen::padRight("Output went to queue queue3, job 1", 77));
 }
 
 TEST(RoutedPrinting, LocalPrinterCallsNoNetworkService) {
   test::DialogRuntime h;
-  const JobFlags before = output().jobFlags;
+  const NetworkJob before = output().network;
   EXPECT_TRUE(ZREPORTS(0));
-  EXPECT_EQ(output().jobFlags, before);
+  EXPECT_EQ(output().network, before);
   EXPECT_FALSE(output().capture);
-  EXPECT_EQ(messageAt(h.screen.console.screen()), padRight("Press any key to abort report", 77));
+  EXPECT_EQ(messageAt(h.screen.console.screen()), screen::padRight("Press any key to abort report", 77));
   EXPECT_EQ(outputDevice(), Device::Printer);
   ZPUTOUT(0, 3, "x");
   EXPECT_TRUE(ZREPORTS());
@@ -96,11 +96,12 @@ TEST(ReadinessLoop, MessagesAndKeys) {
     ASSERT_EQ(static_cast<int>(h.seen.size()), c.questions) << c.keys;
     const std::string who = c.printer == 0 ? "Local printer" : "Network printer number" + std::to_string(c.printer);
     for (const auto& shown : h.seen) {
-      EXPECT_EQ(messageAt(shown), padRight(who + " is not ready. A=Abort, I=Ignore, any other key to try again", 77));
+      EXPECT_EQ(messageAt(shown),
+                screen::padRight(who + " is not ready. A=Abort, I=Ignore, any other key to try again", 77));
       EXPECT_EQ(shown.rowText(24).substr(2, 22), "queue local is stopped");
     }
     EXPECT_EQ(h.rowTrimmed(24), "");  // the reason's row is put back
-    EXPECT_EQ(ZWINSTATIC(slot::Printing).logical(), c.started);
+    EXPECT_EQ(screen::ZWINSTATIC(screen::slot::Printing).logical(), c.started);
     // An aborted network start keeps its capture for the next ZSPOOLOFF to end.
     EXPECT_EQ(output().capture, c.printer > 0);
     ZSPOOLOFF();
@@ -109,60 +110,66 @@ TEST(ReadinessLoop, MessagesAndKeys) {
   }
 }
 
-TEST(JobFlags, BlockAfterEachSetSpoolCall) {
+TEST(NetworkJob, AfterEachSetSpoolCall) {
   test::DialogRuntime h;
-  using B = JobFlags;
-  auto withBanner = [](B b, std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) b[7 + i] = static_cast<std::uint8_t>(text[i]);
-    return b;
+  using J = NetworkJob;
+  auto with = [](J j, auto change) {
+    change(j);
+    return j;
   };
-  EXPECT_EQ(output().jobFlags, (B{0x00, 0x60, 0, 0, 1, 0, 0}));
+  const J initial{};
+  EXPECT_EQ(output().network, initial);
+  EXPECT_EQ(initial.printer, 1);
+  EXPECT_EQ(initial.copies, 1);
+  EXPECT_FALSE(initial.banner);
   struct Call {
     std::vector<Value> args;
     bool result;
-    B after;
+    J after;
   };
-  B two = kInitialJobFlags;
-  two[21] = 1;
-  two[3] = 4;
-  B three = two;
-  three[3] = 2;
-  three[21] = 0;
-  three[22] = 0x2C;
-  three[23] = 0x01;  // 300 ticks
-  B banner = withBanner(three, "MONTHLY REPOR");
-  banner[1] = 0x60 | 0x80;
-  banner[22] = 0;
-  banner[23] = 0;
-  B shorter = withBanner(banner, std::string("ABC\0\0\0\0\0\0\0\0\0\0", 13));
-  B noBanner = shorter;
-  noBanner[1] = 0x60;
-  noBanner[3] = 0;
-  B threeAgain = noBanner;
+  const J two = with(initial, [](J& j) {
+    j.localPort = 1;
+    j.printer = 5;
+  });
+  const J three = with(two, [](J& j) {
+    j.printer = 3;
+    j.localPort = 0;
+    j.flushTicks = 300;
+  });
+  const J banner = with(three, [](J& j) {
+    j.banner = true;
+    j.bannerText = "MONTHLY REPOR";  // 13 characters kept
+    j.flushTicks = 0;
+  });
+  const J shorter = with(banner, [](J& j) { j.bannerText = "ABC"; });
+  const J noBanner = with(shorter, [](J& j) {
+    j.banner = false;
+    j.printer = 1;
+  });
   const std::vector<Call> calls = {
-      {{}, false, kInitialJobFlags},
-      {{Value(1)}, false, kInitialJobFlags},
+      {{}, false, initial},
+      {{Value(1)}, false, initial},
       {{Value(1), Value(4)}, true, two},
       {{Value(0), Value(2), Value(300)}, true, three},
       {{Value(0), Value(2), Value(0), Value("MONTHLY REPORT")}, true, banner},
       {{Value(0), Value(2), Value(0), Value("ABC")}, true, shorter},  // the rest of the banner cleared
       {{Value("x"), Value(), Value(0), Value("")}, true, noBanner},   // not numbers: 0; empty: no banner
-      {{Value(0), Value(0), Value(0), Value(5)}, true, threeAgain},   // a banner that is no text: empty
+      {{Value(0), Value(0), Value(0), Value(5)}, true, noBanner},     // a banner that is no text: empty
   };
   for (std::size_t i = 0; i < calls.size(); ++i) {
     EXPECT_EQ(SETSPOOL_(calls[i].args), calls[i].result) << i;
-    EXPECT_EQ(output().jobFlags, calls[i].after) << i;
+    EXPECT_EQ(output().network, calls[i].after) << i;
   }
   // The last values stay for the run; ZSPOOLON sets a network printer's without a banner.
   EXPECT_TRUE(ZSPOOLON(5));
-  EXPECT_EQ(output().jobFlags[3], 4);
-  EXPECT_EQ(output().jobFlags[1], 0x60);
+  EXPECT_EQ(output().network.printer, 5);
+  EXPECT_FALSE(output().network.banner);
   ZSPOOLOFF();
 }
 
-TEST(JobFlags, CopiesAndBannerReachTheJob) {
+TEST(NetworkJob, CopiesAndBannerReachTheJob) {
   test::DialogRuntime h;
-  output().jobFlags[jobflag::Copies] = 3;
+  output().network.copies = 3;
   EXPECT_TRUE(SETSPOOL_({Value(0), Value(1), Value(0), Value("Inventory")}));
   EXPECT_TRUE(SPOOL_(Value(0)));
   setDevice(Device::Printer);
@@ -208,4 +215,4 @@ TEST(PrintFailures, NoPrintServiceIsAMessageNotACrash) {
 }
 
 }  // namespace
-}  // namespace kv::screen
+}  // namespace kv::print

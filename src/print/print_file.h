@@ -4,11 +4,11 @@
 
 #include <string>
 
-namespace kv::output {
+namespace kv::print {
 
 // Prints the file unchanged on the local printer. true when the job was handed over (the
 // message line says where it went); false with the reason in a message box when the file
 // cannot be read or the printer fails.
 bool printFileUnchanged(const std::string& path);
 
-}  // namespace kv::output
+}  // namespace kv::print

@@ -19,9 +19,9 @@
 #include <string>
 
 #include "platform/printer.h"
-#include "screen/output_state.h"
+#include "print/output_state.h"
 
-namespace kv::output {
+namespace kv::print {
 
 // "" when the file can be written: its folder exists and takes new files, and the name is no
 // folder; otherwise why not.
@@ -42,7 +42,7 @@ std::unique_ptr<platform::PrintJob> openOutputFile(const std::string& path, int 
 // *error set as openOutputFile.
 std::unique_ptr<platform::PrintJob> openCsvFile(const std::string& path, platform::IoResult* error);
 
-// The route that sends every job to the file (screen/output_state.h).
-screen::OutputRoute outputFileRoute(const std::string& path, int lineWidth);
+// The route that sends every job to the file (output_state.h).
+print::OutputRoute outputFileRoute(const std::string& path, int lineWidth);
 
-}  // namespace kv::output
+}  // namespace kv::print

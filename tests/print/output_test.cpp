@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "dialog_fixture.h"
-#include "screen/output_state.h"
-#include "screen/output_text.h"
-#include "screen/printer_head.h"
+#include "print/output_state.h"
+#include "print/output_text.h"
+#include "print/printer_head.h"
+#include "screen/dialog_fixture.h"
 
-namespace kv::screen {
+namespace kv::print {
 namespace {
 
 TEST(PrinterHead, MovesAsTheBytesSay) {
@@ -89,13 +89,13 @@ TEST(DeviceOutput, PositionedAndLineOutputReachThePrinterExactly) {
 
 TEST(DeviceOutput, PutOutColourAndPassword) {
   OutputRuntime h;
-  const std::string before = ZCOLORS();
+  const std::string before = screen::ZCOLORS();
   ZPUTOUT(5, 10, "secret", {}, values::Value("password"));
   EXPECT_EQ(h.row(5).substr(8, 10), std::string(10, ' '));
   ZPUTOUT(6, 0, "red", values::Value(99), values::Value("4;4;4;4"));
   EXPECT_EQ(h.row(6).substr(0, 3), "red");
   EXPECT_NE(h.attr(6, 0), h.attr(7, 0));
-  EXPECT_EQ(ZCOLORS(), before);  // the colour code in force before is back
+  EXPECT_EQ(screen::ZCOLORS(), before);  // the colour code in force before is back
 }
 
 TEST(MemoBlock, StopsAtTheLastRowAndContinues) {
@@ -127,4 +127,4 @@ TEST(MemoBlock, OnThePrinterTheHeadEndsAtTheNextRowStart) {
 }
 
 }  // namespace
-}  // namespace kv::screen
+}  // namespace kv::print

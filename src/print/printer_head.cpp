@@ -1,8 +1,8 @@
-#include "screen/printer_head.h"
+#include "print/printer_head.h"
 
 #include <algorithm>
 
-namespace kv::screen {
+namespace kv::print {
 
 std::string PrinterHead::moveTo(int toRow, int toCol) {
   std::string out;
@@ -33,4 +33,4 @@ std::string PrinterHead::eject() {
   return "\f";
 }
 
-}  // namespace kv::screen
+}  // namespace kv::print
