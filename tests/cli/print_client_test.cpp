@@ -88,7 +88,7 @@ TEST(PrintClientLibrary, OnlyAJobToAQueueNeedsIt) {
       {"--version", nullptr, {"--version"}, 0, "kovasto"},
       {"--help", nullptr, {"--help"}, 0, "--report"},
       {"no default queue: the local folder", nullptr, report, 0, "printout/"},
-      {"a queue", "office", report, 1, "queue office: the print server's client library cannot be loaded"},
+      {"a queue", "office", report, 2, "queue office: the print server's client library cannot be loaded"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
