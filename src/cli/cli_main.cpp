@@ -9,6 +9,7 @@
 #include "cli/check_files.h"
 #include "cli/cli_context.h"
 #include "cli/cli_options.h"
+#include "cli/discover_command.h"
 #include "cli/export_csv.h"
 #include "cli/import_csv.h"
 #include "cli/stored_reports.h"
@@ -46,13 +47,21 @@ int runCommandLine(int argc, char** argv) {
   platform::SystemClock clock;
   CliContext cx{o.dataFolder, platform::posixFileSystem(), clock, o.waitSeconds, std::cerr};
   // What a killed command left beside the tables goes first; the check only lists it.
-  if (o.command != Command::Check) (void)store::removeLeftovers(cx.files, cx.path(""));
+  // (--discover --output touches no inventory.)
+  if (o.command != Command::Check && !(o.command == Command::Discover && o.sawOutput))
+    (void)store::removeLeftovers(cx.files, cx.path(""));
   switch (o.command) {
     case Command::Check: return runCheck(cx, std::cout);
     case Command::Export: return runExport(cx, o.table, o.outputFile, std::cout);
     case Command::Import: return runImport(cx, o.table, o.inputFile, o.addCodes, std::cout);
     case Command::Report: return runStoredReport(cx, o, std::cout);
     case Command::ListReports: return listStoredReports(cx, std::cout);
+    case Command::Discover:
+    case Command::ImportScan: {
+      const DiscoverRequest r{o.outputFile, o.sawOutput,   o.scanFiles, o.systemId, o.owner,
+                              o.location,   o.allPackages, o.prune,     o.dryRun};
+      return o.command == Command::Discover ? runDiscover(cx, r, std::cout) : runImportScan(cx, r, std::cin, std::cout);
+    }
     default: return kExitCannotRun;
   }
 }

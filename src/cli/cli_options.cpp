@@ -22,7 +22,15 @@ enum OptionId {
   kWait,
   kReport,
   kListReports,
-  kTotals
+  kTotals,
+  kDiscover,
+  kImportScan,
+  kSystem,
+  kOwner,
+  kLocation,
+  kAllPackages,
+  kPrune,
+  kDryRun
 };
 
 const option kOptions[] = {
@@ -38,6 +46,14 @@ const option kOptions[] = {
     {"report", required_argument, nullptr, kReport},
     {"list-reports", no_argument, nullptr, kListReports},
     {"totals", required_argument, nullptr, kTotals},
+    {"discover", no_argument, nullptr, kDiscover},
+    {"import-scan", required_argument, nullptr, kImportScan},
+    {"system", required_argument, nullptr, kSystem},
+    {"owner", required_argument, nullptr, kOwner},
+    {"location", required_argument, nullptr, kLocation},
+    {"all-packages", no_argument, nullptr, kAllPackages},
+    {"prune", no_argument, nullptr, kPrune},
+    {"dry-run", no_argument, nullptr, kDryRun},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -50,6 +66,8 @@ const char* commandName(Command c) {
     case Command::Import: return "--import";
     case Command::Report: return "--report";
     case Command::ListReports: return "--list-reports";
+    case Command::Discover: return "--discover";
+    case Command::ImportScan: return "--import-scan";
     default: return "the screens";
   }
 }
@@ -79,9 +97,10 @@ bool hasOptions(int argc, char** argv) {
 
 bool parseOptions(int argc, char** argv, CliOptions* out, std::string* error) {
   CliOptions o;
-  bool sawOutput = false, sawAddCodes = false, sawWait = false, sawTotals = false;
-  opterr = 0;  // our own messages, in our own words
-  optind = 0;  // a fresh scan (also when called again, as tests do)
+  bool sawOutput = false, sawAddCodes = false, sawWait = false, sawTotals = false, sawAllPackages = false;
+  const char* sawScanOption = nullptr;  // an option of the recording of scans
+  opterr = 0;                           // our own messages, in our own words
+  optind = 0;                           // a fresh scan (also when called again, as tests do)
   for (;;) {
     int index = 0;
     int c = getopt_long(argc, argv, ":hV", kOptions, &index);
@@ -127,6 +146,37 @@ bool parseOptions(int argc, char** argv, CliOptions* out, std::string* error) {
         o.outputFile = optarg;
         sawOutput = true;
         break;
+      case kDiscover:
+        if (!setCommand(&o, Command::Discover, error)) return false;
+        break;
+      case kImportScan:
+        if (!setCommand(&o, Command::ImportScan, error)) return false;
+        o.scanFiles.push_back(optarg);  // more files are the words after it, found below
+        break;
+      case kSystem:
+        o.systemId = optarg;
+        sawScanOption = "--system";
+        break;
+      case kOwner:
+        o.owner = optarg;
+        sawScanOption = "--owner";
+        break;
+      case kLocation:
+        o.location = optarg;
+        sawScanOption = "--location";
+        break;
+      case kPrune:
+        o.prune = true;
+        sawScanOption = "--prune";
+        break;
+      case kDryRun:
+        o.dryRun = true;
+        sawScanOption = "--dry-run";
+        break;
+      case kAllPackages:
+        o.allPackages = true;
+        sawAllPackages = true;
+        break;
       case kAddCodes:
         o.addCodes = true;
         sawAddCodes = true;
@@ -152,9 +202,28 @@ bool parseOptions(int argc, char** argv, CliOptions* out, std::string* error) {
   const bool exporting = o.command == Command::Export;
   const bool importing = o.command == Command::Import;
   const bool reporting = o.command == Command::Report;
-  if (sawOutput && !exporting && !reporting) {
-    *error = "option --output belongs to --export and --report";
+  const bool discovering = o.command == Command::Discover;
+  const bool scanning = discovering || o.command == Command::ImportScan;
+  o.sawOutput = sawOutput;
+  if (sawOutput && !exporting && !reporting && !discovering) {
+    *error = "option --output belongs to --export, --report and --discover";
     return false;
+  }
+  if (sawScanOption && !scanning) {
+    *error = std::string("option ") + sawScanOption + " belongs to --discover and --import-scan";
+    return false;
+  }
+  if (sawScanOption && discovering && sawOutput) {
+    *error = std::string("option ") + sawScanOption + " records a scan; --discover --output only writes it";
+    return false;
+  }
+  if (sawAllPackages && !discovering) {
+    *error = "option --all-packages belongs to --discover";
+    return false;
+  }
+  if (o.command == Command::ImportScan) {
+    for (const std::string& w : o.words) o.scanFiles.push_back(w);
+    o.words.clear();
   }
   if (sawTotals && !reporting) {
     *error = "option --totals belongs to --report";
@@ -169,7 +238,7 @@ bool parseOptions(int argc, char** argv, CliOptions* out, std::string* error) {
     return false;
   }
   if (sawWait && o.command == Command::Screens) {
-    *error = "option --wait belongs to --check, --export, --import and the reports";
+    *error = "option --wait belongs to --check, --export, --import, the reports and the scans";
     return false;
   }
   if (importing) {
@@ -210,6 +279,14 @@ std::string usageText() {
          "      --output FILE        to FILE instead (.csv, .pdf, anything else plain text)\n"
          "      --totals 1|2|3       detail and totals (1, the default), subtotals, totals only\n"
          "  --list-reports           list the stored reports with their tables and configurations\n"
+         "  --discover               scan this host and record it in the inventory\n"
+         "      --output FILE|-      write the scan as JSON instead (- standard output)\n"
+         "      --all-packages       every package, libraries too (default: those installed on purpose)\n"
+         "  --import-scan FILE...    record scans made elsewhere (FILE, a folder of .json, - standard input)\n"
+         "      --system ID          the system number (default: the host name in capitals)\n"
+         "      --owner NAME         the person responsible;  --location TEXT  the first address line\n"
+         "      --prune              delete the records the scan no longer finds\n"
+         "      --dry-run            show the summary, write nothing\n"
          "  --help                   show this text\n"
          "  --version                show the version\n"
          "\n"

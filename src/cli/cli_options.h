@@ -7,6 +7,7 @@
 // command adds an entry and a check and leaves the others alone.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitProblem = 1;    // something is wrong with the data or the input
 inline constexpr int kExitCannotRun = 2;  // the command could not run (usage, files, locks)
 
-enum class Command { Screens, Help, Version, Check, Export, Import, Report, ListReports };
+enum class Command { Screens, Help, Version, Check, Export, Import, Report, ListReports, Discover, ImportScan };
 
 struct CliOptions {
   Command command = Command::Screens;
@@ -30,6 +31,15 @@ struct CliOptions {
   bool addCodes = false;           // --add-codes
   int waitSeconds = 60;            // --wait: how long to wait for other stations' locks
   std::vector<std::string> words;  // command-line words for the screens
+  // --discover and --import-scan (discover_command.h)
+  std::vector<std::string> scanFiles;   // --import-scan FILE...
+  std::string systemId;                 // --system
+  std::optional<std::string> owner;     // --owner
+  std::optional<std::string> location;  // --location
+  bool allPackages = false;             // --all-packages
+  bool prune = false;                   // --prune
+  bool dryRun = false;                  // --dry-run
+  bool sawOutput = false;               // --output was given
 };
 
 // Whether the command line holds anything that looks like an option (then parseOptions decides;

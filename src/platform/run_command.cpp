@@ -1,0 +1,111 @@
+// The child is started with posix_spawnp: no fork of this (possibly large) process, and no shell.
+// Its standard output is a pipe this process reads with poll() until the pipe closes or the
+// deadline passes; standard input and error are the null device, so a program that asks a
+// question or writes warnings neither blocks nor litters the caller's terminal. A child that runs
+// past its time or writes past the limit is killed (SIGKILL: a program that hangs may ignore
+// anything milder) and always reaped, so no zombie is left. Every descriptor this side opens is
+// close-on-exec, so the child inherits only the three it is given.
+#include "platform/run_command.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+extern char** environ;
+
+namespace kv::platform {
+
+namespace {
+
+long long monotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// The caller's environment with the locale fixed, so that column headings and messages come in
+// the form the parsers know.
+std::vector<std::string> childEnvironment() {
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e) {
+    const std::string_view v = *e;
+    if (v.rfind("LC_ALL=", 0) == 0 || v.rfind("LANGUAGE=", 0) == 0) continue;
+    env.emplace_back(v);
+  }
+  env.emplace_back("LC_ALL=C.UTF-8");
+  return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& words) {
+  std::vector<char*> p;
+  for (std::string& w : words) p.push_back(w.data());
+  p.push_back(nullptr);
+  return p;
+}
+
+}  // namespace
+
+CommandRun runCommand(const std::vector<std::string>& argv, int timeoutMs, std::size_t maxOutput) {
+  CommandRun run;
+  if (argv.empty()) return run;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return run;
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+
+  std::vector<std::string> args = argv;
+  std::vector<std::string> env = childEnvironment();
+  std::vector<char*> argp = pointers(args), envp = pointers(env);
+  pid_t pid = -1;
+  const int rc = ::posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  if (rc != 0) {
+    ::close(fds[0]);
+    return run;
+  }
+  run.started = true;
+
+  const long long deadline = monotonicMs() + timeoutMs;
+  char buf[65536];
+  for (;;) {
+    const long long left = deadline - monotonicMs();
+    if (left <= 0) {
+      run.timedOut = true;
+      break;
+    }
+    pollfd p{fds[0], POLLIN, 0};
+    const int n = ::poll(&p, 1, static_cast<int>(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) continue;  // the deadline check above ends the wait
+    const ssize_t got = ::read(fds[0], buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;  // the pipe closed: the program is done writing
+    if (run.out.size() + static_cast<std::size_t>(got) > maxOutput) {
+      run.tooLong = true;
+      break;
+    }
+    run.out.append(buf, static_cast<std::size_t>(got));
+  }
+  ::close(fds[0]);
+  if (run.timedOut || run.tooLong) ::kill(pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+  return run;
+}
+
+}  // namespace kv::platform
