@@ -110,7 +110,7 @@ std::string sizeText(double bytes, bool binary) {
     ++unit;
   }
   char text[32];
-  if (bytes < 10 && std::fabs(bytes - std::round(bytes)) >= 0.05)
+  if (bytes < 100 && std::fabs(bytes - std::round(bytes)) >= 0.05)
     std::snprintf(text, sizeof text, "%.1f %s", bytes, binary ? kBinary[unit] : kDecimal[unit]);
   else std::snprintf(text, sizeof text, "%.0f %s", bytes, binary ? kBinary[unit] : kDecimal[unit]);
   return text;

@@ -614,6 +614,7 @@ Status recordScan(Inventory& inv, const Scan& scan, const RecordOptions& options
     if (Status s = matchHost(inv, scanned, summary, &matched, &refused); !s) return s;
     if (!refused.empty()) {
       summary->refused = refused;
+      summary->system = scanned.sysNo;
       *changed = false;
       return Status::success();
     }
