@@ -86,14 +86,19 @@ void printSummary(const discover::Scan& scan, const discover::RecordSummary& s, 
   for (const std::string& d : s.deletedItems) out << "  " << (dryRun ? "to delete" : "deleted") << ": " << d << "\n";
 }
 
+// Whether the folder holds an inventory (the file creation of the screens makes one); says so when
+// not.
+bool haveInventory(CliContext& cx) {
+  if (cx.files.kind(cx.path("system.dbf")) == platform::FileKind::Regular) return true;
+  cx.messages << "kovasto: no inventory in " << (cx.folder.empty() ? "the current folder" : cx.folder)
+              << " (system.dbf is missing); start kovasto there once to create it\n";
+  return false;
+}
+
 // Records the scans one transaction each; the exit status.
 int recordScans(CliContext& cx, const std::vector<discover::Scan>& scans, const DiscoverRequest& r, int status,
                 std::ostream& out) {
-  if (cx.files.kind(cx.path("system.dbf")) != platform::FileKind::Regular) {
-    cx.messages << "kovasto: no inventory in " << (cx.folder.empty() ? "the current folder" : cx.folder)
-                << " (system.dbf is missing); start kovasto there once to create it\n";
-    return kExitCannotRun;
-  }
+  if (!haveInventory(cx)) return kExitCannotRun;
   table::Engine engine(cx.files, &cx.clock);
   discover::Inventory inv;
   if (Status s = openInventory(cx, engine, !r.dryRun, &inv); !s) {
@@ -157,6 +162,7 @@ bool readWhole(std::istream& in, std::string* text) {
 }  // namespace
 
 int runDiscover(CliContext& cx, const DiscoverRequest& r, std::ostream& out) {
+  if (!r.toFile && !haveInventory(cx)) return kExitCannotRun;
   discover::ScanOptions options;
   options.allPackages = r.allPackages;
   const discover::Scan scan =
