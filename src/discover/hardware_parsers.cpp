@@ -181,7 +181,10 @@ std::vector<Device> parseMeminfo(const std::string& text) {
     if (kb <= 0) break;
     Device d;
     d.type = "MEM";
-    d.name = "Memory " + sizeText(kb * 1024, true);
+    // The kernel's total is the memory less what it keeps for itself, which shifts a little from
+    // one kernel to the next: named by whole GiB, the record stays the same one across upgrades.
+    const double gib = std::round(kb / (1024.0 * 1024.0));
+    d.name = "Memory " + (gib >= 1 ? sizeText(gib * 1024 * 1024 * 1024, true) : sizeText(kb * 1024, true));
     d.description = "System memory";
     return {d};
   }

@@ -380,8 +380,8 @@ Status planSoftware(Inventory& inv, const Scan& scan, const std::string& today, 
   plan->software.area = &area;
   const std::vector<std::string> owned = {"PRODNAME", "PVERSION", "DESC", "PTYPE", "DTPURCH"};
   std::vector<Row> rows;
-  if (!plan->newSystem)
-    if (Status s = readRows(area, plan->sysNo, owned, true, &rows); !s) return s;
+  // (Also for a new system: records typed under its number before it existed are found.)
+  if (Status s = readRows(area, plan->sysNo, owned, true, &rows); !s) return s;
   std::multimap<std::string, std::size_t> byName;  // the full package name in small letters
   for (std::size_t i = 0; i < rows.size(); ++i) {
     std::string name = blockValue(rows[i].comments.block, "Package");
@@ -446,8 +446,8 @@ Status planHardware(Inventory& inv, const Scan& scan, const std::string& today, 
   plan->hardware.area = &area;
   const std::vector<std::string> owned = {"DTYPE", "PRODNAME", "MFGR", "SER_NO", "DESC"};
   std::vector<Row> rows;
-  if (!plan->newSystem)
-    if (Status s = readRows(area, plan->sysNo, owned, true, &rows); !s) return s;
+  // (Also for a new system: records typed under its number before it existed are found.)
+  if (Status s = readRows(area, plan->sysNo, owned, true, &rows); !s) return s;
   // Keys: type and real serial, or type and full name.
   std::multimap<std::string, std::size_t> byKey;
   for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -3,8 +3,11 @@
 // deadline passes; standard input and error are the null device, so a program that asks a
 // question or writes warnings neither blocks nor litters the caller's terminal. A child that runs
 // past its time or writes past the limit is killed (SIGKILL: a program that hangs may ignore
-// anything milder) and always reaped, so no zombie is left. Every descriptor this side opens is
-// close-on-exec, so the child inherits only the three it is given.
+// anything milder) and always reaped, so no zombie is left. The child leads a process group of its
+// own and the kill goes to the whole group, so a helper it started that holds the pipe open goes
+// too; a child that closes its output but does not end is waited for only up to the same
+// deadline. Every descriptor this side opens is close-on-exec, so the child inherits only the
+// three it is given.
 #include "platform/run_command.h"
 
 #include <fcntl.h>
@@ -68,9 +71,14 @@ CommandRun runCommand(const std::vector<std::string>& argv, int timeoutMs, std::
   std::vector<std::string> args = argv;
   std::vector<std::string> env = childEnvironment();
   std::vector<char*> argp = pointers(args), envp = pointers(env);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   pid_t pid = -1;
-  const int rc = ::posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+  const int rc = ::posix_spawnp(&pid, argp[0], &actions, &attributes, argp.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   ::close(fds[1]);
   if (rc != 0) {
     ::close(fds[0]);
@@ -100,11 +108,28 @@ CommandRun runCommand(const std::vector<std::string>& argv, int timeoutMs, std::
     run.out.append(buf, static_cast<std::size_t>(got));
   }
   ::close(fds[0]);
-  if (run.timedOut || run.tooLong) ::kill(pid, SIGKILL);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  bool reaped = false;
+  while (!run.timedOut && !run.tooLong) {
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid || (r < 0 && errno != EINTR)) {
+      reaped = r == pid;
+      break;
+    }
+    if (monotonicMs() >= deadline) {
+      run.timedOut = true;
+      break;
+    }
+    ::poll(nullptr, 0, 5);
   }
-  if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+  if (!reaped) {
+    // The group, while its leader is not yet reaped (so its number cannot have been given to
+    // another group meanwhile): the program and whatever it left running.
+    ::kill(-pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (!run.timedOut && !run.tooLong && WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
   return run;
 }
 

@@ -111,7 +111,7 @@ TEST(SourceParsersTest, TheKernelFilesAndTheSmallTools) {
                                               "CPU|Intel(R) Xeon(R) E-2224|Intel||1 thread, package 1",
                                           }));
   EXPECT_EQ(shown(parseMeminfo("MemTotal:       16262736 kB\nMemFree:         1 kB\n")),
-            (std::vector<std::string>{"MEM|Memory 15.5 GiB|||System memory"}));
+            (std::vector<std::string>{"MEM|Memory 16 GiB|||System memory"}));
   bool ok = false;
   const std::string lsblk =
       R"({"blockdevices": [{"name":"sda","type":"disk","size":1000204886016,"model":"WDC WD10EZEX","serial":"WD-WCC6Y1234567","vendor":"ATA     "},)"

@@ -32,6 +32,9 @@ TEST(RunCommandTest, StoppedPastItsTimeOrItsOutputLimit) {
   EXPECT_TRUE(slow.started);
   EXPECT_TRUE(slow.timedOut);
   EXPECT_FALSE(slow.ok());
+  // A program that closes its output and goes on is stopped at the deadline all the same.
+  const platform::CommandRun quiet = runCommand({"sh", "-c", "exec >&- ; sleep 30"}, 100, 1 << 20);
+  EXPECT_TRUE(quiet.timedOut);
   const platform::CommandRun endless = runCommand({"yes"}, 10000, 4096);
   EXPECT_TRUE(endless.tooLong);
   EXPECT_LE(endless.out.size(), 4096u);
