@@ -543,7 +543,20 @@ WorkArea::StoredRecord storedRecord(const WorkArea& area, const Action& a) {
   return rec;
 }
 
-Status apply(Inventory& inv, TablePlan& plan) {
+// The lock of every record the plan changes, as the screens take it before they write: a record a
+// user is editing now is waited for, and never written under them. All of them are taken before
+// anything is written, so that giving up on one leaves nothing to undo.
+Status lockAll(Inventory& inv, const TablePlan& plan) {
+  WorkArea& area = *plan.area;
+  for (const Action& a : plan.actions) {
+    if (a.kind != Action::Update && a.kind != Action::Delete) continue;
+    if (Status s = area.goTo(a.recno); !s) return s;
+    if (Status s = inv.retry([&] { return area.lockRecord(); }); !s) return s;
+  }
+  return Status::success();
+}
+
+Status apply(TablePlan& plan) {
   WorkArea& area = *plan.area;
   std::vector<WorkArea::StoredRecord> added;
   for (const Action& a : plan.actions) {
@@ -553,9 +566,7 @@ Status apply(Inventory& inv, TablePlan& plan) {
       continue;
     }
     if (Status s = area.goTo(a.recno); !s) return s;
-    // The record's lock, as the screens take it before they write: a record a user is editing
-    // now is waited for, never written under them.
-    if (Status s = inv.retry([&] { return area.lockRecord(); }); !s) return s;
+    if (Status s = area.lockRecord(); !s) return s;  // held since lockAll()
     if (a.kind == Action::Delete) {
       if (Status s = area.markDeleted(); !s) return s;
       continue;
@@ -670,8 +681,12 @@ Status recordScan(Inventory& inv, const Scan& scan, const RecordOptions& options
     summary->recorded = summary->refused.empty();
     return Status::success();
   }
-  for (TablePlan* t : {&plan.programTypes, &plan.deviceTypes, &plan.system, &plan.hardware, &plan.software})
-    if (Status s = apply(inv, *t); !s) return fail(s);
+  const std::initializer_list<TablePlan*> tables = {&plan.programTypes, &plan.deviceTypes, &plan.system, &plan.hardware,
+                                                    &plan.software};
+  for (TablePlan* t : tables)
+    if (Status s = lockAll(inv, *t); !s) return fail(s);
+  for (TablePlan* t : tables)
+    if (Status s = apply(*t); !s) return fail(s);
   bool committed = false;
   Status s = inv.engine->commit(areas, &committed);
   summary->recorded = committed;

@@ -19,6 +19,17 @@ std::vector<std::string> rows(DataFixture& f, const std::string& table, const st
   return shownRows(*a, fields);
 }
 
+// The names of the files whose bytes differ (or that came or went), for a readable failure.
+std::vector<std::string> changedFiles(const std::map<std::string, std::string>& before,
+                                      const std::map<std::string, std::string>& after) {
+  std::vector<std::string> out;
+  for (const auto& [name, bytes] : before)
+    if (!after.count(name) || after.at(name) != bytes) out.push_back(name);
+  for (const auto& [name, bytes] : after)
+    if (!before.count(name)) out.push_back(name);
+  return out;
+}
+
 // The comments of the record of table whose field is value (first such record).
 std::string commentsOf(DataFixture& f, const std::string& table, const std::string& field, const std::string& value) {
   OtherStation other(f);
@@ -67,7 +78,7 @@ TEST(RecordScanTest, ARescanUpdatesMarksWhatIsGoneAndNeverDuplicates) {
   RunResult same = recordScans(f, {hostScan()});
   EXPECT_EQ(same.status, 0) << same.err;
   EXPECT_NE(same.out.find("WEB1: 0 added, 0 updated, 8 unchanged, 0 missing"), std::string::npos) << same.out;
-  EXPECT_EQ(folderBytes(folderOf(f)), before);
+  EXPECT_EQ(changedFiles(before, folderBytes(folderOf(f))), std::vector<std::string>{});
 
   // bash removed, vim added, firefox upgraded.
   discover::Scan next = hostScan();
@@ -89,7 +100,7 @@ TEST(RecordScanTest, ARescanUpdatesMarksWhatIsGoneAndNeverDuplicates) {
   const auto marked = folderBytes(folderOf(f));
   RunResult again = recordScans(f, {next});
   EXPECT_NE(again.out.find("0 added, 0 updated, 8 unchanged, 1 missing"), std::string::npos) << again.out;
-  EXPECT_EQ(folderBytes(folderOf(f)), marked);
+  EXPECT_EQ(changedFiles(marked, folderBytes(folderOf(f))), std::vector<std::string>{});
 
   // --prune deletes it, naming it.
   RunResult pruned = recordScans(f, {next}, {"--prune"});
@@ -132,6 +143,47 @@ TEST(RecordScanTest, WhatTheUserTypedStaysAcrossARescan) {
   EXPECT_EQ(rows(f, "system", {"name", "address1", "city"}), (std::vector<std::string>{"Ann Smith|Room 101|Turku"}));
 }
 
+TEST(RecordScanTest, RecordsTypedByHandAreTakenOverNotDuplicatedNorMarked) {
+  DataFixture f;
+  f.add("system", {{{"sys_no", Value(std::string("WEB1"))}, {"name", Value(std::string("Bob"))}}});
+  f.add("softwre", {{{"sys_no", Value(std::string("WEB1"))},
+                     {"prodname", Value(std::string("bash"))},
+                     {"ptype", Value(std::string("OS"))},
+                     {"scost", Value(20.0)},
+                     {"comments", Value(std::string("typed by hand"))}},
+                    {{"sys_no", Value(std::string("WEB1"))}, {"prodname", Value(std::string("Office suite"))}}});
+  RunResult r = recordScans(f, {hostScan()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("WEB1: 6 added, 2 updated, 0 unchanged, 0 missing"), std::string::npos) << r.out;
+  EXPECT_EQ(
+      rows(f, "softwre", {"prodname", "ptype", "scost"}),
+      (std::vector<std::string>{"bash|DEB|20", "Office suite||0", "a-package-with-a-rather-l|DEB|0", "firefox|SNP|0"}));
+  EXPECT_NE(commentsOf(f, "softwre", "prodname", "bash").find("--- end of scan ---\r\ntyped by hand"),
+            std::string::npos);
+  EXPECT_EQ(rows(f, "system", {"name"}), (std::vector<std::string>{"Bob"}));
+}
+
+TEST(RecordScanTest, ARecordAUserIsEditingIsWaitedForNeverWrittenUnderThem) {
+  DataFixture f;
+  ASSERT_EQ(recordScans(f, {hostScan()}).status, 0);
+  const auto before = folderBytes(folderOf(f));
+  discover::Scan next = hostScan();
+  next.packages[0].version = "5.2.21-2";
+  {
+    OtherStation editing(f);
+    table::WorkArea* sw = editing.open("softwre", true, {"softwre0", "softwre1"});
+    ASSERT_TRUE(sw->seek("WEB1           BASH"));
+    ASSERT_TRUE(sw->lockRecord());
+    RunResult r = recordScans(f, {next});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("the inventory is as it was before it"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(changedFiles(before, folderBytes(folderOf(f))), std::vector<std::string>{});
+  RunResult later = recordScans(f, {next});
+  EXPECT_EQ(later.status, 0) << later.err;
+  EXPECT_NE(later.out.find("WEB1: 0 added, 2 updated"), std::string::npos) << later.out;
+}
+
 TEST(RecordScanTest, TwoHostsWithOneMachineIdAreReportedNotMerged) {
   DataFixture f;
   ASSERT_EQ(recordScans(f, {hostScan("web1", "cloned-id", "02FC00000001")}).status, 0);
@@ -147,7 +199,7 @@ TEST(RecordScanTest, TwoHostsWithOneMachineIdAreReportedNotMerged) {
   RunResult same = recordScans(f, {hostScan("web1", "cloned-id", "02FC00000003")});
   EXPECT_EQ(same.status, 1);
   EXPECT_NE(same.out.find("WEB1: not recorded: system WEB1 on file is another host"), std::string::npos) << same.out;
-  EXPECT_EQ(folderBytes(folderOf(f)), before);
+  EXPECT_EQ(changedFiles(before, folderBytes(folderOf(f))), std::vector<std::string>{});
   // The host itself renamed (same machine-id and interface): found by its identity.
   RunResult renamed = recordScans(f, {hostScan("web1-new", "cloned-id", "02FC00000001")});
   EXPECT_NE(renamed.out.find("WEB1: 0 added, 1 updated, 7 unchanged"), std::string::npos) << renamed.out;
@@ -189,7 +241,7 @@ TEST(RecordScanTest, ADryRunWritesNothing) {
   RunResult r = recordScans(f, {hostScan()}, {"--dry-run"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("dry run, nothing written: WEB1: 8 added"), std::string::npos) << r.out;
-  EXPECT_EQ(folderBytes(folderOf(f)), before);
+  EXPECT_EQ(changedFiles(before, folderBytes(folderOf(f))), std::vector<std::string>{});
 }
 
 TEST(RecordScanTest, ScanFilesThatAreNoScansAreRefusedByName) {

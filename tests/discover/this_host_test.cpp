@@ -65,7 +65,7 @@ TEST(ThisHostTest, DiscoverRecordsThisHostAndARescanWritesNothing) {
   RunResult again = runKovasto({"--data", folderOf(f), "--discover"});
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_NE(again.out.find(" 0 added, 0 updated, "), std::string::npos) << again.out;
-  EXPECT_EQ(folderBytes(folderOf(f)), before);
+  EXPECT_EQ(folderBytes(folderOf(f)) == before, true) << "the folder changed";
 }
 
 TEST(ThisHostTest, AScanWrittenToStandardOutputIsRecordedFromStandardInput) {
@@ -77,7 +77,7 @@ TEST(ThisHostTest, AScanWrittenToStandardOutputIsRecordedFromStandardInput) {
   std::string error;
   ASSERT_TRUE(scanFromJson(written.out, &scan, &error)) << error;
   // The data folder is untouched by --output.
-  EXPECT_EQ(folderBytes(folderOf(f)), before);
+  EXPECT_EQ(folderBytes(folderOf(f)) == before, true) << "the folder changed";
   platform::SystemClock clock;
   std::ostringstream messages, out;
   cli::CliContext cx{folderOf(f), platform::posixFileSystem(), clock, 0, messages};
