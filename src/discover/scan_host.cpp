@@ -9,6 +9,12 @@ namespace kv::discover {
 
 namespace {
 
+// ": what it said" of a program's error text, its first line; "" when it said nothing.
+std::string firstLine(const std::string& errors) {
+  const std::string line = trimmed(errors.substr(0, errors.find('\n')));
+  return line.empty() ? std::string() : ": " + line;
+}
+
 class Sources {
  public:
   Sources(HostProbe& host, Scan* scan) : host_(host), scan_(scan) {}
@@ -23,8 +29,10 @@ class Sources {
     else if (r.timedOut) skipped(name, argv[0] + " took too long");
     else if (r.tooLong) skipped(name, argv[0] + " wrote too much");
     else if (r.exitStatus != 0)
-      skipped(name, argv[0] + (r.exitStatus < 0 ? " was killed"
-                                                : " failed (exit status " + std::to_string(r.exitStatus) + ")"));
+      skipped(name,
+              argv[0] +
+                  (r.exitStatus < 0 ? " was killed" : " failed (exit status " + std::to_string(r.exitStatus) + ")") +
+                  firstLine(r.errors));
     else {
       *out = std::move(r.out);
       return true;

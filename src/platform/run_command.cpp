@@ -1,7 +1,8 @@
 // The child is started with posix_spawnp: no fork of this (possibly large) process, and no shell.
-// Its standard output is a pipe this process reads with poll() until the pipe closes or the
-// deadline passes; standard input and error are the null device, so a program that asks a
-// question or writes warnings neither blocks nor litters the caller's terminal. A child that runs
+// Its standard output and error are pipes this process reads with poll() until both close or the
+// deadline passes (its error text kept in part, for the reason of a failure); its standard input
+// is a pipe already closed at the other end, so a program that asks a question reads an end of
+// file at once instead of waiting on the caller's terminal, and no device file is opened at all. A child that runs
 // past its time or writes past the limit is killed (SIGKILL: a program that hangs may ignore
 // anything milder) and always reaped, so no zombie is left. The child leads a process group of its
 // own and the kill goes to the whole group, so a helper it started that holds the pipe open goes
@@ -18,6 +19,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -54,19 +56,37 @@ std::vector<char*> pointers(std::vector<std::string>& words) {
   return p;
 }
 
+// What a program writes on its standard error is kept up to this much.
+constexpr std::size_t kErrorsKept = 4096;
+
 }  // namespace
 
 CommandRun runCommand(const std::vector<std::string>& argv, int timeoutMs, std::size_t maxOutput) {
   CommandRun run;
   if (argv.empty()) return run;
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return run;
+  // Standard input: a pipe whose writing end is closed at once (the program reads an end of file);
+  // standard output and error: pipes this side reads.
+  int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
+  auto closeOne = [](int* fd) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  };
+  auto closeAll = [&] {
+    for (int* p : {in, out, err}) {
+      closeOne(&p[0]);
+      closeOne(&p[1]);
+    }
+  };
+  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+    closeAll();
+    return run;
+  }
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
 
   std::vector<std::string> args = argv;
   std::vector<std::string> env = childEnvironment();
@@ -79,35 +99,47 @@ CommandRun runCommand(const std::vector<std::string>& argv, int timeoutMs, std::
   const int rc = ::posix_spawnp(&pid, argp[0], &actions, &attributes, argp.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  ::close(fds[1]);
+  for (int* fd : {&in[0], &in[1], &out[1], &err[1]}) closeOne(fd);
   if (rc != 0) {
-    ::close(fds[0]);
+    closeAll();
     return run;
   }
   run.started = true;
 
   const long long deadline = monotonicMs() + timeoutMs;
   char buf[65536];
-  for (;;) {
+  bool outOpen = true, errOpen = true;
+  while (outOpen || errOpen) {
     const long long left = deadline - monotonicMs();
     if (left <= 0) {
       run.timedOut = true;
       break;
     }
-    pollfd p{fds[0], POLLIN, 0};
-    const int n = ::poll(&p, 1, static_cast<int>(left));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) continue;  // the deadline check above ends the wait
-    const ssize_t got = ::read(fds[0], buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;  // the pipe closed: the program is done writing
-    if (run.out.size() + static_cast<std::size_t>(got) > maxOutput) {
-      run.tooLong = true;
-      break;
+    pollfd p[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}};
+    const int n = ::poll(p, 2, static_cast<int>(left));
+    if (n <= 0) continue;  // interrupted, or the deadline: the check above ends the wait
+    if (p[0].revents) {
+      const ssize_t got = ::read(out[0], buf, sizeof buf);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        outOpen = false;  // the program is done writing
+      } else if (run.out.size() + static_cast<std::size_t>(got) > maxOutput) {
+        run.tooLong = true;
+        break;
+      } else {
+        run.out.append(buf, static_cast<std::size_t>(got));
+      }
     }
-    run.out.append(buf, static_cast<std::size_t>(got));
+    if (p[1].revents) {
+      const ssize_t got = ::read(err[0], buf, sizeof buf);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) errOpen = false;
+      // Only the start of what it says is kept: the reason of a failure, not a flood of warnings.
+      else if (run.errors.size() < kErrorsKept)
+        run.errors.append(buf, std::min(static_cast<std::size_t>(got), kErrorsKept - run.errors.size()));
+    }
   }
-  ::close(fds[0]);
+  closeAll();
   int status = 0;
   bool reaped = false;
   while (!run.timedOut && !run.tooLong) {

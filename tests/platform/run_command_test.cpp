@@ -1,5 +1,5 @@
-// Running another program: no shell between (its words reach it as they are), its output
-// captured, its exit status told, a program that is not there, one that runs past its time or
+// Running another program: no shell between (its words reach it as they are), its output and
+// errors captured apart, its exit status told, a program that is not there, one that runs past its time or
 // writes past the limit stopped, and nothing read from this process's standard input.
 #include <gtest/gtest.h>
 
@@ -18,6 +18,11 @@ TEST(RunCommandTest, WordsOutputAndStatus) {
   EXPECT_TRUE(fails.started);
   EXPECT_EQ(fails.exitStatus, 1);
   EXPECT_FALSE(fails.ok());
+  // What it says on its standard error is kept apart from its output.
+  const platform::CommandRun complains = runCommand({"ls", "/no/such/folder/here"}, 10000, 1 << 20);
+  EXPECT_EQ(complains.exitStatus, 2);
+  EXPECT_EQ(complains.out, "");
+  EXPECT_NE(complains.errors.find("/no/such/folder/here"), std::string::npos) << complains.errors;
   EXPECT_FALSE(runCommand({"no-such-program-here"}, 10000, 1 << 20).started);
   // Standard input leads nowhere: cat ends at once with nothing.
   const platform::CommandRun cat = runCommand({"cat"}, 10000, 1 << 20);
