@@ -17,7 +17,7 @@ _kovasto() {
       _filedir -d
       return
       ;;
-    --output)
+    --output | --import-scan)
       _filedir
       return
       ;;
@@ -43,7 +43,7 @@ _kovasto() {
       COMPREPLY=("${COMPREPLY[@]// /\\ }")
       return
       ;;
-    --wait | --owner | --key | --delimiter)
+    --wait | --owner | --key | --delimiter | --system | --location)
       return
       ;;
   esac

@@ -11,6 +11,7 @@
 #include "cli/cli_context.h"
 #include "cli/cli_options.h"
 #include "cli/describe.h"
+#include "cli/discover_command.h"
 #include "cli/export_csv.h"
 #include "cli/import_csv.h"
 #include "cli/maintenance.h"
@@ -60,14 +61,17 @@ int runCommandLine(int argc, char** argv) {
 
   platform::SystemClock clock;
   CliContext cx{o.dataFolder, platform::posixFileSystem(), clock, o.waitSeconds, std::cerr};
-  if (o.command == Command::Init) return runInit(cx, o.owner, o.quiet, std::cerr);
-  // A folder without any table of the inventory is the wrong folder, whichever command meets it.
-  if (!holdsInventory(cx)) {
+  if (o.command == Command::Init) return runInit(cx, o.owner.value_or(""), o.quiet, std::cerr);
+  // A folder without any table of the inventory is the wrong folder, whichever command meets it
+  // (--discover --output writes a scan and reads no inventory).
+  const bool writesScanOnly = o.command == Command::Discover && o.sawOutput;
+  if (!writesScanOnly && !holdsInventory(cx)) {
     std::cerr << "kovasto: no inventory in " << (o.dataFolder.empty() ? "the current folder" : o.dataFolder) << "\n";
     return kExitCannotRun;
   }
-  // What a killed command left beside the tables goes first; the check only lists it.
-  if (o.command != Command::Check) (void)store::removeLeftovers(cx.files, cx.path(""));
+  // What a killed command left beside the tables goes first; the check only lists it (and
+  // --discover --output touches no inventory).
+  if (o.command != Command::Check && !writesScanOnly) (void)store::removeLeftovers(cx.files, cx.path(""));
   // Success lines are messages (standard error); --quiet leaves them out.
   std::ostream& said = o.quiet ? quietStream() : std::cerr;
   switch (o.command) {
@@ -80,6 +84,12 @@ int runCommandLine(int argc, char** argv) {
     case Command::Reindex: return runReindex(cx, o.table, o.quiet, said);
     case Command::Repair: return runRepair(cx, o.quiet, said);
     case Command::Backup: return runBackup(cx, o.backupFolder, o.quiet, said);
+    case Command::Discover:
+    case Command::ImportScan: {
+      const DiscoverRequest r{o.outputFile, o.sawOutput,   o.scanFiles, o.systemId, o.owner,
+                              o.location,   o.allPackages, o.prune,     o.dryRun};
+      return o.command == Command::Discover ? runDiscover(cx, r, std::cout) : runImportScan(cx, r, std::cin, std::cout);
+    }
     default: return kExitCannotRun;
   }
 }

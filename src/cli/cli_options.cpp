@@ -31,7 +31,14 @@ enum OptionId {
   kOwner,
   kReindex,
   kRepair,
-  kBackup
+  kBackup,
+  kDiscover,
+  kImportScan,
+  kSystem,
+  kLocation,
+  kAllPackages,
+  kPrune,
+  kDryRun
 };
 
 const option kOptions[] = {
@@ -56,6 +63,13 @@ const option kOptions[] = {
     {"reindex", no_argument, nullptr, kReindex},
     {"repair", no_argument, nullptr, kRepair},
     {"backup", required_argument, nullptr, kBackup},
+    {"discover", no_argument, nullptr, kDiscover},
+    {"import-scan", required_argument, nullptr, kImportScan},
+    {"system", required_argument, nullptr, kSystem},
+    {"location", required_argument, nullptr, kLocation},
+    {"all-packages", no_argument, nullptr, kAllPackages},
+    {"prune", no_argument, nullptr, kPrune},
+    {"dry-run", no_argument, nullptr, kDryRun},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -73,6 +87,8 @@ const char* commandName(Command c) {
     case Command::Reindex: return "--reindex";
     case Command::Repair: return "--repair";
     case Command::Backup: return "--backup";
+    case Command::Discover: return "--discover";
+    case Command::ImportScan: return "--import-scan";
     default: return "the screens";
   }
 }
@@ -103,8 +119,10 @@ bool hasOptions(int argc, char** argv) {
 bool parseOptions(int argc, char** argv, CliOptions* out, std::string* error) {
   CliOptions o;
   bool sawOutput = false, sawAddCodes = false, sawWait = false, sawTotals = false, sawFormat = false, sawOwner = false;
-  opterr = 0;  // our own messages, in our own words
-  optind = 0;  // a fresh scan (also when called again, as tests do)
+  bool sawAllPackages = false;
+  const char* sawScanOption = nullptr;  // an option of the recording of scans
+  opterr = 0;                           // our own messages, in our own words
+  optind = 0;                           // a fresh scan (also when called again, as tests do)
   for (;;) {
     int index = 0;
     int c = getopt_long(argc, argv, ":hVq", kOptions, &index);
@@ -183,6 +201,33 @@ bool parseOptions(int argc, char** argv, CliOptions* out, std::string* error) {
         o.outputFile = optarg;
         sawOutput = true;
         break;
+      case kDiscover:
+        if (!setCommand(&o, Command::Discover, error)) return false;
+        break;
+      case kImportScan:
+        if (!setCommand(&o, Command::ImportScan, error)) return false;
+        o.scanFiles.push_back(optarg);  // more files are the words after it, found below
+        break;
+      case kSystem:
+        o.systemId = optarg;
+        sawScanOption = "--system";
+        break;
+      case kLocation:
+        o.location = optarg;
+        sawScanOption = "--location";
+        break;
+      case kPrune:
+        o.prune = true;
+        sawScanOption = "--prune";
+        break;
+      case kDryRun:
+        o.dryRun = true;
+        sawScanOption = "--dry-run";
+        break;
+      case kAllPackages:
+        o.allPackages = true;
+        sawAllPackages = true;
+        break;
       case kAddCodes:
         o.addCodes = true;
         sawAddCodes = true;
@@ -208,9 +253,30 @@ bool parseOptions(int argc, char** argv, CliOptions* out, std::string* error) {
   const bool exporting = o.command == Command::Export;
   const bool importing = o.command == Command::Import;
   const bool reporting = o.command == Command::Report;
-  if (sawOutput && !exporting && !reporting) {
-    *error = "option --output belongs to --export and --report";
+  const bool discovering = o.command == Command::Discover;
+  const bool scanning = discovering || o.command == Command::ImportScan;
+  o.sawOutput = sawOutput;
+  if (sawOutput && !exporting && !reporting && !discovering) {
+    *error = "option --output belongs to --export, --report and --discover";
     return false;
+  }
+  // --owner names the owner of a new inventory, or the person responsible for a scanned system.
+  if (sawOwner && scanning && !sawScanOption) sawScanOption = "--owner";
+  if (sawScanOption && !scanning) {
+    *error = std::string("option ") + sawScanOption + " belongs to --discover and --import-scan";
+    return false;
+  }
+  if (sawScanOption && discovering && sawOutput) {
+    *error = std::string("option ") + sawScanOption + " records a scan; --discover --output only writes it";
+    return false;
+  }
+  if (sawAllPackages && !discovering) {
+    *error = "option --all-packages belongs to --discover";
+    return false;
+  }
+  if (o.command == Command::ImportScan) {
+    for (const std::string& w : o.words) o.scanFiles.push_back(w);
+    o.words.clear();
   }
   if (sawTotals && !reporting) {
     *error = "option --totals belongs to --report";
@@ -238,11 +304,11 @@ bool parseOptions(int argc, char** argv, CliOptions* out, std::string* error) {
     *error = "option --bom belongs to --export in CSV";
     return false;
   }
-  if (sawOwner && o.command != Command::Init) {
-    *error = "option --owner belongs to --init";
+  if (sawOwner && o.command != Command::Init && !scanning) {
+    *error = "option --owner belongs to --init, --discover and --import-scan";
     return false;
   }
-  if (o.command == Command::Init && o.owner.find_first_not_of(' ') == std::string::npos) {
+  if (o.command == Command::Init && (!o.owner || o.owner->find_first_not_of(' ') == std::string::npos)) {
     *error = "option --init needs the owner's name: --init --owner \"NAME\"";
     return false;
   }
@@ -301,6 +367,16 @@ std::string usageText() {
          "                           remove deleted records, rebuild every index file\n"
          "  --backup FOLDER          copy every table, memo and index file into the new FOLDER,\n"
          "                           as one consistent copy taken while other stations work\n"
+         "  --discover               scan this host and record it in the inventory\n"
+         "      --output FILE|-      write the scan as JSON instead (- standard output)\n"
+         "      --all-packages       every package, libraries too (default: those installed on purpose)\n"
+         "  --import-scan FILE...    record scans made elsewhere (files, folders of .json, - standard input)\n"
+         "    recording a scan (--discover, --import-scan):\n"
+         "      --system ID          the system number (default: the host name in capitals)\n"
+         "      --owner NAME         the person responsible for the system\n"
+         "      --location TEXT      the first address line\n"
+         "      --prune              delete the records the scan no longer finds\n"
+         "      --dry-run            show the summary, write nothing\n"
          "  --help                   show this text\n"
          "  --version                show the version\n"
          "\n"

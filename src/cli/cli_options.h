@@ -7,6 +7,7 @@
 // command adds an entry and a check and leaves the others alone.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,9 @@ enum class Command {
   Init,
   Reindex,
   Repair,
-  Backup
+  Backup,
+  Discover,
+  ImportScan
 };
 
 // What a command writes on standard output: lines for people, or JSON Lines (one object a line).
@@ -50,7 +53,6 @@ struct CliOptions {
   std::string inputFile;           // --import TABLE FILE
   std::string outputFile;          // --output; "" is standard output (--report: the configuration's destination)
                                    // "-" is standard output too (also for --report)
-  std::string owner;               // --init --owner NAME
   std::string backupFolder;        // --backup FOLDER
   Format format = Format::Text;    // --format text|json
   bool quiet = false;              // --quiet: no success lines
@@ -59,6 +61,15 @@ struct CliOptions {
   bool addCodes = false;           // --add-codes
   int waitSeconds = 60;            // --wait: how long to wait for other stations' locks
   std::vector<std::string> words;  // command-line words for the screens
+  // --discover and --import-scan (discover_command.h)
+  std::vector<std::string> scanFiles;   // --import-scan FILE...
+  std::string systemId;                 // --system
+  std::optional<std::string> owner;     // --owner (also of --init, which needs it)
+  std::optional<std::string> location;  // --location
+  bool allPackages = false;             // --all-packages
+  bool prune = false;                   // --prune
+  bool dryRun = false;                  // --dry-run
+  bool sawOutput = false;               // --output was given
 };
 
 // Whether the command line holds anything that looks like an option (then parseOptions decides;

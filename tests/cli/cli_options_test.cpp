@@ -73,8 +73,13 @@ TEST(CliOptionsTest, MistakesAreRefusedWithTheirReason) {
       {{"--report", "  "}, "--report needs the title of a stored report"},
       {{"--report", "Costs", "--totals", "4"}, "option --totals needs 1 (detail and totals), 2"},
       {{"--export", "system", "--totals", "2"}, "option --totals belongs to --report"},
-      {{"--list-reports", "--output", "x"}, "option --output belongs to --export and --report"},
+      {{"--list-reports", "--output", "x"}, "option --output belongs to --export, --report and --discover"},
       {{"--report", "A", "--list-reports"}, "options --report and --list-reports cannot be combined"},
+      {{"--check", "--prune"}, "option --prune belongs to --discover and --import-scan"},
+      {{"--import-scan", "a.json", "--all-packages"}, "option --all-packages belongs to --discover"},
+      {{"--discover", "--output", "-", "--owner", "Ann"}, "option --owner records a scan; --discover --output only"},
+      {{"--discover", "--import-scan", "a.json"}, "options --discover and --import-scan cannot be combined"},
+      {{"--import-scan"}, "option --import-scan needs an argument"},
   };
   for (const Case& c : cases) {
     cli::CliOptions o;
@@ -82,6 +87,23 @@ TEST(CliOptionsTest, MistakesAreRefusedWithTheirReason) {
     EXPECT_FALSE(parse(c.words, &o, &error)) << c.words[0];
     EXPECT_NE(error.find(c.error), std::string::npos) << c.words[0] << ": " << error;
   }
+}
+
+TEST(CliOptionsTest, TheScanCommands) {
+  cli::CliOptions o;
+  std::string error;
+  ASSERT_TRUE(parse({"--import-scan", "a.json", "b.json", "--system", "web1", "--owner", "Ann", "--location", "Room 1",
+                     "--prune", "--dry-run"},
+                    &o, &error))
+      << error;
+  EXPECT_EQ(o.command, cli::Command::ImportScan);
+  EXPECT_EQ(o.scanFiles, (std::vector<std::string>{"a.json", "b.json"}));
+  EXPECT_EQ(o.systemId + "|" + o.owner.value_or("-") + "|" + o.location.value_or("-"), "web1|Ann|Room 1");
+  EXPECT_TRUE(o.prune && o.dryRun && !o.allPackages);
+  ASSERT_TRUE(parse({"--discover", "--output", "-", "--all-packages"}, &o, &error)) << error;
+  EXPECT_EQ(o.command, cli::Command::Discover);
+  EXPECT_TRUE(o.sawOutput && o.allPackages && !o.owner);
+  EXPECT_EQ(o.outputFile, "-");
 }
 
 TEST(CliOptionsTest, HelpAndVersionFromTheProgram) {
