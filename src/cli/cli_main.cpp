@@ -1,9 +1,5 @@
 #include "cli/cli_main.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 
 #include "cli/check_files.h"
@@ -12,6 +8,7 @@
 #include "cli/export_csv.h"
 #include "cli/import_csv.h"
 #include "cli/stored_reports.h"
+#include "platform/platform.h"
 #include "shell/program_entry.h"
 #include "shell/start_up.h"
 #include "store/leftovers.h"
@@ -30,21 +27,21 @@ int runCommandLine(int argc, char** argv) {
     case Command::Version: std::cout << "kovasto " << shell::kVersion << "\n"; return kExitOk;
     default: break;
   }
-  if (!o.dataFolder.empty() && platform::posixFileSystem().kind(o.dataFolder) != platform::FileKind::Directory) {
+  platform::SystemPlatform system(o.dataFolder);
+  if (!o.dataFolder.empty() && system.os.files->kind(o.dataFolder) != platform::FileKind::Directory) {
     std::cerr << "kovasto: the data folder " << o.dataFolder << " does not exist\n";
     return kExitCannotRun;
   }
   if (o.command == Command::Screens) {
     // The screens work in the current folder.
-    if (!o.dataFolder.empty() && ::chdir(o.dataFolder.c_str()) != 0) {
-      std::cerr << "kovasto: cannot change to " << o.dataFolder << ": " << std::strerror(errno) << "\n";
+    if (platform::IoResult r; !o.dataFolder.empty() && !(r = platform::changeDirectory(o.dataFolder))) {
+      std::cerr << "kovasto: " << r.message << "\n";
       return kExitCannotRun;
     }
     return shell::runProgram(o.words.size() > 0 ? o.words[0] : "", o.words.size() > 1 ? o.words[1] : "");
   }
 
-  platform::SystemClock clock;
-  CliContext cx{o.dataFolder, platform::posixFileSystem(), clock, o.waitSeconds, std::cerr};
+  CliContext cx{o.dataFolder, *system.os.files, *system.os.clock, o.waitSeconds, std::cerr};
   // What a killed command left beside the tables goes first; the check only lists it.
   if (o.command != Command::Check) (void)store::removeLeftovers(cx.files, cx.path(""));
   switch (o.command) {

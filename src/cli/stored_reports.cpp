@@ -1,14 +1,10 @@
 #include "cli/stored_reports.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "freeform/unattended.h"
+#include "platform/platform.h"
 
 namespace kv::cli {
 
@@ -22,9 +18,9 @@ freeform::WaitLimit waitLimit(CliContext& cx) {
 // without a folder lands there; a file given on the command line stays where the user meant it.
 bool enterDataFolder(CliContext& cx, std::optional<std::string>* outputFile) {
   if (cx.folder.empty()) return true;
-  if (*outputFile) *outputFile = std::filesystem::absolute(**outputFile).string();
-  if (::chdir(cx.folder.c_str()) != 0) {
-    cx.messages << "kovasto: cannot change to " << cx.folder << ": " << std::strerror(errno) << "\n";
+  if (*outputFile) *outputFile = platform::absolutePath(**outputFile);
+  if (platform::IoResult r = platform::changeDirectory(cx.folder); !r) {
+    cx.messages << "kovasto: " << r.message << "\n";
     return false;
   }
   cx.folder.clear();

@@ -220,7 +220,7 @@ class ViewerFileJob final : public platform::PrintJob {
     return platform::IoResult::success();
   }
   platform::IoResult finish(std::string* where) override {
-    platform::FileSystem& fs = platform::posixFileSystem();
+    platform::FileSystem& fs = *screen::rt().os.files;
     std::unique_ptr<platform::File> file;
     platform::IoResult r = fs.open(path_, platform::OpenMode::Create, &file);
     if (r) r = file->truncate(0);
@@ -508,7 +508,7 @@ RunResult runReport(const ReportDefinition& report, const FileEntry& entry, cons
   if (viewer) {
     if (result.printed && options.interactive)
       (void)output::AD_BROWSEF(viewerFile, false, page.width + 1, report.title);
-    (void)platform::posixFileSystem().remove(viewerFile);
+    (void)screen::rt().os.files->remove(viewerFile);
     // The work file is gone once shown: the message line does not send the user looking for it.
     screen::forgetKeptMessage();
     screen::clearMessageLine();

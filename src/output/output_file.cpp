@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 
 #include "output/pdf_pages.h"
 #include "platform/cp437.h"
@@ -159,7 +158,7 @@ std::string outputFileProblem(const std::string& path) {
   // The folder test of a printer folder says the same for the output file's folder.
   const std::string problem = platform::folderProblem({platform::Destination::Kind::Folder, folder, false});
   if (!problem.empty()) return problem;
-  if (std::error_code ec; std::filesystem::is_directory(path, ec)) return path + " is a folder";
+  if (screen::files().kind(path) == platform::FileKind::Directory) return path + " is a folder";
   return {};
 }
 

@@ -1,7 +1,5 @@
 #include "output/pdf_pages.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -93,7 +91,8 @@ struct PdfFont {
 PdfFont loadFont(HPDF_Doc doc, HPDF_STATUS* status) {
   PdfFont f;
   for (const char* file : kFontFiles) {
-    if (::access(file, R_OK) != 0) continue;
+    if (std::unique_ptr<platform::File> probe; !screen::files().open(file, platform::OpenMode::ReadOnly, &probe))
+      continue;
     if (HPDF_UseUTFEncodings(doc) != HPDF_OK) break;
     const char* name = HPDF_LoadTTFontFromFile(doc, file, HPDF_TRUE);
     if (name) f.font = HPDF_GetFont(doc, name, "UTF-8");

@@ -1,8 +1,6 @@
 #include "table/memo_file.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "platform/cp437.h"
 #include "table/byte_order.h"
@@ -129,7 +127,7 @@ Status MemoFile::writeStored(const std::string& text, std::uint32_t* block) {
   for (int attempt = 0; attempt < 2000; ++attempt) {
     lr = file_->lock(kAllocLockByte, 1, true);
     if (lr != platform::LockResult::Busy) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    clock_->sleepMs(1);
   }
   if (lr == platform::LockResult::Busy) return Status::busy("memo file " + path() + " is busy");
   if (lr == platform::LockResult::Error) return Status::ioError("cannot lock memo file " + path());
