@@ -4,6 +4,7 @@
 #include "platform/printer.h"
 #include "table/csv_text.h"
 #include "table/table_replace.h"
+#include "values/text_case.h"
 
 namespace kv::cli {
 
@@ -12,11 +13,6 @@ using table::Status;
 namespace {
 
 constexpr std::size_t kPieceBytes = 1 << 20;
-
-std::string lowerName(std::string name) {
-  for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return name;
-}
 
 }  // namespace
 
@@ -44,7 +40,7 @@ Status exportTable(CliContext& cx, const store::TableDef& t, const std::function
   piece.reserve(kPieceBytes + 4096);
   for (std::size_t i = 0; i < dbf.fields().size(); ++i) {
     if (i) piece += ',';
-    table::appendCsvField(piece, lowerName(dbf.fields()[i].name));
+    table::appendCsvField(piece, values::lowerAscii(dbf.fields()[i].name));
   }
   piece += "\r\n";
 

@@ -24,6 +24,7 @@
 #include "values/date_format.h"
 #include "values/number_format.h"
 #include "values/picture.h"
+#include "values/text_case.h"
 
 namespace kv::freeform {
 
@@ -34,9 +35,7 @@ namespace {
 bool endsWith(const std::string& name, const char* ext) {
   const std::string e(ext);
   if (name.size() < e.size()) return false;
-  std::string tail = name.substr(name.size() - e.size());
-  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return tail == e;
+  return values::equalNoCase(std::string_view(name).substr(name.size() - e.size()), e);
 }
 
 // A reason to give, never an empty one.

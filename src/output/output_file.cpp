@@ -7,6 +7,7 @@
 #include "platform/cp437.h"
 #include "platform/file.h"
 #include "screen/runtime.h"
+#include "values/text_case.h"
 
 namespace kv::output {
 
@@ -14,9 +15,7 @@ namespace {
 
 bool isPdf(const std::string& path) {
   if (path.size() < 4) return false;
-  std::string ext = path.substr(path.size() - 4);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".pdf";
+  return values::equalNoCase(std::string_view(path).substr(path.size() - 4), ".pdf");
 }
 
 std::string folderOf(const std::string& path) {

@@ -12,6 +12,7 @@
 #include "screen/draw.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
+#include "values/text_case.h"
 
 namespace kv::output {
 
@@ -138,11 +139,6 @@ constexpr Paper kPapers[] = {
     {"ledger", 1224, 792}, {"statement", 396, 612}, {"halfletter", 396, 612}, {"note", 540, 720},
 };
 
-std::string lowered(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // The first word of the first line that is neither blank nor a comment.
 std::string paperNameIn(std::string_view text) {
   std::size_t at = 0;
@@ -183,7 +179,7 @@ void systemPaper(PdfInfo* info) {
   info->paperWidth = 595;
   info->paperHeight = 842;
   for (const Paper& p : kPapers) {
-    if (lowered(name) != p.name) continue;
+    if (values::lowerAscii(name) != p.name) continue;
     info->paperWidth = p.width;
     info->paperHeight = p.height;
   }
