@@ -12,14 +12,8 @@ std::string configurationRecord(std::string_view owner, std::string_view colourC
 }
 
 std::optional<std::string> readConfiguration(platform::FileSystem& fs, const std::string& path) {
-  std::unique_ptr<platform::File> file;
-  if (!fs.open(path, platform::OpenMode::ReadOnly, &file)) return std::nullopt;
-  std::uint64_t size = 0;
-  if (!file->size(&size)) return std::nullopt;
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  std::size_t got = 0;
-  if (!file->read(0, bytes.size(), bytes.data(), &got)) return std::nullopt;
-  bytes.resize(got);
+  std::string bytes;
+  if (!platform::readWholeFile(fs, path, &bytes)) return std::nullopt;
   if (!bytes.empty() && bytes.back() == '\x1A') bytes.pop_back();
   return bytes;
 }

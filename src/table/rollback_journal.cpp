@@ -90,8 +90,6 @@ namespace {
 constexpr char kMagic[4] = {'K', 'V', 'U', '1'};
 constexpr std::size_t kLengthAt = 4, kHeaderSumAt = 12, kNameAt = 16;
 
-Status io(const platform::IoResult& r) { return r ? Status::success() : Status::ioError(r.message); }
-
 bool endsWith(const std::string& s, const std::string& end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
@@ -275,15 +273,7 @@ Status parseJournal(const std::string& journal, const std::string& t, const std:
 }
 
 Status readWhole(platform::FileSystem& fs, const std::string& path, std::string* out) {
-  std::unique_ptr<platform::File> f;
-  if (auto r = fs.open(path, platform::OpenMode::ReadOnly, &f); !r) return io(r);
-  std::uint64_t size = 0;
-  if (auto r = f->size(&size); !r) return io(r);
-  out->resize(size);
-  std::size_t got = 0;
-  if (auto r = f->read(0, size, out->data(), &got); !r) return io(r);
-  out->resize(got);
-  return Status::success();
+  return io(platform::readWholeFile(fs, path, out));
 }
 
 // After an index file got its old bytes back: a change counter no open has seen with these pages.
