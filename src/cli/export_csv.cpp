@@ -1,8 +1,8 @@
 #include "cli/export_csv.h"
 
 #include "cli/cli_options.h"
+#include "freeform/csv_text.h"
 #include "platform/printer.h"
-#include "table/csv_text.h"
 #include "table/table_replace.h"
 #include "values/text_case.h"
 
@@ -40,7 +40,7 @@ Status exportTable(CliContext& cx, const store::TableDef& t, const std::function
   piece.reserve(kPieceBytes + 4096);
   for (std::size_t i = 0; i < dbf.fields().size(); ++i) {
     if (i) piece += ',';
-    table::appendCsvField(piece, values::lowerAscii(dbf.fields()[i].name));
+    freeform::appendCsvField(piece, values::lowerAscii(dbf.fields()[i].name));
   }
   piece += "\r\n";
 
@@ -57,7 +57,7 @@ Status exportTable(CliContext& cx, const store::TableDef& t, const std::function
       std::string_view stored = bytes.substr(dbf.fieldOffset(i), static_cast<std::size_t>(f.width));
       if (i) piece += ',';
       if (f.type != 'M') {
-        table::appendCsvField(piece, table::exportFieldText(f, stored));
+        freeform::appendCsvField(piece, freeform::exportFieldText(f, stored));
         continue;
       }
       std::uint32_t block = 0;
@@ -67,7 +67,7 @@ Status exportTable(CliContext& cx, const store::TableDef& t, const std::function
       if (block > 0) {
         if (Status s = files.memo->read(block, &memo); !s) return s;
       }
-      table::appendCsvField(piece, table::exportMemoText(memo));
+      freeform::appendCsvField(piece, freeform::exportMemoText(memo));
     }
     piece += "\r\n";
     if (piece.size() >= kPieceBytes) {

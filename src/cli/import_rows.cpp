@@ -3,7 +3,7 @@
 #include <charconv>
 #include <map>
 
-#include "table/csv_text.h"
+#include "freeform/csv_text.h"
 #include "values/date.h"
 #include "values/number_format.h"
 #include "values/text_case.h"
@@ -194,7 +194,7 @@ ImportPlan planImport(const std::string& table, const table::FieldList& fields, 
       const table::FieldDef& f = fields[static_cast<std::size_t>(fi)];
       const std::string at = line + ", field " + values::lowerAscii(f.name) + ": ";
       std::string why, text;
-      if (table::Status s = table::strictCp437(row.fields[c], &text); !s) {
+      if (table::Status s = freeform::strictCp437(row.fields[c], &text); !s) {
         plan.problems.push_back(at + s.message());
         continue;
       }
@@ -205,9 +205,9 @@ ImportPlan planImport(const std::string& table, const table::FieldList& fields, 
         case 'L': why = toLogical(text, &value); break;
         case 'M':
           // The apostrophe an export puts before a text a spreadsheet would take as a formula.
-          if (!text.empty()) rec.memos.emplace_back(fi, table::memoLineBreaks(table::unguardedText(text)));
+          if (!text.empty()) rec.memos.emplace_back(fi, freeform::memoLineBreaks(freeform::unguardedText(text)));
           continue;
-        default: why = toText(f, table::unguardedText(text), &value); break;
+        default: why = toText(f, freeform::unguardedText(text), &value); break;
       }
       if (!why.empty()) {
         plan.problems.push_back(at + why);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "freeform/csv_text.h"
 #include "freeform/run_context.h"
 #include "output/output_file.h"
 #include "output/report_output.h"
@@ -19,7 +20,6 @@
 #include "store/file_access.h"
 #include "store/store_runtime.h"
 #include "store/work_files.h"
-#include "table/csv_text.h"
 #include "table/field.h"
 #include "values/date_format.h"
 #include "values/number_format.h"
@@ -259,7 +259,7 @@ std::string csvText(const Value& v, const ColumnSpec& c) {
       return buf;
     }
     case values::Type::Logical: return v.logical() ? "T" : "F";
-    case values::Type::Text: return table::guardedText(screen::trimRight(v.text()));  // data, not a formula
+    case values::Type::Text: return guardedText(screen::trimRight(v.text()));  // data, not a formula
     default: return {};
   }
 }
@@ -267,7 +267,7 @@ std::string csvText(const Value& v, const ColumnSpec& c) {
 void csvRow(std::string& out, const std::vector<std::string>& fields) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i) out += ',';
-    table::appendCsvField(out, fields[i]);
+    appendCsvField(out, fields[i]);
   }
   out += "\r\n";
 }
