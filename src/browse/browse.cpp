@@ -36,6 +36,7 @@
 #include "screen/settings.h"
 #include "screen/window.h"
 #include "store/file_access.h"
+#include "values/text_case.h"
 
 namespace kv::browse {
 
@@ -101,7 +102,7 @@ std::string trimmedRight(const std::string& text) { return screen::trimRight(tex
 std::string initialSearch(const Value& search) {
   BrowseState& s = br().state;
   const int width = std::max(0, keyWidth() - static_cast<int>(s.limit.size()));
-  if (isText(search)) return screen::padRight(upperText(search.text()), static_cast<std::size_t>(width));
+  if (isText(search)) return screen::padRight(values::upperAscii(search.text()), static_cast<std::size_t>(width));
   if (search.isNumber()) {
     if (s.activeKey.find("TRANS") != std::string::npos && s.activeKey.find(")+") == std::string::npos)
       s.searchPicture = transPicture(s.activeKey);
@@ -115,7 +116,7 @@ bool settleLookup(bool silent, bool numeric) {
   BrowseState& s = br().state;
   table::WorkArea& a = *s.area;
   const std::string sought = s.limit + s.initialSearch;
-  const std::string trimmed = trimmedRight(upperText(sought));
+  const std::string trimmed = trimmedRight(values::upperAscii(sought));
   findKey(trimmed);
   bool empty = false;
   if (a.eof()) {
@@ -284,7 +285,7 @@ void selectKey(const std::string& keyBar) {
 void searchFor(const Value& entered) {
   BrowseState& s = br().state;
   const std::uint32_t remembered = position();
-  const std::string sought = trimmedRight(upperText(s.limit + searchKeyText(entered)));
+  const std::string sought = trimmedRight(values::upperAscii(s.limit + searchKeyText(entered)));
   if (!findKey(sought)) {
     screen::ZERRORBEEP();
     goBackTo(remembered);
@@ -332,7 +333,7 @@ int ZBROWSE(int& level, std::string_view title, std::string_view options, int ro
   settings().set(slot::ExactMatch, false);
   if ((area->eof() || area->bof()) && limit.empty()) (void)area->goTop();
   screen::ZKEYON(true);
-  s.limit = upperText(limit);
+  s.limit = values::upperAscii(limit);
   setActiveKey();
   s.initialSearch = initialSearch(search);
 

@@ -12,6 +12,7 @@
 #include "screen/runtime.h"
 #include "values/date_format.h"
 #include "values/picture.h"
+#include "values/text_case.h"
 
 namespace kv::browse {
 
@@ -30,13 +31,6 @@ std::string keyOf(const values::FieldSource& record) {
 }
 
 }  // namespace
-
-std::string upperText(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 bool startsWith(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;

@@ -46,7 +46,6 @@ void putKeys(int key, int n);
 // Puts key into the buffer and reads it at once, so that it is the last key.
 void makeLastKey(int key);
 
-std::string upperText(std::string_view text);
 bool startsWith(std::string_view text, std::string_view prefix);
 
 }  // namespace kv::browse

@@ -1,9 +1,7 @@
 #include "cli/backup.h"
 
-#include <filesystem>
-#include <random>
-
 #include "cli/cli_options.h"
+#include "platform/temp_folder.h"
 #include "shell/start_up.h"
 #include "store/catalogue.h"
 #include "table/engine.h"
@@ -20,7 +18,7 @@ namespace {
 
 constexpr std::size_t kCopyBytes = 1 << 20;
 
-Status io(const platform::IoResult& r) { return r ? Status::success() : Status::ioError(r.message); }
+using table::io;
 
 // One table held for the copy: its shared open and its change lock.
 struct HeldTable {
@@ -128,33 +126,26 @@ Status settleIndexes(CliContext& cx, const store::TableDef& t, const std::string
   return s;
 }
 
-// A new folder beside target under a name no one else uses.
-std::string workFolder(const std::filesystem::path& target, std::error_code& ec) {
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::filesystem::path p = target;
-    p += ".kovasto-backup-" + std::to_string(random());
-    if (std::filesystem::create_directory(p, ec)) return p.string();
-    if (ec) return {};
-  }
-  ec = std::make_error_code(std::errc::file_exists);
-  return {};
+// The folder named, without the slashes a user may end it with.
+std::string withoutTrailingSlashes(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
 }
 
 }  // namespace
 
 int runBackup(CliContext& cx, const std::string& folder, bool quiet, std::ostream& said) {
-  std::filesystem::path target = std::filesystem::path(folder).lexically_normal();
-  if (target.has_filename() == false) target = target.parent_path();
-  std::error_code ec;
-  if (std::filesystem::exists(target, ec) &&
-      (!std::filesystem::is_directory(target, ec) || !std::filesystem::is_empty(target, ec))) {
+  const std::string target = withoutTrailingSlashes(folder);
+  if (cx.files.kind(target) != platform::FileKind::Missing && !platform::isEmptyFolder(target)) {
     cx.messages << "kovasto: " << folder << " exists and is not an empty folder; a backup goes into a new one\n";
     return kExitCannotRun;
   }
-  const std::string work = workFolder(target, ec);
+  // The copy is made in a new folder beside the target, under a name no one else uses, and
+  // renamed into place when it is complete.
+  std::string problem;
+  const std::string work = platform::makeUniqueFolder(target + ".kovasto-backup-", &problem);
   if (work.empty()) {
-    cx.messages << "kovasto: cannot make a folder beside " << folder << ": " << ec.message() << "\n";
+    cx.messages << "kovasto: cannot make a folder beside " << folder << ": " << problem << "\n";
     return kExitCannotRun;
   }
   std::vector<HeldTable> held;
@@ -167,13 +158,13 @@ int runBackup(CliContext& cx, const std::string& folder, bool quiet, std::ostrea
   letGo(held);  // the stations go on; what is left to do is on the copy only
   for (const store::TableDef* t : copied)
     if (s) s = settleIndexes(cx, *t, work);
-  if (s) s = io(cx.files.rename(work, target.string()));
+  if (s) s = io(cx.files.rename(work, target));
   if (!s) {
-    std::filesystem::remove_all(work, ec);
+    (void)platform::removeTree(work);
     cx.messages << "kovasto: the backup was not made: " << s.message() << "\n";
     return s.code() == Status::Code::NotFound ? kExitCannotRun : exitStatusOf(s);
   }
-  if (!quiet) said << "kovasto: backed up the inventory into " << target.string() << "\n";
+  if (!quiet) said << "kovasto: backed up the inventory into " << target << "\n";
   return kExitOk;
 }
 

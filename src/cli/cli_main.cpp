@@ -1,9 +1,5 @@
 #include "cli/cli_main.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 
 #include "cli/backup.h"
@@ -16,6 +12,7 @@
 #include "cli/import_csv.h"
 #include "cli/maintenance.h"
 #include "cli/stored_reports.h"
+#include "platform/platform.h"
 #include "shell/program_entry.h"
 #include "shell/start_up.h"
 #include "store/leftovers.h"
@@ -44,23 +41,23 @@ int runCommandLine(int argc, char** argv) {
     case Command::Version: std::cout << "kovasto " << shell::kVersion << "\n"; return kExitOk;
     default: break;
   }
+  platform::SystemPlatform system(o.dataFolder);
   // --init makes its folder; every other command needs one that is there.
   if (o.command != Command::Init && !o.dataFolder.empty() &&
-      platform::posixFileSystem().kind(o.dataFolder) != platform::FileKind::Directory) {
+      system.os.files->kind(o.dataFolder) != platform::FileKind::Directory) {
     std::cerr << "kovasto: the data folder " << o.dataFolder << " does not exist\n";
     return kExitCannotRun;
   }
   if (o.command == Command::Screens) {
     // The screens work in the current folder.
-    if (!o.dataFolder.empty() && ::chdir(o.dataFolder.c_str()) != 0) {
-      std::cerr << "kovasto: cannot change to " << o.dataFolder << ": " << std::strerror(errno) << "\n";
+    if (platform::IoResult r; !o.dataFolder.empty() && !(r = platform::changeDirectory(o.dataFolder))) {
+      std::cerr << "kovasto: " << r.message << "\n";
       return kExitCannotRun;
     }
     return shell::runProgram(o.words.size() > 0 ? o.words[0] : "", o.words.size() > 1 ? o.words[1] : "");
   }
 
-  platform::SystemClock clock;
-  CliContext cx{o.dataFolder, platform::posixFileSystem(), clock, o.waitSeconds, std::cerr};
+  CliContext cx{o.dataFolder, *system.os.files, *system.os.clock, o.waitSeconds, std::cerr};
   if (o.command == Command::Init) return runInit(cx, o.owner.value_or(""), o.quiet, std::cerr);
   // A folder without any table of the inventory is the wrong folder, whichever command meets it
   // (--discover --output writes a scan and reads no inventory).

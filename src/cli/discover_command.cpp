@@ -1,7 +1,6 @@
 #include "cli/discover_command.h"
 
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 
 #include "cli/cli_options.h"
@@ -210,8 +209,7 @@ int runImportScan(CliContext& cx, const DiscoverRequest& r, std::istream& in, st
     if (file == "-") {
       read = readWhole(in, &text);
     } else {
-      std::ifstream f(file, std::ios::binary);
-      read = f && readWhole(f, &text);
+      read = platform::readWholeFile(cx.files, file, &text).ok;
     }
     if (!read) {
       cx.messages << "kovasto: cannot read " << (file == "-" ? "standard input" : file) << "\n";

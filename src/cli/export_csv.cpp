@@ -1,9 +1,10 @@
 #include "cli/export_csv.h"
 
 #include "cli/json_output.h"
+#include "freeform/csv_text.h"
 #include "platform/printer.h"
-#include "table/csv_text.h"
 #include "table/table_replace.h"
+#include "values/text_case.h"
 
 namespace kv::cli {
 
@@ -12,11 +13,6 @@ using table::Status;
 namespace {
 
 constexpr std::size_t kPieceBytes = 1 << 20;
-
-std::string lowerName(std::string name) {
-  for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return name;
-}
 
 }  // namespace
 
@@ -45,12 +41,12 @@ Status exportTable(CliContext& cx, const store::TableDef& t, const std::function
   piece.reserve(kPieceBytes + 4096);
   const bool json = form.format == Format::Json;
   std::vector<std::string> names;
-  for (const table::FieldDef& f : dbf.fields()) names.push_back(lowerName(f.name));
+  for (const table::FieldDef& f : dbf.fields()) names.push_back(values::lowerAscii(f.name));
   if (!json) {
     if (form.bom) piece += "\xEF\xBB\xBF";
     for (std::size_t i = 0; i < names.size(); ++i) {
       if (i) piece += ',';
-      table::appendCsvField(piece, names[i]);
+      freeform::appendCsvField(piece, names[i]);
     }
     piece += "\r\n";
   }
@@ -72,7 +68,7 @@ Status exportTable(CliContext& cx, const store::TableDef& t, const std::function
       if (i && !json) piece += ',';
       if (f.type != 'M') {
         if (!json) {
-          table::appendCsvField(piece, table::exportFieldText(f, stored));
+          freeform::appendCsvField(piece, freeform::exportFieldText(f, stored));
         } else if (Status s = fieldJson(f, stored, &object[names[i]]); !s) {
           return Status::corrupt(dbf.path() + ": record " + std::to_string(r) + ", " + s.message());
         }
@@ -86,7 +82,7 @@ Status exportTable(CliContext& cx, const store::TableDef& t, const std::function
         if (Status s = files.memo->read(block, &memo); !s) return s;
       }
       if (json) object[names[i]] = memoJson(memo);
-      else table::appendCsvField(piece, table::exportMemoText(memo));
+      else freeform::appendCsvField(piece, freeform::exportMemoText(memo));
     }
     if (json) appendJsonLine(piece, object);
     else piece += "\r\n";

@@ -3,9 +3,10 @@
 #include <charconv>
 #include <map>
 
-#include "table/csv_text.h"
+#include "freeform/csv_text.h"
 #include "values/date.h"
 #include "values/number_format.h"
+#include "values/text_case.h"
 
 namespace kv::cli {
 
@@ -20,11 +21,6 @@ std::string_view trimmed(std::string_view s) {
 std::string_view trimRight(std::string_view s) {
   auto e = s.find_last_not_of(' ');
   return e == std::string_view::npos ? std::string_view() : s.substr(0, e + 1);
-}
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return s;
 }
 
 // How a field of a row is converted to its stored form; "" on success, else what is wrong.
@@ -95,7 +91,7 @@ Converted toDate(std::string_view text, std::string* stored) {
 }
 
 Converted toLogical(std::string_view text, std::string* stored) {
-  std::string t = lower(std::string(trimmed(text)));
+  std::string t = values::lowerAscii(std::string(trimmed(text)));
   if (t.empty()) *stored = " ";
   else if (t == "t" || t == "y" || t == ".t." || t == "true" || t == "yes") *stored = "T";
   else if (t == "f" || t == "n" || t == ".f." || t == "false" || t == "no") *stored = "F";
@@ -123,11 +119,7 @@ struct Lookup {
 
 }  // namespace
 
-std::string codeKey(std::string_view code) {
-  std::string k(trimmed(code));
-  for (char& c : k) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  return k;
-}
+std::string codeKey(std::string_view code) { return values::upperAscii(trimmed(code)); }
 
 References referencesOf(const std::string& table) {
   References r;
@@ -155,7 +147,7 @@ ImportPlan planImport(const std::string& table, const table::FieldList& fields, 
     int f = table::findField(fields, name);
     if (name.empty()) plan.problems.push_back(at + "the header names no field");
     else if (f < 0) plan.problems.push_back(at + "\"" + name + "\" is no field of " + table);
-    else if (named.count(f)) plan.problems.push_back(at + "field " + lower(name) + " is named twice");
+    else if (named.count(f)) plan.problems.push_back(at + "field " + values::lowerAscii(name) + " is named twice");
     else named[f] = c;
     column.push_back(f);
   }
@@ -200,9 +192,9 @@ ImportPlan planImport(const std::string& table, const table::FieldList& fields, 
     for (std::size_t c = 0; c < row.fields.size(); ++c) {
       const int fi = column[c];
       const table::FieldDef& f = fields[static_cast<std::size_t>(fi)];
-      const std::string at = line + ", field " + lower(f.name) + ": ";
+      const std::string at = line + ", field " + values::lowerAscii(f.name) + ": ";
       std::string why, text;
-      if (table::Status s = table::strictCp437(row.fields[c], &text); !s) {
+      if (table::Status s = freeform::strictCp437(row.fields[c], &text); !s) {
         plan.problems.push_back(at + s.message());
         continue;
       }
@@ -213,9 +205,9 @@ ImportPlan planImport(const std::string& table, const table::FieldList& fields, 
         case 'L': why = toLogical(text, &value); break;
         case 'M':
           // The apostrophe an export puts before a text a spreadsheet would take as a formula.
-          if (!text.empty()) rec.memos.emplace_back(fi, table::memoLineBreaks(table::unguardedText(text)));
+          if (!text.empty()) rec.memos.emplace_back(fi, freeform::memoLineBreaks(freeform::unguardedText(text)));
           continue;
-        default: why = toText(f, table::unguardedText(text), &value); break;
+        default: why = toText(f, freeform::unguardedText(text), &value); break;
       }
       if (!why.empty()) {
         plan.problems.push_back(at + why);

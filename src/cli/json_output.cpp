@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "table/csv_text.h"
+#include "freeform/csv_text.h"
 #include "values/date_format.h"
 
 namespace kv::cli {
@@ -55,19 +55,21 @@ Status fieldJson(const table::FieldDef& f, std::string_view stored, nlohmann::or
         return Status::success();
       }
       if (!values::dateFromStorage(stored)) return notA(f, stored, "a date");
-      *out = table::exportFieldText(f, stored);  // YYYY-MM-DD
+      *out = freeform::exportFieldText(f, stored);  // YYYY-MM-DD
       return Status::success();
     case 'L': {
-      const std::string t = table::exportFieldText(f, stored);
+      const std::string t = freeform::exportFieldText(f, stored);
       *out = t.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(t == "T");
       return Status::success();
     }
-    default: *out = std::string(table::unguardedText(table::exportFieldText(f, stored))); return Status::success();
+    default:
+      *out = std::string(freeform::unguardedText(freeform::exportFieldText(f, stored)));
+      return Status::success();
   }
 }
 
 nlohmann::ordered_json memoJson(std::string_view cp437) {
-  return std::string(table::unguardedText(table::exportMemoText(cp437)));
+  return std::string(freeform::unguardedText(freeform::exportMemoText(cp437)));
 }
 
 void appendJsonLine(std::string& out, const nlohmann::ordered_json& object) {

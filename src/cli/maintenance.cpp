@@ -1,26 +1,26 @@
 #include "cli/maintenance.h"
 
-#include <filesystem>
-
 #include "cli/cli_options.h"
 #include "cli/export_csv.h"
+#include "freeform/csv_text.h"
 #include "freeform/unattended.h"
+#include "platform/temp_folder.h"
 #include "screen/colours.h"
 #include "shell/start_up.h"
 #include "store/catalogue.h"
+#include "store/configuration.h"
 #include "store/data_path.h"
 #include "store/file_access.h"
 #include "store/file_creation.h"
 #include "store/reorganise.h"
 #include "store/store_runtime.h"
 #include "store/work_files.h"
-#include "table/csv_text.h"
 
 namespace kv::cli {
 
 namespace {
 
-constexpr std::size_t kOwnerWidth = 30;
+using store::kOwnerWidth;
 
 freeform::WaitLimit waitLimit(CliContext& cx) {
   return {cx.waitSeconds, [&cx](std::string_view message) { cx.messages << message << "\n" << std::flush; }};
@@ -46,7 +46,7 @@ bool holdsInventory(CliContext& cx) {
 int runInit(CliContext& cx, const std::string& owner, bool quiet, std::ostream& said) {
   // The name is what the first start asks for: up to 30 characters of code page 437, not blank.
   std::string name;
-  if (table::Status s = table::strictCp437(owner, &name); !s) {
+  if (table::Status s = freeform::strictCp437(owner, &name); !s) {
     cx.messages << "kovasto: the owner's name cannot be stored: " << s.message() << "\n";
     return kExitCannotRun;
   }
@@ -57,10 +57,8 @@ int runInit(CliContext& cx, const std::string& owner, bool quiet, std::ostream& 
   }
   const std::string configuration = std::string(shell::kAppId) + ".CNF";
   if (!cx.folder.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(cx.folder, ec);
-    if (ec) {
-      cx.messages << "kovasto: cannot make the folder " << cx.folder << ": " << ec.message() << "\n";
+    if (const platform::IoResult made = platform::makeFolders(cx.folder); !made) {
+      cx.messages << "kovasto: cannot make the folder " << made.message << "\n";
       return kExitCannotRun;
     }
   }
@@ -74,9 +72,9 @@ int runInit(CliContext& cx, const std::string& owner, bool quiet, std::ostream& 
   std::optional<std::string> why = run.perform([&] {
     store::KOVAC();
     const std::string path = store::dataFile(configuration);
-    const std::string record = shell::configurationRecord(name, screen::ZCOLORS());
-    shell::writeConfiguration(path, record);
-    const std::optional<std::string> back = shell::readConfiguration(path);
+    const std::string record = store::configurationRecord(name, screen::ZCOLORS());
+    store::writeConfiguration(cx.files, path, record);
+    const std::optional<std::string> back = store::readConfiguration(cx.files, path);
     if (!back || *back + '\x1A' != record) store::st().lastError = "cannot write " + path;
     endOfRun();
   });

@@ -1,19 +1,14 @@
 #include "cli/stored_reports.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <random>
 #include <string>
 
 #include "cli/json_output.h"
+#include "freeform/csv_text.h"
 #include "freeform/unattended.h"
 #include "platform/cp437.h"
-#include "table/csv_text.h"
+#include "platform/platform.h"
+#include "platform/temp_folder.h"
 
 namespace kv::cli {
 
@@ -27,56 +22,28 @@ freeform::WaitLimit waitLimit(CliContext& cx) {
 // without a folder lands there; a file given on the command line stays where the user meant it.
 bool enterDataFolder(CliContext& cx, std::optional<std::string>* outputFile) {
   if (cx.folder.empty()) return true;
-  if (*outputFile) *outputFile = std::filesystem::absolute(**outputFile).string();
-  if (::chdir(cx.folder.c_str()) != 0) {
-    cx.messages << "kovasto: cannot change to " << cx.folder << ": " << std::strerror(errno) << "\n";
+  if (*outputFile) *outputFile = platform::absolutePath(**outputFile);
+  if (platform::IoResult r = platform::changeDirectory(cx.folder); !r) {
+    cx.messages << "kovasto: " << r.message << "\n";
     return false;
   }
   cx.folder.clear();
   return true;
 }
 
-// A folder only this run uses, removed with what is in it at the end.
-struct PrivateFolder {
-  PrivateFolder() {
-    std::error_code ec;
-    const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-    if (ec) {
-      problem = ec.message();
-      return;
-    }
-    std::random_device random;
-    for (int attempt = 0; attempt < 100 && path.empty(); ++attempt) {
-      const std::filesystem::path p = base / ("kovasto-report-" + std::to_string(random()));
-      if (std::filesystem::create_directory(p, ec)) {
-        std::filesystem::permissions(p, std::filesystem::perms::owner_all, ec);
-        path = p.string();
-      }
-    }
-    if (path.empty()) problem = ec ? ec.message() : "no free name";
-  }
-  ~PrivateFolder() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-  PrivateFolder(const PrivateFolder&) = delete;
-  PrivateFolder& operator=(const PrivateFolder&) = delete;
-  std::string path, problem;
-};
-
 }  // namespace
 
 int runStoredReport(CliContext& cx, const CliOptions& o, std::ostream& data, std::ostream& said) {
   std::optional<std::string> file;
   const bool toData = o.outputFile == "-";
-  std::optional<PrivateFolder> scratch;
+  std::optional<platform::TempFolder> scratch;
   if (toData) {
-    scratch.emplace();
-    if (scratch->path.empty()) {
-      cx.messages << "kovasto: cannot make a temporary folder for the report: " << scratch->problem << "\n";
+    scratch.emplace("kovasto-report");
+    if (scratch->path().empty()) {
+      cx.messages << "kovasto: cannot make a temporary folder for the report: " << scratch->problem() << "\n";
       return kExitCannotRun;
     }
-    file = scratch->path + "/report.txt";
+    file = scratch->path() + "/report.txt";
   } else if (!o.outputFile.empty()) {
     file = o.outputFile;
   }
@@ -84,17 +51,18 @@ int runStoredReport(CliContext& cx, const CliOptions& o, std::ostream& data, std
   freeform::UnattendedRun run(cx.folder, "KOVA", waitLimit(cx));
   // The command line is UTF-8, the stored titles code page 437.
   std::string title;
-  if (!table::strictCp437(o.title, &title)) title = o.title;
+  if (!freeform::strictCp437(o.title, &title)) title = o.title;
   const freeform::RunResult r = run.run(title, static_cast<freeform::TotalsMode>(o.totals), file);
   if (!r.printed) {
     cx.messages << "kovasto: " << (r.message.empty() ? std::string("the report was not printed") : r.message) << "\n";
     return kExitCannotRun;
   }
   if (toData) {
-    std::ifstream in(*file, std::ios::binary);
-    data << in.rdbuf();
+    std::string text;
+    const platform::IoResult read = platform::readWholeFile(cx.files, *file, &text);
+    data << text;
     data.flush();
-    if (!in || !data) {
+    if (!read || !data) {
       cx.messages << "kovasto: cannot write the report to standard output\n";
       return kExitCannotRun;
     }

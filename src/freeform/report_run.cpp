@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "freeform/csv_text.h"
 #include "freeform/run_context.h"
 #include "output/text_viewer.h"
 #include "platform/file.h"
@@ -19,11 +20,11 @@
 #include "store/file_access.h"
 #include "store/store_runtime.h"
 #include "store/work_files.h"
-#include "table/csv_text.h"
 #include "table/field.h"
 #include "values/date_format.h"
 #include "values/number_format.h"
 #include "values/picture.h"
+#include "values/text_case.h"
 
 namespace kv::freeform {
 
@@ -34,9 +35,7 @@ namespace {
 bool endsWith(const std::string& name, const char* ext) {
   const std::string e(ext);
   if (name.size() < e.size()) return false;
-  std::string tail = name.substr(name.size() - e.size());
-  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return tail == e;
+  return values::equalNoCase(std::string_view(name).substr(name.size() - e.size()), e);
 }
 
 // A reason to give, never an empty one.
@@ -219,7 +218,7 @@ class ViewerFileJob final : public platform::PrintJob {
     return platform::IoResult::success();
   }
   platform::IoResult finish(std::string* where) override {
-    platform::FileSystem& fs = platform::posixFileSystem();
+    platform::FileSystem& fs = *screen::rt().os.files;
     std::unique_ptr<platform::File> file;
     platform::IoResult r = fs.open(path_, platform::OpenMode::Create, &file);
     if (r) r = file->truncate(0);
@@ -259,7 +258,7 @@ std::string csvText(const Value& v, const ColumnSpec& c) {
       return buf;
     }
     case values::Type::Logical: return v.logical() ? "T" : "F";
-    case values::Type::Text: return table::guardedText(screen::trimRight(v.text()));  // data, not a formula
+    case values::Type::Text: return guardedText(screen::trimRight(v.text()));  // data, not a formula
     default: return {};
   }
 }
@@ -267,7 +266,7 @@ std::string csvText(const Value& v, const ColumnSpec& c) {
 void csvRow(std::string& out, const std::vector<std::string>& fields) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i) out += ',';
-    table::appendCsvField(out, fields[i]);
+    appendCsvField(out, fields[i]);
   }
   out += "\r\n";
 }
@@ -507,7 +506,7 @@ RunResult runReport(const ReportDefinition& report, const FileEntry& entry, cons
   if (viewer) {
     if (result.printed && options.interactive)
       (void)output::AD_BROWSEF(viewerFile, false, page.width + 1, report.title);
-    (void)platform::posixFileSystem().remove(viewerFile);
+    (void)screen::rt().os.files->remove(viewerFile);
     // The work file is gone once shown: the message line does not send the user looking for it.
     screen::forgetKeptMessage();
     screen::clearMessageLine();

@@ -1,8 +1,5 @@
 #include "freeform/unattended.h"
 
-#include <filesystem>
-#include <fstream>
-
 #include "browse/browse_runtime.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
@@ -11,6 +8,7 @@
 #include "screen/draw.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
+#include "store/configuration.h"
 #include "store/data_path.h"
 #include "store/file_access.h"
 #include "store/store_runtime.h"
@@ -44,12 +42,12 @@ std::optional<std::string> unattended(Body&& body) {
 }  // namespace
 
 struct UnattendedRun::Parts {
+  explicit Parts(const std::string& folder) : system(folder) {}
   platform::ManualClock quiet;
-  platform::SystemClock clock;
+  platform::SystemPlatform system;
   platform::HeadlessTerminal terminal{quiet, false};
   platform::RecordingSound sound;
-  std::unique_ptr<platform::PrintService> printers;
-  platform::Platform os;
+  platform::Platform& os = system.os;
   std::unique_ptr<screen::Runtime> screen;
   std::unique_ptr<screen::RuntimeScope> screenScope;
   std::unique_ptr<store::StoreRuntime> store;
@@ -59,30 +57,21 @@ struct UnattendedRun::Parts {
 };
 
 UnattendedRun::UnattendedRun(const std::string& folder, const std::string& appId, WaitLimit wait)
-    : parts_(std::make_unique<Parts>()) {
+    : parts_(std::make_unique<Parts>(folder)) {
   Parts& p = *parts_;
   std::string prefix = folder;
   if (!prefix.empty() && prefix.back() != '/') prefix += '/';
-  std::error_code ec;
-  const std::string absolute =
-      std::filesystem::absolute(prefix.empty() ? std::filesystem::path(".") : std::filesystem::path(prefix), ec)
-          .string();
-  p.printers = platform::systemPrintService(platform::systemEnv, absolute + (absolute.back() == '/' ? "" : "/"));
   p.os.terminal = &p.terminal;
-  p.os.clock = &p.clock;
   p.os.sound = &p.sound;
-  p.os.printer = p.printers.get();
-  p.os.getenv = platform::systemEnv;
-  p.os.files = &platform::posixFileSystem();
   p.screen = std::make_unique<screen::Runtime>(p.os);
   p.screen->attended = false;
   p.screenScope = std::make_unique<screen::RuntimeScope>(*p.screen);
-  p.store = std::make_unique<store::StoreRuntime>(*p.os.files, &p.clock);
+  p.store = std::make_unique<store::StoreRuntime>(*p.os.files, p.os.clock);
   p.storeScope = std::make_unique<store::StoreScope>(*p.store);
   store::ZDOSPATH(prefix);
   // The store pauses between attempts on the terminal nobody sees, which does not take time:
   // the pause sleeps here instead, and a wait longer than the limit ends the run.
-  p.store->onPause = [&clock = p.clock, wait = std::move(wait), waiting = std::string(),
+  p.store->onPause = [&clock = *p.os.clock, wait = std::move(wait), waiting = std::string(),
                       since = std::int64_t(0)](std::string_view message) mutable {
     if (message != waiting) {
       waiting = std::string(message);
@@ -96,11 +85,8 @@ UnattendedRun::UnattendedRun(const std::string& folder, const std::string& appId
   screen::ZWINSTATIC(screen::slot::AppId, values::Value(appId));
   screen::ZWINSTATIC(screen::slot::Network, values::Value(true));
   // The owner's name heads every page: the first 30 characters of the configuration file.
-  std::ifstream cnf(prefix + appId + ".CNF", std::ios::binary);
-  std::string owner(30, ' ');
-  cnf.read(owner.data(), 30);
-  owner.resize(static_cast<std::size_t>(std::max<std::streamsize>(cnf.gcount(), 0)));
-  screen::ZWINSTATIC(screen::slot::Owner, values::Value(screen::padRight(owner, 30)));
+  const std::string contents = store::readConfiguration(*p.os.files, prefix + appId + ".CNF").value_or("");
+  screen::ZWINSTATIC(screen::slot::Owner, values::Value(store::configurationOwner(contents)));
 }
 
 UnattendedRun::~UnattendedRun() { store::closeAllTables(); }

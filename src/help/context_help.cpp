@@ -12,8 +12,8 @@
 #include "screen/key_wait.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
-#include "screen/text_case.h"
 #include "store/data_path.h"
+#include "values/text_case.h"
 
 #include <optional>
 
@@ -79,7 +79,7 @@ bool ZHELP(std::string_view, std::string_view helpId) {
   screen::say(msg, 0, screen::padRight("  Please wait...", 80));
   screen::console().show();
 
-  const std::string id = helpId.empty() ? std::string("NO HELP HERE") : screen::upperCase(helpId);
+  const std::string id = helpId.empty() ? std::string("NO HELP HERE") : values::upperAscii(helpId);
   std::string text(kNoHelp);
   const std::string base = helpTableBase();
   std::optional<HelpTable> table;

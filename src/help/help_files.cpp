@@ -3,10 +3,10 @@
 #include "screen/draw.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
-#include "screen/text_case.h"
 #include "store/file_access.h"
 #include "store/store_runtime.h"
 #include "table/engine.h"
+#include "values/text_case.h"
 
 namespace kv::help {
 
@@ -26,10 +26,7 @@ std::string programFolder() {
 }
 
 std::string appPrefix() {
-  std::string prefix = screen::trimRight(rt().settings.text(screen::slot::AppId)).substr(0, 4);
-  for (char& c : prefix)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return prefix;
+  return values::lowerAscii(screen::trimRight(rt().settings.text(screen::slot::AppId)).substr(0, 4));
 }
 
 // The fields help reads, each a text or memo field.
@@ -79,7 +76,7 @@ bool HelpFiles::complete() const {
 
 HelpFiles helpFiles(const std::string& folder, const std::string& name) {
   platform::FileSystem& fs = store::engine().fileSystem();
-  const std::string small = folder + name, capitals = folder + screen::upperCase(name);
+  const std::string small = folder + name, capitals = folder + values::upperAscii(name);
   if (!fs.exists(small + ".dbf") && !fs.exists(small + ".dbt") &&
       (fs.exists(capitals + ".DBF") || fs.exists(capitals + ".DBT")))
     return {capitals, capitals + ".DBF", capitals + ".DBT"};
@@ -146,10 +143,10 @@ void HelpTable::select() const {
 }
 
 bool seekHelpId(table::WorkArea& texts, std::string_view id) {
-  const std::string sought = screen::upperCase(screen::trimRight(id));
+  const std::string sought = values::upperAscii(screen::trimRight(id));
   if (Status s = texts.goTop(); !s) return store::reportFailure(s);
   while (!texts.eof()) {
-    if (screen::upperCase(screen::trimRight(texts.value("ID").text())) == sought) return true;
+    if (values::upperAscii(screen::trimRight(texts.value("ID").text())) == sought) return true;
     if (Status s = texts.skip(1); !s) return store::reportFailure(s);
   }
   return false;

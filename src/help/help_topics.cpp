@@ -28,9 +28,9 @@
 #include "screen/message_box.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
-#include "screen/text_case.h"
 #include "store/file_access.h"
 #include "store/store_runtime.h"
+#include "values/text_case.h"
 
 namespace kv::help {
 
@@ -57,7 +57,7 @@ std::vector<std::string> screenNames(const std::string& context) {
   std::vector<std::string> names;
   const std::string appId = screen::trimRight(rt().settings.text(slot::AppId));
   const bool browsing = context == "ZBROWSE";
-  if (browsing || screen::upperCase(context) == screen::upperCase(appId)) {
+  if (browsing || values::upperAscii(context) == values::upperAscii(appId)) {
     const auto& owners = store::st().owners;
     for (auto it = owners.rbegin(); it != owners.rend(); ++it) names.push_back(*it);
   }
@@ -69,11 +69,11 @@ std::vector<std::string> screenNames(const std::string& context) {
 // first topic.
 void positionTopics(table::WorkArea& topics, const std::vector<std::string>& names) {
   for (const std::string& name : names) {
-    const std::string sought = screen::upperCase(screen::trim(name));
+    const std::string sought = values::upperAscii(screen::trim(name));
     if (sought.empty()) continue;
     if (!topics.goTop()) break;
     while (!topics.eof()) {
-      if (screen::upperCase(screen::trim(field(topics, "HELPPROC"))) == sought) return;
+      if (values::upperAscii(screen::trim(field(topics, "HELPPROC"))) == sought) return;
       if (!topics.skip(1)) break;
     }
   }
@@ -128,7 +128,7 @@ bool AD_TOPFILE() {
   for (HelpFiles files : tables) {
     if (capitals && files.dbf.ends_with(".dbf") && !store::engine().fileSystem().exists(files.dbf) &&
         !store::engine().fileSystem().exists(files.dbt)) {
-      files.base = home + screen::upperCase(files.base.substr(home.size()));
+      files.base = home + values::upperAscii(files.base.substr(home.size()));
       files.dbf = files.base + ".DBF";
       files.dbt = files.base + ".DBT";
     }

@@ -9,9 +9,9 @@
 #include "output/printer_form.h"
 #include "screen/draw.h"
 #include "screen/edit_copies.h"
-#include "screen/text_case.h"
 #include "store/file_access.h"
 #include "table/field.h"
+#include "values/text_case.h"
 
 namespace kv::output {
 
@@ -27,10 +27,10 @@ int reportsUsing(const std::string& pcno) {
   store::ZOF("apireps");
   if (table::WorkArea* headers = store::area("apireps")) {
     const std::uint32_t rec = headers->recno();
-    const std::string wanted = screen::upperCase(pcno);
+    const std::string wanted = values::upperAscii(pcno);
     (void)headers->scanVisible([&](std::uint32_t, const values::FieldSource& r) {
       const auto p = r.field("PCNO");
-      if (p && p->isText() && screen::upperCase(screen::trimRight(p->text())) == wanted) ++n;
+      if (p && p->isText() && values::upperAscii(screen::trimRight(p->text())) == wanted) ++n;
       return true;
     });
     (void)headers->goTo(rec);
@@ -65,7 +65,7 @@ void SETPRN() {
 bool ESETPRN(EditMode mode, const std::optional<std::string>& code) {
   // The identifier field takes capitals only: one given as typed elsewhere ("lsr" at F6) is
   // stored as the field shows it.
-  const std::optional<std::string> id = code ? std::optional(screen::upperCase(*code)) : std::nullopt;
+  const std::optional<std::string> id = code ? std::optional(values::upperAscii(*code)) : std::nullopt;
   return maint::lookup::runEdit(setPrinterTable(), setPrinterForm(), mode, id) != EditOutcome::NotShown;
 }
 

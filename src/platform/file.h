@@ -85,4 +85,8 @@ class FileSystem {
 // The real file system.
 FileSystem& posixFileSystem();
 
+// The whole file at path read into out, as large as it is when read: for the small files read
+// at once (the configuration file, a journal, a print file, a file of the system's own).
+IoResult readWholeFile(FileSystem& fs, const std::string& path, std::string* out);
+
 }  // namespace kv::platform

@@ -40,5 +40,34 @@ std::string systemEnv(const std::string& name);
 std::string runningProgramPath();
 // The current directory with a final "/", "" when it cannot be read.
 std::string currentDirectory();
+// path made absolute against the current directory ("" stands for the current directory);
+// an absolute path is given back as it is.
+std::string absolutePath(const std::string& path);
+// Makes folder the current directory; the failure names the folder and the reason.
+IoResult changeDirectory(const std::string& folder);
+
+// The running system's platform, wired here and nowhere else: the system clock, the real file
+// system, the process environment, the program's path and the print service whose default
+// printout folder lies in dataFolder ("" : the current directory). The screens open the
+// terminal and its bell here too (openTerminal); an unattended run puts a headless terminal in
+// os, and the command line needs none. It lives as long as os is used.
+class SystemPlatform {
+ public:
+  explicit SystemPlatform(const std::string& dataFolder = "");
+  ~SystemPlatform();
+  SystemPlatform(const SystemPlatform&) = delete;
+  SystemPlatform& operator=(const SystemPlatform&) = delete;
+
+  // The terminal of standard input and output for the screens, and the sound on it, into os;
+  // false with the reason when there is none that the screens can use.
+  bool openTerminal(std::string* error);
+
+  Platform os;
+
+ private:
+  std::unique_ptr<PrintService> printers_;
+  std::unique_ptr<Terminal> terminal_;
+  std::unique_ptr<Sound> sound_;
+};
 
 }  // namespace kv::platform

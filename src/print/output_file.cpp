@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 
 #include "platform/cp437.h"
 #include "platform/file.h"
 #include "print/pdf_pages.h"
 #include "screen/runtime.h"
+#include "values/text_case.h"
 
 namespace kv::print {
 
@@ -15,9 +15,7 @@ namespace {
 
 bool isPdf(const std::string& path) {
   if (path.size() < 4) return false;
-  std::string ext = path.substr(path.size() - 4);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".pdf";
+  return values::equalNoCase(std::string_view(path).substr(path.size() - 4), ".pdf");
 }
 
 std::string folderOf(const std::string& path) {
@@ -159,7 +157,7 @@ std::string outputFileProblem(const std::string& path) {
   // The folder test of a printer folder says the same for the output file's folder.
   const std::string problem = platform::folderProblem({platform::Destination::Kind::Folder, folder, false});
   if (!problem.empty()) return problem;
-  if (std::error_code ec; std::filesystem::is_directory(path, ec)) return path + " is a folder";
+  if (screen::files().kind(path) == platform::FileKind::Directory) return path + " is a folder";
   return {};
 }
 

@@ -7,6 +7,7 @@
 #include "screen/colours.h"
 #include "screen/draw.h"
 #include "screen/word_wrap.h"
+#include "values/text_case.h"
 
 namespace kv::print {
 
@@ -39,8 +40,7 @@ void ZPUTOUT(int row, int col, std::string_view text, const values::Value&, cons
     return;
   }
   const std::string previous = screen::ZCOLORS(colour.text());
-  std::string head = colour.text().substr(0, 8);
-  for (char& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string head = values::upperAscii(colour.text().substr(0, 8));
   devOut(head == "PASSWORD" ? std::string(text.size(), ' ') : std::string(text));
   (void)screen::ZCOLORS(previous);
 }

@@ -1,7 +1,5 @@
 #include "print/pdf_pages.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -14,6 +12,7 @@
 #include "screen/draw.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
+#include "values/text_case.h"
 
 namespace kv::print {
 
@@ -93,7 +92,8 @@ struct PdfFont {
 PdfFont loadFont(HPDF_Doc doc, HPDF_STATUS* status) {
   PdfFont f;
   for (const char* file : kFontFiles) {
-    if (::access(file, R_OK) != 0) continue;
+    if (std::unique_ptr<platform::File> probe; !screen::files().open(file, platform::OpenMode::ReadOnly, &probe))
+      continue;
     if (HPDF_UseUTFEncodings(doc) != HPDF_OK) break;
     const char* name = HPDF_LoadTTFontFromFile(doc, file, HPDF_TRUE);
     if (name) f.font = HPDF_GetFont(doc, name, "UTF-8");
@@ -139,11 +139,6 @@ constexpr Paper kPapers[] = {
     {"ledger", 1224, 792}, {"statement", 396, 612}, {"halfletter", 396, 612}, {"note", 540, 720},
 };
 
-std::string lowered(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // The first word of the first line that is neither blank nor a comment.
 std::string paperNameIn(std::string_view text) {
   std::size_t at = 0;
@@ -184,7 +179,7 @@ void systemPaper(PdfInfo* info) {
   info->paperWidth = 595;
   info->paperHeight = 842;
   for (const Paper& p : kPapers) {
-    if (lowered(name) != p.name) continue;
+    if (values::lowerAscii(name) != p.name) continue;
     info->paperWidth = p.width;
     info->paperHeight = p.height;
   }

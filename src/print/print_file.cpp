@@ -14,16 +14,7 @@ namespace kv::print {
 namespace {
 
 platform::IoResult readWhole(const std::string& path, std::string* bytes) {
-  std::unique_ptr<platform::File> file;
-  platform::IoResult r = screen::files().open(path, platform::OpenMode::ReadOnly, &file);
-  std::uint64_t size = 0;
-  if (r) r = file->size(&size);
-  if (!r) return r;
-  bytes->resize(static_cast<std::size_t>(size));
-  std::size_t got = 0;
-  r = file->read(0, bytes->size(), bytes->data(), &got);
-  bytes->resize(got);
-  return r;
+  return platform::readWholeFile(screen::files(), path, bytes);
 }
 
 }  // namespace

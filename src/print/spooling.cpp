@@ -10,6 +10,7 @@
 #include "screen/key_wait.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
+#include "values/text_case.h"
 
 namespace kv::print {
 
@@ -36,7 +37,7 @@ bool readinessLoop(int printer) {
     outputMessage(who + " is not ready. A=Abort, I=Ignore, any other key to try again");
     screen::sayIn(reasonRow, 2, screen::padRight(problem, 77), screen::rt().settings.text(screen::slot::MessageColour));
     const int key = screen::ZWAIT();
-    const int answer = key > 0 && key < 256 ? std::toupper(key) : 0;
+    const int answer = key > 0 && key < 256 ? values::upperAscii(key) : 0;
     if (answer == 'A') {
       go = false;
       break;

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "screen/runtime.h"
+#include "values/text_case.h"
 
 namespace kv::screen {
 
@@ -19,7 +20,7 @@ Side parseSide(std::string_view s) {
   Side side;
   bool b = false, g = false, r = false, w = false;
   for (char ch : s) {
-    switch (std::toupper(static_cast<unsigned char>(ch))) {
+    switch (values::upperAscii(ch)) {
       case 'B': b = true; break;
       case 'G': g = true; break;
       case 'R': r = true; break;

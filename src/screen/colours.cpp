@@ -6,6 +6,7 @@
 #include "screen/colour_string.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
+#include "values/text_case.h"
 
 namespace kv::screen {
 
@@ -22,8 +23,7 @@ bool containsPassword(std::string_view code) {
   if (code.size() < word.size()) return false;
   for (std::size_t i = 0; i + word.size() <= code.size(); ++i) {
     bool match = true;
-    for (std::size_t k = 0; k < word.size() && match; ++k)
-      match = std::toupper(static_cast<unsigned char>(code[i + k])) == word[k];
+    for (std::size_t k = 0; k < word.size() && match; ++k) match = values::upperAscii(code[i + k]) == word[k];
     if (match) return true;
   }
   return false;

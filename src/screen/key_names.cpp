@@ -5,6 +5,8 @@
 
 #include "screen/key_names.h"
 
+#include "values/text_case.h"
+
 namespace kv::screen {
 
 namespace {
@@ -28,13 +30,6 @@ constexpr std::array<KeyName, 11> kNames{{{"Ins", 22},
 // "F2" .. "F40" are the codes -1 .. -39: Fn is 1 - n.
 constexpr int kFirstF = 2, kLastF = 40;
 
-bool sameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 }  // namespace
 
 std::string ZIKEYTOC(int code) {
@@ -47,7 +42,7 @@ std::string ZIKEYTOC(int code) {
 
 int ZCKEYTOI(std::string_view name) {
   for (const KeyName& k : kNames)
-    if (!k.name.empty() && sameNoCase(k.name, name)) return k.code;
+    if (!k.name.empty() && values::equalNoCase(k.name, name)) return k.code;
   if (name.size() >= 2 && name.size() <= 3 && (name[0] == 'F' || name[0] == 'f')) {
     int n = 0;
     for (char c : name.substr(1)) {

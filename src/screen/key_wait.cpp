@@ -6,8 +6,8 @@
 #include "screen/draw.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
-#include "screen/text_case.h"
 #include "screen/window.h"
+#include "values/text_case.h"
 
 namespace kv::screen {
 
@@ -22,7 +22,7 @@ int plainKeyRead(double timeoutSeconds) {
 int keyWait(const WaitArgs& args) {
   KeyWaitState& w = rt().keyWait;
   const bool insertAtStart = w.insertMode;
-  const std::string helpId = upperCase(args.helpId);
+  const std::string helpId = values::upperAscii(args.helpId);
   double timeout = args.timeout;
   bool blanked = false;
   w.exitRequest = 0;

@@ -12,8 +12,8 @@
 #include "screen/pick_list.h"
 #include "screen/runtime.h"
 #include "screen/settings.h"
-#include "screen/text_case.h"
 #include "screen/window.h"
+#include "values/text_case.h"
 
 namespace kv::screen {
 
@@ -149,9 +149,9 @@ values::Value ZPOP(PopArgs args) {
 
     int p = 1, escIndex = 0;
     if (entry.isText()) {
-      const std::string wanted = upperCase(trimRight(entry.text()));
+      const std::string wanted = values::upperAscii(trimRight(entry.text()));
       for (int i = 1; i <= n; ++i) {
-        if (startsWith(upperCase(args.items[static_cast<std::size_t>(i - 1)].text), wanted)) {
+        if (startsWith(values::upperAscii(args.items[static_cast<std::size_t>(i - 1)].text), wanted)) {
           p = escIndex = i;
           break;
         }
@@ -191,11 +191,11 @@ values::Value ZPOP(PopArgs args) {
       bool finish = false;
       auto letterSearch = [&] {
         if (key < 1 || key > 255) return;
-        const std::string wanted = typed + upperCase(std::string(1, static_cast<char>(key)));
+        const std::string wanted = typed + values::upperAscii(std::string(1, static_cast<char>(key)));
         bool matched = false;
         for (int i = 1; i <= n; ++i) {
           const PickItem& item = args.items[static_cast<std::size_t>(i - 1)];
-          if (!startsWith(upperCase(item.text), wanted)) continue;
+          if (!startsWith(values::upperAscii(item.text), wanted)) continue;
           if (!item.enabled) {
             tone(kDisabledTone);
             continue;
@@ -230,7 +230,7 @@ values::Value ZPOP(PopArgs args) {
         if (!typed.empty()) {
           typed.pop_back();
           for (int i = 1; i <= n; ++i) {
-            if (upperCase(args.items[static_cast<std::size_t>(i - 1)].text) == typed) {
+            if (values::upperAscii(args.items[static_cast<std::size_t>(i - 1)].text) == typed) {
               list.moveTo(i);
               break;
             }

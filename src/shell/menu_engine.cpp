@@ -21,6 +21,7 @@
 #include "screen/settings.h"
 #include "screen/window.h"
 #include "shell/shell_state.h"
+#include "values/text_case.h"
 
 namespace kv::shell {
 
@@ -167,7 +168,7 @@ void prepareImage(Menu& m) {
   for (std::size_t i = 0; i < m.items.size(); ++i) {
     MenuItem& it = m.items[i];
     char hot = it.hotLetter.empty() ? ' ' : it.hotLetter[0];
-    m.hotLetters += static_cast<char>(std::toupper(static_cast<unsigned char>(hot)));
+    m.hotLetters += values::upperAscii(hot);
     const char mark = it.marked() ? '\xFB' : ' ';
     if (it.text.empty()) it.text = " ";
     if (it.text[0] != mark) it.text[0] = mark;
@@ -313,7 +314,7 @@ void ZNEWMENPOS() {
   } else {
     std::size_t pos = std::string::npos;
     if (key >= 32 && key <= 255) {
-      char c = static_cast<char>(std::toupper(key));
+      char c = static_cast<char>(values::upperAscii(key));
       if (c != ' ') pos = m.hotLetters.find(c);
     }
     if (pos != std::string::npos && m.items[pos].enabled()) {

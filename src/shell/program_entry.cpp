@@ -3,15 +3,11 @@
 #include <exception>
 #include <iostream>
 #include <memory>
-#include <unistd.h>
 
 #include "browse/browse_runtime.h"
 #include "help/context_help.h"
-#include "platform/clock.h"
 #include "platform/exit_guard.h"
-#include "platform/ncurses_terminal.h"
 #include "platform/platform.h"
-#include "platform/sound.h"
 #include "screen/alerts.h"
 #include "screen/colour_string.h"
 #include "screen/draw.h"
@@ -123,33 +119,16 @@ void KOVA(std::string_view word1, std::string_view word2) {
 }
 
 int runProgram(const std::string& word1, const std::string& word2) {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    std::cerr << "kovasto: standard input and output must be a terminal\n";
-    return 1;
-  }
-  std::string error;
-  std::unique_ptr<platform::NcursesTerminal> terminal = platform::NcursesTerminal::open(&error);
-  if (!terminal) {
-    std::cerr << "kovasto: " << (error.empty() ? "cannot use this terminal" : error) << "\n";
-    return 1;
-  }
-  platform::NcursesTerminal* term = terminal.get();
-  platform::installExitGuard([term] { term->shutdown(); });
-
-  platform::SystemClock clock;
-  platform::BellSound sound(*terminal);
-  platform::Platform os;
-  os.terminal = terminal.get();
-  os.clock = &clock;
-  os.sound = &sound;
-  os.getenv = platform::systemEnv;
-  os.programPath = platform::runningProgramPath();
-  os.station = 0;  // no workstation numbering here
-  os.files = &platform::posixFileSystem();
   // The data folder is the one the program was started in; the default printout folder is there.
-  std::unique_ptr<platform::PrintService> printers =
-      platform::systemPrintService(platform::systemEnv, platform::currentDirectory());
-  os.printer = printers.get();
+  platform::SystemPlatform system;
+  std::string error;
+  if (!system.openTerminal(&error)) {
+    std::cerr << "kovasto: " << error << "\n";
+    return 1;
+  }
+  platform::Platform& os = system.os;
+  platform::Terminal* term = os.terminal;
+  platform::installExitGuard([term] { term->shutdown(); });
 
   int status = 0;
   {
@@ -157,7 +136,7 @@ int runProgram(const std::string& word1, const std::string& word2) {
     screen::RuntimeScope runtimeScope(runtime);
     ShellState shell;
     ShellScope shellScope(shell);
-    store::StoreRuntime storeRuntime(*os.files, &clock);
+    store::StoreRuntime storeRuntime(*os.files, os.clock);
     store::StoreScope storeScope(storeRuntime);
     browse::BrowseRuntime browseRuntime;
     browse::BrowseScope browseScope(browseRuntime);

@@ -18,6 +18,7 @@
 #include "screen/window.h"
 #include "shell/shell_state.h"
 #include "shell/zcolor.h"
+#include "store/configuration.h"
 #include "store/data_path.h"
 #include "store/work_files.h"
 
@@ -29,7 +30,7 @@ namespace slot = screen::slot;
 
 namespace {
 
-constexpr std::size_t kOwnerWidth = 30;
+using store::kOwnerWidth;
 
 char safeStationChar(char c) {
   unsigned char u = static_cast<unsigned char>(c);
@@ -113,31 +114,6 @@ StationChoice chooseStation(int station, std::string_view userName, std::string_
   return {name, true};
 }
 
-std::string configurationRecord(std::string_view owner, std::string_view colourCode) {
-  return screen::padRight(owner, kOwnerWidth) + std::string(colourCode) + '\x1A';
-}
-
-std::optional<std::string> readConfiguration(const std::string& path) {
-  platform::FileSystem& fs = *rt().os.files;
-  std::unique_ptr<platform::File> file;
-  if (!fs.open(path, platform::OpenMode::ReadOnly, &file)) return std::nullopt;
-  std::uint64_t size = 0;
-  if (!file->size(&size)) return std::nullopt;
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  std::size_t got = 0;
-  if (!file->read(0, bytes.size(), bytes.data(), &got)) return std::nullopt;
-  bytes.resize(got);
-  if (!bytes.empty() && bytes.back() == '\x1A') bytes.pop_back();
-  return bytes;
-}
-
-void writeConfiguration(const std::string& path, std::string_view bytes) {
-  platform::FileSystem& fs = *rt().os.files;
-  std::unique_ptr<platform::File> file;
-  if (!fs.open(path, platform::OpenMode::Create, &file)) return;
-  if (file->write(0, bytes)) (void)file->sync();
-}
-
 int STATION() { return rt().os.station; }
 std::string ZFT_ORIGIN() { return rt().os.programPath; }
 
@@ -174,14 +150,14 @@ std::string ZUSER(std::string_view appId, const Value& dataPath, std::string_vie
   const std::string configPath = store::dataFile(configName);
   const bool exists = store::dataFileExists(configName);
   std::optional<std::string> read;
-  if (exists) read = readConfiguration(configPath);
+  if (exists) read = store::readConfiguration(*rt().os.files, configPath);
   if (!read) {
     // First start. A file that exists but cannot be read is not overwritten: the name asked
     // for stays in effect for this run only.
     std::string owner = askOwner();
     settings.set(slot::Owner, owner);
-    std::string record = configurationRecord(owner, colourCode);
-    if (!exists) writeConfiguration(configPath, record);
+    std::string record = store::configurationRecord(owner, colourCode);
+    if (!exists) store::writeConfiguration(*rt().os.files, configPath, record);
     contents = record.substr(0, record.size() - 1);
   } else {
     contents = *read;

@@ -29,13 +29,6 @@ struct StationChoice {
 };
 StationChoice chooseStation(int station, std::string_view userName, std::string_view user);
 
-// The configuration file: 30 characters of owner name, the colour code and byte 26.
-std::string configurationRecord(std::string_view owner, std::string_view colourCode);
-// The file read whole with a final byte 26 dropped; nullopt when it cannot be read.
-std::optional<std::string> readConfiguration(const std::string& path);
-// Writes the bytes; failures are not reported (the name stays in effect for this run).
-void writeConfiguration(const std::string& path, std::string_view bytes);
-
 // ZUSER: returns the station name. A version other than kVersion shows the mismatch message and
 // ends the program (throws ProgramEnd). A data path that is not text counts as "".
 std::string ZUSER(std::string_view appId, const values::Value& dataPath, std::string_view version);

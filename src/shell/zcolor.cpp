@@ -17,6 +17,7 @@
 #include "screen/window.h"
 #include "shell/menu_engine.h"
 #include "shell/start_up.h"
+#include "store/configuration.h"
 #include "store/data_path.h"
 
 namespace kv::shell {
@@ -223,7 +224,7 @@ bool replaceInConfiguration(int position, std::string_view text) {
   platform::FileSystem& fs = screen::files();
   const std::string name = std::string(screen::trimRight(rt().settings.text(slot::AppId))) + ".CNF";
   const std::string path = store::dataFile(name);
-  std::string cnf = readConfiguration(path).value_or(std::string());
+  std::string cnf = store::readConfiguration(*rt().os.files, path).value_or(std::string());
   // Whole first: the owner padded to 30, then the colour code completed from the current one.
   if (cnf.size() < 30) cnf = screen::padRight(cnf.empty() ? rt().settings.text(slot::Owner) : cnf, 30);
   std::string code = cnf.substr(30, 7);

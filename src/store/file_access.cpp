@@ -17,6 +17,7 @@
 #include "store/store_runtime.h"
 #include "table/field.h"
 #include "table/table_check.h"
+#include "values/text_case.h"
 
 namespace kv::store {
 
@@ -28,19 +29,13 @@ namespace slot = screen::slot;
 
 namespace {
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 // Table names in the registry: the bare file name, filled with blanks to 8 characters.
-std::string registryName(std::string_view table) { return screen::padRight(lower(ZSTRIPPATH(table)), 8); }
+std::string registryName(std::string_view table) { return screen::padRight(values::lowerAscii(ZSTRIPPATH(table)), 8); }
 
 // Registry comparison: small letters, both sides filled to 10 characters.
 bool sameRegistryName(std::string_view a, std::string_view b) {
-  return screen::padRight(lower(screen::trimRight(a)), 10) == screen::padRight(lower(screen::trimRight(b)), 10);
+  return screen::padRight(values::lowerAscii(screen::trimRight(a)), 10) ==
+         screen::padRight(values::lowerAscii(screen::trimRight(b)), 10);
 }
 
 std::string aliasOf(std::string_view table) { return table::Engine::aliasOf(tablePath(table)); }
@@ -409,13 +404,13 @@ void ZGLOBAL(WorkArea& a, std::string_view key, const FieldUpdates& updates) {
   GlobalMessage message(a);
   if (a.indexCount() == 0) return;
   const int savedOrder = a.order();
-  const std::string field = lower(updates.front().first);
+  const std::string field = values::lowerAscii(updates.front().first);
   int best = 0;
   std::size_t bestPos = 99;
   for (std::size_t i = 1; i <= a.indexCount(); ++i) {
     if (Status s = a.setOrder(static_cast<int>(i)); !s) return (void)reportFailure(s);
     if (Status s = a.seek(key); !s) return (void)reportFailure(s);
-    std::size_t pos = lower(a.index(i - 1).expression()).find(field);
+    std::size_t pos = values::lowerAscii(a.index(i - 1).expression()).find(field);
     pos = pos == std::string::npos ? 0 : pos + 1;
     if (a.found() && pos > 0 && pos < bestPos) {
       best = static_cast<int>(i);

@@ -12,7 +12,7 @@ const values::DateProvider* installedDates() { return screen::hasRuntime() ? &sc
 
 }  // namespace
 
-StoreRuntime::StoreRuntime(platform::FileSystem& files, const platform::Clock* clock)
+StoreRuntime::StoreRuntime(platform::FileSystem& files, platform::Clock* clock)
     : engine(files, clock, installedDates()) {}
 
 StoreRuntime::~StoreRuntime() { engine.closeAll(); }

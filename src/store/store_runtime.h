@@ -30,7 +30,7 @@ struct OwnerEntry {
 
 struct StoreRuntime {
   // The engine evaluates with the installed screen runtime's date provider, when there is one.
-  StoreRuntime(platform::FileSystem& files, const platform::Clock* clock);
+  StoreRuntime(platform::FileSystem& files, platform::Clock* clock);
   ~StoreRuntime();
   StoreRuntime(const StoreRuntime&) = delete;
   StoreRuntime& operator=(const StoreRuntime&) = delete;

@@ -8,17 +8,11 @@
 #include "store/file_access.h"
 #include "store/store_runtime.h"
 #include "table/table_replace.h"
+#include "values/text_case.h"
 
 namespace kv::store {
 
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 platform::FileSystem& files() { return engine().fileSystem(); }
 
@@ -45,7 +39,7 @@ bool finishCutOffReplacements() {
 }  // namespace
 
 std::array<std::string, 5> workFileNames(std::string_view station) {
-  const std::string base = lower(station);
+  const std::string base = values::lowerAscii(station);
   return {base, base + "a", base + "b", base + "c", base + "d"};
 }
 

@@ -4,7 +4,9 @@
 // assembled one by one, so any alignment and any host byte order read the same value.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace kv::table {
 
@@ -36,6 +38,23 @@ inline std::uint32_t getBE32(const char* p) {
 }
 inline void putBE32(char* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(v >> (24 - 8 * i));
+}
+
+// Eight bytes as one big-endian number, so that two such numbers compare as their bytes do: the
+// index build compares keys eight bytes at a time this way. One load (and a byte swap on a
+// little-endian host) where the host's byte order is known, byte by byte elsewhere.
+inline std::uint64_t getBE64(const char* p) {
+  if constexpr (std::endian::native == std::endian::big) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  } else if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return __builtin_bswap64(v);
+  } else {
+    return std::uint64_t(getBE32(p)) << 32 | getBE32(p + 4);
+  }
 }
 
 }  // namespace kv::table

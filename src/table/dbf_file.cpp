@@ -31,8 +31,6 @@ std::string dateBytes(platform::LocalDate d) {
   return s;
 }
 
-Status io(const platform::IoResult& r) { return r ? Status::success() : Status::ioError(r.message); }
-
 }  // namespace
 
 std::string dbfHeader(const FieldList& fields, std::uint32_t count, platform::LocalDate today) {
@@ -166,7 +164,7 @@ Status DbfFile::parse(std::uint64_t fileSize) {
   if (!terminated) return bad("the field descriptors have no terminator");
   if (fields_.empty()) return bad("there are no fields");
   if (offset != recordLength_) return bad("the record length does not match the fields");
-  std::uint64_t need = headerLength_ + static_cast<std::uint64_t>(count_) * recordLength_;
+  std::uint64_t need = recordOffset(count_ + 1);
   if (need > fileSize) {
     // Another station may have appended between our size check and our header read: it writes
     // the record before the count, so the size taken after the count is the one to trust.
@@ -207,7 +205,7 @@ Status DbfFile::recordCount(std::uint32_t* out) {
       // Another station appended (or packed): the file must hold what the header now says.
       std::uint64_t size = 0;
       if (auto r = file_->size(&size); !r) return io(r);
-      if (headerLength_ + static_cast<std::uint64_t>(count) * recordLength_ > size)
+      if (recordOffset(count + 1) > size)
         return Status::corrupt("table " + path() + " is damaged: shorter than its record count");
       count_ = count;
     }
@@ -222,7 +220,7 @@ Status DbfFile::recordsPastCount(std::uint32_t* total, std::uint32_t* live) {
   if (Status s = recordCount(&count); !s) return s;
   std::uint64_t size = 0;
   if (auto r = file_->size(&size); !r) return io(r);
-  const std::uint64_t end = headerLength_ + static_cast<std::uint64_t>(count) * recordLength_;
+  const std::uint64_t end = recordOffset(count + 1);
   if (size < end + recordLength_) return Status::success();  // the usual case: at most the end mark
   std::uint64_t slots = (size - end) / recordLength_;
   slots = std::min<std::uint64_t>(slots, 0xFFFFFFF0u - count);
@@ -279,7 +277,7 @@ Status DbfFile::state(std::uint32_t* count, std::uint64_t* stamp) {
   if (n > 0) {
     std::string rec(recordLength_, '\0');
     for (std::uint32_t r : {1u, n / 2 + 1, n}) {
-      std::uint64_t at = headerLength_ + static_cast<std::uint64_t>(r - 1) * recordLength_;
+      std::uint64_t at = recordOffset(r);
       if (auto res = file_->read(at, rec.size(), rec.data(), &got); !res) return io(res);
       if (got != rec.size()) return Status::corrupt("table " + path() + " is damaged: shorter than its record count");
       h = stampOf(h, rec.data(), rec.size());
@@ -299,7 +297,7 @@ Status DbfFile::readSpan(std::uint32_t first, std::uint32_t n, std::uint32_t lim
   std::size_t bytes = static_cast<std::size_t>(n) * recordLength_;
   out->resize(bytes);
   std::size_t got = 0;
-  std::uint64_t at = headerLength_ + static_cast<std::uint64_t>(first - 1) * recordLength_;
+  std::uint64_t at = recordOffset(first);
   if (auto r = file_->read(at, bytes, out->data(), &got); !r) return io(r);
   if (got != bytes) {
     if (n == 1)
@@ -349,7 +347,7 @@ Status DbfFile::writeRecord(std::uint32_t recno, const std::string& bytes) {
   std::uint32_t count = 0;
   if (Status s = recordCount(&count); !s) return s;
   if (recno < 1 || recno > count) return Status::invalid("table " + path() + ": no record " + std::to_string(recno));
-  std::uint64_t at = headerLength_ + static_cast<std::uint64_t>(recno - 1) * recordLength_;
+  std::uint64_t at = recordOffset(recno);
   if (windows1252_) {
     std::string inFile = bytes;
     platform::cp437ToCp1252(inFile);
@@ -381,7 +379,7 @@ Status DbfFile::appendRecord(const std::string& bytes, platform::LocalDate today
   if (Status s = appendAt(hidden, 1, today, &count); !s) return s;
   *recno = count + 1;
   if (bytes[0] == '*') return Status::success();
-  std::uint64_t at = headerLength_ + static_cast<std::uint64_t>(count) * recordLength_;
+  std::uint64_t at = recordOffset(count + 1);
   return io(file_->write(at, std::string_view(bytes.data(), 1)));
 }
 
@@ -404,7 +402,7 @@ Status DbfFile::appendAt(const std::string& bytes, std::uint32_t n, platform::Lo
   if (n == 0) return Status::success();
   if (count > 0xFFFFFFF0u - n) return Status::invalid("table " + path() + " is full");
   if (Status p = checkAppend(); !p) return p;
-  std::uint64_t at = headerLength_ + static_cast<std::uint64_t>(count) * recordLength_;
+  std::uint64_t at = recordOffset(count + 1);
   std::string data = bytes;
   if (windows1252_) platform::cp437ToCp1252(data);
   data += kEndMark;

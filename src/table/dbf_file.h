@@ -88,6 +88,11 @@ class DbfFile {
   bool hasMemo() const { return hasMemo_; }
   std::uint16_t headerLength() const { return headerLength_; }
   std::uint16_t recordLength() const { return recordLength_; }
+  // Where record recno (from 1) begins in the file: after the header, each record whole. Record
+  // count + 1 begins where the records end, which is where the next one is appended.
+  std::uint64_t recordOffset(std::uint32_t recno) const {
+    return headerLength_ + static_cast<std::uint64_t>(recno - 1) * recordLength_;
+  }
   // Byte offset of field i inside a record (after the deletion mark).
   std::size_t fieldOffset(std::size_t i) const { return offsets_[i]; }
   bool readOnly() const { return readOnly_; }

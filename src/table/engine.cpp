@@ -20,12 +20,8 @@ std::string memoPathOf(const std::string& dbfPath) {
 
 }  // namespace
 
-Engine::Engine(platform::FileSystem& fs, const platform::Clock* clock, const values::DateProvider* dates)
-    : fs_(fs), clock_(clock), dates_(dates) {
-  if (!clock_) {
-    ownClock_ = std::make_unique<platform::SystemClock>();
-    clock_ = ownClock_.get();
-  }
+Engine::Engine(platform::FileSystem& fs, platform::Clock* clock, const values::DateProvider* dates)
+    : fs_(fs), clock_(clock ? clock : &platform::systemClock()), dates_(dates) {
   if (!dates_) {
     ownDates_ = std::make_unique<values::DateProvider>(*clock_);
     dates_ = ownDates_.get();
@@ -90,6 +86,7 @@ Status Engine::open(const std::string& path, const OpenOptions& options, WorkAre
                              " is missing");
     if (!s) return s;
     memo->setWindows1252(dbf->windows1252());
+    memo->setClock(*clock_);
   }
   std::unique_ptr<WorkArea> area(new WorkArea(*this, alias, base, std::move(dbf), std::move(memo), options.shared));
   area->indexCachePages_ = options.indexCachePages;

@@ -40,11 +40,11 @@ enum class NumericFit {
 
 class Engine {
  public:
-  // clock gives the date of last update written into table headers (the system clock when
-  // null); dates gives the settings index and relation expressions evaluate with: the store's
-  // runtime passes the program's provider, and an engine given none (tools, table tests) reads
-  // the start-up format with its own clock's year.
-  explicit Engine(platform::FileSystem& fs, const platform::Clock* clock = nullptr,
+  // clock gives the date of last update written into table headers and paces the waits for
+  // other stations' locks (the platform's system clock when null); dates gives the settings index and relation
+  // expressions evaluate with: the store's runtime passes the program's provider, and an engine given none (tools,
+  // table tests) reads the start-up format with its own clock's year.
+  explicit Engine(platform::FileSystem& fs, platform::Clock* clock = nullptr,
                   const values::DateProvider* dates = nullptr);
   ~Engine();
   Engine(const Engine&) = delete;
@@ -53,6 +53,7 @@ class Engine {
   platform::FileSystem& fileSystem() { return fs_; }
   values::DateSettings dates() const { return dates_->settings(); }
   platform::LocalDate today() const;
+  platform::Clock& clock() { return *clock_; }
 
   // "/data/Softwre.dbf" -> "SOFTWRE".
   static std::string aliasOf(std::string_view path);
@@ -132,8 +133,7 @@ class Engine {
   void forgetRelationsTo(WorkArea* child);
 
   platform::FileSystem& fs_;
-  const platform::Clock* clock_;
-  std::unique_ptr<platform::Clock> ownClock_;
+  platform::Clock* clock_;
   std::unique_ptr<values::DateProvider> ownDates_;
   const values::DateProvider* dates_;
   std::map<std::string, std::unique_ptr<WorkArea>> areas_;

@@ -2,20 +2,13 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
+#include "values/date_format.h"
 #include "values/number_format.h"
 
 namespace kv::table {
 
 using values::Value;
-
-std::string upperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 Status normalizeField(FieldDef* f) {
   f->name = upperAscii(f->name);
@@ -25,7 +18,7 @@ Status normalizeField(FieldDef* f) {
     bool ok = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
     if (!ok) return Status::invalid("field name \"" + f->name + "\" has a character not allowed");
   }
-  if (f->type >= 'a' && f->type <= 'z') f->type = static_cast<char>(f->type - 'a' + 'A');
+  f->type = values::upperAscii(f->type);
   switch (f->type) {
     case 'C':
       f->decimals = 0;
@@ -93,30 +86,8 @@ double parseStoredNumber(std::string_view stored) {
   return v;
 }
 
-std::string dateStorage(values::Date d) {
-  if (d.blank()) return std::string(8, ' ');
-  values::Ymd ymd = d.ymd();
-  if (ymd.year < 0 || ymd.year > 9999) return std::string(8, ' ');
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d", ymd.year, ymd.month, ymd.day);
-  return buf;
-}
-
-values::Date dateFromStored(std::string_view s) {
-  if (s.size() < 8) return {};
-  int parts[3] = {0, 0, 0};
-  const int lens[3] = {4, 2, 2};
-  std::size_t pos = 0;
-  for (int i = 0; i < 3; ++i) {
-    for (int k = 0; k < lens[i]; ++k, ++pos) {
-      char c = s[pos];
-      if (c < '0' || c > '9') return {};
-      parts[i] = parts[i] * 10 + (c - '0');
-    }
-  }
-  auto d = values::Date::fromYmd(parts[0], parts[1], parts[2]);
-  return d ? *d : values::Date{};
-}
+// A date field's eight characters; anything that is not a date reads as the blank date.
+values::Date storedDate(std::string_view s) { return values::dateFromStorage(s.substr(0, 8)).value_or(values::Date{}); }
 
 }  // namespace
 
@@ -125,7 +96,7 @@ std::string encodeField(const FieldDef& f, const Value& v) {
     case 'C':
       if (v.isText()) return padRight(v.text(), f.width);
       if (v.isNumber()) return padRight(trimBlanks(values::formatNumber(v.number(), 20, f.decimals)), f.width);
-      if (v.isDate()) return padRight(dateStorage(v.date()), f.width);
+      if (v.isDate()) return padRight(values::dateToStorage(v.date()), f.width);
       if (v.isLogical()) return padRight(v.logical() ? "T" : "F", f.width);
       return std::string(static_cast<std::size_t>(f.width), ' ');
     case 'N': {
@@ -133,8 +104,8 @@ std::string encodeField(const FieldDef& f, const Value& v) {
       return values::formatNumber(n, f.width, f.decimals);
     }
     case 'D':
-      if (v.isDate()) return dateStorage(v.date());
-      if (v.isText()) return dateStorage(dateFromStored(v.text()));
+      if (v.isDate()) return values::dateToStorage(v.date());
+      if (v.isText()) return values::dateToStorage(storedDate(v.text()));
       return std::string(8, ' ');
     case 'L':
       if (v.isLogical()) return v.logical() ? "T" : "F";
@@ -151,7 +122,7 @@ Value decodeField(const FieldDef& f, std::string_view s) {
   switch (f.type) {
     case 'C': return Value(std::string(s));
     case 'N': return Value(parseStoredNumber(s));
-    case 'D': return Value(dateFromStored(s));
+    case 'D': return Value(storedDate(s));
     case 'L': {
       char c = s.empty() ? ' ' : s[0];
       return Value(c == 'T' || c == 't' || c == 'Y' || c == 'y');

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "table/status.h"
+#include "values/text_case.h"
 #include "values/value.h"
 
 namespace kv::table {
@@ -57,7 +58,7 @@ values::Value decodeField(const FieldDef& field, std::string_view stored);
 // The blank value of a field: "" padded to width for C, 0 for N, blank date, false, "" for M.
 values::Value blankValue(const FieldDef& field);
 
-// Capitals of ASCII letters; other bytes unchanged (code page 437 text).
-std::string upperAscii(std::string_view text);
+// Capitals of ASCII letters; other bytes unchanged (values/text_case.h).
+using values::upperAscii;
 
 }  // namespace kv::table

@@ -16,6 +16,8 @@
 #include <random>
 #include <utility>
 
+#include "table/byte_order.h"
+
 namespace kv::table {
 
 using namespace kvx;
@@ -29,9 +31,7 @@ constexpr std::size_t kMinBatchEntries = 16;
 
 std::uint64_t prefixOf(const char* p, std::size_t entrySize) {
   if (entrySize >= 8) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return __builtin_bswap64(v);
+    return getBE64(p);
   }
   std::uint64_t v = 0;
   for (std::size_t i = 0; i < 8; ++i) v = v << 8 | (i < entrySize ? std::uint8_t(p[i]) : 0);
@@ -48,10 +48,7 @@ std::uint64_t wordOf(const char* p, std::size_t entrySize, std::size_t at) {
 // compare costs more than the compare itself.
 int compareBytes(const char* a, const char* b, std::size_t n) {
   for (; n >= 8; a += 8, b += 8, n -= 8) {
-    std::uint64_t x, y;
-    std::memcpy(&x, a, 8);
-    std::memcpy(&y, b, 8);
-    if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+    if (const std::uint64_t x = getBE64(a), y = getBE64(b); x != y) return x < y ? -1 : 1;
   }
   for (; n > 0; ++a, ++b, --n)
     if (*a != *b) return std::uint8_t(*a) < std::uint8_t(*b) ? -1 : 1;

@@ -107,7 +107,6 @@
 #include <algorithm>
 #include <cassert>
 #include <chrono>
-#include <thread>
 
 #include "table/regular_file.h"
 
@@ -120,24 +119,20 @@ namespace {
 // Another open holds the tree lock only for the length of one operation; wait for it with a
 // short, growing pause, then report Busy so the caller can show a wait.
 Status lockWithRetry(platform::File& f, std::uint64_t offset, bool exclusive, std::chrono::microseconds wait,
-                     const std::string& path) {
-  using namespace std::chrono;
-  auto deadline = steady_clock::now() + wait;
-  microseconds pause(20);
+                     platform::Clock& clock, const std::string& path) {
+  const std::int64_t deadline = clock.steadyUs() + wait.count();
+  std::int64_t pause = 20;
   for (;;) {
     platform::LockResult r = f.lock(offset, 1, exclusive);
     if (r == platform::LockResult::Granted) return Status::success();
     if (r == platform::LockResult::Error) return Status::ioError(path + ": cannot lock the index file");
-    if (steady_clock::now() >= deadline) return Status::busy(path + ": index file is in use by another station");
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, microseconds(5000));
+    if (clock.steadyUs() >= deadline) return Status::busy(path + ": index file is in use by another station");
+    clock.sleepUs(pause);
+    pause = std::min<std::int64_t>(pause * 2, 5000);
   }
 }
 
-std::uint64_t freshCounter() {
-  auto t = std::chrono::system_clock::now().time_since_epoch();
-  return std::uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(t).count()) << 8;
-}
+std::uint64_t freshCounter(const platform::Clock& clock) { return std::uint64_t(clock.utcUs()) << 8; }
 
 }  // namespace
 
@@ -168,7 +163,7 @@ Status IndexFile::create(platform::FileSystem& fs, const std::string& path, std:
     Guard g(ix.get(), true);
     KV_TRY(g.status());
     HeaderState s;
-    s.counter = freshCounter();
+    s.counter = freshCounter(*ix->clock_);
     s.root = 1;
     s.pageCount = 2;
     s.height = 1;
@@ -276,7 +271,7 @@ bool IndexFile::lockNeeded() const { return shared_ && readHeld_ == 0; }
 Status IndexFile::lockTree(bool exclusive) {
   assert(!(exclusive && readHeld_ > 0));  // a change is never made inside a read hold
   if (!lockNeeded()) return Status::success();
-  return lockWithRetry(*file_, kTreeLock, exclusive, lockWait_, path_);
+  return lockWithRetry(*file_, kTreeLock, exclusive, lockWait_, *clock_, path_);
 }
 void IndexFile::unlockTree() {
   if (lockNeeded()) file_->unlock(kTreeLock, 1);
@@ -288,11 +283,10 @@ Status IndexFile::beginRead() {
     ++readHeld_;
     return Status::success();
   }
-  using namespace std::chrono;
-  const auto deadline = steady_clock::now() + lockWait_;
-  microseconds pause(20);
+  const std::int64_t deadline = clock_->steadyUs() + lockWait_.count();
+  std::int64_t pause = 20;
   for (;;) {
-    KV_TRY(lockWithRetry(*file_, kTreeLock, false, lockWait_, path_));
+    KV_TRY(lockWithRetry(*file_, kTreeLock, false, lockWait_, *clock_, path_));
     Status st = readHeader();
     bool writing = false;
     if (st.isOk() && (state_.flags & kFlagTableChanging) && !changeHeld_) {
@@ -311,9 +305,9 @@ Status IndexFile::beginRead() {
     if (!st.isOk()) return st;
     // Another station is writing a record of the table: its change ends within moments, and
     // it needs the tree lock to end it, so wait without holding it.
-    if (steady_clock::now() >= deadline) return Status::busy(path_ + ": the table is being changed by another station");
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, microseconds(2000));
+    if (clock_->steadyUs() >= deadline) return Status::busy(path_ + ": the table is being changed by another station");
+    clock_->sleepUs(pause);
+    pause = std::min<std::int64_t>(pause * 2, 2000);
   }
 }
 
@@ -495,7 +489,7 @@ Status IndexFile::finishChange(Change&) {
 
 Status IndexFile::beginTableChange() {
   if (!changeHeld_) {
-    KV_TRY(lockWithRetry(*file_, kChangeLock, false, lockWait_, path_));
+    KV_TRY(lockWithRetry(*file_, kChangeLock, false, lockWait_, *clock_, path_));
     changeHeld_ = true;
   }
   Guard g(this, true);

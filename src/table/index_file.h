@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/file.h"
 #include "table/index_page.h"
 #include "table/status.h"
@@ -166,6 +167,9 @@ class IndexFile {
   // How long an operation retries while another open holds the tree lock before it gives Busy
   // (default 2 s; zero: one try). Another open holds it only for the length of one operation.
   void setLockWait(std::chrono::microseconds wait) { lockWait_ = wait; }
+  // The clock those retries pause and measure by, and that stamps the change counter: the
+  // station's (the work area gives its engine's); the system's until one is given.
+  void setClock(platform::Clock& clock) { clock_ = &clock; }
 
  private:
   struct PathStep {
@@ -244,6 +248,7 @@ class IndexFile {
   bool shared_ = true;
   int readHeld_ = 0;  // depth of read holds
   std::chrono::microseconds lockWait_ = std::chrono::seconds(2);
+  platform::Clock* clock_ = &platform::systemClock();
   bool unsynced_ = false;    // this open changed the file since its last sync
   bool unseen_ = false;      // created Unseen and not built yet
   bool changeHeld_ = false;  // this open holds the change lock shared (its table change in flight)

@@ -1,8 +1,6 @@
 #include "table/memo_file.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "platform/cp437.h"
 #include "table/byte_order.h"
@@ -12,13 +10,24 @@ namespace kv::table {
 
 namespace {
 
-Status io(const platform::IoResult& r) { return r ? Status::success() : Status::ioError(r.message); }
-
 std::string headerBlock(std::uint32_t nextFree) {
   std::string h(MemoFile::kBlockSize, '\0');
   put32(h.data(), nextFree);
   h[16] = 0x03;
   return h;
+}
+
+// A text runs from the start of a block: its bytes, the end mark 0x1A 0x1A, and zeros to the
+// end of its last block.
+std::size_t blocksFor(std::size_t textBytes) {
+  return (textBytes + 2 + MemoFile::kBlockSize - 1) / MemoFile::kBlockSize;
+}
+
+// Ends the text that runs from textStart to the end of data so.
+void endText(std::string& data, std::size_t textStart) {
+  const std::size_t textBytes = data.size() - textStart;
+  data += "\x1A\x1A";
+  data.resize(textStart + blocksFor(textBytes) * MemoFile::kBlockSize, '\0');
 }
 
 }  // namespace
@@ -129,7 +138,7 @@ Status MemoFile::writeStored(const std::string& text, std::uint32_t* block) {
   for (int attempt = 0; attempt < 2000; ++attempt) {
     lr = file_->lock(kAllocLockByte, 1, true);
     if (lr != platform::LockResult::Busy) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    clock_->sleepMs(1);
   }
   if (lr == platform::LockResult::Busy) return Status::busy("memo file " + path() + " is busy");
   if (lr == platform::LockResult::Error) return Status::ioError("cannot lock memo file " + path());
@@ -145,9 +154,8 @@ Status MemoFile::writeStored(const std::string& text, std::uint32_t* block) {
   std::uint32_t next = 0;
   if (Status s = endBlock(&next); !s) return s;
   std::string data = text;
-  data += "\x1A\x1A";
-  std::size_t blocks = (data.size() + kBlockSize - 1) / kBlockSize;
-  data.resize(blocks * kBlockSize, '\0');
+  endText(data, 0);
+  const std::size_t blocks = blocksFor(text.size());
   if (static_cast<std::uint64_t>(next) + blocks > 0xFFFFFFFFull)
     return Status::invalid("memo file " + path() + " is full");
   if (auto r = file_->write(static_cast<std::uint64_t>(next) * kBlockSize, data); !r) return io(r);
@@ -185,7 +193,7 @@ Status MemoFile::Appender::add(const std::string& text, std::uint32_t* block) {
     started_ = true;
   }
   const std::uint64_t at = first_ + buf_.size() / kBlockSize;
-  const std::size_t blocks = (text.size() + 2 + kBlockSize - 1) / kBlockSize;
+  const std::size_t blocks = blocksFor(text.size());
   if (at + blocks > 0xFFFFFFFFull) return Status::invalid("memo file " + memo_.path() + " is full");
   const std::size_t from = buf_.size();
   buf_ += text;
@@ -194,8 +202,7 @@ Status MemoFile::Appender::add(const std::string& text, std::uint32_t* block) {
     platform::cp437ToCp1252(part);
     buf_.replace(from, part.size(), part);
   }
-  buf_ += "\x1A\x1A";
-  buf_.resize(buf_.size() + (kBlockSize - buf_.size() % kBlockSize) % kBlockSize, '\0');
+  endText(buf_, from);
   *block = static_cast<std::uint32_t>(at);
   return buf_.size() >= kAppendBytes ? flush() : Status::success();
 }

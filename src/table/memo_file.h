@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "platform/file.h"
 #include "table/status.h"
 
@@ -59,6 +60,9 @@ class MemoFile {
   // The texts are Windows-1252 in the file, as the records of the table it belongs to
   // (DbfFile::windows1252): read and write translate them from and to code page 437.
   void setWindows1252(bool on) { windows1252_ = on; }
+  // The clock a write pauses by while another station allocates: the station's (the work area
+  // gives its engine's); the system's until one is given.
+  void setClock(platform::Clock& clock) { clock_ = &clock; }
 
  private:
   MemoFile() = default;
@@ -69,6 +73,7 @@ class MemoFile {
   std::unique_ptr<platform::File> file_;
   std::string path_;
   bool windows1252_ = false;
+  platform::Clock* clock_ = &platform::systemClock();
 };
 
 // Appends texts to a memo file that nobody else writes meanwhile. The end of the file is taken

@@ -4,6 +4,7 @@
 
 #include "values/date_format.h"
 #include "values/number_format.h"
+#include "values/text_case.h"
 
 namespace kv::table {
 
@@ -95,10 +96,7 @@ Status RecordKeys::keyOf(std::string_view bytes, std::string* key) const {
     std::size_t n = std::min(c.width, width - at);
     const char* from = bytes.data() + c.offset;
     if (c.upper) {
-      for (std::size_t i = 0; i < n; ++i) {
-        char ch = from[i];
-        out[at + i] = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
-      }
+      for (std::size_t i = 0; i < n; ++i) out[at + i] = values::upperAscii(from[i]);
     } else {
       std::memcpy(out + at, from, n);
     }

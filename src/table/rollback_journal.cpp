@@ -71,8 +71,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
+#include "platform/clock.h"
 #include "platform/path_names.h"
 #include "table/byte_order.h"
 #include "table/dbf_file.h"
@@ -89,8 +89,6 @@ namespace {
 
 constexpr char kMagic[4] = {'K', 'V', 'U', '1'};
 constexpr std::size_t kLengthAt = 4, kHeaderSumAt = 12, kNameAt = 16;
-
-Status io(const platform::IoResult& r) { return r ? Status::success() : Status::ioError(r.message); }
 
 bool endsWith(const std::string& s, const std::string& end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
@@ -184,18 +182,18 @@ std::string shown(const std::string& name) {
 
 Status waitLock(platform::File& f, std::uint64_t byte, bool exclusive, std::chrono::milliseconds wait,
                 const std::string& busy) {
-  using namespace std::chrono;
-  const auto deadline = steady_clock::now() + wait;
-  milliseconds pause(1);
+  platform::Clock& clock = platform::systemClock();
+  const std::int64_t deadline = clock.steadyUs() + std::chrono::microseconds(wait).count();
+  int pause = 1;
   for (;;) {
     switch (f.lock(byte, 1, exclusive)) {
       case platform::LockResult::Granted: return Status::success();
       case platform::LockResult::Error: return Status::ioError("cannot lock " + f.path());
       case platform::LockResult::Busy: break;
     }
-    if (steady_clock::now() >= deadline) return Status::busy(busy);
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, milliseconds(50));
+    if (clock.steadyUs() >= deadline) return Status::busy(busy);
+    clock.sleepMs(pause);
+    pause = std::min(pause * 2, 50);
   }
 }
 
@@ -275,15 +273,7 @@ Status parseJournal(const std::string& journal, const std::string& t, const std:
 }
 
 Status readWhole(platform::FileSystem& fs, const std::string& path, std::string* out) {
-  std::unique_ptr<platform::File> f;
-  if (auto r = fs.open(path, platform::OpenMode::ReadOnly, &f); !r) return io(r);
-  std::uint64_t size = 0;
-  if (auto r = f->size(&size); !r) return io(r);
-  out->resize(size);
-  std::size_t got = 0;
-  if (auto r = f->read(0, size, out->data(), &got); !r) return io(r);
-  out->resize(got);
-  return Status::success();
+  return io(platform::readWholeFile(fs, path, out));
 }
 
 // After an index file got its old bytes back: a change counter no open has seen with these pages.
@@ -293,8 +283,7 @@ Status moveCounterOn(platform::File& f) {
   if (auto r = f.read(0, sizeof prefix, prefix, &got); !r) return io(r);
   kvx::HeaderState s;
   if (got != sizeof prefix || !kvx::decodeState(prefix, &s)) return Status::success();  // rebuilt at its open
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
-  const std::uint64_t clock = std::uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(now).count()) << 8;
+  const std::uint64_t clock = std::uint64_t(platform::systemClock().utcUs()) << 8;
   s.counter = std::max(s.counter + 1, clock);
   kvx::encodeState(prefix, s);
   return io(f.write(kvx::kStateAt, std::string_view(prefix + kvx::kStateAt, kvx::kStateSize)));

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/file.h"
+
 namespace kv::table {
 
 class [[nodiscard]] Status {
@@ -29,6 +31,10 @@ class [[nodiscard]] Status {
   Code code_ = Code::Ok;
   std::string message_;
 };
+
+// A file operation's outcome as an engine status: an I/O error with the file's message when it
+// failed.
+inline Status io(const platform::IoResult& r) { return r ? Status::success() : Status::ioError(r.message); }
 
 }  // namespace kv::table
 

@@ -13,8 +13,6 @@ using platform::plainName;
 
 namespace {
 
-Status io(const platform::IoResult& r) { return r ? Status::success() : Status::ioError(r.message); }
-
 bool endsWith(const std::string& s, const std::string& end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }

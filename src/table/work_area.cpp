@@ -144,6 +144,7 @@ void WorkArea::adoptFiles(std::unique_ptr<DbfFile> dbf, std::unique_ptr<MemoFile
   fileLocked_ = appendLocked_ = false;
   dbf_ = std::move(dbf);
   memo_ = std::move(memo);
+  if (memo_) memo_->setClock(engine_.clock());
   dbf_->setShared(shared_);
   fieldByName_.clear();
   for (std::size_t i = 0; i < dbf_->fields().size(); ++i) fieldByName_[dbf_->fields()[i].name] = static_cast<int>(i);

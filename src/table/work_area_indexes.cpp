@@ -96,6 +96,7 @@ std::string WorkArea::indexPath(const std::string& name) const {
 // area's read holds check the file once per batch (see "Reads in batches" in work_area.h).
 IndexFile::Cursor WorkArea::makeCursor(IndexFile& file) const {
   file.setShared(shared_);
+  file.setClock(engine_.clock());
   if (indexCachePages_) file.setCacheLimit(indexCachePages_);
   auto c = file.cursor();
   c.setFollow(IndexFile::Cursor::Follow::EachPage);
@@ -203,6 +204,7 @@ Status WorkArea::openIndex(const IndexSpec& def, const Progress& progress, OpenI
     // Without an expression the caller takes the file as it is.
     if (def.expression.empty() || width == file->keyWidth()) {
       ix.file = std::move(file);
+      ix.file->setClock(engine_.clock());
     } else {
       // Built before the table's structure changed (an upgrade cut off before its reorganisation).
       file.reset();

@@ -5,6 +5,8 @@
 // position against that pattern, so "01/15/25" and " 1/15/25" are the same day.
 #include "values/date_format.h"
 
+#include "values/text_case.h"
+
 #include <vector>
 
 namespace kv::values {
@@ -22,8 +24,7 @@ struct Piece {
 bool startsWithNoCase(std::string_view text, std::size_t at, std::string_view word) {
   if (text.size() - at < word.size()) return false;
   for (std::size_t i = 0; i < word.size(); ++i) {
-    char c = text[at + i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != word[i]) return false;
+    if (lowerAscii(text[at + i]) != word[i]) return false;
   }
   return true;
 }
@@ -144,6 +145,9 @@ std::optional<Date> parseDate(std::string_view text, const DateSettings& dates) 
 std::string dateToStorage(Date date) {
   if (date.blank()) return std::string(8, ' ');
   Ymd ymd = date.ymd();
+  // A year that does not fit four digits (reckoned past the calendar's ends) is stored blank,
+  // never as other digits or a minus sign in a date field.
+  if (ymd.year < 0 || ymd.year > 9999) return std::string(8, ' ');
   std::string out;
   appendNumber(out, ymd.year, 4);
   appendNumber(out, ymd.month, 2);

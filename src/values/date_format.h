@@ -25,7 +25,7 @@ std::string formatDate(Date date, const DateSettings& dates);
 // nullopt when the text is not a possible date (month 13, 31 April, letters, a missing part).
 // A two-digit year goes to the window currentYear-50 .. currentYear+49.
 std::optional<Date> parseDate(std::string_view text, const DateSettings& dates);
-// YYYYMMDD as stored in tables; eight blanks for a blank date.
+// YYYYMMDD as stored in tables; eight blanks for a blank date (and for a year past 9999).
 std::string dateToStorage(Date date);
 // Reads YYYYMMDD; blanks (or zeros, as some writers leave) are the blank date; nullopt otherwise.
 std::optional<Date> dateFromStorage(std::string_view text);

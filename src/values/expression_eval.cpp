@@ -14,6 +14,7 @@
 #include "values/expression_program.h"
 #include "values/number_format.h"
 #include "values/picture.h"
+#include "values/text_case.h"
 
 namespace kv::values {
 
@@ -293,13 +294,7 @@ Value Evaluator::call(const Node& n) {
     case Fn::Lower: {
       // Letters a-z only, independent of the C locale: index keys must sort the same everywhere.
       std::string s = args[0].releaseText();
-      if (n.fn == Fn::Upper) {
-        for (char& c : s)
-          if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      } else {
-        for (char& c : s)
-          if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      }
+      for (char& c : s) c = n.fn == Fn::Upper ? upperAscii(c) : lowerAscii(c);
       return Value(std::move(s));
     }
     case Fn::Padr:

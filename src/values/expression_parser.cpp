@@ -11,6 +11,7 @@
 #include "values/expression_program.h"
 #include "values/number_format.h"
 #include "values/picture.h"
+#include "values/text_case.h"
 
 namespace kv::values {
 
@@ -32,13 +33,6 @@ struct Token {
 struct ParseError {
   std::string what;
 };
-
-std::string upperCopy(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 // ASCII classes, whatever locale the program runs in.
 bool letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -62,7 +56,7 @@ class Lexer {
       while (at_ < text_.size() && identChar(text_[at_])) ++at_;
       t.kind = Tok::Ident;
       t.raw = std::string(text_.substr(start, at_ - start));
-      t.text = upperCopy(t.raw);
+      t.text = upperAscii(t.raw);
       return t;
     }
     if (digit(c) || (c == '.' && at_ + 1 < text_.size() && digit(text_[at_ + 1]))) return number(t);
@@ -142,7 +136,7 @@ class Lexer {
   Token dotWord(Token& t) {
     std::size_t end = at_ + 1;
     while (end < text_.size() && letter(text_[end])) ++end;
-    std::string word = upperCopy(text_.substr(at_ + 1, end - at_ - 1));
+    std::string word = upperAscii(text_.substr(at_ + 1, end - at_ - 1));
     if (end >= text_.size() || text_[end] != '.' || word.empty())
       throw ParseError{"unexpected \".\" at position " + std::to_string(at_ + 1)};
     at_ = end + 1;
@@ -166,7 +160,7 @@ class Parser {
  public:
   Parser(std::string_view text, ExpressionProgram& out, const std::vector<std::string>* known) : lex_(text), out_(out) {
     if (known)
-      for (const std::string& k : *known) known_.push_back(upperCopy(k));
+      for (const std::string& k : *known) known_.push_back(upperAscii(k));
     hasKnown_ = known != nullptr;
     advance();
   }

@@ -10,13 +10,12 @@
 
 #include "values/date_format.h"
 #include "values/number_format.h"
+#include "values/text_case.h"
 
 namespace kv::values {
 
 namespace {
 
-// Letters a-z only: texts are code page 437 bytes, whatever locale the terminal runs in.
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isDigitSlot(char t) { return t == '9' || t == '#'; }
@@ -87,7 +86,7 @@ std::string formatTextTemplate(const std::string& text, const std::string& templ
   for (std::size_t i = 0; i < templ.size(); ++i) {
     if (!isEditSlot(templ[i])) continue;
     char c = i < text.size() ? text[i] : ' ';
-    out[i] = caps || templ[i] == '!' ? upper(c) : c;
+    out[i] = caps || templ[i] == '!' ? upperAscii(c) : c;
   }
   return out;
 }
@@ -102,7 +101,7 @@ Picture parsePicture(std::string_view picture) {
   }
   std::size_t i = 1;
   for (; i < picture.size() && picture[i] != ' '; ++i) {
-    char c = upper(picture[i]);
+    char c = upperAscii(picture[i]);
     if (c == '@') continue;
     if (c == 'S') {
       int width = 0;
@@ -157,7 +156,7 @@ std::string formatValue(const Value& value, const Picture& pic, const DateSettin
       if (pic.templ.empty()) {
         std::string out = value.text();
         if (caps)
-          for (char& c : out) c = upper(c);
+          for (char& c : out) c = upperAscii(c);
         return out;
       }
       return formatTextTemplate(value.text(), pic.templ, caps);
@@ -207,21 +206,21 @@ std::optional<char> acceptTyped(char t, char typed, bool caps) {
     case '#': return digit || typed == ' ' || typed == '-' || typed == '+' ? std::optional<char>(typed) : std::nullopt;
     case 'Y':
     case 'y': {
-      char c = upper(typed);
+      char c = upperAscii(typed);
       return c == 'Y' || c == 'N' ? std::optional<char>(c) : std::nullopt;
     }
     case 'L':
     case 'l': {
-      char c = upper(typed);
+      char c = upperAscii(typed);
       return c == 'T' || c == 'F' ? std::optional<char>(c) : std::nullopt;
     }
-    case '!': return u >= 32 ? std::optional<char>(upper(typed)) : std::nullopt;
+    case '!': return u >= 32 ? std::optional<char>(upperAscii(typed)) : std::nullopt;
     case 'A':
     case 'N':
     case 'X':
     case 'a':
     case 'n':
-    case 'x': return u >= 32 ? std::optional<char>(caps ? upper(typed) : typed) : std::nullopt;
+    case 'x': return u >= 32 ? std::optional<char>(caps ? upperAscii(typed) : typed) : std::nullopt;
     default: return std::nullopt;
   }
 }
@@ -255,7 +254,7 @@ Value valueFromText(std::string_view shown, const Value& like, std::string_view 
       std::string out(shown);
       if (!like.text().empty()) out.resize(like.text().size(), ' ');
       if (pic.has('!'))
-        for (char& c : out) c = upper(c);
+        for (char& c : out) c = upperAscii(c);
       return Value(std::move(out));
     }
     case Type::Number: {
@@ -281,7 +280,7 @@ Value valueFromText(std::string_view shown, const Value& like, std::string_view 
     }
     case Type::Logical: {
       for (char c : shown) {
-        char u = upper(c);
+        char u = upperAscii(c);
         if (u == 'Y' || u == 'T') return Value(true);
         if (u == 'N' || u == 'F') return Value(false);
       }

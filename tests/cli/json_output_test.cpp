@@ -10,7 +10,7 @@
 
 #include "cli/csv_reader.h"
 #include "support/cli_run.h"
-#include "table/csv_text.h"
+#include "freeform/csv_text.h"
 
 namespace kv::test {
 namespace {
@@ -55,7 +55,7 @@ std::string csvCell(const ordered_json& v, const ordered_json& field) {
     return buf;
   }
   const std::string text = v.get<std::string>();
-  return field["type"] == "D" ? text : table::guardedText(text);
+  return field["type"] == "D" ? text : freeform::guardedText(text);
 }
 
 TEST(JsonOutput, TheExportKeepsTypesAndRebuildsTheCsvByteForByte) {
@@ -78,7 +78,7 @@ TEST(JsonOutput, TheExportKeepsTypesAndRebuildsTheCsvByteForByte) {
       for (const auto& [name, value] : record.items()) {
         EXPECT_EQ(name, fields[i]["name"]);  // in the table's field order
         if (i) rebuilt += ',';
-        table::appendCsvField(rebuilt, csvCell(value, fields[i++]));
+        freeform::appendCsvField(rebuilt, csvCell(value, fields[i++]));
       }
       rebuilt += "\r\n";
     }

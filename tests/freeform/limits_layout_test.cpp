@@ -144,5 +144,18 @@ TEST(Identity, ReportsMadeInTheSameSecondGetTheirOwn) {
   }
 }
 
+TEST(Identity, AnIdentityInUseMovesOnBySecondsAndPastMidnight) {
+  const std::set<std::string> taken = {"2026031410:00:00", "2026031423:59:59", "2026031500:00:00"};
+  struct Case {
+    int hour, minute, second;
+    const char* want;
+  };
+  for (const Case c :
+       {Case{10, 0, 0, "2026031410:00:01"}, Case{10, 0, 2, "2026031410:00:02"}, Case{23, 59, 59, "2026031500:00:01"}}) {
+    platform::ManualClock clock(2026, 3, 14, c.hour, c.minute, c.second);
+    EXPECT_EQ(newIdentity(clock, [&](const std::string& id) { return taken.count(id) > 0; }), c.want);
+  }
+}
+
 }  // namespace
 }  // namespace kv::test

@@ -5,6 +5,7 @@
 
 #include "shell/program_entry.h"
 #include "shell/start_up.h"
+#include "store/configuration.h"
 #include "support/headless_platform.h"
 
 namespace kv::test {
@@ -51,7 +52,7 @@ bool ShellFixture::run(std::string_view word1, std::string_view word2) {
 void StationFixture::writeConfig(std::string_view bytes) { writeFile("KOVA.CNF", bytes); }
 
 void StationFixture::writeConfigFor(std::string_view owner) {
-  writeConfig(shell::configurationRecord(owner, "3;0>1<Y"));
+  writeConfig(store::configurationRecord(owner, "3;0>1<Y"));
 }
 
 void StationFixture::writeFile(const std::string& name, std::string_view bytes) {

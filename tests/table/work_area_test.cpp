@@ -2,7 +2,6 @@
 // seeks, several indexes kept up to date, missing indexes rebuilt, relations.
 #include <filesystem>
 
-#include "table/identity.h"
 #include "table_test_util.h"
 
 namespace kv::table {
@@ -267,34 +266,6 @@ TEST(WorkArea, RelationsPositionTheChild) {
   // Closing the child drops the relation.
   KV_OK(f.engine.close("soft"));
   KV_OK(sys->goTop());
-}
-
-TEST(WorkArea, UniqueIdentityBumpsSeconds) {
-  TempDir dir;
-  Engine engine(platform::posixFileSystem());
-  KV_OK(engine.create(dir.file("apireps"), {{"identity", 'C', 16, 0}}));
-  WorkArea* a = nullptr;
-  KV_OK(engine.open(dir.file("apireps"), {}, &a));
-  auto day = *values::Date::fromYmd(2026, 3, 14);
-  for (const char* id : {"2026031410:00:00", "2026031410:00:01", "2026031423:59:59", "2026031500:00:00"}) {
-    KV_OK(a->appendBlank());
-    KV_OK(a->put("identity", Value(id)));
-    KV_OK(a->write());
-  }
-  KV_OK(a->goTo(2));
-  KV_OK(a->markDeleted());  // a deleted definition no longer holds its identity
-  struct Case {
-    int second;
-    const char* want;
-  };
-  for (const Case c :
-       {Case{36000, "2026031410:00:01"}, Case{36002, "2026031410:00:02"}, Case{86399, "2026031500:00:01"}}) {
-    std::string id;
-    KV_OK(uniqueIdentity(*a, "identity", day, c.second, &id));
-    EXPECT_EQ(id, c.want);
-  }
-  std::string id;
-  EXPECT_EQ(uniqueIdentity(*a, "nosuch", day, 0, &id).code(), Status::Code::Invalid);
 }
 
 }  // namespace

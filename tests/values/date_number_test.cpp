@@ -56,6 +56,8 @@ TEST(DateText, FormatsAndStorageForms) {
 
   EXPECT_EQ(dateToStorage(ymd(2025, 1, 15)), "20250115");
   EXPECT_EQ(dateToStorage(Date{}), "        ");
+  // Reckoned past 9999 (a date plus many days): blank, not the last four digits of the year.
+  EXPECT_EQ(dateToStorage(ymd(9999, 12, 31).plusDays(1)), "        ");
   struct Case {
     const char* stored;
     std::optional<Date> expected;

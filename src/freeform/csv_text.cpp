@@ -1,10 +1,10 @@
-#include "table/csv_text.h"
+#include "freeform/csv_text.h"
 
 #include <cstdio>
 
 #include "platform/cp437.h"
 
-namespace kv::table {
+namespace kv::freeform {
 
 void appendCsvField(std::string& line, std::string_view utf8) {
   if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) {
@@ -75,11 +75,11 @@ std::string exportMemoText(std::string_view cp437) {
   return guardedText(platform::cp437ToUtf8(joined));
 }
 
-Status strictCp437(std::string_view s, std::string* result) {
+table::Status strictCp437(std::string_view s, std::string* result) {
   std::string out;
   out.reserve(s.size());
   std::size_t i = 0, character = 0;
-  auto fail = [](const std::string& why) { return Status::invalid(why); };
+  auto fail = [](const std::string& why) { return table::Status::invalid(why); };
   while (i < s.size()) {
     ++character;
     const auto b = static_cast<unsigned char>(s[i]);
@@ -111,7 +111,7 @@ Status strictCp437(std::string_view s, std::string* result) {
     i += n;
   }
   *result = std::move(out);
-  return Status::success();
+  return table::Status::success();
 }
 
 std::string memoLineBreaks(std::string_view text) {
@@ -128,4 +128,4 @@ std::string memoLineBreaks(std::string_view text) {
   return out;
 }
 
-}  // namespace kv::table
+}  // namespace kv::freeform

@@ -19,7 +19,7 @@
 #include "table/field.h"
 #include "table/status.h"
 
-namespace kv::table {
+namespace kv::freeform {
 
 // One field for a CSV line (RFC 4180): quoted, with its quotes doubled, when it holds a comma,
 // a quote or a line break; as it is otherwise.
@@ -40,10 +40,10 @@ std::string exportMemoText(std::string_view cp437);
 // UTF-8 to code page 437, strictly; Invalid saying why ("byte 0xE9 at character 4 is not UTF-8",
 // "\"€\" has no code page 437 form") when it cannot be converted. A leading byte order mark is the
 // caller's to remove.
-Status strictCp437(std::string_view utf8, std::string* out);
+table::Status strictCp437(std::string_view utf8, std::string* out);
 
 // A memo text from CSV (already code page 437): every line break (CR LF, LF, a lone CR) becomes the
 // CR LF the memo editor stores.
 std::string memoLineBreaks(std::string_view text);
 
-}  // namespace kv::table
+}  // namespace kv::freeform
