@@ -46,11 +46,21 @@ int runCommandLine(int argc, char** argv) {
   platform::SystemClock clock;
   CliContext cx{o.dataFolder, platform::posixFileSystem(), clock, o.waitSeconds, std::cerr};
   // What a killed command left beside the tables goes first; the check only lists it.
-  if (o.command != Command::Check) (void)store::removeLeftovers(cx.files, cx.path(""));
+  // A dry run writes nothing, this included.
+  if (o.command != Command::Check && !o.dryRun) (void)store::removeLeftovers(cx.files, cx.path(""));
   switch (o.command) {
     case Command::Check: return runCheck(cx, std::cout);
     case Command::Export: return runExport(cx, o.table, o.outputFile, std::cout);
-    case Command::Import: return runImport(cx, o.table, o.inputFile, o.addCodes, std::cout);
+    case Command::Import: {
+      ImportOptions io;
+      io.addCodes = o.addCodes;
+      io.dryRun = o.dryRun;
+      io.key = o.key;
+      io.skipDuplicates = o.skipDuplicates;
+      io.delimiter = o.delimiter;
+      io.encoding = o.encoding;
+      return runImport(cx, o.table, o.inputFile, io, std::cout);
+    }
     case Command::Report: return runStoredReport(cx, o, std::cout);
     case Command::ListReports: return listStoredReports(cx, std::cout);
     default: return kExitCannotRun;

@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -22,7 +23,12 @@ enum OptionId {
   kWait,
   kReport,
   kListReports,
-  kTotals
+  kTotals,
+  kDryRun,
+  kKey,
+  kSkipDuplicates,
+  kDelimiter,
+  kEncoding
 };
 
 const option kOptions[] = {
@@ -38,6 +44,11 @@ const option kOptions[] = {
     {"report", required_argument, nullptr, kReport},
     {"list-reports", no_argument, nullptr, kListReports},
     {"totals", required_argument, nullptr, kTotals},
+    {"dry-run", no_argument, nullptr, kDryRun},
+    {"key", required_argument, nullptr, kKey},
+    {"skip-duplicates", no_argument, nullptr, kSkipDuplicates},
+    {"delimiter", required_argument, nullptr, kDelimiter},
+    {"encoding", required_argument, nullptr, kEncoding},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -80,8 +91,9 @@ bool hasOptions(int argc, char** argv) {
 bool parseOptions(int argc, char** argv, CliOptions* out, std::string* error) {
   CliOptions o;
   bool sawOutput = false, sawAddCodes = false, sawWait = false, sawTotals = false;
-  opterr = 0;  // our own messages, in our own words
-  optind = 0;  // a fresh scan (also when called again, as tests do)
+  const char* importOnly = nullptr;  // the last option given that belongs to --import alone
+  opterr = 0;                        // our own messages, in our own words
+  optind = 0;                        // a fresh scan (also when called again, as tests do)
   for (;;) {
     int index = 0;
     int c = getopt_long(argc, argv, ":hV", kOptions, &index);
@@ -131,6 +143,48 @@ bool parseOptions(int argc, char** argv, CliOptions* out, std::string* error) {
         o.addCodes = true;
         sawAddCodes = true;
         break;
+      case kDryRun:
+        o.dryRun = true;
+        importOnly = "--dry-run";
+        break;
+      case kSkipDuplicates:
+        o.skipDuplicates = true;
+        importOnly = "--skip-duplicates";
+        break;
+      case kKey: {
+        o.key.clear();
+        const std::string_view v = optarg;
+        for (std::size_t at = 0; at <= v.size();) {
+          std::size_t comma = std::min(v.find(',', at), v.size());
+          std::string_view name = v.substr(at, comma - at);
+          while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+          while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+          if (name.empty()) {
+            *error = "option --key needs field names separated by commas, not \"" + std::string(v) + "\"";
+            return false;
+          }
+          o.key.emplace_back(name);
+          at = comma + 1;
+        }
+        importOnly = "--key";
+        break;
+      }
+      case kDelimiter: {
+        const std::string_view v = optarg;
+        const char c = v == "\\t" ? '\t' : v.size() == 1 ? v[0] : '\0';
+        if (c == '\0' || c == '"' || c == '\r' || c == '\n' || static_cast<unsigned char>(c) >= 0x80) {
+          *error = "option --delimiter needs one character (a comma, a semicolon, \\t for a tab), not \"" +
+                   std::string(v) + "\"";
+          return false;
+        }
+        o.delimiter = c;
+        importOnly = "--delimiter";
+        break;
+      }
+      case kEncoding:
+        o.encoding = optarg;
+        importOnly = "--encoding";
+        break;
       case kWait: {
         std::string_view v = optarg;
         auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), o.waitSeconds);
@@ -162,6 +216,14 @@ bool parseOptions(int argc, char** argv, CliOptions* out, std::string* error) {
   }
   if (reporting && o.title.find_first_not_of(' ') == std::string::npos) {
     *error = "option --report needs the title of a stored report";
+    return false;
+  }
+  if (importOnly && !importing) {
+    *error = std::string("option ") + importOnly + " belongs to --import";
+    return false;
+  }
+  if (o.skipDuplicates && !o.key.empty()) {
+    *error = "options --key and --skip-duplicates cannot be combined (with --key an equal row changes nothing)";
     return false;
   }
   if (sawAddCodes && !importing) {
@@ -206,6 +268,12 @@ std::string usageText() {
          "      --output FILE        to FILE instead of standard output\n"
          "  --import TABLE FILE      add the rows of the CSV file FILE to TABLE, all or none\n"
          "      --add-codes          add type codes and vendors that are not on file\n"
+         "      --key FIELD[,FIELD]  update the records that match on these fields, add the others\n"
+         "      --skip-duplicates    leave out rows equal to a record on file (told otherwise)\n"
+         "      --dry-run            check and tell what the import would do, write nothing\n"
+         "      --delimiter C        the field delimiter of FILE (default ','; \\t for a tab)\n"
+         "      --encoding NAME      the character set of FILE (default UTF-8; Windows-1252, Latin-1)\n"
+         "                           FILE - is standard input\n"
          "  --report TITLE           print the stored report TITLE where its configuration prints\n"
          "      --output FILE        to FILE instead (.csv, .pdf, anything else plain text)\n"
          "      --totals 1|2|3       detail and totals (1, the default), subtotals, totals only\n"

@@ -28,6 +28,11 @@ struct CliOptions {
   std::string outputFile;          // --output; "" is standard output (--report: the configuration's destination)
   int totals = 1;                  // --totals: the totals mode of --report
   bool addCodes = false;           // --add-codes
+  bool dryRun = false;             // --dry-run: --import checks and tells, writes nothing
+  std::vector<std::string> key;    // --key FIELD[,FIELD]: --import updates the records that match
+  bool skipDuplicates = false;     // --skip-duplicates: --import leaves out rows equal to a record
+  char delimiter = ',';            // --delimiter: of --import's CSV file
+  std::string encoding = "UTF-8";  // --encoding: the character set of --import's CSV file
   int waitSeconds = 60;            // --wait: how long to wait for other stations' locks
   std::vector<std::string> words;  // command-line words for the screens
 };

@@ -199,6 +199,9 @@ class WorkArea {
   // Changes the buffer; Invalid at eof, for an unknown field or a read-only table.
   Status put(int field, const values::Value& value);
   Status put(std::string_view name, const values::Value& value);
+  // Changes the buffer to hold these stored bytes in field (not a memo field; width bytes), as
+  // they are: a blank number or logical stays blank, which no value put() takes gives.
+  Status putStored(int field, std::string_view stored);
   bool dirty() const { return dirty_; }
   // Stores the buffer in the file and updates every open index; nothing to do when not dirty.
   Status write();
