@@ -23,6 +23,11 @@ const char* const kImportable[] = {"system", "softwre", "hardwre", "vendor", "ty
 // The rows of one batch of appends, at most about this many bytes: what the second reading holds.
 constexpr std::size_t kBatchBytes = std::size_t(8) << 20;
 
+// Pages each open index keeps in memory (4 MiB): enough for the upper levels of any tree, so a
+// seek or an insert reads about one page, while the default cache, sized for browsing, would grow
+// to 64 MiB an index over a million inserts or seeks.
+constexpr std::size_t kIndexCachePages = 1024;
+
 // What becomes of a row, kept from the first reading for the second: 0 added, kLeftOut
 // unchanged or left out, any other value the record it updates.
 constexpr std::uint32_t kAdded = 0;
@@ -43,13 +48,15 @@ Status openWaiting(CliContext& cx, table::Engine& engine, const std::string& nam
   table::OpenOptions o;
   o.shared = true;
   o.readOnly = !writing;
+  o.indexCachePages = kIndexCachePages;
   const std::string wait = "Waiting for use of file " + path + ".dbf. Please wait...";
-  if (Status s = retryWhileBusy(cx, wait, [&] { return engine.open(path, o, out); }); !s || !writing) return s;
+  if (Status s = retryWhileBusy(cx, wait, [&] { return engine.open(path, o, out); }); !s) return s;
   // Refused on a table holding records past its count before its index files are opened (which
-  // would rebuild them): nothing of the folder changes.
+  // would rebuild them): nothing of the folder changes. A dry run is refused as the import would be.
   if (name == tableName) {
     if (Status s = (*out)->checkAppend(); !s) return s;
   }
+  if (!writing) return Status::success();
   return retryWhileBusy(cx, wait, [&] { return (*out)->setIndexes(indexesOf(name)); });
 }
 
@@ -376,6 +383,7 @@ Status Import::secondReading() {
     bytes += rec.bytes.size();
     for (const auto& m : rec.memos) bytes += m.second.size();
     batch.push_back(std::move(rec));
+    rec = NewRecord{};
     if (bytes >= kBatchBytes)
       if (Status s = flush(); !s) return s;
   }

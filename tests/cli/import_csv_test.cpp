@@ -199,11 +199,14 @@ TEST(ImportTest, ATableWithARecordPastItsCountIsRefusedByName) {
   writeWhole(dbf, bytes);
   CsvFile csv{writeCsv(f, "vendor\nNEW\n")};
   auto before = folderBytes(folderOf(f));
-  RunResult r = runKovasto({"--data", folderOf(f), "--import", "vendor", csv.path});
-  EXPECT_NE(r.status, 0);
-  EXPECT_NE(r.err.find("vendor.dbf holds 1 record past the record count"), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find(".imp"), std::string::npos) << r.err;
-  EXPECT_EQ(folderBytes(folderOf(f)), before);
+  // A dry run tells what the import would meet.
+  for (const char* option : {"--wait=0", "--dry-run"}) {
+    RunResult r = runKovasto({"--data", folderOf(f), "--import", "vendor", csv.path, option});
+    EXPECT_NE(r.status, 0) << option;
+    EXPECT_NE(r.err.find("vendor.dbf holds 1 record past the record count"), std::string::npos) << option << r.err;
+    EXPECT_EQ(r.err.find(".imp"), std::string::npos) << r.err;
+    EXPECT_EQ(folderBytes(folderOf(f)), before) << option;
+  }
 }
 
 TEST(ImportTest, EveryProblemOfTheFileIsListed) {
