@@ -28,8 +28,9 @@ constexpr std::size_t kBatchBytes = std::size_t(8) << 20;
 // to 64 MiB an index over a million inserts or seeks.
 constexpr std::size_t kIndexCachePages = 1024;
 
-// What becomes of a row, kept from the first reading for the second: 0 added, kLeftOut
-// unchanged or left out, any other value the record it updates.
+// What becomes of a row: 0 added, kLeftOut unchanged or left out, any other value the record it
+// updates. The first reading keeps it for the rows that are not added only (with the row's
+// number), so that a plain import of any size keeps nothing per row.
 constexpr std::uint32_t kAdded = 0;
 constexpr std::uint32_t kLeftOut = 0xFFFFFFFFu;
 
@@ -177,7 +178,7 @@ class Import {
   std::unique_ptr<RecordMatcher> matcher_;
   SeenKeys seenKeys_, seenVendors_;
   int vendorField_ = -1;
-  std::vector<std::uint32_t> fates_;  // per data row, when rows are matched
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> fates_;  // (data row from 0, fate) of rows not added
   std::uint64_t digest_ = 0;
   std::size_t rows_ = 0, problems_ = 0, refused_ = 0, added_ = 0, updated_ = 0, unchanged_ = 0;
 };
@@ -320,7 +321,7 @@ Status Import::firstReading(bool* ok) {
     } else {
       ++updated_;
     }
-    fates_.push_back(fate);
+    if (fate != kAdded) fates_.emplace_back(static_cast<std::uint32_t>(rows_ - 1), fate);
   }
   if (!error.empty()) {
     problem(error);
@@ -373,11 +374,15 @@ Status Import::secondReading() {
     return s;
   };
   NewRecord rec;
-  for (std::size_t i = 0; same && reader.next(&row, &error); ++i) {
-    same = i < fates_.size() && checker.row(row, &rec, [](const std::string&) {});
-    if (!same || fates_[i] == kLeftOut) continue;
-    if (fates_[i] != kAdded) {
-      if (Status s = updateRecord(fates_[i], rec); !s) return s;
+  auto fate = fates_.begin();
+  std::size_t i = 0;
+  for (; same && reader.next(&row, &error); ++i) {
+    same = checker.row(row, &rec, [](const std::string&) {});
+    std::uint32_t what = kAdded;
+    if (fate != fates_.end() && fate->first == i) what = (fate++)->second;
+    if (!same || what == kLeftOut) continue;
+    if (what != kAdded) {
+      if (Status s = updateRecord(what, rec); !s) return s;
       continue;
     }
     bytes += rec.bytes.size();
@@ -387,6 +392,7 @@ Status Import::secondReading() {
     if (bytes >= kBatchBytes)
       if (Status s = flush(); !s) return s;
   }
+  if (i != rows_) same = false;
   if (!error.empty()) same = false;
   if (same && !batch.empty())
     if (Status s = flush(); !s) return s;

@@ -43,8 +43,7 @@ std::uint64_t digestOf(std::string_view text) {
 
 long SeenKeys::firstLine(std::uint64_t digest, long line) {
   if ((used_ + 1) * 5 >= slots_.size() * 4) grow();
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = digest & mask;; i = (i + 1) & mask) {
+  for (std::size_t i = home(digest);; i = i + 1 == slots_.size() ? 0 : i + 1) {
     Slot& s = slots_[i];
     if (s.line == 0) {
       s = {digest, static_cast<std::uint32_t>(line)};
@@ -57,12 +56,11 @@ long SeenKeys::firstLine(std::uint64_t digest, long line) {
 
 void SeenKeys::grow() {
   std::vector<Slot> old = std::move(slots_);
-  slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
-  const std::size_t mask = slots_.size() - 1;
+  slots_.assign(old.empty() ? 1024 : old.size() + old.size() / 2, Slot{});
   for (const Slot& s : old) {
     if (s.line == 0) continue;
-    std::size_t i = s.digest & mask;
-    while (slots_[i].line != 0) i = (i + 1) & mask;
+    std::size_t i = home(s.digest);
+    while (slots_[i].line != 0) i = i + 1 == slots_.size() ? 0 : i + 1;
     slots_[i] = s;
   }
 }
@@ -92,6 +90,9 @@ Status RecordMatcher::make(table::WorkArea& area, std::vector<int> fields, bool 
   }
   if (m->order_ == 0) {
     if (Status s = area.setOrder(0); !s) return s;
+    std::uint32_t records = 0;
+    if (Status s = area.recordCount(&records); !s) return s;
+    m->digests_.reserve(records);
     std::vector<std::string> values(m->fields_.size());
     for (Status s = area.goTop(); !area.eof(); s = area.skip(1)) {
       if (!s) return s;
@@ -101,7 +102,6 @@ Status RecordMatcher::make(table::WorkArea& area, std::vector<int> fields, bool 
     }
     std::sort(m->digests_.begin(), m->digests_.end(),
               [](const Entry& a, const Entry& b) { return a.digest < b.digest; });
-    m->digests_.shrink_to_fit();
   }
   *out = std::move(m);
   return Status::success();

@@ -13,8 +13,8 @@
 // Either way a record is a match only when its fields compare equal to the row's, read from the
 // file: a digest that two different values share never makes a match.
 //
-// SeenKeys remembers digests of keys the rows gave before (12 bytes a slot, at least a fifth of them
-// free: about 25 MB for 1,000,000 keys), to find a key
+// SeenKeys remembers digests of keys the rows gave before (12 bytes a slot, a fifth of them or
+// more free, growing by half: about 15 MB for 1,000,000 keys), to find a key
 // given twice in one file. There two different keys with one digest would be taken for the same
 // key: a 64-bit digest makes that about one chance in 10^7 for a file of 1,000,000 distinct keys,
 // and what follows is a refusal naming both lines, never a wrong write.
@@ -41,6 +41,9 @@ class SeenKeys {
 
  private:
   void grow();
+  std::size_t home(std::uint64_t digest) const {
+    return static_cast<std::size_t>((static_cast<unsigned __int128>(digest) * slots_.size()) >> 64);
+  }
   struct Slot {
     std::uint64_t digest = 0;
     std::uint32_t line = 0;  // 0: empty

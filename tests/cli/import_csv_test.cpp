@@ -519,6 +519,70 @@ TEST(ImportTest, TheTablesKeepTheirOwnerGroupAndMode) {
   }
 }
 
+// The file system of the program, except that the CSV file is changed by "someone else" when
+// the import starts its second reading.
+class ChangingCsv final : public platform::FileSystem {
+ public:
+  ChangingCsv(std::string csv, std::string replacement) : csv_(std::move(csv)), replacement_(std::move(replacement)) {}
+  platform::IoResult open(const std::string& path, platform::OpenMode mode,
+                          std::unique_ptr<platform::File>* out) override {
+    platform::IoResult r = base().open(path, mode, out);
+    if (r && path == csv_) *out = std::make_unique<File>(std::move(*out), *this);
+    return r;
+  }
+  bool exists(const std::string& path) override { return base().exists(path); }
+  platform::FileKind kind(const std::string& path) override { return base().kind(path); }
+  platform::IoResult remove(const std::string& path) override { return base().remove(path); }
+  platform::IoResult rename(const std::string& from, const std::string& to) override { return base().rename(from, to); }
+
+ private:
+  static platform::FileSystem& base() { return platform::posixFileSystem(); }
+  class File final : public platform::File {
+   public:
+    File(std::unique_ptr<platform::File> f, ChangingCsv& fs) : f_(std::move(f)), fs_(fs) {}
+    const std::string& path() const override { return f_->path(); }
+    platform::IoResult read(std::uint64_t offset, std::size_t n, char* buf, std::size_t* got) override {
+      if (offset == 0 && ++starts_ == 2) writeWhole(fs_.csv_, fs_.replacement_);
+      return f_->read(offset, n, buf, got);
+    }
+    platform::IoResult write(std::uint64_t offset, std::string_view data) override { return f_->write(offset, data); }
+    platform::IoResult size(std::uint64_t* out) override { return f_->size(out); }
+    platform::IoResult truncate(std::uint64_t length) override { return f_->truncate(length); }
+    platform::IoResult sync() override { return f_->sync(); }
+    platform::LockResult lock(std::uint64_t offset, std::uint64_t length, bool exclusive) override {
+      return f_->lock(offset, length, exclusive);
+    }
+    void unlock(std::uint64_t offset, std::uint64_t length) override { f_->unlock(offset, length); }
+
+   private:
+    std::unique_ptr<platform::File> f_;
+    ChangingCsv& fs_;
+    int starts_ = 0;
+  };
+  std::string csv_, replacement_;
+};
+
+// What the first reading checked is what the second writes: a file changed in between (one that
+// still reads as good CSV, or one that no longer does) is refused, and nothing goes in.
+TEST(ImportTest, AFileChangedBetweenTheReadingsIsRefused) {
+  const std::string good = manyRows(20);
+  std::string sameLength = good;
+  sameLength[sameLength.find("Product 7")] = 'p';
+  for (const std::string& replacement : {sameLength, good.substr(0, good.size() / 2) + "\"open"}) {
+    DataFixture f;
+    seedCodes(f);
+    CsvFile csv{writeCsv(f, good)};
+    ChangingCsv fs(csv.path, replacement);
+    platform::ManualClock clock;
+    std::ostringstream messages, out;
+    cli::CliContext cx{folderOf(f), fs, clock, 0, messages};
+    EXPECT_EQ(cli::runImport(cx, "softwre", csv.path, true, out), 1) << messages.str();
+    EXPECT_NE(messages.str().find(csv.path + " changed while it was read"), std::string::npos) << messages.str();
+    EXPECT_EQ(productsAfterReopen(f), (std::vector<std::string>{"Old entry"}));
+    EXPECT_EQ(f.rows("types", {"mtype"}), (std::vector<std::string>{"WP"}));
+  }
+}
+
 // kovasto --import TABLE - with the CSV's bytes on standard input through a pipe (never a file the
 // program could read twice by itself).
 RunResult runWithInput(const std::vector<std::string>& args, const std::string& input) {
