@@ -695,6 +695,21 @@ TEST(ImportTest, AKeyedImportRunTwiceChangesNothingTheSecondTime) {
   ASSERT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(second.out, "kovasto: softwre: 0 added, 0 updated, 2 unchanged, 0 refused\n");
   EXPECT_EQ(folderBytes(folderOf(f)), before) << "the second run changed a file";
+
+  // A vendor matched by its code keeps it; a new one must still be new.
+  CsvFile vendors{writeCsv(f, "vendor,vendname\nacme,Acme Renamed\nNEW,New Inc\n", "v.csv")};
+  RunResult keyed = runKovasto({"--data", folderOf(f), "--import", "vendor", vendors.path, "--key", "vendor"});
+  ASSERT_EQ(keyed.status, 0) << keyed.err;
+  EXPECT_EQ(keyed.out, "kovasto: vendor: 1 added, 1 updated, 0 unchanged, 0 refused\n");
+  EXPECT_EQ(f.rows("vendor", {"vendor", "vendname"}), (std::vector<std::string>{"acme|Acme Renamed", "NEW|New Inc"}));
+  CsvFile clash{writeCsv(f, "vendor,vendname\nNEW,Newer\nZed,x\nzed,y\n", "c.csv")};
+  RunResult refused = runKovasto({"--data", folderOf(f), "--import", "vendor", clash.path, "--key", "vendname"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("line 2, field vendor: vendor \"NEW\" is on file already"), std::string::npos)
+      << refused.err;
+  EXPECT_NE(refused.err.find("line 4, field vendor: vendor \"ZED\" is given on line 3 already"), std::string::npos)
+      << refused.err;
+  expectConsistent(f);
 }
 
 TEST(ImportTest, AKeyThatDoesNotSingleOutOneRecordIsRefused) {
