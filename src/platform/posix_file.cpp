@@ -315,7 +315,8 @@ IoResult spoolStandardInput(std::unique_ptr<File>* out) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return IoResult::failure(errorText("cannot read", "standard input", errno));
     if (got == 0) break;
-    if (IoResult r = file->write(at, std::string_view(buf, static_cast<std::size_t>(got))); !r) return r;
+    if (IoResult r = file->write(at, std::string_view(buf, static_cast<std::size_t>(got))); !r)
+      return IoResult::failure("cannot keep a copy of it in " + folder + r.message.substr(r.message.rfind(':')));
     at += static_cast<std::uint64_t>(got);
   }
   *out = std::move(file);

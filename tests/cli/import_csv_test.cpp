@@ -585,13 +585,14 @@ TEST(ImportTest, AFileChangedBetweenTheReadingsIsRefused) {
 
 // kovasto --import TABLE - with the CSV's bytes on standard input through a pipe (never a file the
 // program could read twice by itself).
-RunResult runWithInput(const std::vector<std::string>& args, const std::string& input) {
+RunResult runWithInput(const std::vector<std::string>& args, const std::string& input, const char* tmpdir = nullptr) {
   char outName[] = "/tmp/kv_import_out_XXXXXX", errName[] = "/tmp/kv_import_err_XXXXXX";
   int outFd = mkstemp(outName), errFd = mkstemp(errName);
   int pipeFds[2];
   EXPECT_EQ(pipe(pipeFds), 0);
   pid_t pid = fork();
   if (pid == 0) {
+    if (tmpdir) setenv("TMPDIR", tmpdir, 1);
     dup2(pipeFds[0], 0);
     close(pipeFds[1]);
     dup2(outFd, 1);
@@ -603,7 +604,14 @@ RunResult runWithInput(const std::vector<std::string>& args, const std::string& 
     _exit(127);
   }
   close(pipeFds[0]);
-  EXPECT_EQ(write(pipeFds[1], input.data(), input.size()), ssize_t(input.size()));
+  // A program that gives up before reading closes the pipe: that is its answer, not a fault here.
+  void (*before)(int) = signal(SIGPIPE, SIG_IGN);
+  for (std::size_t at = 0; at < input.size();) {
+    const ssize_t n = write(pipeFds[1], input.data() + at, input.size() - at);
+    if (n <= 0) break;
+    at += std::size_t(n);
+  }
+  signal(SIGPIPE, before);
   close(pipeFds[1]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -810,6 +818,17 @@ TEST(ImportTest, StandardInputImports) {
   RunResult bad = runWithInput({"--data", folderOf(f), "--import", "softwre", "-"}, "prodname,scost\nX,y\n");
   EXPECT_EQ(bad.status, 1);
   EXPECT_NE(bad.err.find("standard input: line 2, field scost: \"y\" is not a number"), std::string::npos) << bad.err;
+  // No room for the copy: nothing read, nothing imported.
+  auto before = folderBytes(folderOf(f));
+  const std::string nowhere = folderOf(f) + "/no such folder";
+  RunResult uncopied =
+      runWithInput({"--data", folderOf(f), "--import", "softwre", "-"}, "prodname\nX\n", nowhere.c_str());
+  EXPECT_EQ(uncopied.status, 2);
+  EXPECT_NE(uncopied.err.find("kovasto: cannot read standard input: cannot make a file in " + nowhere +
+                              ": No such file or directory"),
+            std::string::npos)
+      << uncopied.err;
+  EXPECT_EQ(folderBytes(folderOf(f)), before);
   expectConsistent(f);
 }
 
