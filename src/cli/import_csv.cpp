@@ -365,10 +365,15 @@ Status Import::secondReading() {
   std::string error;
   CsvRow row;
   bool same = reader.next(&row, &error) && checker.header(row, [](const std::string&) {});
+  // More new records than the table holds: their index entries come from one build of each index
+  // at the commit (as one call with all of them would make), not from an insert each.
+  std::uint32_t onFile = 0;
+  if (Status s = target_->recordCount(&onFile); !s) return s;
+  const bool indexesAtCommit = added_ > onFile;
   std::vector<NewRecord> batch;
   std::size_t bytes = 0;
   auto flush = [&]() -> Status {
-    Status s = target_->appendStoredMany(batch);
+    Status s = target_->appendStoredMany(batch, indexesAtCommit);
     batch.clear();
     bytes = 0;
     return s;

@@ -224,7 +224,10 @@ class WorkArea {
     std::string bytes;
     std::vector<std::pair<int, std::string>> memos;
   };
-  Status appendStoredMany(const std::vector<StoredRecord>& records);
+  // With indexesAtCommit the index entries are left out and every open index is built again in
+  // one pass at the commit instead: a transaction that appends more records than the table held,
+  // in several calls, builds once rather than inserting entry by entry after its first call.
+  Status appendStoredMany(const std::vector<StoredRecord>& records, bool indexesAtCommit = false);
   // Sets / clears the deletion mark of the current record and stores it at once.
   Status markDeleted();
   Status recall();
@@ -460,6 +463,7 @@ class WorkArea {
   std::unique_ptr<RollbackJournal> journal_;              // while a transaction runs
   std::set<std::uint32_t> txnRecords_;                    // the records it changed or appended
   bool txnAppended_ = false;
+  bool txnIndexesOwed_ = false;  // appends with indexesAtCommit wait for the commit's index builds
 };
 
 }  // namespace kv::table
