@@ -273,7 +273,7 @@ std::string usageText() {
          "      --dry-run            check and tell what the import would do, write nothing\n"
          "      --delimiter C        the field delimiter of FILE (default ','; \\t for a tab)\n"
          "      --encoding NAME      the character set of FILE (default UTF-8; Windows-1252, Latin-1)\n"
-         "                           FILE - is standard input\n"
+         "                           (FILE - reads standard input)\n"
          "  --report TITLE           print the stored report TITLE where its configuration prints\n"
          "      --output FILE        to FILE instead (.csv, .pdf, anything else plain text)\n"
          "      --totals 1|2|3       detail and totals (1, the default), subtotals, totals only\n"

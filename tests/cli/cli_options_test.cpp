@@ -138,6 +138,9 @@ TEST(CliOptionsTest, ImportOptionsAndTheirMistakes) {
     EXPECT_FALSE(parse(c.words, &o, &error)) << c.words[0];
     EXPECT_NE(error.find(c.error), std::string::npos) << c.words[0] << ": " << error;
   }
+  for (const char* option :
+       {"--key FIELD[,FIELD]", "--skip-duplicates", "--dry-run", "--delimiter C", "--encoding NAME"})
+    EXPECT_NE(cli::usageText().find(option), std::string::npos) << option;
 }
 
 }  // namespace
