@@ -46,8 +46,6 @@ CALLS = re.compile(
 
 # file (from the top), the text the finding shows, why it stays.
 ALLOWED = [
-    ('src/cli/import_csv.cpp', '<fstream>', 'being replaced'),
-    ('src/cli/import_csv.cpp', 'std::ifstream', 'being replaced'),
     # The engine can be made without a clock (tools and table tests); the program always gives
     # it the platform's. A file opened on its own paces its lock waits by the system clock too.
     ('src/table/engine.cpp', 'systemClock', 'the clock of an engine made without one'),

@@ -68,13 +68,23 @@ int runCommandLine(int argc, char** argv) {
   }
   // What a killed command left beside the tables goes first; the check only lists it (and
   // --discover --output touches no inventory).
-  if (o.command != Command::Check && !writesScanOnly) (void)store::removeLeftovers(cx.files, cx.path(""));
+  // A dry run writes nothing, this included.
+  if (o.command != Command::Check && !writesScanOnly && !o.dryRun) (void)store::removeLeftovers(cx.files, cx.path(""));
   // Success lines are messages (standard error); --quiet leaves them out.
   std::ostream& said = o.quiet ? quietStream() : std::cerr;
   switch (o.command) {
     case Command::Check: return runCheck(cx, std::cout, o.format, o.quiet);
     case Command::Export: return runExport(cx, o.table, o.outputFile, std::cout, {o.format, o.bom});
-    case Command::Import: return runImport(cx, o.table, o.inputFile, o.addCodes, said);
+    case Command::Import: {
+      ImportOptions io;
+      io.addCodes = o.addCodes;
+      io.dryRun = o.dryRun;
+      io.key = o.key;
+      io.skipDuplicates = o.skipDuplicates;
+      io.delimiter = o.delimiter;
+      io.encoding = o.encoding;
+      return runImport(cx, o.table, o.inputFile, io, said);
+    }
     case Command::Report: return runStoredReport(cx, o, std::cout, said);
     case Command::ListReports: return listStoredReports(cx, std::cout, o.format);
     case Command::Describe: return runDescribe(cx, o.table, o.format, std::cout);

@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -38,7 +39,11 @@ enum OptionId {
   kLocation,
   kAllPackages,
   kPrune,
-  kDryRun
+  kDryRun,
+  kKey,
+  kSkipDuplicates,
+  kDelimiter,
+  kEncoding
 };
 
 const option kOptions[] = {
@@ -70,6 +75,10 @@ const option kOptions[] = {
     {"all-packages", no_argument, nullptr, kAllPackages},
     {"prune", no_argument, nullptr, kPrune},
     {"dry-run", no_argument, nullptr, kDryRun},
+    {"key", required_argument, nullptr, kKey},
+    {"skip-duplicates", no_argument, nullptr, kSkipDuplicates},
+    {"delimiter", required_argument, nullptr, kDelimiter},
+    {"encoding", required_argument, nullptr, kEncoding},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -119,8 +128,9 @@ bool hasOptions(int argc, char** argv) {
 bool parseOptions(int argc, char** argv, CliOptions* out, std::string* error) {
   CliOptions o;
   bool sawOutput = false, sawAddCodes = false, sawWait = false, sawTotals = false, sawFormat = false, sawOwner = false;
-  bool sawAllPackages = false;
+  bool sawAllPackages = false, sawDryRun = false;
   const char* sawScanOption = nullptr;  // an option of the recording of scans
+  const char* importOnly = nullptr;     // the last option given that belongs to --import alone
   opterr = 0;                           // our own messages, in our own words
   optind = 0;                           // a fresh scan (also when called again, as tests do)
   for (;;) {
@@ -222,7 +232,7 @@ bool parseOptions(int argc, char** argv, CliOptions* out, std::string* error) {
         break;
       case kDryRun:
         o.dryRun = true;
-        sawScanOption = "--dry-run";
+        sawDryRun = true;
         break;
       case kAllPackages:
         o.allPackages = true;
@@ -231,6 +241,44 @@ bool parseOptions(int argc, char** argv, CliOptions* out, std::string* error) {
       case kAddCodes:
         o.addCodes = true;
         sawAddCodes = true;
+        break;
+      case kSkipDuplicates:
+        o.skipDuplicates = true;
+        importOnly = "--skip-duplicates";
+        break;
+      case kKey: {
+        o.key.clear();
+        const std::string_view v = optarg;
+        for (std::size_t at = 0; at <= v.size();) {
+          std::size_t comma = std::min(v.find(',', at), v.size());
+          std::string_view name = v.substr(at, comma - at);
+          while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+          while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+          if (name.empty()) {
+            *error = "option --key needs field names separated by commas, not \"" + std::string(v) + "\"";
+            return false;
+          }
+          o.key.emplace_back(name);
+          at = comma + 1;
+        }
+        importOnly = "--key";
+        break;
+      }
+      case kDelimiter: {
+        const std::string_view v = optarg;
+        const char c = v == "\\t" ? '\t' : v.size() == 1 ? v[0] : '\0';
+        if (c == '\0' || c == '"' || c == '\r' || c == '\n' || static_cast<unsigned char>(c) >= 0x80) {
+          *error = "option --delimiter needs one character (a comma, a semicolon, \\t for a tab), not \"" +
+                   std::string(v) + "\"";
+          return false;
+        }
+        o.delimiter = c;
+        importOnly = "--delimiter";
+        break;
+      }
+      case kEncoding:
+        o.encoding = optarg;
+        importOnly = "--encoding";
         break;
       case kWait: {
         std::string_view v = optarg;
@@ -262,6 +310,12 @@ bool parseOptions(int argc, char** argv, CliOptions* out, std::string* error) {
   }
   // --owner names the owner of a new inventory, or the person responsible for a scanned system.
   if (sawOwner && scanning && !sawScanOption) sawScanOption = "--owner";
+  // --dry-run belongs to the import and to the recording of scans.
+  if (sawDryRun && scanning && !sawScanOption) sawScanOption = "--dry-run";
+  if (sawDryRun && !scanning && !importing) {
+    *error = "option --dry-run belongs to --import, --discover and --import-scan";
+    return false;
+  }
   if (sawScanOption && !scanning) {
     *error = std::string("option ") + sawScanOption + " belongs to --discover and --import-scan";
     return false;
@@ -284,6 +338,14 @@ bool parseOptions(int argc, char** argv, CliOptions* out, std::string* error) {
   }
   if (reporting && o.title.find_first_not_of(' ') == std::string::npos) {
     *error = "option --report needs the title of a stored report";
+    return false;
+  }
+  if (importOnly && !importing) {
+    *error = std::string("option ") + importOnly + " belongs to --import";
+    return false;
+  }
+  if (o.skipDuplicates && !o.key.empty()) {
+    *error = "options --key and --skip-duplicates cannot be combined (with --key an equal row changes nothing)";
     return false;
   }
   if (sawAddCodes && !importing) {
@@ -354,6 +416,12 @@ std::string usageText() {
          "      --output FILE        to FILE instead of standard output (- standard output)\n"
          "  --import TABLE FILE      add the rows of the CSV file FILE to TABLE, all or none\n"
          "      --add-codes          add type codes and vendors that are not on file\n"
+         "      --key FIELD[,FIELD]  update the records that match on these fields, add the others\n"
+         "      --skip-duplicates    leave out rows equal to a record on file (told otherwise)\n"
+         "      --dry-run            check and tell what the import would do, write nothing\n"
+         "      --delimiter C        the field delimiter of FILE (default ','; \\t for a tab)\n"
+         "      --encoding NAME      the character set of FILE (default UTF-8; Windows-1252, Latin-1)\n"
+         "                           (FILE - reads standard input)\n"
          "  --report TITLE           print the stored report TITLE where its configuration prints\n"
          "      --output FILE        to FILE instead (.csv, .pdf, anything else plain text;\n"
          "                           - plain text on standard output)\n"

@@ -59,6 +59,11 @@ struct CliOptions {
   bool bom = false;                // --bom: a UTF-8 byte-order mark before the CSV of --export
   int totals = 1;                  // --totals: the totals mode of --report
   bool addCodes = false;           // --add-codes
+  bool dryRun = false;             // --dry-run: --import, a scan recorded: check and tell, write nothing
+  std::vector<std::string> key;    // --key FIELD[,FIELD]: --import updates the records that match
+  bool skipDuplicates = false;     // --skip-duplicates: --import leaves out rows equal to a record
+  char delimiter = ',';            // --delimiter: of --import's CSV file
+  std::string encoding = "UTF-8";  // --encoding: the character set of --import's CSV file
   int waitSeconds = 60;            // --wait: how long to wait for other stations' locks
   std::vector<std::string> words;  // command-line words for the screens
   // --discover and --import-scan (discover_command.h)
@@ -68,7 +73,6 @@ struct CliOptions {
   std::optional<std::string> location;  // --location
   bool allPackages = false;             // --all-packages
   bool prune = false;                   // --prune
-  bool dryRun = false;                  // --dry-run
   bool sawOutput = false;               // --output was given
 };
 

@@ -4,73 +4,131 @@
 
 namespace kv::cli {
 
-namespace {
-
 // The parser's callbacks keep the current line: every CR, LF or CR LF outside a field ends a
 // line (CSV_REPALL_NL reports each of them), and so does every one inside a field's quotes.
-struct Collector {
-  std::vector<CsvRow>* rows = nullptr;
-  CsvRow row;
-  long line = 1;
-  bool afterCr = false;  // the last thing seen was a CR outside a field
-
-  void field(const char* data, std::size_t len) {
-    if (row.fields.empty()) row.line = line;
-    std::string_view f(data ? data : "", data ? len : 0);
-    for (std::size_t i = 0; i < f.size(); ++i) {
-      if (f[i] == '\n' || (f[i] == '\r' && (i + 1 == f.size() || f[i + 1] != '\n'))) ++line;
-    }
-    row.fields.emplace_back(f);
-    afterCr = false;
+class CsvReader::Parser {
+ public:
+  explicit Parser(char delimiter) {
+    ok_ = csv_init(&p_, CSV_STRICT | CSV_STRICT_FINI | CSV_REPALL_NL) == 0;
+    if (!ok_) return;
+    csv_set_space_func(&p_, noSpace);
+    csv_set_delim(&p_, static_cast<unsigned char>(delimiter));
   }
-  void end(int c) {
-    if (c == '\n' && afterCr) {
-      afterCr = false;  // the LF of a CR LF
-    } else if (c == '\n' || c == '\r') {
-      ++line;
-      afterCr = c == '\r';
-    }
-    if (row.fields.empty()) return;
-    bool blank = true;
-    for (const auto& f : row.fields) blank = blank && f.empty();
-    if (!blank) rows->push_back(std::move(row));
-    row = CsvRow{};
+  ~Parser() {
+    if (ok_) csv_free(&p_);
   }
-};
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
 
-void onField(void* data, std::size_t len, void* self) {
-  static_cast<Collector*>(self)->field(static_cast<const char*>(data), len);
-}
-void onRow(int c, void* self) { static_cast<Collector*>(self)->end(c); }
-int noSpace(unsigned char) { return 0; }
+  std::deque<CsvRow> rows;
 
-}  // namespace
-
-bool parseCsv(std::string_view text, std::vector<CsvRow>* rows, std::string* error) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  csv_parser p;
-  if (csv_init(&p, CSV_STRICT | CSV_STRICT_FINI | CSV_REPALL_NL) != 0) {
-    *error = "cannot start the CSV reader";
-    return false;
+  // Parses the next bytes of the text; false with *error when they are not well-formed CSV.
+  bool feed(std::string_view bytes, std::string* error) {
+    if (!started(error)) return false;
+    const std::size_t done = csv_parse(&p_, bytes.data(), bytes.size(), onField, onRow, this);
+    if (done == bytes.size()) return true;
+    return fail(false, error);
   }
-  csv_set_space_func(&p, noSpace);
-  rows->clear();
-  Collector c;
-  c.rows = rows;
-  std::size_t done = csv_parse(&p, text.data(), text.size(), onField, onRow, &c);
-  bool ok = done == text.size();
-  if (ok) ok = csv_fini(&p, onField, onRow, &c) == 0 && csv_error(&p) == CSV_SUCCESS;
-  if (!ok) {
+  // The end of the text.
+  bool finish(std::string* error) {
+    if (!started(error)) return false;
+    if (csv_fini(&p_, onField, onRow, this) == 0 && csv_error(&p_) == CSV_SUCCESS) return true;
+    return fail(true, error);
+  }
+
+ private:
+  bool started(std::string* error) {
+    if (!ok_) *error = "cannot start the CSV reader";
+    return ok_;
+  }
+  bool fail(bool atEnd, std::string* error) {
     // The failing field starts on the line counted so far (the line breaks of every field
     // before it are counted).
-    int code = csv_error(&p);
-    *error = "line " + std::to_string(c.line) + ": " +
-             (code == CSV_EPARSE ? (done == text.size()
-                                        ? "a quoted field is not closed before the end of the file"
-                                        : "a quote is out of place (quotes go around a whole field, doubled inside it)")
-                                 : csv_strerror(code));
+    const int code = csv_error(&p_);
+    *error =
+        "line " + std::to_string(line_) + ": " +
+        (code == CSV_EPARSE ? (atEnd ? "a quoted field is not closed before the end of the file"
+                                     : "a quote is out of place (quotes go around a whole field, doubled inside it)")
+                            : csv_strerror(code));
+    return false;
   }
-  csv_free(&p);
+
+  void field(const char* data, std::size_t len) {
+    if (row_.fields.empty()) row_.line = line_;
+    std::string_view f(data ? data : "", data ? len : 0);
+    for (std::size_t i = 0; i < f.size(); ++i) {
+      if (f[i] == '\n' || (f[i] == '\r' && (i + 1 == f.size() || f[i + 1] != '\n'))) ++line_;
+    }
+    row_.fields.emplace_back(f);
+    afterCr_ = false;
+  }
+  void end(int c) {
+    if (c == '\n' && afterCr_) {
+      afterCr_ = false;  // the LF of a CR LF
+    } else if (c == '\n' || c == '\r') {
+      ++line_;
+      afterCr_ = c == '\r';
+    }
+    if (row_.fields.empty()) return;
+    bool blank = true;
+    for (const auto& f : row_.fields) blank = blank && f.empty();
+    if (!blank) rows.push_back(std::move(row_));
+    row_ = CsvRow{};
+  }
+
+  static void onField(void* data, std::size_t len, void* self) {
+    static_cast<Parser*>(self)->field(static_cast<const char*>(data), len);
+  }
+  static void onRow(int c, void* self) { static_cast<Parser*>(self)->end(c); }
+  static int noSpace(unsigned char) { return 0; }
+
+  csv_parser p_{};
+  bool ok_ = false;
+  CsvRow row_;
+  long line_ = 1;
+  bool afterCr_ = false;  // the last thing seen was a CR outside a field
+};
+
+CsvReader::CsvReader(platform::File& file, char delimiter, bool byteOrderMark)
+    : file_(file), parser_(std::make_unique<Parser>(delimiter)), byteOrderMark_(byteOrderMark) {}
+
+CsvReader::~CsvReader() = default;
+
+bool CsvReader::next(CsvRow* row, std::string* error) {
+  error->clear();
+  static constexpr std::size_t kChunk = 1 << 16;
+  std::string chunk;
+  while (parser_->rows.empty() && !ended_) {
+    chunk.resize(kChunk);
+    std::size_t got = 0;
+    if (platform::IoResult r = file_.read(offset_, kChunk, chunk.data(), &got); !r) {
+      *error = r.message;
+      return false;
+    }
+    chunk.resize(got);
+    for (unsigned char c : chunk) digest_ = (digest_ ^ c) * 0x100000001b3ull;
+    std::string_view bytes = chunk;
+    if (offset_ == 0 && byteOrderMark_ && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    offset_ += got;
+    if (got == 0) {
+      ended_ = true;
+      if (!parser_->finish(error)) return false;
+    } else if (!parser_->feed(bytes, error)) {
+      return false;
+    }
+  }
+  if (parser_->rows.empty()) return false;
+  *row = std::move(parser_->rows.front());
+  parser_->rows.pop_front();
+  return true;
+}
+
+bool parseCsv(std::string_view text, std::vector<CsvRow>* rows, std::string* error, char delimiter) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  rows->clear();
+  CsvReader::Parser p(delimiter);
+  const bool ok = p.feed(text, error) && p.finish(error);
+  if (ok) rows->assign(std::make_move_iterator(p.rows.begin()), std::make_move_iterator(p.rows.end()));
   return ok;
 }
 

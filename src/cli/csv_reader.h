@@ -3,13 +3,24 @@
 // line. Fields keep their blanks (no trimming: a blank may belong to the text). Each row carries
 // the line it starts on, so that every later problem can be named by line; a field with line
 // breaks inside its quotes makes the lines after it count on. Empty lines, and lines of nothing
-// but commas (spreadsheets write those below the data), are left out. A UTF-8 byte order mark at
-// the start is removed.
+// but delimiters (spreadsheets write those below the data), are left out. A UTF-8 byte order mark
+// at the start is removed.
+//
+// The delimiter is a comma unless given (a semicolon, as spreadsheets write where the comma is
+// the decimal sign; a tab).
+//
+// CsvReader reads a file row by row, a chunk at a time, so that a file of any size is read in
+// the memory of a few rows; parseCsv reads a text held whole.
 #pragma once
 
+#include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/file.h"
 
 namespace kv::cli {
 
@@ -18,7 +29,32 @@ struct CsvRow {
   std::vector<std::string> fields;
 };
 
+class CsvReader {
+ public:
+  // Reads file from its start. byteOrderMark: a UTF-8 byte order mark at the start is left out.
+  CsvReader(platform::File& file, char delimiter = ',', bool byteOrderMark = true);
+  ~CsvReader();
+  CsvReader(const CsvReader&) = delete;
+  CsvReader& operator=(const CsvReader&) = delete;
+
+  // The next row in *row: true. False at the end of the file (*error empty), or when the file is
+  // not well-formed CSV or cannot be read (*error: "line 7: ..." or the read's message).
+  bool next(CsvRow* row, std::string* error);
+  // A digest of every byte read so far: two reads of a file that changed in between differ.
+  std::uint64_t digest() const { return digest_; }
+
+  class Parser;  // the libcsv parser and the rows it has found (csv_reader.cpp)
+
+ private:
+  platform::File& file_;
+  std::unique_ptr<Parser> parser_;
+  std::uint64_t offset_ = 0;
+  std::uint64_t digest_ = 0xcbf29ce484222325ull;
+  bool byteOrderMark_;
+  bool ended_ = false;
+};
+
 // Parses text; false with *error ("line 7: ...") when it is not well-formed CSV.
-bool parseCsv(std::string_view text, std::vector<CsvRow>* rows, std::string* error);
+bool parseCsv(std::string_view text, std::vector<CsvRow>* rows, std::string* error, char delimiter = ',');
 
 }  // namespace kv::cli

@@ -1,7 +1,7 @@
 #include "cli/import_rows.h"
 
+#include <algorithm>
 #include <charconv>
-#include <map>
 
 #include "freeform/csv_text.h"
 #include "values/date.h"
@@ -109,14 +109,6 @@ Converted toText(const table::FieldDef& f, std::string_view text, std::string* s
   return {};
 }
 
-// A lookup of one field: the codes on file, where a missing one goes with --add-codes (nullptr
-// when it cannot be added), and how the message names it.
-struct Lookup {
-  const std::set<std::string>* onFile;
-  std::vector<std::string>* addTo;
-  const char* what;
-};
-
 }  // namespace
 
 std::string codeKey(std::string_view code) { return values::upperAscii(trimmed(code)); }
@@ -129,118 +121,105 @@ References referencesOf(const std::string& table) {
   return r;
 }
 
-ImportPlan planImport(const std::string& table, const table::FieldList& fields, const std::vector<CsvRow>& rows,
-                      const OnFile& onFile, bool addCodes) {
-  ImportPlan plan;
-  if (rows.empty()) {
-    plan.problems.push_back("line 1: the file is empty; it needs a header row naming fields of " + table);
-    return plan;
+RowChecker::RowChecker(std::string table, const table::FieldList& fields, const OnFile& onFile, bool addCodes,
+                       platform::TextDecoder& decoder)
+    : table_(std::move(table)), fields_(fields), onFile_(onFile), addCodes_(addCodes), decoder_(decoder) {
+  blank_ = " ";
+  for (const auto& f : fields_) {
+    offset_.push_back(blank_.size());
+    blank_ += std::string(static_cast<std::size_t>(f.width), ' ');
   }
-
-  // The header: every column names a field of the table, once.
-  const CsvRow& header = rows.front();
-  std::vector<int> column;  // field index of each column
-  std::map<int, std::size_t> named;
-  for (std::size_t c = 0; c < header.fields.size(); ++c) {
-    std::string name(trimmed(header.fields[c]));
-    const std::string at = "line " + std::to_string(header.line) + ", column " + std::to_string(c + 1) + ": ";
-    int f = table::findField(fields, name);
-    if (name.empty()) plan.problems.push_back(at + "the header names no field");
-    else if (f < 0) plan.problems.push_back(at + "\"" + name + "\" is no field of " + table);
-    else if (named.count(f)) plan.problems.push_back(at + "field " + values::lowerAscii(name) + " is named twice");
-    else named[f] = c;
-    column.push_back(f);
-  }
-  if (!plan.problems.empty()) return plan;
-
-  // Lookups by field of this table.
-  std::map<int, Lookup> lookups;
-  std::set<std::string> addedTypes, addedHtypes, addedVendors;
   auto lookup = [&](const char* field, const std::set<std::string>* set, std::vector<std::string>* addTo,
-                    const char* what) {
-    int f = table::findField(fields, field);
-    if (f >= 0) lookups[f] = Lookup{set, addCodes ? addTo : nullptr, what};
+                    std::set<std::string>* added, const char* what) {
+    int f = table::findField(fields_, field);
+    if (f >= 0) lookups_.emplace_back(f, Lookup{set, addCodes_ ? addTo : nullptr, added, what});
   };
-  if (table == "softwre" || table == "hardwre") {
-    lookup("sys_no", &onFile.systems, nullptr, "system");
-    lookup("vendor", &onFile.vendors, &plan.codes.vendors, "vendor");
+  if (table_ == "softwre" || table_ == "hardwre") {
+    lookup("sys_no", &onFile_.systems, nullptr, nullptr, "system");
+    lookup("vendor", &onFile_.vendors, &codes_.vendors, &addedVendors_, "vendor");
   }
-  if (table == "softwre") lookup("ptype", &onFile.softwareTypes, &plan.codes.softwareTypes, "program type");
-  if (table == "hardwre") lookup("dtype", &onFile.hardwareTypes, &plan.codes.hardwareTypes, "device type");
-  std::map<std::vector<std::string>*, std::set<std::string>*> added = {{&plan.codes.vendors, &addedVendors},
-                                                                       {&plan.codes.softwareTypes, &addedTypes},
-                                                                       {&plan.codes.hardwareTypes, &addedHtypes}};
-  const int vendorKey = table == "vendor" ? table::findField(fields, "vendor") : -1;
-  std::map<std::string, long> newVendors;  // code -> line
+  if (table_ == "softwre") lookup("ptype", &onFile_.softwareTypes, &codes_.softwareTypes, &addedTypes_, "program type");
+  if (table_ == "hardwre") lookup("dtype", &onFile_.hardwareTypes, &codes_.hardwareTypes, &addedHtypes_, "device type");
+}
 
-  std::size_t recordLength = 1;
-  for (const auto& f : fields) recordLength += static_cast<std::size_t>(f.width);
-  for (std::size_t r = 1; r < rows.size(); ++r) {
-    const CsvRow& row = rows[r];
-    const std::string line = "line " + std::to_string(row.line);
-    if (row.fields.size() != header.fields.size()) {
-      plan.problems.push_back(line + ": " + std::to_string(row.fields.size()) + " fields; the header names " +
-                              std::to_string(header.fields.size()));
+bool RowChecker::header(const CsvRow& header, const ProblemSink& problem) {
+  bool ok = true;
+  column_.clear();
+  headerWidth_ = header.fields.size();
+  for (std::size_t c = 0; c < header.fields.size(); ++c) {
+    std::string name, why;
+    if (!decoder_.toUtf8(header.fields[c], &name, &why)) name.clear();
+    name = std::string(trimmed(name));
+    const std::string at = "line " + std::to_string(header.line) + ", column " + std::to_string(c + 1) + ": ";
+    const int f = table::findField(fields_, name);
+    std::string wrong;
+    if (name.empty()) wrong = "the header names no field";
+    else if (f < 0) wrong = "\"" + name + "\" is no field of " + table_;
+    else if (std::find(column_.begin(), column_.end(), f) != column_.end())
+      wrong = "field " + values::lowerAscii(name) + " is named twice";
+    if (!wrong.empty()) {
+      problem(at + wrong);
+      ok = false;
+    }
+    column_.push_back(f);
+  }
+  return ok;
+}
+
+bool RowChecker::row(const CsvRow& row, NewRecord* out, const ProblemSink& problem) {
+  const std::string line = "line " + std::to_string(row.line);
+  if (row.fields.size() != headerWidth_) {
+    problem(line + ": " + std::to_string(row.fields.size()) + " fields; the header names " +
+            std::to_string(headerWidth_));
+    return false;
+  }
+  bool ok = true;
+  out->bytes = blank_;
+  out->memos.clear();
+  std::string utf8, text, value, why;
+  for (std::size_t c = 0; c < row.fields.size(); ++c) {
+    const int fi = column_[c];
+    const table::FieldDef& f = fields_[static_cast<std::size_t>(fi)];
+    auto fail = [&](const std::string& what) {
+      problem(line + ", field " + values::lowerAscii(f.name) + ": " + what);
+      ok = false;
+    };
+    if (!decoder_.toUtf8(row.fields[c], &utf8, &why)) {
+      fail(why);
       continue;
     }
-    NewRecord rec;
-    rec.bytes.reserve(recordLength);
-    rec.bytes = " ";
-    std::vector<std::string> stored(fields.size());
-    for (std::size_t i = 0; i < fields.size(); ++i)
-      stored[i] = std::string(static_cast<std::size_t>(fields[i].width), ' ');
-    for (std::size_t c = 0; c < row.fields.size(); ++c) {
-      const int fi = column[c];
-      const table::FieldDef& f = fields[static_cast<std::size_t>(fi)];
-      const std::string at = line + ", field " + values::lowerAscii(f.name) + ": ";
-      std::string why, text;
-      if (table::Status s = freeform::strictCp437(row.fields[c], &text); !s) {
-        plan.problems.push_back(at + s.message());
+    if (table::Status s = freeform::strictCp437(utf8, &text); !s) {
+      fail(s.message());
+      continue;
+    }
+    switch (f.type) {
+      case 'N': why = toNumber(f, text, &value); break;
+      case 'D': why = toDate(text, &value); break;
+      case 'L': why = toLogical(text, &value); break;
+      case 'M':
+        // The apostrophe an export puts before a text a spreadsheet would take as a formula.
+        if (!text.empty()) out->memos.emplace_back(fi, freeform::memoLineBreaks(freeform::unguardedText(text)));
         continue;
-      }
-      std::string value;
-      switch (f.type) {
-        case 'N': why = toNumber(f, text, &value); break;
-        case 'D': why = toDate(text, &value); break;
-        case 'L': why = toLogical(text, &value); break;
-        case 'M':
-          // The apostrophe an export puts before a text a spreadsheet would take as a formula.
-          if (!text.empty()) rec.memos.emplace_back(fi, freeform::memoLineBreaks(freeform::unguardedText(text)));
-          continue;
-        default: why = toText(f, freeform::unguardedText(text), &value); break;
-      }
-      if (!why.empty()) {
-        plan.problems.push_back(at + why);
-        continue;
-      }
-      stored[static_cast<std::size_t>(fi)] = value;
+      default: why = toText(f, freeform::unguardedText(text), &value); break;
+    }
+    if (!why.empty()) {
+      fail(why);
+      continue;
+    }
+    out->bytes.replace(offset_[static_cast<std::size_t>(fi)], value.size(), value);
 
-      const std::string key = codeKey(value);
-      if (fi == vendorKey) {
-        if (key.empty()) plan.problems.push_back(at + "a vendor code must not be empty");
-        else if (onFile.vendors.count(key)) plan.problems.push_back(at + "vendor \"" + key + "\" is on file already");
-        else if (auto it = newVendors.find(key); it != newVendors.end())
-          plan.problems.push_back(at + "vendor \"" + key + "\" is given on line " + std::to_string(it->second) +
-                                  " already");
-        else newVendors[key] = row.line;
-      }
-      auto lk = lookups.find(fi);
-      if (lk == lookups.end() || key.empty() || lk->second.onFile->count(key)) continue;
-      if (!lk->second.addTo) {
-        plan.problems.push_back(at + lk->second.what + " \"" + std::string(trimmed(value)) + "\" is not on file" +
-                                (lk->second.onFile == &onFile.systems ? "" : " (--add-codes adds it)"));
-      } else if (added[lk->second.addTo]->insert(key).second) {
-        lk->second.addTo->push_back(std::string(trimmed(value)));
+    const std::string key = codeKey(value);
+    for (auto& [lf, lk] : lookups_) {
+      if (lf != fi || key.empty() || lk.onFile->count(key)) continue;
+      if (!lk.addTo) {
+        fail(std::string(lk.what) + " \"" + std::string(trimmed(value)) + "\" is not on file" +
+             (lk.onFile == &onFile_.systems ? "" : " (--add-codes adds it)"));
+      } else if (lk.added->insert(key).second) {
+        lk.addTo->push_back(std::string(trimmed(value)));
       }
     }
-    for (const auto& s : stored) rec.bytes += s;
-    plan.records.push_back(std::move(rec));
   }
-  if (!plan.problems.empty()) {
-    plan.records.clear();
-    plan.codes = {};
-  }
-  return plan;
+  return ok;
 }
 
 }  // namespace kv::cli

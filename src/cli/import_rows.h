@@ -1,16 +1,19 @@
-// The check of an import before anything is written: the CSV's header against the table's
+// The check of an import's rows before anything is written: the CSV's header against the table's
 // fields, and every value of every row against its field (width, number and decimals, date,
-// logical, code page 437 text) and against what is on file (a system number, a type code, a
-// vendor; a new vendor code unique). What passes becomes the table's record bytes; every problem
-// is listed by line and field.
+// logical, code page 437 text, the input's character set) and against what is on file (a system
+// number, a type code, a vendor). What passes becomes the table's record bytes; every problem is
+// told by line and field as it is found, so that a file of any size is checked row by row in the
+// memory of one row.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cli/csv_reader.h"
+#include "platform/text_encoding.h"
 #include "table/field.h"
 #include "table/work_area.h"
 
@@ -31,23 +34,52 @@ struct NewCodes {
 // its memo fields (field index, code page 437 text).
 using NewRecord = table::WorkArea::StoredRecord;
 
-struct ImportPlan {
-  std::vector<NewRecord> records;
-  NewCodes codes;
-  std::vector<std::string> problems;  // "line 4, field dtpurch: ..." in file order
-};
-
-// Which lookups a table's rows need: the codes on file to read before planImport.
+// Which lookups a table's rows need: the codes on file to read before the rows are checked.
 struct References {
   bool systems = false, softwareTypes = false, hardwareTypes = false, vendors = false;
 };
 References referencesOf(const std::string& table);
 
-// Plans the import of rows (the first is the header) into table, whose fields are given in file
-// order. With addCodes, type codes and vendors that are not on file go into codes instead of
-// problems.
-ImportPlan planImport(const std::string& table, const table::FieldList& fields, const std::vector<CsvRow>& rows,
-                      const OnFile& onFile, bool addCodes);
+// Where problems go ("line 4, field dtpurch: ..."), in file order.
+using ProblemSink = std::function<void(const std::string&)>;
+
+class RowChecker {
+ public:
+  // Rows for table, whose fields are given in file order; text read through decoder. With
+  // addCodes, type codes and vendors that are not on file go into codes() instead of problems.
+  RowChecker(std::string table, const table::FieldList& fields, const OnFile& onFile, bool addCodes,
+             platform::TextDecoder& decoder);
+
+  // The header row: every column names a field of the table, once. False when it does not.
+  bool header(const CsvRow& header, const ProblemSink& problem);
+  // The field index of each column of the header.
+  const std::vector<int>& columns() const { return column_; }
+  // One row as the record it becomes; false when anything in it is wrong (each problem told).
+  bool row(const CsvRow& row, NewRecord* out, const ProblemSink& problem);
+  // The codes --add-codes adds for the rows checked so far.
+  const NewCodes& codes() const { return codes_; }
+
+ private:
+  struct Lookup {
+    const std::set<std::string>* onFile;
+    std::vector<std::string>* addTo;  // nullptr when a missing code cannot be added
+    std::set<std::string>* added;
+    const char* what;
+  };
+
+  std::string table_;
+  const table::FieldList& fields_;
+  const OnFile& onFile_;
+  bool addCodes_;
+  platform::TextDecoder& decoder_;
+  std::vector<int> column_;
+  std::size_t headerWidth_ = 0;
+  std::vector<std::pair<int, Lookup>> lookups_;
+  NewCodes codes_;
+  std::set<std::string> addedTypes_, addedHtypes_, addedVendors_;
+  std::vector<std::size_t> offset_;  // of each field in the record
+  std::string blank_;                // a blank record
+};
 
 // A code as lookups compare it: without blanks at either end, in capitals.
 std::string codeKey(std::string_view code);

@@ -1,4 +1,5 @@
 #include "discover/fake_values.h"
+#include "values/text_case.h"
 
 #include <cctype>
 #include <string>
@@ -11,8 +12,7 @@ namespace {
 std::string folded(std::string_view s) {
   std::string out;
   for (char c : s)
-    if (std::isalnum(static_cast<unsigned char>(c)))
-      out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (std::isalnum(static_cast<unsigned char>(c))) out += values::lowerAscii(c);
   return out;
 }
 

@@ -10,6 +10,7 @@
 
 #include "discover/source_parsers.h"
 #include "discover/text_lines.h"
+#include "values/text_case.h"
 
 namespace kv::discover {
 
@@ -91,8 +92,7 @@ std::string cpuMaker(const std::string& vendorId) {
 std::string macSerial(const std::string& address) {
   std::string hex;
   for (char c : address) {
-    if (std::isxdigit(static_cast<unsigned char>(c)))
-      hex += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (std::isxdigit(static_cast<unsigned char>(c))) hex += values::upperAscii(c);
     else if (c != ':' && c != '-' && c != '.') return {};
   }
   if (hex.size() != 12 || hex == "000000000000") return {};

@@ -8,17 +8,13 @@
 
 #include "discover/source_parsers.h"
 #include "discover/text_lines.h"
+#include "values/text_case.h"
 
 namespace kv::discover {
 
 namespace {
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
+std::string lower(std::string_view s) { return values::lowerAscii(s); }
 
 }  // namespace
 

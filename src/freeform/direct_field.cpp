@@ -3,14 +3,9 @@
 #include <algorithm>
 
 #include "table/field.h"
+#include "values/text_case.h"
 
 namespace kv::freeform {
-
-namespace {
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
 
 DirectField::DirectField(const table::WorkArea& area, int index)
     : area_(&area), index_(index), type_(area.fields()[static_cast<std::size_t>(index)].type) {}
@@ -42,7 +37,7 @@ int DirectField::compareWithLimit(const Comparable& limit) const {
   const std::string& text = std::get<std::string>(limit);
   const std::size_t n = std::min(value.size(), text.size());
   for (std::size_t i = 0; i < n; ++i) {
-    const auto a = static_cast<unsigned char>(upper(value[i])), b = static_cast<unsigned char>(text[i]);
+    const auto a = static_cast<unsigned char>(values::upperAscii(value[i])), b = static_cast<unsigned char>(text[i]);
     if (a != b) return a < b ? -1 : 1;
   }
   return value.size() >= text.size() ? 0 : -1;

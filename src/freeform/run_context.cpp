@@ -6,6 +6,7 @@
 #include "values/date_format.h"
 #include "values/number_format.h"
 #include "values/picture.h"
+#include "values/text_case.h"
 
 namespace kv::freeform {
 
@@ -164,8 +165,7 @@ bool RunContext::directKey(std::string& out) const {
     const std::size_t from = out.size();
     out += field.bytes();
     if (upper)
-      for (std::size_t i = from; i < out.size(); ++i)
-        if (out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
+      for (std::size_t i = from; i < out.size(); ++i) out[i] = values::upperAscii(out[i]);
   }
   return true;
 }

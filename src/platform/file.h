@@ -89,4 +89,9 @@ FileSystem& posixFileSystem();
 // at once (the configuration file, a journal, a print file, a file of the system's own).
 IoResult readWholeFile(FileSystem& fs, const std::string& path, std::string* out);
 
+// Standard input copied to its end into a private file without a name (in $TMPDIR, else /tmp),
+// open for reading: a pipe read once becomes a file that can be read again, and the copy goes with
+// the process however it ends. The file's path() is "standard input".
+IoResult spoolStandardInput(std::unique_ptr<File>* out);
+
 }  // namespace kv::platform

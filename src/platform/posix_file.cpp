@@ -24,10 +24,14 @@
 //   copyMapped (mapped_copy.h) and reported as a failed read.
 // - rename() is atomic within one directory; the directory is synced afterwards so the new name
 //   survives a power loss, not only a crash of the program.
+// - spoolStandardInput copies descriptor 0 into an O_TMPFILE file (mode 0600, never named; where
+//   the file system has no such files, a mkstemp file unlinked at once), so nobody else can open
+//   or change the copy between two reads of it.
 // - Files are created 0666 and the user's umask decides, so that several users sharing one
 //   folder can open the same tables when their umask allows it. A file built beside another and
 //   renamed over it takes the old one's owner, group and mode first (keepIdentity).
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -292,6 +296,31 @@ class PosixFileSystem final : public FileSystem {
 FileSystem& posixFileSystem() {
   static PosixFileSystem fs;  // stateless: one shared instance is as good as many
   return fs;
+}
+
+IoResult spoolStandardInput(std::unique_ptr<File>* out) {
+  const char* env = std::getenv("TMPDIR");
+  const std::string folder = env && *env ? env : "/tmp";
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::string name = folder + "/kovasto-stdin-XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return IoResult::failure(errorText("cannot make a file in", folder, errno));
+    ::unlink(name.c_str());
+  }
+  auto file = std::make_unique<PosixFile>("standard input", fd);
+  char buf[1 << 16];
+  for (std::uint64_t at = 0;;) {
+    ssize_t got = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return IoResult::failure(errorText("cannot read", "standard input", errno));
+    if (got == 0) break;
+    if (IoResult r = file->write(at, std::string_view(buf, static_cast<std::size_t>(got))); !r)
+      return IoResult::failure("cannot keep a copy of it in " + folder + r.message.substr(r.message.rfind(':')));
+    at += static_cast<std::uint64_t>(got);
+  }
+  *out = std::move(file);
+  return IoResult::success();
 }
 
 }  // namespace kv::platform

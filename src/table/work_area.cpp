@@ -660,6 +660,20 @@ Status WorkArea::put(int field, const Value& value) {
   return Status::success();
 }
 
+Status WorkArea::putStored(int field, std::string_view stored) {
+  if (readOnly()) return Status::invalid("table " + dbfPath() + " is open read-only");
+  if (eof_) return Status::invalid(alias_ + ": no current record to change");
+  if (field < 0 || field >= static_cast<int>(fields().size()))
+    return Status::invalid(alias_ + ": no field number " + std::to_string(field));
+  const FieldDef& f = fields()[static_cast<std::size_t>(field)];
+  if (f.type == 'M' || stored.size() != static_cast<std::size_t>(f.width))
+    return Status::invalid(alias_ + ": stored bytes do not fit field " + f.name);
+  buffer_.replace(dbf_->fieldOffset(static_cast<std::size_t>(field)), stored.size(), stored);
+  dirty_ = true;
+  bufferAtCursor_ = false;
+  return Status::success();
+}
+
 Status WorkArea::put(std::string_view name, const Value& value) {
   int i = fieldIndex(name);
   if (i < 0) return Status::invalid(alias_ + ": no field " + std::string(name));

@@ -199,6 +199,9 @@ class WorkArea {
   // Changes the buffer; Invalid at eof, for an unknown field or a read-only table.
   Status put(int field, const values::Value& value);
   Status put(std::string_view name, const values::Value& value);
+  // Changes the buffer to hold these stored bytes in field (not a memo field; width bytes), as
+  // they are: a blank number or logical stays blank, which no value put() takes gives.
+  Status putStored(int field, std::string_view stored);
   bool dirty() const { return dirty_; }
   // Stores the buffer in the file and updates every open index; nothing to do when not dirty.
   Status write();
@@ -221,7 +224,10 @@ class WorkArea {
     std::string bytes;
     std::vector<std::pair<int, std::string>> memos;
   };
-  Status appendStoredMany(const std::vector<StoredRecord>& records);
+  // With indexesAtCommit the index entries are left out and every open index is built again in
+  // one pass at the commit instead: a transaction that appends more records than the table held,
+  // in several calls, builds once rather than inserting entry by entry after its first call.
+  Status appendStoredMany(const std::vector<StoredRecord>& records, bool indexesAtCommit = false);
   // Sets / clears the deletion mark of the current record and stores it at once.
   Status markDeleted();
   Status recall();
@@ -457,6 +463,7 @@ class WorkArea {
   std::unique_ptr<RollbackJournal> journal_;              // while a transaction runs
   std::set<std::uint32_t> txnRecords_;                    // the records it changed or appended
   bool txnAppended_ = false;
+  bool txnIndexesOwed_ = false;  // appends with indexesAtCommit wait for the commit's index builds
 };
 
 }  // namespace kv::table

@@ -106,6 +106,7 @@ Status WorkArea::beginTransaction(const std::string& leader, const std::vector<s
   }
   txnRecords_.clear();
   txnAppended_ = false;
+  txnIndexesOwed_ = false;
   wrapFiles();
   return Status::success();
 }
@@ -127,6 +128,7 @@ void WorkArea::endTransaction() {
   }
   txnRecords_.clear();
   txnAppended_ = false;
+  txnIndexesOwed_ = false;
 }
 
 Status WorkArea::commit() {
@@ -142,6 +144,23 @@ Status WorkArea::commit() {
 Status WorkArea::prepareCommit() {
   if (!journal_) return Status::invalid(alias_ + ": no transaction is running");
   Status s = flushIfDirty();
+  if (s && txnIndexesOwed_) {
+    // The entries of appends made with indexesAtCommit: every open index built again from the
+    // table, its held appends included, before the count that shows them is written.
+    s = beginTableChange();
+    if (s) {
+      std::vector<bool> updated(indexes_.size(), true);
+      Status first;
+      for (std::size_t i = 0; i < indexes_.size(); ++i) {
+        Status b = buildIndex(indexes_[i], {});
+        if (!b && first.isOk()) first = b;
+        updated[i] = b.isOk();
+      }
+      Status e = endTableChange(updated);
+      s = first.isOk() ? e : first;
+    }
+    if (s) txnIndexesOwed_ = false;
+  }
   if (s && txnAppended_) {
     // The appends are counted in one header write, with the indexes marked around it so that
     // the table state they keep is the committed one.
@@ -186,7 +205,7 @@ Status WorkArea::rollback() {
   return goTop();
 }
 
-Status WorkArea::appendStoredMany(const std::vector<StoredRecord>& records) {
+Status WorkArea::appendStoredMany(const std::vector<StoredRecord>& records, bool indexesAtCommit) {
   if (!journal_) return Status::invalid(alias_ + ": many records at once go in inside a transaction only");
   if (readOnly()) return Status::invalid("table " + dbfPath() + " is open read-only");
   if (records.empty()) return Status::success();
@@ -238,7 +257,9 @@ Status WorkArea::appendStoredMany(const std::vector<StoredRecord>& records) {
   std::vector<bool> updated(indexes_.size(), true);
   Status first;
   const bool rebuild = records.size() > before;
-  for (std::size_t i = 0; i < indexes_.size(); ++i) {
+  // Entries owed are made by one build of each index when the transaction commits.
+  if (indexesAtCommit) txnIndexesOwed_ = true;
+  for (std::size_t i = 0; i < indexes_.size() && !indexesAtCommit; ++i) {
     OpenIndex& ix = indexes_[i];
     Status s;
     if (rebuild) {

@@ -122,3 +122,48 @@ TEST(CliOptionsTest, HelpAndVersionFromTheProgram) {
 
 }  // namespace
 }  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+// The options that shape an import: taken with --import only, each value checked.
+TEST(CliOptionsTest, ImportOptionsAndTheirMistakes) {
+  cli::CliOptions o;
+  std::string error;
+  ASSERT_TRUE(parse({"--import", "softwre", "-", "--key", "sys_no, prodname", "--dry-run", "--delimiter", ";",
+                     "--encoding", "Windows-1252"},
+                    &o, &error))
+      << error;
+  EXPECT_EQ(o.inputFile, "-");
+  EXPECT_EQ(o.key, (std::vector<std::string>{"sys_no", "prodname"}));
+  EXPECT_TRUE(o.dryRun);
+  EXPECT_EQ(o.delimiter, ';');
+  EXPECT_EQ(o.encoding, "Windows-1252");
+  ASSERT_TRUE(parse({"--import", "vendor", "v.csv", "--skip-duplicates", "--delimiter=\\t"}, &o, &error)) << error;
+  EXPECT_TRUE(o.skipDuplicates);
+  EXPECT_EQ(o.delimiter, '\t');
+
+  struct Case {
+    std::vector<std::string> words;
+    std::string error;
+  } cases[] = {
+      {{"--export", "system", "--dry-run"}, "option --dry-run belongs to --import"},
+      {{"--check", "--key", "sys_no"}, "option --key belongs to --import"},
+      {{"--export", "system", "--encoding", "Latin-1"}, "option --encoding belongs to --import"},
+      {{"--import", "softwre", "a.csv", "--key", "sys_no,,prodname"}, "option --key needs field names"},
+      {{"--import", "softwre", "a.csv", "--delimiter", ";;"}, "option --delimiter needs one character"},
+      {{"--import", "softwre", "a.csv", "--delimiter", "\""}, "option --delimiter needs one character"},
+      {{"--import", "softwre", "a.csv", "--key", "sys_no", "--skip-duplicates"},
+       "options --key and --skip-duplicates cannot be combined"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(parse(c.words, &o, &error)) << c.words[0];
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.words[0] << ": " << error;
+  }
+  for (const char* option :
+       {"--key FIELD[,FIELD]", "--skip-duplicates", "--dry-run", "--delimiter C", "--encoding NAME"})
+    EXPECT_NE(cli::usageText().find(option), std::string::npos) << option;
+}
+
+}  // namespace
+}  // namespace kv::test

@@ -106,6 +106,8 @@ TEST(ExitStatus, QuietLeavesOutTheSuccessLinesAndNothingElse) {
       EXPECT_EQ(loud.err, c.said);
     }
     std::filesystem::remove_all(scratch.file("copy"));
+    // A row of its own for the quiet import: the same row again would be told as a duplicate.
+    writeWhole(scratch.file("rows.csv"), "sys_no\nS2\n");
     const RunResult quiet = runKovasto(with({"--data", d, "--quiet"}, c.args));
     EXPECT_EQ(quiet.status, 0) << quiet.err;
     EXPECT_EQ(quiet.out, "");

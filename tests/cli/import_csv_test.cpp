@@ -86,7 +86,7 @@ TEST(ImportTest, ASpreadsheetCsvGoesInAndTheScreensShowIt) {
                ",,,,,,,\r\n")};
   RunResult r = runKovasto({"--data", folderOf(f), "--import", "softwre", csv.path});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "kovasto: imported 2 rows into softwre\n");
+  EXPECT_EQ(r.err, "kovasto: softwre: 2 added, 0 updated, 0 unchanged, 0 refused\n");
   EXPECT_EQ(f.rows("softwre", {"prodname", "sys_no", "ptype", "vendor", "dtpurch", "scost", "regflag", "comments"}),
             (std::vector<std::string>{"Old entry|SYS1||||0||",
                                       "Caf\x82 Writer|SYS1|wp|acme|20240315|12.5|Y|"
@@ -199,11 +199,14 @@ TEST(ImportTest, ATableWithARecordPastItsCountIsRefusedByName) {
   writeWhole(dbf, bytes);
   CsvFile csv{writeCsv(f, "vendor\nNEW\n")};
   auto before = folderBytes(folderOf(f));
-  RunResult r = runKovasto({"--data", folderOf(f), "--import", "vendor", csv.path});
-  EXPECT_NE(r.status, 0);
-  EXPECT_NE(r.err.find("vendor.dbf holds 1 record past the record count"), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find(".imp"), std::string::npos) << r.err;
-  EXPECT_EQ(folderBytes(folderOf(f)), before);
+  // A dry run tells what the import would meet.
+  for (const char* option : {"--wait=0", "--dry-run"}) {
+    RunResult r = runKovasto({"--data", folderOf(f), "--import", "vendor", csv.path, option});
+    EXPECT_NE(r.status, 0) << option;
+    EXPECT_NE(r.err.find("vendor.dbf holds 1 record past the record count"), std::string::npos) << option << r.err;
+    EXPECT_EQ(r.err.find(".imp"), std::string::npos) << r.err;
+    EXPECT_EQ(folderBytes(folderOf(f)), before) << option;
+  }
 }
 
 TEST(ImportTest, EveryProblemOfTheFileIsListed) {
@@ -225,7 +228,8 @@ TEST(ImportTest, AddCodesPutsMissingCodesInTheirTablesOnce) {
   CsvFile csv{writeCsv(f, "prodname,ptype,vendor\nA,GAM,NewSoft\nB,gam,NEWSOFT\nC,WP,acme\n")};
   RunResult r = runKovasto({"--data", folderOf(f), "--import", "softwre", csv.path, "--add-codes"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "kovasto: imported 3 rows into softwre, added 1 program types and 1 vendors\n");
+  EXPECT_EQ(r.err,
+            "kovasto: softwre: 3 added, 0 updated, 0 unchanged, 0 refused, added 1 program types and 1 vendors\n");
   EXPECT_EQ(f.rows("types", {"mtype"}), (std::vector<std::string>{"WP", "GAM"}));
   EXPECT_EQ(f.rows("vendor", {"vendor"}), (std::vector<std::string>{"ACME", "NewSoft"}));
   expectConsistent(f);
@@ -514,6 +518,321 @@ TEST(ImportTest, TheTablesKeepTheirOwnerGroupAndMode) {
     EXPECT_EQ(st.st_gid, 12345u) << name;
     EXPECT_EQ(st.st_mode & 07777, 0660u) << name;
   }
+}
+
+// The file system of the program, except that the CSV file is changed by "someone else" when
+// the import starts its second reading.
+class ChangingCsv final : public platform::FileSystem {
+ public:
+  ChangingCsv(std::string csv, std::string replacement) : csv_(std::move(csv)), replacement_(std::move(replacement)) {}
+  platform::IoResult open(const std::string& path, platform::OpenMode mode,
+                          std::unique_ptr<platform::File>* out) override {
+    platform::IoResult r = base().open(path, mode, out);
+    if (r && path == csv_) *out = std::make_unique<File>(std::move(*out), *this);
+    return r;
+  }
+  bool exists(const std::string& path) override { return base().exists(path); }
+  platform::FileKind kind(const std::string& path) override { return base().kind(path); }
+  platform::IoResult remove(const std::string& path) override { return base().remove(path); }
+  platform::IoResult rename(const std::string& from, const std::string& to) override { return base().rename(from, to); }
+
+ private:
+  static platform::FileSystem& base() { return platform::posixFileSystem(); }
+  class File final : public platform::File {
+   public:
+    File(std::unique_ptr<platform::File> f, ChangingCsv& fs) : f_(std::move(f)), fs_(fs) {}
+    const std::string& path() const override { return f_->path(); }
+    platform::IoResult read(std::uint64_t offset, std::size_t n, char* buf, std::size_t* got) override {
+      if (offset == 0 && ++starts_ == 2) writeWhole(fs_.csv_, fs_.replacement_);
+      return f_->read(offset, n, buf, got);
+    }
+    platform::IoResult write(std::uint64_t offset, std::string_view data) override { return f_->write(offset, data); }
+    platform::IoResult size(std::uint64_t* out) override { return f_->size(out); }
+    platform::IoResult truncate(std::uint64_t length) override { return f_->truncate(length); }
+    platform::IoResult sync() override { return f_->sync(); }
+    platform::LockResult lock(std::uint64_t offset, std::uint64_t length, bool exclusive) override {
+      return f_->lock(offset, length, exclusive);
+    }
+    void unlock(std::uint64_t offset, std::uint64_t length) override { f_->unlock(offset, length); }
+
+   private:
+    std::unique_ptr<platform::File> f_;
+    ChangingCsv& fs_;
+    int starts_ = 0;
+  };
+  std::string csv_, replacement_;
+};
+
+// What the first reading checked is what the second writes: a file changed in between (one that
+// still reads as good CSV, or one that no longer does) is refused, and nothing goes in.
+TEST(ImportTest, AFileChangedBetweenTheReadingsIsRefused) {
+  const std::string good = manyRows(20);
+  std::string sameLength = good;
+  sameLength[sameLength.find("Product 7")] = 'p';
+  for (const std::string& replacement : {sameLength, good.substr(0, good.size() / 2) + "\"open"}) {
+    DataFixture f;
+    seedCodes(f);
+    CsvFile csv{writeCsv(f, good)};
+    ChangingCsv fs(csv.path, replacement);
+    platform::ManualClock clock;
+    std::ostringstream messages, out;
+    cli::CliContext cx{folderOf(f), fs, clock, 0, messages};
+    EXPECT_EQ(cli::runImport(cx, "softwre", csv.path, true, out), 1) << messages.str();
+    EXPECT_NE(messages.str().find(csv.path + " changed while it was read"), std::string::npos) << messages.str();
+    EXPECT_EQ(productsAfterReopen(f), (std::vector<std::string>{"Old entry"}));
+    EXPECT_EQ(f.rows("types", {"mtype"}), (std::vector<std::string>{"WP"}));
+  }
+}
+
+// kovasto --import TABLE - with the CSV's bytes on standard input through a pipe (never a file the
+// program could read twice by itself).
+RunResult runWithInput(const std::vector<std::string>& args, const std::string& input, const char* tmpdir = nullptr) {
+  char outName[] = "/tmp/kv_import_out_XXXXXX", errName[] = "/tmp/kv_import_err_XXXXXX";
+  int outFd = mkstemp(outName), errFd = mkstemp(errName);
+  int pipeFds[2];
+  EXPECT_EQ(pipe(pipeFds), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (tmpdir) setenv("TMPDIR", tmpdir, 1);
+    dup2(pipeFds[0], 0);
+    close(pipeFds[1]);
+    dup2(outFd, 1);
+    dup2(errFd, 2);
+    std::vector<char*> argv{const_cast<char*>(KOVASTO_BINARY)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(KOVASTO_BINARY, argv.data());
+    _exit(127);
+  }
+  close(pipeFds[0]);
+  // A program that gives up before reading closes the pipe: that is its answer, not a fault here.
+  void (*before)(int) = signal(SIGPIPE, SIG_IGN);
+  for (std::size_t at = 0; at < input.size();) {
+    const ssize_t n = write(pipeFds[1], input.data() + at, input.size() - at);
+    if (n <= 0) break;
+    at += std::size_t(n);
+  }
+  signal(SIGPIPE, before);
+  close(pipeFds[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  RunResult r;
+  if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
+  close(outFd);
+  close(errFd);
+  r.out = readWhole(outName);
+  r.err = readWhole(errName);
+  unlink(outName);
+  unlink(errName);
+  return r;
+}
+
+// A dry run checks and tells, whatever the options, and leaves every file of the folder as it was.
+TEST(ImportTest, ADryRunTellsWhatWouldHappenAndLeavesEveryFileByteIdentical) {
+  struct Case {
+    const char* name;
+    std::string table, csv;
+    std::vector<std::string> options;
+    int status;
+    std::string said;
+  } cases[] = {
+      {"rows added",
+       "softwre",
+       "sys_no,prodname\nSYS2,New\nSYS1,Newer\n",
+       {},
+       0,
+       "kovasto: softwre would get: 2 added, 0 updated, 0 unchanged, 0 refused (dry run: nothing was written)\n"},
+      {"updated by key",
+       "softwre",
+       "sys_no,prodname,desc\nsys1,OLD ENTRY,changed\nSYS2,New,\n",
+       {"--key", "sys_no,prodname"},
+       0,
+       "softwre would get: 1 added, 1 updated, 0 unchanged, 0 refused"},
+      {"new codes",
+       "softwre",
+       "prodname,ptype,vendor\nA,GAM,NEWSOFT\n",
+       {"--add-codes"},
+       0,
+       "1 added, 0 updated, 0 unchanged, 0 refused, added 1 program types and 1 vendors (dry run"},
+      {"a duplicate left out",
+       "softwre",
+       "sys_no,prodname\nSYS1,Old entry\nSYS1,Other\n",
+       {"--skip-duplicates"},
+       0,
+       "1 added, 0 updated, 1 unchanged, 0 refused"},
+      {"a problem",
+       "softwre",
+       "sys_no,prodname\nSYS9,X\nSYS1,Y\n",
+       {},
+       1,
+       "kovasto: softwre: 0 added, 0 updated, 0 unchanged, 1 refused (of 2)\n"},
+  };
+  DataFixture f;
+  seedCodes(f);
+  f.rows("softwre", {"prodname"});  // the index files made, as the screens leave them
+  for (const Case& c : cases) {
+    CsvFile csv{writeCsv(f, c.csv)};
+    auto before = folderBytes(folderOf(f));
+    std::vector<std::string> args = {"--data", folderOf(f), "--import", c.table, csv.path, "--dry-run"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    RunResult r = runKovasto(args);
+    EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
+    EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << c.name << "\n" << r.out << r.err;
+    EXPECT_EQ(folderBytes(folderOf(f)), before) << c.name << ": a file changed";
+  }
+}
+
+// With --key a row updates the record it matches (letter case aside) and the others are added; the
+// same file imported again changes nothing and says so, down to a blank number and a memo.
+TEST(ImportTest, AKeyedImportRunTwiceChangesNothingTheSecondTime) {
+  DataFixture f;
+  seedCodes(f);
+  CsvFile csv{writeCsv(f,
+                       "sys_no,prodname,desc,scost,comments\n"
+                       "sys1,OLD ENTRY,now described,,\"a note\nof two lines\"\n"
+                       "SYS2,Fresh,,12.5,\n")};
+  const std::vector<std::string> args = {"--data", folderOf(f), "--import",       "softwre",
+                                         csv.path, "--key",     "sys_no,prodname"};
+  RunResult first = runKovasto(args);
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.err, "kovasto: softwre: 1 added, 1 updated, 0 unchanged, 0 refused\n");
+  EXPECT_EQ(f.rows("softwre", {"sys_no", "prodname", "desc", "scost", "comments"}),
+            (std::vector<std::string>{"sys1|OLD ENTRY|now described|0|a note\r\nof two lines", "SYS2|Fresh||12.5|"}));
+  expectConsistent(f);
+  auto before = folderBytes(folderOf(f));
+  RunResult second = runKovasto(args);
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.err, "kovasto: softwre: 0 added, 0 updated, 2 unchanged, 0 refused\n");
+  EXPECT_EQ(folderBytes(folderOf(f)), before) << "the second run changed a file";
+
+  // A vendor matched by its code keeps it; a new one must still be new.
+  CsvFile vendors{writeCsv(f, "vendor,vendname\nacme,Acme Renamed\nNEW,New Inc\n", "v.csv")};
+  RunResult keyed = runKovasto({"--data", folderOf(f), "--import", "vendor", vendors.path, "--key", "vendor"});
+  ASSERT_EQ(keyed.status, 0) << keyed.err;
+  EXPECT_EQ(keyed.err, "kovasto: vendor: 1 added, 1 updated, 0 unchanged, 0 refused\n");
+  EXPECT_EQ(f.rows("vendor", {"vendor", "vendname"}), (std::vector<std::string>{"acme|Acme Renamed", "NEW|New Inc"}));
+  CsvFile clash{writeCsv(f, "vendor,vendname\nNEW,Newer\nZed,x\nzed,y\n", "c.csv")};
+  RunResult refused = runKovasto({"--data", folderOf(f), "--import", "vendor", clash.path, "--key", "vendname"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("line 2, field vendor: vendor \"NEW\" is on file already"), std::string::npos)
+      << refused.err;
+  EXPECT_NE(refused.err.find("line 4, field vendor: vendor \"ZED\" is given on line 3 already"), std::string::npos)
+      << refused.err;
+  expectConsistent(f);
+}
+
+TEST(ImportTest, AKeyThatDoesNotSingleOutOneRecordIsRefused) {
+  struct Case {
+    const char* name;
+    std::string csv, key, message;
+  } cases[] = {
+      {"a key given twice", "sys_no,prodname\nSYS2,A\nsys2,a\n", "sys_no,prodname",
+       "line 3: the key is given on line 2 already"},
+      {"a key two records hold", "sys_no,prodname\nSYS1,Twin\n", "sys_no",
+       "line 2: the key is held by records 1 and 2 on file"},
+      {"no such field", "sys_no\nSYS1\n", "colour", "--key colour: \"colour\" is no field of softwre"},
+      {"not a column", "sys_no\nSYS1\n", "prodname", "--key prodname: the file has no such column"},
+      {"a memo field", "comments\nx\n", "comments", "--key comments: a memo field is no key"},
+  };
+  DataFixture f;
+  seedCodes(f);
+  f.add("softwre", {{{"sys_no", T("SYS1")}, {"prodname", T("Second")}}});
+  for (const Case& c : cases) {
+    CsvFile csv{writeCsv(f, c.csv)};
+    auto before = folderBytes(folderOf(f));
+    RunResult r = runKovasto({"--data", folderOf(f), "--import", "softwre", csv.path, "--key", c.key});
+    EXPECT_EQ(r.status, 1) << c.name << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << "\n" << r.err;
+    EXPECT_NE(r.err.find("nothing was imported"), std::string::npos) << c.name << "\n" << r.err;
+    EXPECT_EQ(folderBytes(folderOf(f)), before) << c.name;
+  }
+}
+
+// Without --key a row equal to a record on file in every column is named and added, or left out
+// with --skip-duplicates (a vendor code on file stays a problem either way, vendors being unique).
+TEST(ImportTest, RowsEqualToARecordAreToldOrLeftOut) {
+  DataFixture f;
+  seedCodes(f);
+  CsvFile csv{writeCsv(f, "sys_no,prodname\nSYS1,Old entry\nSYS2,Other\n")};
+  RunResult told = runKovasto({"--data", folderOf(f), "--import", "softwre", csv.path});
+  ASSERT_EQ(told.status, 0) << told.err;
+  EXPECT_NE(told.err.find(csv.path + ": line 2: the same as record 1 on file (--skip-duplicates leaves it out)"),
+            std::string::npos)
+      << told.err;
+  // The notice and then the summary, both messages on standard error.
+  EXPECT_NE(told.err.find("\nkovasto: softwre: 2 added, 0 updated, 0 unchanged, 0 refused\n"), std::string::npos)
+      << told.err;
+  RunResult skipped = runKovasto({"--data", folderOf(f), "--import", "softwre", csv.path, "--skip-duplicates"});
+  ASSERT_EQ(skipped.status, 0) << skipped.err;
+  EXPECT_EQ(skipped.err, "kovasto: softwre: 0 added, 0 updated, 2 unchanged, 0 refused\n");
+  EXPECT_EQ(f.rows("softwre", {"prodname"}), (std::vector<std::string>{"Old entry", "Old entry", "Other"}));
+
+  CsvFile vendor{writeCsv(f, "vendor,vendname\nACME,Acme Software\nNEW,New Inc\n", "v.csv")};
+  RunResult left = runKovasto({"--data", folderOf(f), "--import", "vendor", vendor.path, "--skip-duplicates"});
+  ASSERT_EQ(left.status, 0) << left.err;
+  EXPECT_EQ(left.err, "kovasto: vendor: 1 added, 0 updated, 1 unchanged, 0 refused\n");
+  CsvFile clash{writeCsv(f, "vendor,vendname\nACME,Another name\n", "c.csv")};
+  RunResult refused = runKovasto({"--data", folderOf(f), "--import", "vendor", clash.path, "--skip-duplicates"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("vendor \"ACME\" is on file already"), std::string::npos) << refused.err;
+  expectConsistent(f);
+}
+
+// A spreadsheet's CSV of another locale: semicolons and a Windows code page (or Latin-1), made the
+// tables' code page as UTF-8 input is; a byte the code page lacks is a problem by line and field.
+TEST(ImportTest, ASemicolonFileInAWindowsCodePageImports) {
+  struct Case {
+    const char* encoding;
+    std::string csv;
+    int status;
+    std::string expect;  // the product stored, or the message
+  } cases[] = {
+      {"Windows-1252", "sys_no;prodname;scost\r\nSYS2;Caf\xE9 M\xFCller;\"1.5\"\r\n", 0, "Caf\x82 M\x81ller"},
+      {"latin-1", "sys_no;prodname\nSYS2;Na\xEFve \xBD\n", 0, "Na\x8Bve \xAB"},
+      {"Windows-1252", "sys_no;prodname\nSYS2;Bad\x81\n", 1,
+       "line 2, field prodname: byte 0x81 at character 4 is not Windows-1252"},
+      {"EBCDIC-US", "sys_no;prodname\nSYS2;X\n", 2, "--encoding: character set \"EBCDIC-US\" does not keep ASCII"},
+      {"no-such-set", "sys_no;prodname\nSYS2;X\n", 2, "--encoding: unknown character set \"no-such-set\""},
+  };
+  for (const Case& c : cases) {
+    DataFixture f;
+    seedCodes(f);
+    CsvFile csv{writeCsv(f, c.csv)};
+    RunResult r = runKovasto(
+        {"--data", folderOf(f), "--import", "softwre", csv.path, "--delimiter", ";", "--encoding", c.encoding});
+    EXPECT_EQ(r.status, c.status) << c.encoding << "\n" << r.err;
+    if (c.status == 0) {
+      EXPECT_EQ(f.rows("softwre", {"prodname"}), (std::vector<std::string>{"Old entry", c.expect})) << c.encoding;
+    } else {
+      EXPECT_NE(r.err.find(c.expect), std::string::npos) << c.encoding << "\n" << r.err;
+    }
+  }
+}
+
+// "-" is standard input: a pipe, read once into a private copy that the two readings share.
+TEST(ImportTest, StandardInputImports) {
+  DataFixture f;
+  seedCodes(f);
+  RunResult r = runWithInput({"--data", folderOf(f), "--import", "softwre", "-", "--add-codes"}, manyRows(500));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "kovasto: softwre: 500 added, 0 updated, 0 unchanged, 0 refused, added 1 program types and 1 vendors\n");
+  EXPECT_EQ(f.rows("softwre", {"prodname"}).size(), 501u);
+  RunResult bad = runWithInput({"--data", folderOf(f), "--import", "softwre", "-"}, "prodname,scost\nX,y\n");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("standard input: line 2, field scost: \"y\" is not a number"), std::string::npos) << bad.err;
+  // No room for the copy: nothing read, nothing imported.
+  auto before = folderBytes(folderOf(f));
+  const std::string nowhere = folderOf(f) + "/no such folder";
+  RunResult uncopied =
+      runWithInput({"--data", folderOf(f), "--import", "softwre", "-"}, "prodname\nX\n", nowhere.c_str());
+  EXPECT_EQ(uncopied.status, 2);
+  EXPECT_NE(uncopied.err.find("kovasto: cannot read standard input: cannot make a file in " + nowhere +
+                              ": No such file or directory"),
+            std::string::npos)
+      << uncopied.err;
+  EXPECT_EQ(folderBytes(folderOf(f)), before);
+  expectConsistent(f);
 }
 
 }  // namespace

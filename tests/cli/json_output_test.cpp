@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "cli/csv_reader.h"
-#include "support/cli_run.h"
 #include "freeform/csv_text.h"
+#include "support/cli_run.h"
 
 namespace kv::test {
 namespace {
