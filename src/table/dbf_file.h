@@ -56,6 +56,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/clock.h"
@@ -95,8 +96,13 @@ class DbfFile {
   unsigned char codePage() const { return codePage_; }
   bool windows1252() const { return windows1252_; }
 
-  // Shared mode re-reads the count from the header on every recordCount().
-  void setShared(bool shared) { shared_ = shared; }
+  // Shared mode re-reads the count from the header on every recordCount(), and on a network file
+  // system reads past the client's cache (File::mayCacheReads), so that they show what other
+  // stations wrote.
+  void setShared(bool shared) {
+    shared_ = shared;
+    file_->mayCacheReads(!shared);
+  }
   bool shared() const { return shared_; }
 
   Status recordCount(std::uint32_t* out);
@@ -114,6 +120,16 @@ class DbfFile {
   // Records first .. first+n-1 back to back, in one read (for passes over the table); Invalid when
   // they are not all within 1..count.
   Status readRecords(std::uint32_t first, std::uint32_t n, std::string* out);
+  // Several runs of records read together (File::readMany: on a network file system they go out
+  // at once, one round trip for all): each run's records back to back into its bytes, its status
+  // Invalid when the run is not within 1..count (the count read again at most once). The result
+  // is the first failure of another kind.
+  struct RecordRun {
+    std::uint32_t first = 0, n = 0;
+    std::string bytes;
+    Status status;
+  };
+  Status readRuns(std::span<RecordRun> runs);
   // As readRecord / readRecords, but the records past the count (recordsPastCount) count too:
   // recnos 1..allRecords() (for the record-order passes of a reorganisation, which recovers them).
   Status allRecords(std::uint32_t* out);

@@ -129,7 +129,10 @@ class IndexFile {
   // lock and checks the header (see the note at the top of index_file.cpp). Exclusive use
   // (setShared(false), for an index of a table open exclusively, so that no other open of it can
   // exist): no locks, the header as this open last wrote it, the cache trusted.
-  void setShared(bool shared) { shared_ = shared; }
+  void setShared(bool shared) {
+    shared_ = shared;
+    file_->mayCacheReads(!shared);
+  }
   // A read hold: from beginRead() to endRead() this open holds the tree lock shared, having checked
   // the header once, and no change of the table through the engine is in flight (beginRead waits,
   // up to the lock wait, while another open's change of the table is: it gives Busy after that).

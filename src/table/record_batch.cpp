@@ -2,6 +2,8 @@
 
 namespace kv::table {
 
+// The runs of one batch are read together (DbfFile::readRuns): on a network file system they go
+// out at once, so a batch costs about one round trip however scattered its records lie.
 Status RecordBatch::read(DbfFile& dbf, std::vector<std::uint32_t> recnos) {
   batch_.clear();
   std::sort(recnos.begin(), recnos.end());
@@ -10,30 +12,37 @@ Status RecordBatch::read(DbfFile& dbf, std::vector<std::uint32_t> recnos) {
   // Records close together are read in one piece, the few records between them included.
   const std::uint32_t gap = static_cast<std::uint32_t>(std::max<std::size_t>(1, 4096 / len));
   const std::uint32_t most = static_cast<std::uint32_t>(std::max<std::size_t>(1, kBytes / len));
-  std::string chunk;
+  std::vector<DbfFile::RecordRun> runs;
+  std::vector<std::pair<std::size_t, std::size_t>> members;  // the recnos positions of each run
   for (std::size_t i = 0; i < recnos.size();) {
     std::size_t j = i;
     while (j + 1 < recnos.size() && recnos[j + 1] - recnos[j] <= gap && recnos[j + 1] - recnos[i] < most) ++j;
-    const std::uint32_t first = recnos[i], n = recnos[j] - first + 1;
-    // A record that stands alone is read straight into its place in the batch.
-    std::string& into = i == j ? batch_[first] : chunk;
-    Status s = dbf.readRecords(first, n, &into);
-    if (!s && i == j) batch_.erase(first);
-    if (s) {
-      if (i != j)
-        for (std::size_t k = i; k <= j; ++k)
-          batch_[recnos[k]].assign(chunk, static_cast<std::size_t>(recnos[k] - first) * len, len);
-    } else if (s.code() == Status::Code::Invalid) {
+    runs.push_back({recnos[i], recnos[j] - recnos[i] + 1, {}, {}});
+    members.emplace_back(i, j);
+    i = j + 1;
+  }
+  if (Status s = dbf.readRuns(runs); !s) return s;
+  std::string one;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    DbfFile::RecordRun& run = runs[r];
+    const auto [i, j] = members[r];
+    if (run.status) {
+      if (i == j) {
+        batch_[run.first] = std::move(run.bytes);  // a record that stands alone: no copy
+        continue;
+      }
+      for (std::size_t k = i; k <= j; ++k)
+        batch_[recnos[k]].assign(run.bytes, static_cast<std::size_t>(recnos[k] - run.first) * len, len);
+    } else if (run.status.code() == Status::Code::Invalid) {
       // Some lie past the count (an entry for a record that is not there): those stay out.
       for (std::size_t k = i; k <= j; ++k) {
-        Status one = dbf.readRecord(recnos[k], &chunk);
-        if (one) batch_[recnos[k]] = chunk;
-        else if (one.code() != Status::Code::Invalid) return one;
+        Status s = dbf.readRecord(recnos[k], &one);
+        if (s) batch_[recnos[k]] = one;
+        else if (s.code() != Status::Code::Invalid) return s;
       }
     } else {
-      return s;
+      return run.status;
     }
-    i = j + 1;
   }
   return Status::success();
 }
