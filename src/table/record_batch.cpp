@@ -5,7 +5,7 @@ namespace kv::table {
 // The runs of one batch are read together (DbfFile::readRuns): on a network file system they go
 // out at once, so a batch costs about one round trip however scattered its records lie.
 Status RecordBatch::read(DbfFile& dbf, std::vector<std::uint32_t> recnos) {
-  batch_.clear();
+  clear();
   std::sort(recnos.begin(), recnos.end());
   recnos.erase(std::unique(recnos.begin(), recnos.end()), recnos.end());
   const std::size_t len = dbf.recordLength();

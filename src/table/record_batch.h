@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -39,19 +40,45 @@ class RecordBatch {
   std::size_t count(std::uint32_t recno) const { return batch_.count(recno); }
   bool empty() const { return batch_.empty(); }
   // Ends the batch (this station's own change, a new position): the next read goes to the file.
-  void clear() { batch_.clear(); }
+  void clear() {
+    batch_.clear();
+    forgetMemos();
+  }
   // Ends the batch and the run: the next batch is a first one again.
   void restart() {
-    batch_.clear();
+    clear();
     ahead_ = kFirst;
   }
+
+  // Memo texts of the batch's records, by first block: a list that shows a memo field reads the
+  // texts of a whole batch together. A text is never rewritten in place (memo_file.h), so the
+  // text at a block a record of the batch points at is that record's text. The first text asked
+  // for in a batch is read alone (a screen that shows one record's memo reads that one); a second
+  // one of the same field reads the texts of that field for every record of the batch.
+  const std::string* memo(std::uint32_t block) const {
+    auto it = memos_.find(block);
+    return it == memos_.end() ? nullptr : &it->second;
+  }
+  // Whether a text of field was asked for before in this batch (and notes that it now was).
+  bool askedBefore(int field) const { return !askedFields_.insert(field).second; }
+  void keepMemo(std::uint32_t block, std::string text) const { memos_[block] = std::move(text); }
+  // Every record of the batch, for the blocks its memo fields point at.
+  const Records& records() const { return batch_; }
   // The records the next batch of skips reads, and the growth after one of them.
   std::size_t ahead() const { return ahead_; }
   void grow() { ahead_ = std::min(ahead_ * 2, kRecords); }
 
  private:
+  void forgetMemos() {
+    memos_.clear();
+    askedFields_.clear();
+  }
+
   Records batch_;
   std::size_t ahead_ = kFirst;
+  // Filled as texts are asked for; part of what the batch holds, not of what it is.
+  mutable std::unordered_map<std::uint32_t, std::string> memos_;
+  mutable std::set<int> askedFields_;
 };
 
 }  // namespace kv::table

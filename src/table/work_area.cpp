@@ -1,5 +1,7 @@
 #include "table/work_area.h"
 
+#include <algorithm>
+
 #include "table/engine.h"
 #include "table/record_keys.h"
 #include "table/table_check.h"
@@ -131,7 +133,38 @@ Status WorkArea::memoText(int field, const std::string& bytes, std::string* out,
     return Status::corrupt("table " + dbf_->path() + " is damaged: " + s.message());
   if (block == 0) return Status::success();
   if (!memo_) return Status::corrupt("memo file " + base_ + ".dbt is missing");
-  return through ? through->read(block, out) : memo_->read(block, out);
+  if (through) return through->read(block, out);
+  if (batch_.empty()) return memo_->read(block, out);
+  if (const std::string* kept = batch_.memo(block)) {
+    *out = *kept;
+    return Status::success();
+  }
+  if (!batch_.askedBefore(field)) return memo_->read(block, out);
+  // A pass showing this field: the texts of every record of the batch, read together.
+  const std::size_t at = dbf_->fieldOffset(static_cast<std::size_t>(field));
+  std::vector<std::uint32_t> blocks;
+  for (const auto& [recno, record] : batch_.records()) {
+    std::uint32_t b = 0;
+    if (record.size() == dbf_->recordLength() && parseMemoReference(std::string_view(record).substr(at, 10), &b) &&
+        b != 0 && !batch_.memo(b))
+      blocks.push_back(b);
+  }
+  if (std::find(blocks.begin(), blocks.end(), block) == blocks.end()) blocks.push_back(block);
+  std::sort(blocks.begin(), blocks.end());
+  blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+  std::vector<std::string> texts;
+  if (memo_->readMany(blocks, &texts)) {
+    for (std::size_t i = 0; i < blocks.size(); ++i) batch_.keepMemo(blocks[i], std::move(texts[i]));
+  } else {
+    // A damaged text is its own record's to report: the others are read one by one.
+    for (std::uint32_t b : blocks)
+      if (std::string text; memo_->read(b, &text)) batch_.keepMemo(b, std::move(text));
+  }
+  if (const std::string* kept = batch_.memo(block)) {
+    *out = *kept;
+    return Status::success();
+  }
+  return memo_->read(block, out);
 }
 
 Status WorkArea::get(int field, Value* out) const {
