@@ -24,6 +24,9 @@ struct [[nodiscard]] IoResult {
 
 enum class [[nodiscard]] LockResult{Granted, Busy, Error};
 
+// How many reads File::readMany has in flight at once on a network file.
+inline constexpr std::size_t kParallelReads = 16;
+
 // One read of File::readMany: n bytes at offset into buf; got is set to the bytes read.
 struct ReadRequest {
   std::uint64_t offset = 0;

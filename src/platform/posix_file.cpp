@@ -113,7 +113,7 @@ bool remoteType(long type) {
 // so that no thread waits on a queue that static destruction took away).
 class ReadPool {
  public:
-  static constexpr std::size_t kThreads = 8;
+  static constexpr std::size_t kThreads = kParallelReads - 1;  // and the thread that asks
   static ReadPool& get() {
     static ReadPool* pool = new ReadPool;  // NOLINT: kept to the end of the program on purpose
     return *pool;

@@ -104,6 +104,9 @@ class DbfFile {
     file_->mayCacheReads(!shared);
   }
   bool shared() const { return shared_; }
+  // The file lies on a network file system (File::remote): a read costs a round trip there, so a
+  // few bytes more per read are cheaper than another read.
+  bool remote() const { return file_->remote(); }
 
   Status recordCount(std::uint32_t* out);
   // Complete records past the header's count, and how many of them are live (not marked deleted);

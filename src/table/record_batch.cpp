@@ -9,8 +9,11 @@ Status RecordBatch::read(DbfFile& dbf, std::vector<std::uint32_t> recnos) {
   std::sort(recnos.begin(), recnos.end());
   recnos.erase(std::unique(recnos.begin(), recnos.end()), recnos.end());
   const std::size_t len = dbf.recordLength();
-  // Records close together are read in one piece, the few records between them included.
-  const std::uint32_t gap = static_cast<std::uint32_t>(std::max<std::size_t>(1, 4096 / len));
+  // Records close together are read in one piece, the few records between them included; on a
+  // network file system any that lie within one batch's bytes of each other, since there a read
+  // of 64 KiB costs hardly more than one of a record.
+  const std::size_t near = dbf.remote() ? kBytes : 4096;
+  const std::uint32_t gap = static_cast<std::uint32_t>(std::max<std::size_t>(1, near / len));
   const std::uint32_t most = static_cast<std::uint32_t>(std::max<std::size_t>(1, kBytes / len));
   std::vector<DbfFile::RecordRun> runs;
   std::vector<std::pair<std::size_t, std::size_t>> members;  // the recnos positions of each run

@@ -21,7 +21,7 @@ class RecordBatch {
  public:
   // A batch holds the records of the next entries of the index page at hand (in natural order,
   // of the records that follow), read together: at most this many, and this many bytes.
-  static constexpr std::size_t kRecords = 64;
+  static constexpr std::size_t kRecords = 256;
   static constexpr std::size_t kBytes = 64 * 1024;
   // The first batch of skips after a new read (a positioning call or refresh()) reads this many
   // records; each further batch of the same run twice as many, up to kRecords. A browse
@@ -42,24 +42,25 @@ class RecordBatch {
   // Ends the batch (this station's own change, a new position): the next read goes to the file.
   void clear() {
     batch_.clear();
-    forgetMemos();
+    memos_.clear();
   }
   // Ends the batch and the run: the next batch is a first one again.
   void restart() {
     clear();
+    askedFields_.clear();
     ahead_ = kFirst;
   }
 
   // Memo texts of the batch's records, by first block: a list that shows a memo field reads the
   // texts of a whole batch together. A text is never rewritten in place (memo_file.h), so the
-  // text at a block a record of the batch points at is that record's text. The first text asked
-  // for in a batch is read alone (a screen that shows one record's memo reads that one); a second
-  // one of the same field reads the texts of that field for every record of the batch.
+  // text at a block a record of the batch points at is that record's text. The first text of a
+  // field asked for in a run of batches is read alone (a screen that shows one record's memo
+  // reads that one); from the second on, the texts of that field for every record of the batch.
   const std::string* memo(std::uint32_t block) const {
     auto it = memos_.find(block);
     return it == memos_.end() ? nullptr : &it->second;
   }
-  // Whether a text of field was asked for before in this batch (and notes that it now was).
+  // Whether a text of field was asked for before in this run (and notes that it now was).
   bool askedBefore(int field) const { return !askedFields_.insert(field).second; }
   void keepMemo(std::uint32_t block, std::string text) const { memos_[block] = std::move(text); }
   // Every record of the batch, for the blocks its memo fields point at.
@@ -69,11 +70,6 @@ class RecordBatch {
   void grow() { ahead_ = std::min(ahead_ * 2, kRecords); }
 
  private:
-  void forgetMemos() {
-    memos_.clear();
-    askedFields_.clear();
-  }
-
   Records batch_;
   std::size_t ahead_ = kFirst;
   // Filled as texts are asked for; part of what the batch holds, not of what it is.
