@@ -139,7 +139,9 @@ class IndexFile {
   // Cursor moves inside the hold take no lock and read no header; so every page and every record
   // of the table read inside it belong to one state of the files (see "read holds" in
   // index_file.cpp). Holds nest; no change may be made inside one. Nothing to hold in exclusive use.
-  Status beginRead();
+  // alongside: a page the reader is about to need (the next leaf of a scan; 0 for none), read
+  // together with the header (File::readMany: on a network file system in the same round trip).
+  Status beginRead(std::uint32_t alongside = 0);
   void endRead();
   // Makes every change so far durable and clears the file's dirty mark.
   Status sync();
@@ -201,7 +203,7 @@ class IndexFile {
   // At the start of every operation: reads the header state (readHeader) unless a read hold or
   // exclusive use makes that needless.
   Status checkHeader();
-  Status readHeader();
+  Status readHeader(std::uint32_t alongside = 0);
   Status readPage(std::uint32_t pno, PagePtr* out);
   Status readLeaf(std::uint32_t pno, PagePtr* out);
   Status crossTo(std::uint32_t pno, const char* from, bool forward, PagePtr* out);

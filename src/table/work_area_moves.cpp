@@ -16,12 +16,14 @@ class WorkArea::ReadHold {
   }
   ReadHold(const ReadHold&) = delete;
   ReadHold& operator=(const ReadHold&) = delete;
-  Status take() {
+  // alongside: a page of the controlling index the operation is about to need, read with the
+  // header (IndexFile::beginRead).
+  Status take(std::uint32_t alongside = 0) {
     if (taken_) return status_;
     taken_ = true;
     if (area_.indexes_.empty()) return status_;  // nothing guards a table without an open index
     IndexFile* f = area_.indexes_[area_.order_ > 0 ? static_cast<std::size_t>(area_.order_ - 1) : 0].file.get();
-    status_ = f->beginRead();
+    status_ = f->beginRead(area_.order_ > 0 ? alongside : 0);
     if (status_) file_ = f;
     return status_;
   }
@@ -247,7 +249,8 @@ Status WorkArea::stepIndex(long n) {
       if (Status s = indexStatus(ix, ix.cursor->last()); !s) return s;
     } else {
       if (!bufferAtCursor_ || !ix.cursor->stepsInPage(forward)) {
-        if (Status s = hold.take(); !s) return s;
+        // At the edge of its page the step goes on to the next leaf: read with the header.
+        if (Status s = hold.take(ix.cursor->stepsInPage(forward) ? 0 : ix.cursor->pageAhead(forward)); !s) return s;
       }
       bool exact = false;
       if (Status s = syncCursor(ix, &exact); !s) return s;
@@ -275,7 +278,7 @@ Status WorkArea::stepIndex(long n) {
       if (!s && s.code() != Status::Code::Invalid) return s;
       if (s && visibleBytes(bytes) && --left == 0) break;
       if (!ix.cursor->stepsInPage(forward)) {
-        if (Status h = hold.take(); !h) return h;
+        if (Status h = hold.take(ix.cursor->pageAhead(forward)); !h) return h;
       }
       if (Status m = indexStatus(ix, forward ? ix.cursor->next() : ix.cursor->prev()); !m) return m;
     }
