@@ -30,11 +30,12 @@
 //   holds one, and the record-order reads of a reorganisation (readAnyRecord) recover them. Other
 //   bytes past the count (a cut-off record, the end mark) are ignored and overwritten.
 // - In shared mode recordCount() reads the count from the header on each call, and every record
-//   is read from the file. Reads go through the file's read-only mapping (File::mapReads), which
-//   shows the file's pages as they are, other stations' writes included, at the cost of a copy
-//   rather than a system call; a file another program cut short gives a failed read. A read of records within the count
-//   last read does not read the header again: while the file is open shared the count only grows
-//   (a pack or zap needs exclusive use), so those records are in the file. In exclusive mode the
+//   is read from the file. On a local disk reads go through the file's read-only mapping
+//   (File::mapReads), which shows the file's pages as they are, other stations' writes included,
+//   at the cost of a copy rather than a system call (on a network file system there is no mapping
+//   and shared reads go past the client's cache: File::mayCacheReads); a file another program cut short gives a failed
+//   read. A read of records within the count last read does not read the header again: while the file is open shared
+//   the count only grows (a pack or zap needs exclusive use), so those records are in the file. In exclusive mode the
 //   count is kept in memory.
 // - state() is the table state an index file remembers (index_file.h, TableState): the header
 //   count and a stamp over the header's first 12 bytes (version, date of last update, count,

@@ -42,14 +42,18 @@
 // file under its lock, and write() reads the old record from the file before it changes it. This
 // station's own changes end the batch. In exclusive use batches need no hold (nobody else writes).
 // A table without an open index has no mark to guard its batches: they are read as they are.
-// What a batch costs: the hold (a lock, the index header, an unlock) and the index pages it must
-// read; the records themselves come from the table file's mapping (dbf_file.h) without a system
-// call, in whatever order the index gives them. (Without a mapping, one read per run of records
-// close together.) No table data is kept once a batch ends, and deliberately: the index's change
-// counter does not move when another station writes a record without changing its keys (the index
-// entries stay as they are), so a cache of table records checked against that counter would show
-// a record another station has since changed. The mapping keeps nothing of its own: it shows the
-// file as it is, the same pages a read from the file would copy.
+// What a batch costs: the hold (a lock, the index header, an unlock; when the step leaves its
+// page, the next leaf is read together with the header) and the index pages it must read; the
+// records themselves come from the table file's mapping (dbf_file.h) without a system call, in
+// whatever order the index gives them. Without a mapping (on a network file system, where every
+// call is a round trip and a mapping would show the client's stale cache) the runs of records
+// close together are read with one File::readMany, which sends them at once, so that a batch
+// costs about one round trip for its records. Memo texts a pass shows are read a batch at a time
+// too (RecordBatch::memo). No table data is kept once a batch ends, and deliberately: the index's
+// change counter does not move when another station writes a record without changing its keys
+// (the index entries stay as they are), so a cache of table records checked against that counter
+// would show a record another station has since changed. The mapping keeps nothing of its own:
+// it shows the file as it is, the same pages a read from the file would copy.
 //
 // Table and indexes in step (see "table state" in index_file.cpp):
 // - Every change of the table through an area (appendRecord/appendBlank, write, markDeleted,
