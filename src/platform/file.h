@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,17 @@ struct [[nodiscard]] IoResult {
 };
 
 enum class [[nodiscard]] LockResult{Granted, Busy, Error};
+
+// How many reads File::readMany has in flight at once on a network file.
+inline constexpr std::size_t kParallelReads = 16;
+
+// One read of File::readMany: n bytes at offset into buf; got is set to the bytes read.
+struct ReadRequest {
+  std::uint64_t offset = 0;
+  std::size_t n = 0;
+  char* buf = nullptr;
+  std::size_t got = 0;
+};
 
 class File {
  public:
@@ -55,6 +67,22 @@ class File {
   virtual void mapReads() {}
   // Whether a read of these bytes would be served from the mapping (no system call).
   virtual bool mapped(std::uint64_t /*offset*/, std::size_t /*n*/) const { return false; }
+  // Several reads at once, each as read() would make it; the first failure is returned. Where
+  // each read is a round trip to a file server, they go out together, so that a batch of them
+  // costs about one round trip rather than one each.
+  virtual IoResult readMany(std::span<ReadRequest> requests) {
+    for (ReadRequest& q : requests)
+      if (IoResult r = read(q.offset, q.n, q.buf, &q.got); !r) return r;
+    return IoResult::success();
+  }
+  // Whether reads may come from this machine's cache of the file. On a network file system the
+  // client's cache may hold bytes another station has since changed, so reads there bypass it
+  // unless the caller says nobody else changes the file while this open lasts (a table open for
+  // exclusive use). A local file system has one cache for every station: nothing changes there.
+  virtual void mayCacheReads(bool /*cache*/) {}
+  // Whether the file lies on a network (or user-space) file system, where every call is a round
+  // trip to a server and the client may cache what others changed.
+  virtual bool remote() const { return false; }
 };
 
 enum class OpenMode { ReadWrite, ReadOnly, Create /* create or truncate, read-write */ };
@@ -82,8 +110,12 @@ class FileSystem {
   }
 };
 
-// The real file system.
+// The real file system. How it tells a network mount (see remote() above): by the type the OS
+// gives for the file system a file lies on (Detect: NFS, SMB, FUSE, 9p and the like), or as given
+// for every file (Local, Network), so that tests exercise the network path on a local disk.
+enum class MountKind { Detect, Local, Network };
 FileSystem& posixFileSystem();
+std::unique_ptr<FileSystem> makePosixFileSystem(MountKind kind);
 
 // The whole file at path read into out, as large as it is when read: for the small files read
 // at once (the configuration file, a journal, a print file, a file of the system's own).

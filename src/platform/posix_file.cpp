@@ -22,6 +22,22 @@
 //   such reads the mapping is grown (mremap keeps the pages already mapped) to the file's new size.
 //   Our own truncate() shrinks the mapped range first. A cut by another program is caught by
 //   copyMapped (mapped_copy.h) and reported as a failed read.
+// - Network and user-space file systems (told by fstatfs at open: NFS, SMB/CIFS, FUSE, 9p, AFS,
+//   Ceph, Lustre...; or as the file system was made, MountKind) are read differently, because
+//   there the client keeps a cache of its own that does not see other clients' writes, and every
+//   call is a round trip to the server:
+//   * no mapping: a mapping of such a file shows the client's cached pages (stale), or is refused
+//     (ENODEV on a mount without caching). A mapping that failed anywhere is not tried again.
+//   * reads bypass the client's cache: through a second open of the file with O_DIRECT, a whole
+//     number of aligned blocks at a time into an aligned bounce buffer (a small unaligned
+//     O_DIRECT read fails with EINVAL), the asked-for bytes copied out. The kernel writes this
+//     open's own dirty pages of the range first, so this station's writes show too. Where the
+//     file system takes no O_DIRECT, the cached pages of the range are dropped before each read
+//     (POSIX_FADV_DONTNEED), so the read goes to the server. mayCacheReads(true) (a table open
+//     for exclusive use: nobody else writes it) lets reads go through the cache again.
+//   * readMany() hands its reads to a small pool of reader threads, so that a batch of reads
+//     costs about one round trip; on a local disk they are made one after the other (each is a
+//     copy from the page cache, or from the mapping).
 // - rename() is atomic within one directory; the directory is synced afterwards so the new name
 //   survives a power loss, not only a crash of the program.
 // - spoolStandardInput copies descriptor 0 into an O_TMPFILE file (mode 0600, never named; where
@@ -30,14 +46,23 @@
 // - Files are created 0666 and the user's umask decides, so that several users sharing one
 //   folder can open the same tables when their umask allows it. A file built beside another and
 //   renamed over it takes the old one's owner, group and mode first (keepIdentity).
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/mapped_copy.h"
@@ -62,17 +87,126 @@ struct flock lockRange(short type, std::uint64_t offset, std::uint64_t length) {
   return fl;
 }
 
+// File system types (statfs f_type) whose clients cache file contents apart from the server, or
+// reach it over a link: NFS, SMB/CIFS (three magics), FUSE (GlusterFS's client among others),
+// 9p, AFS, Ceph, Coda, NCP, Lustre, and OCFS2 and GFS2, shared disks with a cache per node.
+bool remoteType(long type) {
+  switch (static_cast<unsigned long>(type) & 0xFFFFFFFFul) {
+    case 0x6969ul:      // NFS
+    case 0x517Bul:      // SMB
+    case 0xFF534D42ul:  // CIFS
+    case 0xFE534D42ul:  // SMB2
+    case 0x65735546ul:  // FUSE
+    case 0x01021997ul:  // 9p
+    case 0x5346414Ful:  // AFS
+    case 0x6B414653ul:  // kAFS
+    case 0x00C36400ul:  // Ceph
+    case 0x73757245ul:  // Coda
+    case 0x564Cul:      // NCP
+    case 0x0BD00BD0ul:  // Lustre
+    case 0x7461636Ful:  // OCFS2
+    case 0x01161970ul:  // GFS2
+      return true;
+    default: return false;
+  }
+}
+
+// The reader threads of readMany on network files: a few threads that take one read at a time
+// from a queue, made on the first batch and kept for the life of the program (never destroyed,
+// so that no thread waits on a queue that static destruction took away).
+class ReadPool {
+ public:
+  static constexpr std::size_t kThreads = kParallelReads - 1;  // and the thread that asks
+  static ReadPool& get() {
+    static ReadPool* pool = new ReadPool;  // NOLINT: kept to the end of the program on purpose
+    return *pool;
+  }
+  // Runs job(0) .. job(n - 1) on the pool, this thread helping, and returns when all are done.
+  void run(std::size_t n, const std::function<void(std::size_t)>& job) {
+    struct Batch {
+      std::mutex m;
+      std::condition_variable done;
+      std::size_t left;
+    } batch{{}, {}, n};
+    auto one = [&](std::size_t i) {
+      job(i);
+      std::lock_guard<std::mutex> g(batch.m);
+      if (--batch.left == 0) batch.done.notify_all();
+    };
+    {
+      std::lock_guard<std::mutex> g(m_);
+      for (std::size_t i = 1; i < n; ++i) queue_.emplace_back([&one, i] { one(i); });
+    }
+    work_.notify_all();
+    one(0);
+    // This thread takes queued reads too rather than only waiting for them.
+    while (true) {
+      std::function<void()> next;
+      {
+        std::lock_guard<std::mutex> g(m_);
+        if (queue_.empty()) break;
+        next = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      next();
+    }
+    std::unique_lock<std::mutex> g(batch.m);
+    batch.done.wait(g, [&] { return batch.left == 0; });
+  }
+
+ private:
+  ReadPool() {
+    for (std::size_t i = 0; i < kThreads; ++i) std::thread([this] { serve(); }).detach();
+  }
+  void serve() {
+    while (true) {
+      std::function<void()> next;
+      {
+        std::unique_lock<std::mutex> g(m_);
+        work_.wait(g, [&] { return !queue_.empty(); });
+        next = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      next();
+    }
+  }
+  std::mutex m_;
+  std::condition_variable work_;
+  std::deque<std::function<void()>> queue_;
+};
+
+// The aligned bounce buffer of one thread's direct reads, grown as needed.
+class BounceBuffer {
+ public:
+  static constexpr std::size_t kAlign = 4096;
+  ~BounceBuffer() { std::free(data_); }
+  char* reserve(std::size_t n) {
+    if (n > size_) {
+      std::free(data_);
+      data_ = static_cast<char*>(std::aligned_alloc(kAlign, n));
+      size_ = data_ ? n : 0;
+    }
+    return data_;
+  }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 class PosixFile final : public File {
  public:
-  PosixFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  PosixFile(std::string path, int fd, bool remote) : path_(std::move(path)), fd_(fd), remote_(remote) {}
   ~PosixFile() override {
     unmap();
+    if (directFd_ >= 0) ::close(directFd_);
     if (fd_ >= 0) ::close(fd_);  // closing the description releases its locks
   }
 
   const std::string& path() const override { return path_; }
 
   IoResult read(std::uint64_t offset, std::size_t n, char* buf, std::size_t* got) override {
+    if (remote_ && !cacheReads_) return readPastCache(offset, n, buf, got);
     if (wantMap_ && n > 0 && !mapped(offset, n) && ++readsPastMap_ >= kReadsBeforeGrowing) growMap();
     if (mapped(offset, n)) {
       if (!copyMapped(buf, map_ + offset, n)) {
@@ -96,6 +230,21 @@ class PosixFile final : public File {
     *got = done;
     return IoResult::success();
   }
+
+  IoResult readMany(std::span<ReadRequest> requests) override {
+    if (!remote_ || requests.size() < 2) return File::readMany(requests);
+    std::vector<IoResult> results(requests.size());
+    ReadPool::get().run(requests.size(), [&](std::size_t i) {
+      ReadRequest& q = requests[i];
+      results[i] = read(q.offset, q.n, q.buf, &q.got);
+    });
+    for (IoResult& r : results)
+      if (!r) return r;
+    return IoResult::success();
+  }
+
+  void mayCacheReads(bool cache) override { cacheReads_ = cache; }
+  bool remote() const override { return remote_; }
 
   IoResult write(std::uint64_t offset, std::string_view data) override {
     std::size_t done = 0;
@@ -162,6 +311,7 @@ class PosixFile final : public File {
   }
 
   void mapReads() override {
+    if (remote_) return;  // see the note at the top: stale or refused there
     wantMap_ = true;
     growMap();
   }
@@ -187,9 +337,87 @@ class PosixFile final : public File {
     }
     void* m =
         map_ ? ::mremap(map_, mapSize_, size, MREMAP_MAYMOVE) : ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd_, 0);
-    if (m == MAP_FAILED) return;
+    if (m == MAP_FAILED) {
+      // Not tried again: a file system that refuses one mapping refuses the next, and every try
+      // is a system call (a round trip, on a network). What is mapped already stays in use.
+      wantMap_ = false;
+      return;
+    }
     map_ = static_cast<char*>(m);
     mapSize_ = mapLength_ = size;
+  }
+
+  // A read that bypasses the client's cache (see the note at the top).
+  IoResult readPastCache(std::uint64_t offset, std::size_t n, char* buf, std::size_t* got) {
+    *got = 0;
+    if (n == 0) return IoResult::success();
+    if (!direct_.load(std::memory_order_relaxed)) return readDropped(offset, n, buf, got);
+    if (directFd_ < 0) {
+      std::lock_guard<std::mutex> g(directOpen_);
+      if (directFd_ < 0 && !openDirect()) {
+        direct_ = false;
+        return readDropped(offset, n, buf, got);
+      }
+    }
+    constexpr std::uint64_t kAlign = BounceBuffer::kAlign;
+    const std::uint64_t start = offset / kAlign * kAlign;
+    const std::uint64_t end = (offset + n + kAlign - 1) / kAlign * kAlign;
+    const auto length = static_cast<std::size_t>(end - start);
+    thread_local BounceBuffer bounce;
+    char* b = bounce.reserve(length);
+    if (!b) return IoResult::failure(errorText("cannot read", path_, ENOMEM));
+    const int fd = directFd_.load();
+    std::size_t done = 0;
+    while (done < length) {
+      ssize_t r = ::pread(fd, b + done, length - done, static_cast<off_t>(start + done));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        if (errno == EINVAL && done == 0) {
+          // The file system wants other alignments, or takes no direct reads after all.
+          direct_ = false;
+          return readDropped(offset, n, buf, got);
+        }
+        return IoResult::failure(errorText("cannot read", path_, errno));
+      }
+      if (r == 0) break;  // end of file
+      done += static_cast<std::size_t>(r);
+      if (done % kAlign != 0) break;  // a short read ends at the end of the file
+    }
+    const auto skip = static_cast<std::size_t>(offset - start);
+    *got = done > skip ? std::min(n, done - skip) : 0;
+    if (*got > 0) std::memcpy(buf, b + skip, *got);
+    return IoResult::success();
+  }
+
+  // Where the file system takes no direct reads: the cached pages of the range dropped first.
+  IoResult readDropped(std::uint64_t offset, std::size_t n, char* buf, std::size_t* got) {
+    (void)::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(n), POSIX_FADV_DONTNEED);
+    std::size_t done = 0;
+    while (done < n) {
+      ssize_t r = ::pread(fd_, buf + done, n - done, static_cast<off_t>(offset + done));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        *got = done;
+        return IoResult::failure(errorText("cannot read", path_, errno));
+      }
+      if (r == 0) break;
+      done += static_cast<std::size_t>(r);
+    }
+    *got = done;
+    return IoResult::success();
+  }
+
+  // A second open of the same file (through its descriptor, whatever became of its name) for the
+  // direct reads; the locks stay with the first one.
+  bool openDirect() {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    int fd;
+    do {
+      fd = ::open(self.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    directFd_ = fd;
+    return true;
   }
 
   void unmap() {
@@ -200,6 +428,11 @@ class PosixFile final : public File {
 
   std::string path_;
   int fd_;
+  bool remote_;
+  bool cacheReads_ = false;
+  std::atomic<bool> direct_{true};  // direct reads work here (so far)
+  std::mutex directOpen_;
+  std::atomic<int> directFd_{-1};  // opened once, by the first direct read
   bool wantMap_ = false;
   char* map_ = nullptr;
   std::size_t mapSize_ = 0;    // bytes mapped
@@ -216,6 +449,8 @@ std::string directoryOf(const std::string& path) {
 
 class PosixFileSystem final : public FileSystem {
  public:
+  explicit PosixFileSystem(MountKind kind) : kind_(kind) {}
+
   IoResult open(const std::string& path, OpenMode mode, std::unique_ptr<File>* out) override {
     int flags = O_CLOEXEC;
     switch (mode) {
@@ -228,7 +463,7 @@ class PosixFileSystem final : public FileSystem {
       fd = ::open(path.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return IoResult::failure(errorText("cannot open", path, errno));
-    *out = std::make_unique<PosixFile>(path, fd);
+    *out = std::make_unique<PosixFile>(path, fd, remote(fd));
     return IoResult::success();
   }
 
@@ -289,12 +524,25 @@ class PosixFileSystem final : public FileSystem {
       return IoResult::failure(errorText("cannot set the permissions of", path, errno));
     return IoResult::success();
   }
+
+ private:
+  bool remote(int fd) const {
+    if (kind_ != MountKind::Detect) return kind_ == MountKind::Network;
+    struct statfs st;
+    int rc;
+    do {
+      rc = ::fstatfs(fd, &st);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 && remoteType(static_cast<long>(st.f_type));
+  }
+
+  MountKind kind_;
 };
 
 }  // namespace
 
 FileSystem& posixFileSystem() {
-  static PosixFileSystem fs;  // stateless: one shared instance is as good as many
+  static PosixFileSystem fs(MountKind::Detect);  // stateless: one shared instance is as good as many
   return fs;
 }
 
@@ -308,7 +556,8 @@ IoResult spoolStandardInput(std::unique_ptr<File>* out) {
     if (fd < 0) return IoResult::failure(errorText("cannot make a file in", folder, errno));
     ::unlink(name.c_str());
   }
-  auto file = std::make_unique<PosixFile>("standard input", fd);
+  // A private copy on a local temporary folder: read through the cache like any local file.
+  auto file = std::make_unique<PosixFile>("standard input", fd, false);
   char buf[1 << 16];
   for (std::uint64_t at = 0;;) {
     ssize_t got = ::read(STDIN_FILENO, buf, sizeof buf);
@@ -322,5 +571,7 @@ IoResult spoolStandardInput(std::unique_ptr<File>* out) {
   *out = std::move(file);
   return IoResult::success();
 }
+
+std::unique_ptr<FileSystem> makePosixFileSystem(MountKind kind) { return std::make_unique<PosixFileSystem>(kind); }
 
 }  // namespace kv::platform

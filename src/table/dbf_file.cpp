@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "table/byte_order.h"
@@ -320,6 +321,34 @@ Status DbfFile::readRecords(std::uint32_t first, std::uint32_t n, std::string* o
     if (Status s = recordCount(&count); !s) return s;
   }
   return readSpan(first, n, count, out);
+}
+
+Status DbfFile::readRuns(std::span<RecordRun> runs) {
+  std::uint32_t count = count_;
+  std::uint64_t last = 0;
+  for (const RecordRun& r : runs) last = std::max<std::uint64_t>(last, std::uint64_t(r.first) + r.n - 1);
+  if (last > count_) {
+    if (Status s = recordCount(&count); !s) return s;
+  }
+  std::vector<platform::ReadRequest> reads;
+  std::vector<RecordRun*> read;
+  for (RecordRun& r : runs) {
+    if (r.first < 1 || r.n > count || r.first > count - r.n + 1) {
+      r.status = Status::invalid("table " + path() + ": no record " + std::to_string(r.first));
+      continue;
+    }
+    r.bytes.resize(static_cast<std::size_t>(r.n) * recordLength_);
+    reads.push_back(
+        {headerLength_ + static_cast<std::uint64_t>(r.first - 1) * recordLength_, r.bytes.size(), r.bytes.data(), 0});
+    read.push_back(&r);
+  }
+  if (auto r = file_->readMany(reads); !r) return io(r);
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    if (reads[i].got != reads[i].n) return Status::corrupt("table " + path() + " is damaged: records are cut short");
+    if (windows1252_) platform::cp1252ToCp437(read[i]->bytes);
+    read[i]->status = Status::success();
+  }
+  return Status::success();
 }
 
 Status DbfFile::allRecords(std::uint32_t* out) {

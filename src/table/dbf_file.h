@@ -30,11 +30,12 @@
 //   holds one, and the record-order reads of a reorganisation (readAnyRecord) recover them. Other
 //   bytes past the count (a cut-off record, the end mark) are ignored and overwritten.
 // - In shared mode recordCount() reads the count from the header on each call, and every record
-//   is read from the file. Reads go through the file's read-only mapping (File::mapReads), which
-//   shows the file's pages as they are, other stations' writes included, at the cost of a copy
-//   rather than a system call; a file another program cut short gives a failed read. A read of records within the count
-//   last read does not read the header again: while the file is open shared the count only grows
-//   (a pack or zap needs exclusive use), so those records are in the file. In exclusive mode the
+//   is read from the file. On a local disk reads go through the file's read-only mapping
+//   (File::mapReads), which shows the file's pages as they are, other stations' writes included,
+//   at the cost of a copy rather than a system call (on a network file system there is no mapping
+//   and shared reads go past the client's cache: File::mayCacheReads); a file another program cut short gives a failed
+//   read. A read of records within the count last read does not read the header again: while the file is open shared
+//   the count only grows (a pack or zap needs exclusive use), so those records are in the file. In exclusive mode the
 //   count is kept in memory.
 // - state() is the table state an index file remembers (index_file.h, TableState): the header
 //   count and a stamp over the header's first 12 bytes (version, date of last update, count,
@@ -56,6 +57,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/clock.h"
@@ -100,9 +102,17 @@ class DbfFile {
   unsigned char codePage() const { return codePage_; }
   bool windows1252() const { return windows1252_; }
 
-  // Shared mode re-reads the count from the header on every recordCount().
-  void setShared(bool shared) { shared_ = shared; }
+  // Shared mode re-reads the count from the header on every recordCount(), and on a network file
+  // system reads past the client's cache (File::mayCacheReads), so that they show what other
+  // stations wrote.
+  void setShared(bool shared) {
+    shared_ = shared;
+    file_->mayCacheReads(!shared);
+  }
   bool shared() const { return shared_; }
+  // The file lies on a network file system (File::remote): a read costs a round trip there, so a
+  // few bytes more per read are cheaper than another read.
+  bool remote() const { return file_->remote(); }
 
   Status recordCount(std::uint32_t* out);
   // Complete records past the header's count, and how many of them are live (not marked deleted);
@@ -119,6 +129,16 @@ class DbfFile {
   // Records first .. first+n-1 back to back, in one read (for passes over the table); Invalid when
   // they are not all within 1..count.
   Status readRecords(std::uint32_t first, std::uint32_t n, std::string* out);
+  // Several runs of records read together (File::readMany: on a network file system they go out
+  // at once, one round trip for all): each run's records back to back into its bytes, its status
+  // Invalid when the run is not within 1..count (the count read again at most once). The result
+  // is the first failure of another kind.
+  struct RecordRun {
+    std::uint32_t first = 0, n = 0;
+    std::string bytes;
+    Status status;
+  };
+  Status readRuns(std::span<RecordRun> runs);
   // As readRecord / readRecords, but the records past the count (recordsPastCount) count too:
   // recnos 1..allRecords() (for the record-order passes of a reorganisation, which recovers them).
   Status allRecords(std::uint32_t* out);

@@ -88,8 +88,8 @@ Status Engine::open(const std::string& path, const OpenOptions& options, WorkAre
     memo->setWindows1252(dbf->windows1252());
     memo->setClock(*clock_);
   }
-  std::unique_ptr<WorkArea> area(new WorkArea(*this, alias, base, std::move(dbf), std::move(memo), options.shared));
-  area->indexCachePages_ = options.indexCachePages;
+  auto area = std::make_unique<WorkArea>(*this, alias, base, std::move(dbf), std::move(memo), options.shared,
+                                         options.indexCachePages);
   if (Status s = area->setIndexes(options.indexes, options.progress); !s) return s;
   if (Status s = area->goTop(); !s) return s;
   WorkArea* raw = area.get();
@@ -100,10 +100,7 @@ Status Engine::open(const std::string& path, const OpenOptions& options, WorkAre
 }
 
 void Engine::forgetRelationsTo(WorkArea* child) {
-  for (auto& [name, area] : areas_) {
-    auto& rels = area->relations_;
-    for (auto it = rels.begin(); it != rels.end();) it = it->child == child ? rels.erase(it) : it + 1;
-  }
+  for (auto& [name, area] : areas_) area->dropRelationsTo(child);
 }
 
 Status Engine::close(std::string_view alias) {

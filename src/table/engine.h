@@ -122,14 +122,10 @@ class Engine {
   Status replaceTables(const std::vector<std::pair<WorkArea*, std::string>>& parts, const Progress& progress = {});
 
  private:
-  friend class WorkArea;
   // A new table of area's records in order (recnos), or without an order of its visible records
   // in record order, read in one pass.
   Status writeCopy(WorkArea& area, const std::string& destPath, const std::vector<std::uint32_t>* order,
                    const Progress& progress);
-  // The visible records in the area's order, or in record order whatever the area's order.
-  Status collectVisible(WorkArea& area, std::vector<std::uint32_t>* recnos);
-  Status collectVisibleInRecordOrder(WorkArea& area, std::vector<std::uint32_t>* recnos);
   void forgetRelationsTo(WorkArea* child);
 
   platform::FileSystem& fs_;

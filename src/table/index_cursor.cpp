@@ -117,6 +117,11 @@ bool IndexFile::Cursor::stepsInPage(bool forward) const {
   return forward ? idx_ + 1 < pageCount(*leaf_) : idx_ > 0;
 }
 
+std::uint32_t IndexFile::Cursor::pageAhead(bool forward) const {
+  if (state_ != Where::On || !leaf_) return 0;
+  return forward ? pageNext(*leaf_) : pagePrev(*leaf_);
+}
+
 std::vector<std::uint32_t> IndexFile::Cursor::recnosAhead(bool forward, std::size_t max) const {
   std::vector<std::uint32_t> out;
   if (state_ != Where::On) return out;

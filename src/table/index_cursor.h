@@ -61,6 +61,9 @@ class IndexFile::Cursor {
   // is still there, else on the first entry after it (forward) or the last before it.
   Status revalidate(bool forward);
   std::vector<std::uint32_t> recnosAhead(bool forward, std::size_t max) const;
+  // The leaf a step past the current page in that direction goes to (0: none, or the page is not
+  // at hand), for a read hold to read with the header (IndexFile::beginRead).
+  std::uint32_t pageAhead(bool forward) const;
 
  private:
   friend class IndexFile;

@@ -277,7 +277,7 @@ void IndexFile::unlockTree() {
   if (lockNeeded()) file_->unlock(kTreeLock, 1);
 }
 
-Status IndexFile::beginRead() {
+Status IndexFile::beginRead(std::uint32_t alongside) {
   if (!shared_) return Status::success();
   if (readHeld_ > 0) {
     ++readHeld_;
@@ -287,7 +287,7 @@ Status IndexFile::beginRead() {
   std::int64_t pause = 20;
   for (;;) {
     KV_TRY(lockWithRetry(*file_, kTreeLock, false, lockWait_, *clock_, path_));
-    Status st = readHeader();
+    Status st = readHeader(alongside);
     bool writing = false;
     if (st.isOk() && (state_.flags & kFlagTableChanging) && !changeHeld_) {
       // Whoever set the mark holds the change byte while its change is in flight; a mark nobody
@@ -364,10 +364,24 @@ Status IndexFile::checkHeader() {
   return readHeader();
 }
 
-Status IndexFile::readHeader() {
+// The page read alongside is of the same moment as the header (both under the tree lock this
+// open holds shared, or both before any writer's change), so it goes into the cache once the
+// header is checked, as any page read after it would; one that does not check out is dropped
+// and read again when needed (where its fault is reported).
+Status IndexFile::readHeader(std::uint32_t alongside) {
   char buf[kStatePrefix];
   std::size_t got = 0;
-  if (auto io = file_->read(0, kStatePrefix, buf, &got); !io) return ioError(io.message);
+  PagePtr extra;
+  if (alongside != 0 && !(alongside < cache_.size() && cache_[alongside])) {
+    extra = std::make_shared<Page>();
+    platform::ReadRequest reads[2] = {{0, kStatePrefix, buf, 0},
+                                      {std::uint64_t(alongside) * kPageSize, kPageSize, extra->d, 0}};
+    if (auto io = file_->readMany(reads); !io) return ioError(io.message);
+    got = reads[0].got;
+    if (reads[1].got < kPageSize) extra.reset();
+  } else if (auto io = file_->read(0, kStatePrefix, buf, &got); !io) {
+    return ioError(io.message);
+  }
   if (got < kStatePrefix) return corrupt("header truncated");
   HeaderState s;
   if (Status d = decodeState(buf, &s); !d) {
@@ -377,6 +391,7 @@ Status IndexFile::readHeader() {
   if (s.counter != state_.counter || s.pageCount != state_.pageCount || s.root != state_.root) dropCache();
   state_ = s;
   if (s.flags & kFlagInProgress) return corrupt("a change was interrupted; the index must be rebuilt");
+  if (extra && alongside < state_.pageCount && checkPage(*extra, alongside, geo_, state_)) remember(alongside, extra);
   return Status::success();
 }
 

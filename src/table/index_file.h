@@ -134,14 +134,19 @@ class IndexFile {
   // lock and checks the header (see the note at the top of index_file.cpp). Exclusive use
   // (setShared(false), for an index of a table open exclusively, so that no other open of it can
   // exist): no locks, the header as this open last wrote it, the cache trusted.
-  void setShared(bool shared) { shared_ = shared; }
+  void setShared(bool shared) {
+    shared_ = shared;
+    file_->mayCacheReads(!shared);
+  }
   // A read hold: from beginRead() to endRead() this open holds the tree lock shared, having checked
   // the header once, and no change of the table through the engine is in flight (beginRead waits,
   // up to the lock wait, while another open's change of the table is: it gives Busy after that).
   // Cursor moves inside the hold take no lock and read no header; so every page and every record
   // of the table read inside it belong to one state of the files (see "read holds" in
   // index_file.cpp). Holds nest; no change may be made inside one. Nothing to hold in exclusive use.
-  Status beginRead();
+  // alongside: a page the reader is about to need (the next leaf of a scan; 0 for none), read
+  // together with the header (File::readMany: on a network file system in the same round trip).
+  Status beginRead(std::uint32_t alongside = 0);
   void endRead();
   // Makes every change so far durable and clears the file's dirty mark.
   Status sync();
@@ -206,7 +211,7 @@ class IndexFile {
   // At the start of every operation: reads the header state (readHeader) unless a read hold or
   // exclusive use makes that needless.
   Status checkHeader();
-  Status readHeader();
+  Status readHeader(std::uint32_t alongside = 0);
   Status readPage(std::uint32_t pno, PagePtr* out);
   Status readLeaf(std::uint32_t pno, PagePtr* out);
   Status crossTo(std::uint32_t pno, const char* from, bool forward, PagePtr* out);

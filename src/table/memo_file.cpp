@@ -74,6 +74,9 @@ Status MemoFile::open(platform::FileSystem& fs, const std::string& path, bool re
   std::size_t got = 0;
   if (auto r = m->file_->read(0, 4, head, &got); !r) return io(r);
   if (got != 4 || get32(head) == 0) return Status::corrupt("memo file " + path + " is damaged: bad header");
+  // A list or a report reads a text for many of its records: from a mapping of the file each
+  // costs a copy instead of a system call.
+  m->file_->mapReads();
   *out = std::move(m);
   return Status::success();
 }
@@ -120,6 +123,34 @@ Status MemoFile::read(std::uint32_t block, std::string* text) {
   text->clear();
   return Status::corrupt("memo file " + path() + " is damaged: text at block " + std::to_string(block) +
                          " has no end mark");
+}
+
+Status MemoFile::readMany(std::span<const std::uint32_t> blocks, std::vector<std::string>* texts) {
+  texts->assign(blocks.size(), std::string());
+  constexpr std::size_t kFirstRead = 4 * kBlockSize;  // as read() takes first
+  std::vector<platform::ReadRequest> reads;
+  std::vector<std::size_t> which;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (blocks[i] == 0) continue;
+    std::string& t = (*texts)[i];
+    t.resize(kFirstRead);
+    reads.push_back({static_cast<std::uint64_t>(blocks[i]) * kBlockSize, kFirstRead, t.data(), 0});
+    which.push_back(i);
+  }
+  if (auto r = file_->readMany(reads); !r) return io(r);
+  for (std::size_t k = 0; k < which.size(); ++k) {
+    std::string& t = (*texts)[which[k]];
+    t.resize(reads[k].got);
+    const std::size_t end = t.find("\x1A\x1A");
+    if (end == std::string::npos) {
+      // Longer than the first read (or past the end: read() tells which).
+      if (Status s = read(blocks[which[k]], &t); !s) return s;
+      continue;
+    }
+    t.resize(end);
+    if (windows1252_) platform::cp1252ToCp437(t);
+  }
+  return Status::success();
 }
 
 Status MemoFile::write(const std::string& text, std::uint32_t* block) {

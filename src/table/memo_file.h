@@ -22,8 +22,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/file.h"
@@ -51,6 +53,10 @@ class MemoFile {
   // The text starting at block; Corrupt (naming the file) for a block past the end or a text
   // that reaches the end of the file without its end mark (then text is empty).
   Status read(std::uint32_t block, std::string* text);
+  // The texts starting at blocks (0: none), each as read() gives it, read together
+  // (File::readMany: on a network file system one round trip for all; a long text is then read
+  // on by itself).
+  Status readMany(std::span<const std::uint32_t> blocks, std::vector<std::string>* texts);
   // Stores text in fresh blocks and gives its first block; an empty text stores nothing and
   // gives block 0 (the record then holds blanks).
   Status write(const std::string& text, std::uint32_t* block);
@@ -107,6 +113,10 @@ class MemoFile::Reader {
   explicit Reader(MemoFile& memo) : memo_(memo) {}
   // As MemoFile::read.
   Status read(std::uint32_t block, std::string* text);
+  // The texts starting at blocks (0: none), each as read() gives it, read together
+  // (File::readMany: on a network file system one round trip for all; a long text is then read
+  // on by itself).
+  Status readMany(std::span<const std::uint32_t> blocks, std::vector<std::string>* texts);
 
  private:
   // The text at offset `at` of the window when the window holds it whole.

@@ -61,49 +61,11 @@ Status removeCopyOnFailure(platform::FileSystem& fs, const std::string& target, 
 
 }  // namespace
 
-Status Engine::collectVisibleInRecordOrder(WorkArea& area, std::vector<std::uint32_t>* recnos) {
-  int savedOrder = area.order_;
-  area.order_ = 0;
-  Status s = collectVisible(area, recnos);
-  area.order_ = savedOrder;
-  return s;
-}
-
-Status Engine::collectVisible(WorkArea& area, std::vector<std::uint32_t>* recnos) {
-  recnos->clear();
-  if (Status s = area.flushIfDirty(); !s) return s;
-  std::string bytes;
-  if (area.order_ == 0) {
-    std::uint32_t count = 0;
-    if (Status s = area.dbf_->allRecords(&count); !s) return s;  // with the records past the count
-    WorkArea::BulkReader reader(*area.dbf_, true);
-    for (std::uint32_t r = 1; r <= count; ++r) {
-      if (Status s = reader.read(r, &bytes); !s) return s;
-      if (area.visibleBytes(bytes)) recnos->push_back(r);
-    }
-    return Status::success();
-  }
-  auto& ix = area.indexes_[static_cast<std::size_t>(area.order_ - 1)];
-  return area.repairing([&] {
-    recnos->clear();
-    auto cursor = ix.file->cursor();
-    cursor.setFollow(IndexFile::Cursor::Follow::EachPage);
-    if (Status s = area.indexStatus(ix, cursor.first()); !s) return s;
-    while (cursor.onEntry()) {
-      Status s = area.dbf_->readRecord(cursor.recno(), &bytes);
-      if (!s && s.code() != Status::Code::Invalid) return s;
-      if (s && area.visibleBytes(bytes)) recnos->push_back(cursor.recno());
-      if (Status n = area.indexStatus(ix, cursor.next()); !n) return n;
-    }
-    return Status::success();
-  });
-}
-
 Status Engine::writeCopy(WorkArea& area, const std::string& destPath, const std::vector<std::uint32_t>* order,
                          const Progress& progress) {
   std::string base = baseOf(destPath);
-  if (base == area.base_) return Status::invalid("cannot copy table " + area.dbfPath() + " onto itself");
-  if (isOpen(aliasOf(base)) && find(aliasOf(base))->base_ == base)
+  if (base == area.base()) return Status::invalid("cannot copy table " + area.dbfPath() + " onto itself");
+  if (isOpen(aliasOf(base)) && find(aliasOf(base))->base() == base)
     return Status::invalid("table " + base + ".dbf is open: close it first");
   // A copy that fails half-way (a full disk) is removed, with the space it took; its files are
   // closed before this runs, as they are declared after it.
@@ -119,7 +81,7 @@ Status Engine::writeCopy(WorkArea& area, const std::string& destPath, const std:
   } cleanup{fs_, base};
   if (Status s = DbfFile::create(fs_, base + ".dbf", area.fields(), today()); !s) return s;
   std::unique_ptr<MemoFile> memo;
-  if (area.dbf_->hasMemo()) {
+  if (area.dbf().hasMemo()) {
     if (Status s = MemoFile::create(fs_, base + ".dbt"); !s) return s;
     if (Status s = MemoFile::open(fs_, base + ".dbt", false, &memo); !s) return s;
   }
@@ -134,18 +96,18 @@ Status Engine::writeCopy(WorkArea& area, const std::string& destPath, const std:
   std::uint32_t all = 0;
   if (!order) {
     if (Status s = area.flushIfDirty(); !s) return s;
-    if (Status s = area.dbf_->allRecords(&all); !s) return s;
+    if (Status s = area.dbf().allRecords(&all); !s) return s;
   }
   std::string bytes;
   const long total = order ? static_cast<long>(order->size()) : static_cast<long>(all);
   // Copies in record order read many records at a time; sorted orders read one by one.
   const bool ascending = !order || std::is_sorted(order->begin(), order->end());
-  WorkArea::BulkReader reader(*area.dbf_, true);
+  BulkReader reader(area.dbf(), true);
   std::optional<MemoFile::Reader> memoReader;
-  if (ascending && area.memo_) memoReader.emplace(*area.memo_);
+  if (ascending && area.memo()) memoReader.emplace(*area.memo());
   for (long done = 1; done <= total; ++done) {
     const std::uint32_t r = order ? (*order)[static_cast<std::size_t>(done - 1)] : static_cast<std::uint32_t>(done);
-    if (Status s = ascending ? reader.read(r, &bytes) : area.dbf_->readAnyRecord(r, &bytes); !s) return s;
+    if (Status s = ascending ? reader.read(r, &bytes) : area.dbf().readAnyRecord(r, &bytes); !s) return s;
     if (!order && !area.visibleBytes(bytes)) {
       if (progress) progress(done, total);
       continue;
@@ -180,9 +142,9 @@ Status Engine::copyStructure(WorkArea& area, const std::string& destPath, const 
 }
 
 Status Engine::copyTo(WorkArea& area, const std::string& destPath, const Progress& progress) {
-  if (area.order_ == 0) return writeCopy(area, destPath, nullptr, progress);
+  if (area.order() == 0) return writeCopy(area, destPath, nullptr, progress);
   std::vector<std::uint32_t> recnos;
-  if (Status s = collectVisible(area, &recnos); !s) return s;
+  if (Status s = area.visibleRecords(false, &recnos); !s) return s;
   return writeCopy(area, destPath, &recnos, progress);
 }
 
@@ -195,12 +157,12 @@ Status Engine::sortTo(WorkArea& area, const std::string& destPath, const std::ve
     keys.push_back(i);
   }
   std::vector<std::uint32_t> recnos;
-  if (Status s = collectVisibleInRecordOrder(area, &recnos); !s) return s;
+  if (Status s = area.visibleRecords(true, &recnos); !s) return s;
   std::vector<std::pair<std::vector<Value>, std::uint32_t>> rows;
   rows.reserve(recnos.size());
   std::string bytes;
   for (std::uint32_t r : recnos) {
-    if (Status s = area.dbf_->readAnyRecord(r, &bytes); !s) return s;
+    if (Status s = area.dbf().readAnyRecord(r, &bytes); !s) return s;
     std::vector<Value> vals;
     for (int k : keys) {
       const FieldDef& f = area.fields()[static_cast<std::size_t>(k)];
@@ -210,7 +172,7 @@ Status Engine::sortTo(WorkArea& area, const std::string& destPath, const std::ve
         vals.emplace_back(std::move(text));
       } else {
         vals.push_back(
-            decodeField(f, std::string_view(bytes).substr(area.dbf_->fieldOffset(static_cast<std::size_t>(k)),
+            decodeField(f, std::string_view(bytes).substr(area.dbf().fieldOffset(static_cast<std::size_t>(k)),
                                                           static_cast<std::size_t>(f.width))));
       }
     }
@@ -232,19 +194,19 @@ Status Engine::appendFrom(WorkArea& dest, const std::string& sourcePath, Numeric
   if (dest.readOnly()) return Status::invalid("table " + dest.dbfPath() + " is open read-only");
   if (Status s = dest.flushIfDirty(); !s) return s;
   std::string srcBase = baseOf(sourcePath);
-  if (srcBase == dest.base_) return Status::invalid("cannot append table " + dest.dbfPath() + " to itself");
+  if (srcBase == dest.base()) return Status::invalid("cannot append table " + dest.dbfPath() + " to itself");
 
   // The source: its open work area here, or the files opened for reading with a shared open lock.
   WorkArea* openSrc = find(aliasOf(srcBase));
-  if (openSrc && openSrc->base_ != srcBase) openSrc = nullptr;
+  if (openSrc && openSrc->base() != srcBase) openSrc = nullptr;
   std::unique_ptr<DbfFile> ownDbf;
   std::unique_ptr<MemoFile> ownMemo;
   DbfFile* src = nullptr;
   MemoFile* srcMemo = nullptr;
   if (openSrc) {
     if (Status s = openSrc->flushIfDirty(); !s) return s;
-    src = openSrc->dbf_.get();
-    srcMemo = openSrc->memo_.get();
+    src = &openSrc->dbf();
+    srcMemo = openSrc->memo();
   } else {
     std::string dbfPath = srcBase + ".dbf";
     if (!fs_.exists(dbfPath) && fs_.exists(srcBase + ".DBF")) dbfPath = srcBase + ".DBF";
@@ -263,10 +225,7 @@ Status Engine::appendFrom(WorkArea& dest, const std::string& sourcePath, Numeric
     srcMemo = ownMemo.get();
   }
 
-  struct Carry {
-    int from, to;
-  };
-  std::vector<Carry> carry;
+  std::vector<FieldCarry> carry;
   for (std::size_t i = 0; i < dest.fields().size(); ++i) {
     const FieldDef& to = dest.fields()[i];
     int from = findField(src->fields(), to.name);
@@ -276,112 +235,7 @@ Status Engine::appendFrom(WorkArea& dest, const std::string& sourcePath, Numeric
     if (fit == NumericFit::CarryRule && !carriesOver(f, to)) continue;
     carry.push_back({from, static_cast<int>(i)});
   }
-
-  bool tookAppend = false;
-  if (dest.shared_ && !dest.appendLocked_) {
-    auto lr = dest.dbf_->lockAppend();
-    if (lr == platform::LockResult::Busy)
-      return Status::busy("table " + dest.dbfPath() + " is locked by another station");
-    if (lr != platform::LockResult::Granted) return Status::ioError("cannot lock table " + dest.dbfPath());
-    tookAppend = true;
-  }
-  struct Release {
-    WorkArea& a;
-    bool on;
-    ~Release() {
-      if (on) a.dbf_->unlockAppend();
-    }
-  } release{dest, tookAppend};
-
-  std::uint32_t count = 0;
-  if (Status s = src->recordCount(&count); !s) return s;
-  if (Status s = dest.dbf_->checkAppend(); !s) return s;  // refused before any index is marked
-  // One change of dest: every index marked before the first record, cleared after the last (on
-  // every way out). An index that misses a record keeps its mark (the next open rebuilds it).
-  if (Status s = dest.beginTableChange(); !s) return s;
-  struct ChangeScope {
-    WorkArea& area;
-    std::vector<bool> updated;
-    bool open = true;
-    Status end() {
-      open = false;
-      return area.endTableChange(updated);
-    }
-    Status missing(Status s) {
-      std::fill(updated.begin(), updated.end(), false);
-      return s;
-    }
-    ~ChangeScope() {
-      if (open) (void)area.endTableChange(updated);
-    }
-  } change{dest, std::vector<bool>(dest.indexes_.size(), true)};
-  // A table open for exclusive use has no other writer: its memo texts go in without a lock each.
-  TableWriter writer(*dest.dbf_, dest.memo_.get(), today(), !dest.shared_);
-  bool keysReadMemos = false;
-  for (const auto& ix : dest.indexes_)
-    for (const std::string& name : ix.expr ? ix.expr->fields() : std::vector<std::string>{})
-      if (int i = dest.fieldIndex(name); i >= 0 && dest.fields()[static_cast<std::size_t>(i)].type == 'M')
-        keysReadMemos = true;
-  WorkArea::BulkReader reader(*src);
-  std::optional<MemoFile::Reader> srcTexts;
-  if (srcMemo) srcTexts.emplace(*srcMemo);
-  std::string bytes;
-  std::uint32_t last = 0;
-  for (std::uint32_t r = 1; r <= count; ++r) {
-    if (Status s = reader.read(r, &bytes); !s) return s;
-    if (bytes[0] == '*') continue;
-    std::string out = dest.dbf_->blankRecord();
-    std::vector<std::pair<int, std::string>> memos;
-    for (const auto& c : carry) {
-      const FieldDef& f = src->fields()[static_cast<std::size_t>(c.from)];
-      const FieldDef& t = dest.fields()[static_cast<std::size_t>(c.to)];
-      std::string_view stored = std::string_view(bytes).substr(src->fieldOffset(static_cast<std::size_t>(c.from)),
-                                                               static_cast<std::size_t>(f.width));
-      if (f.type == 'M') {
-        std::string text;
-        std::uint32_t block = 0;
-        if (Status s = parseMemoReference(stored, &block); !s)
-          return Status::corrupt("table " + src->path() + " is damaged: " + s.message());
-        if (block > 0) {
-          if (!srcMemo) return Status::corrupt("memo file of " + src->path() + " is missing");
-          if (Status s = srcTexts->read(block, &text); !s) return s;
-        }
-        memos.emplace_back(c.to, std::move(text));
-        continue;
-      }
-      out.replace(dest.dbf_->fieldOffset(static_cast<std::size_t>(c.to)), static_cast<std::size_t>(t.width),
-                  encodeField(t, decodeField(f, stored)));
-    }
-    // The keys are those of the record as stored, memo references included; a key that reads a
-    // memo text finds it in the file once the writer has written it. In shared use each record
-    // is written before its index entries, so that no other station finds an entry for a record
-    // that is not there yet; in exclusive use nobody looks before the end.
-    std::uint32_t recno = 0;
-    if (Status s = writer.add(std::move(out), memos, &recno, &out); !s) return change.missing(s);
-    if (dest.shared_ || (keysReadMemos && !memos.empty())) {
-      if (Status s = writer.flush(); !s) return change.missing(s);
-    }
-    std::vector<std::string> keys(dest.indexes_.size());
-    for (std::size_t i = 0; i < dest.indexes_.size(); ++i)
-      if (Status s = dest.keyOf(dest.indexes_[i], out, &keys[i]); !s) return change.missing(s);
-    // The entries may go in before the batch holding their records is written: the indexes stay
-    // marked until the end, and any failure leaves them marked for a rebuild. A damaged index is
-    // rebuilt from the table with every record so far written, this one included.
-    for (std::size_t i = 0; i < dest.indexes_.size(); ++i) {
-      Status s = dest.indexes_[i].file->insert(keys[i], recno);
-      if (s.code() == Status::Code::Corrupt) {
-        s = writer.flush();
-        if (s) s = dest.rebuildInPlace(dest.indexes_[i]);
-      }
-      if (!s) return change.missing(s);
-    }
-    last = recno;
-    if (progress) progress(static_cast<long>(r), static_cast<long>(count));
-  }
-  if (Status s = writer.flush(); !s) return change.missing(s);
-  if (Status s = change.end(); !s) return s;
-  if (last == 0) return Status::success();
-  return dest.goTo(last);
+  return dest.appendCarried(*src, srcMemo, carry, progress);
 }
 
 Status Engine::replaceTable(WorkArea& area, const std::string& sourcePath, const Progress& progress) {
@@ -394,16 +248,16 @@ Status Engine::replaceTables(const std::vector<std::pair<WorkArea*, std::string>
     if (Status s = needExclusive(*area, "replacing"); !s) return s;
     if (Status s = area->flushIfDirty(); !s) return s;
     std::string srcBase = baseOf(sourcePath);
-    if (WorkArea* open = find(aliasOf(srcBase)); open && open->base_ == srcBase) {
+    if (WorkArea* open = find(aliasOf(srcBase)); open && open->base() == srcBase) {
       if (Status s = close(open->alias()); !s) return s;
     }
-    files.push_back({area->base_, srcBase, nullptr, nullptr});
+    files.push_back({area->base(), srcBase, nullptr, nullptr});
   }
   // The open indexes stay marked from here until reindex() has replaced each by a fresh build.
   std::size_t begun = 0;
   auto endChanges = [&] {
     for (std::size_t i = 0; i < begun; ++i)
-      (void)parts[i].first->endTableChange(std::vector<bool>(parts[i].first->indexes_.size(), false));
+      (void)parts[i].first->endTableChange(std::vector<bool>(parts[i].first->indexCount(), false));
   };
   for (; begun < parts.size(); ++begun) {
     if (Status s = parts[begun].first->beginTableChange(); !s) return endChanges(), s;
@@ -422,24 +276,24 @@ Status Engine::replaceTables(const std::vector<std::pair<WorkArea*, std::string>
 
 Status Engine::pack(WorkArea& area, const Progress& progress) {
   if (Status s = needExclusive(area, "packing"); !s) return s;
-  std::string temp = area.base_ + ".new";
+  std::string temp = area.base() + ".new";
   if (Status s = writeCopy(area, temp, nullptr, progress); !s) return s;
-  return removeCopyOnFailure(fs_, area.base_, temp, replaceTable(area, temp, progress));
+  return removeCopyOnFailure(fs_, area.base(), temp, replaceTable(area, temp, progress));
 }
 
 Status Engine::sortInPlace(WorkArea& area, const std::vector<std::string>& on, const Progress& progress) {
   if (Status s = needExclusive(area, "sorting"); !s) return s;
-  std::string temp = area.base_ + ".new";
+  std::string temp = area.base() + ".new";
   if (Status s = sortTo(area, temp, on, progress); !s) return s;
-  return removeCopyOnFailure(fs_, area.base_, temp, replaceTable(area, temp, progress));
+  return removeCopyOnFailure(fs_, area.base(), temp, replaceTable(area, temp, progress));
 }
 
 Status Engine::zap(WorkArea& area) {
   if (Status s = needExclusive(area, "emptying"); !s) return s;
-  std::string temp = area.base_ + ".new";
+  std::string temp = area.base() + ".new";
   const std::vector<std::uint32_t> none;
   if (Status s = writeCopy(area, temp, &none, {}); !s) return s;
-  return removeCopyOnFailure(fs_, area.base_, temp, replaceTable(area, temp));
+  return removeCopyOnFailure(fs_, area.base(), temp, replaceTable(area, temp));
 }
 
 }  // namespace kv::table

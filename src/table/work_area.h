@@ -1,6 +1,11 @@
 // A work area: one open table with its memo file, its open index files, the current record and
-// the locks this station holds on it. work_area.cpp holds the moves, fields, writes and locks;
-// work_area_indexes.cpp the index files (opening, building, the order) and the change protocol.
+// the locks this station holds on it. Its code lies in one file per concern: work_area.cpp the
+// area itself (fields, filter, relations, passes over every record); work_area_moves.cpp
+// positioning and reading (moves, skips, seeks, the reads in batches of record_batch.h);
+// work_area_writes.cpp writing and locks (writes, appends, deletion marks, record and file
+// locks); work_area_indexes.cpp the index files (opening, building, the order) and the change
+// protocol; work_area_transaction.cpp the transactions; work_area_copies.cpp what the engine's
+// whole-table operations do on an area (its visible records, an append from another table).
 //
 // Positions: a record 1..count, or eof (recno count+1, a blank record buffer). bof() tells that
 // the last backward move ran past the first visible record; the area then stands on that record.
@@ -20,8 +25,8 @@
 //
 // Reads in batches (shared use): a move reads the records it reaches in batches: the records of
 // the next entries of the index page at hand (those close together in one read), or in natural
-// order the records that follow, kBatchBytes at a time. In index order the first batch after a
-// new read holds kFirstBatch entries and each further one twice as many, up to kBatchRecords:
+// order the records that follow, RecordBatch::kBytes at a time. In index order the first batch after a
+// new read holds RecordBatch::kFirst entries and each further one twice as many, up to kRecords:
 // a screen that refreshes on every key reads the rows it shows, a long scan full batches. A batch is
 // read inside a read hold of the controlling index (in natural order of the first open index;
 // IndexFile::beginRead): one lock, one header read and one unlock, after which no change of the
@@ -37,14 +42,18 @@
 // file under its lock, and write() reads the old record from the file before it changes it. This
 // station's own changes end the batch. In exclusive use batches need no hold (nobody else writes).
 // A table without an open index has no mark to guard its batches: they are read as they are.
-// What a batch costs: the hold (a lock, the index header, an unlock) and the index pages it must
-// read; the records themselves come from the table file's mapping (dbf_file.h) without a system
-// call, in whatever order the index gives them. (Without a mapping, one read per run of records
-// close together.) No table data is kept once a batch ends, and deliberately: the index's change
-// counter does not move when another station writes a record without changing its keys (the index
-// entries stay as they are), so a cache of table records checked against that counter would show
-// a record another station has since changed. The mapping keeps nothing of its own: it shows the
-// file as it is, the same pages a read from the file would copy.
+// What a batch costs: the hold (a lock, the index header, an unlock; when the step leaves its
+// page, the next leaf is read together with the header) and the index pages it must read; the
+// records themselves come from the table file's mapping (dbf_file.h) without a system call, in
+// whatever order the index gives them. Without a mapping (on a network file system, where every
+// call is a round trip and a mapping would show the client's stale cache) the runs of records
+// close together are read with one File::readMany, which sends them at once, so that a batch
+// costs about one round trip for its records. Memo texts a pass shows are read a batch at a time
+// too (RecordBatch::memo). No table data is kept once a batch ends, and deliberately: the index's
+// change counter does not move when another station writes a record without changing its keys
+// (the index entries stay as they are), so a cache of table records checked against that counter
+// would show a record another station has since changed. The mapping keeps nothing of its own:
+// it shows the file as it is, the same pages a read from the file would copy.
 //
 // Table and indexes in step (see "table state" in index_file.cpp):
 // - Every change of the table through an area (appendRecord/appendBlank, write, markDeleted,
@@ -98,13 +107,14 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/clock.h"
+#include "table/bulk_reader.h"
 #include "table/dbf_file.h"
 #include "table/index_file.h"
 #include "table/memo_file.h"
+#include "table/record_batch.h"
 #include "table/rollback_journal.h"
 #include "table/status.h"
 #include "values/expression.h"
@@ -129,6 +139,11 @@ struct IndexSpec {
   std::string name;
   std::string expression;
   bool rebuild = false;
+};
+
+// A field carried by an append from another table: its position there and here.
+struct FieldCarry {
+  int from, to;
 };
 
 enum class SeekMode {
@@ -292,8 +307,44 @@ class WorkArea {
   // Counts and rebuilt indexes are not filtered.
   void setFilter(std::function<bool(const values::FieldSource& record)> keep);
 
+  // --- for the engine (engine.h), which opens, closes and rewrites areas -------------------------
+  // Engine::open makes areas; indexCachePages as OpenOptions::indexCachePages.
+  WorkArea(Engine& engine, std::string alias, std::string base, std::unique_ptr<DbfFile> dbf,
+           std::unique_ptr<MemoFile> memo, bool shared, std::size_t indexCachePages);
+  // Writes unwritten changes of the buffer; nothing to do when there are none.
+  Status flushIfDirty();
+  // The files of the area, for the whole-table copies that read them in bulk.
+  DbfFile& dbf() { return *dbf_; }
+  MemoFile* memo() { return memo_.get(); }
+  // Not deleted and kept by the filter.
+  bool visibleBytes(const std::string& bytes) const;
+  // The text of memo field `field` of the record bytes; through: read with this reader (a pass
+  // over the table in record order) rather than straight from the memo file.
+  Status memoText(int field, const std::string& bytes, std::string* out, MemoFile::Reader* through = nullptr) const;
+  // The visible records in the area's order, or with recordOrder in record order whatever the
+  // area's order (the records past the header's count included, see dbf_file.h).
+  Status visibleRecords(bool recordOrder, std::vector<std::uint32_t>* recnos);
+  // Appends every live record of the table src (its memo file srcMemo) as one change, carrying
+  // the fields of carry; the indexes are updated; the area ends on the last new record.
+  Status appendCarried(DbfFile& src, MemoFile* srcMemo, const std::vector<FieldCarry>& carry, const Progress& progress);
+  // The change protocol (see the note at the top): marks every open index, clears the marks of
+  // those updated (the others are abandoned with their mark).
+  Status beginTableChange();
+  Status endTableChange(const std::vector<bool>& updated);
+  // For the rewrite operations: swap in the files of a replacement table.
+  void adoptFiles(std::unique_ptr<DbfFile> dbf, std::unique_ptr<MemoFile> memo);
+  // Drops the relations of this area to child (an area being closed).
+  void dropRelationsTo(const WorkArea* child);
+  // beginTransaction as one table of a group (Engine::beginTransaction): leader names the
+  // group's leader in a follower, followers the others in the leader.
+  Status beginTransaction(const std::string& leader, const std::vector<std::string>& followers);
+  // The two halves of commit(): everything synced, then the journal made void and removed.
+  Status prepareCommit();
+  Status finishCommit();
+  // Releases what the transaction held: its records' locks, the append and transaction locks.
+  void endTransaction();
+
  private:
-  friend class Engine;
   struct OpenIndex {
     std::unique_ptr<IndexFile> file;
     std::optional<values::Expression> expr;
@@ -306,56 +357,30 @@ class WorkArea {
   class RecordSource;
   class ReadHold;
   class ChangeGuard;
-  // A batch holds the records of the next entries of the index page at hand (in natural order,
-  // of the records that follow), read together: at most this many, and this many bytes.
-  static constexpr std::size_t kBatchRecords = 64;
-  // The first batch of skips after a new read (a positioning call or refresh()) reads this many
-  // records; each further batch of the same run twice as many, up to kBatchRecords. A browse
-  // refreshes on every key and shows a page of a few rows: it reads what it shows, not a whole
-  // leaf's worth of records, while a long scan soon reads full batches.
-  static constexpr std::size_t kFirstBatch = 8;
-  static constexpr std::size_t kBatchBytes = 64 * 1024;
-  // Reads the records of one pass over the table (ascending record numbers, mostly in a row)
-  // many at a time, a chunk of the file per read.
-  class BulkReader {
-   public:
-    // pastCount: the records past the header's count are read too (DbfFile::readAnyRecords).
-    explicit BulkReader(DbfFile& dbf, bool pastCount = false) : dbf_(dbf), pastCount_(pastCount) {}
-    Status read(std::uint32_t recno, std::string* out);
 
-   private:
-    DbfFile& dbf_;
-    bool pastCount_;
-    std::string chunk_;
-    std::uint32_t first_ = 0, n_ = 0;
-  };
-
-  WorkArea(Engine& engine, std::string alias, std::string base, std::unique_ptr<DbfFile> dbf,
-           std::unique_ptr<MemoFile> memo, bool shared);
-
-  // Reads record into the buffer and becomes current there (no deleted check).
-  Status load(std::uint32_t recno);
-  // Makes bytes, just read from the file, the buffer of record recno.
-  void adopt(std::uint32_t recno, std::string bytes);
-  IndexFile::Cursor makeCursor(IndexFile& file) const;
-  void setEof();
-  // The first (or, with bottom, the last) visible record in the current order.
-  Status goEnd(bool bottom);
-  Status afterMove();
-  Status flushIfDirty();
+  // --- the area (work_area.cpp) ----------------------------------------------------------------
   bool undeleted(const std::string& bytes) const { return !bytes.empty() && bytes[0] != '*'; }
-  // Not deleted and kept by the filter.
-  bool visibleBytes(const std::string& bytes) const;
   // The value of expr on a record's bytes; Invalid naming what (and the error) when it fails.
   Status evaluate(const values::Expression& expr, const std::string& bytes, const std::string& what,
                   values::Value* out) const;
   Status keyOf(const OpenIndex& ix, const std::string& bytes, std::string* key) const;
+  // Puts value into field (a valid position) of the record bytes; a memo field's text goes into
+  // memos instead, to be written to the memo file with the record.
+  void place(int field, const values::Value& value, std::string* bytes, std::map<int, std::string>* memos) const;
+  platform::LocalDate today() const;
+  Status afterMove();
+
+  // --- positioning and reading (work_area_moves.cpp) -------------------------------------------
+  // Reads record into the buffer and becomes current there (no deleted check).
+  Status load(std::uint32_t recno);
+  // Makes bytes, just read from the file, the buffer of record recno.
+  void adopt(std::uint32_t recno, std::string bytes);
+  void setEof();
+  // The first (or, with bottom, the last) visible record in the current order.
+  Status goEnd(bool bottom);
   Status syncCursor(OpenIndex& ix, bool* exact);
   // Ends the current batch: the next move reads from the files, starting a new run of batches.
-  void newRead() {
-    batch_.clear();
-    batchAhead_ = kFirstBatch;
-  }
+  void newRead() { batch_.restart(); }
   // Starts a new batch with the records of recnos (those past the count left out).
   Status readBatch(std::vector<std::uint32_t> recnos);
   // The record of the entry the cursor stands on: from the batch, or read (under hold) in a new
@@ -368,6 +393,18 @@ class WorkArea {
   Status stepNatural(long n);
   // After a skip ran past the end (eof) or the beginning (bof on the first visible record).
   Status ranOffEnd(bool forward);
+  Status skipOnce(long n);
+  Status seekOnce(std::string_view key, SeekMode mode);
+
+  // --- writing and locks (work_area_writes.cpp) ------------------------------------------------
+  Status storeMemos(std::string* bytes);
+  // The common part of the appends: bytes with memos (texts by field) going in.
+  Status appendPlaced(std::string bytes, const std::map<int, std::string>& memos);
+  // Sets the deletion mark of the current record to mark and stores it under the protocol.
+  Status storeMark(char mark);
+
+  // --- index files (work_area_indexes.cpp) -----------------------------------------------------
+  IndexFile::Cursor makeCursor(IndexFile& file) const;
   Status openIndex(const IndexSpec& def, const Progress& progress, OpenIndex* out);
   // Compiles an index's key expression against the fields of the table; width: the width of
   // its keys, taken from the key of a blank record.
@@ -393,26 +430,9 @@ class WorkArea {
   }
   // Rebuilds the index whose operation last gave Corrupt (damaged_).
   Status repairDamaged();
-  // The change protocol (see the note at the top): marks every open index, clears the marks of
-  // those updated (the others are abandoned with their mark).
-  Status beginTableChange();
-  Status endTableChange(const std::vector<bool>& updated);
   Status tableState(TableState* out);
-  // Sets the deletion mark of the current record to mark and stores it under the protocol.
-  Status storeMark(char mark);
-  Status skipOnce(long n);
-  Status seekOnce(std::string_view key, SeekMode mode);
-  // The text of memo field `field` of the record bytes; through: read with this reader (a pass
-  // over the table in record order) rather than straight from the memo file.
-  Status memoText(int field, const std::string& bytes, std::string* out, MemoFile::Reader* through = nullptr) const;
-  Status storeMemos(std::string* bytes);
-  // The common part of the appends: bytes with memos (texts by field) going in.
-  Status appendPlaced(std::string bytes, const std::map<int, std::string>& memos);
-  // Puts value into field (a valid position) of the record bytes; a memo field's text goes into
-  // memos instead, to be written to the memo file with the record.
-  void place(int field, const values::Value& value, std::string* bytes, std::map<int, std::string>* memos) const;
-  platform::LocalDate today() const;
 
+  // --- transactions (work_area_transaction.cpp) ------------------------------------------------
   // A single change outside a transaction, in shared mode: the transaction lock shared for its
   // length (*took tells whether it was taken), a dead transaction's journal rolled back first.
   Status enterChange(bool* took);
@@ -420,18 +440,8 @@ class WorkArea {
   // The files of the area as the transaction's journal sees them, and back.
   void wrapFiles();
   void unwrapFiles();
-  // Releases what the transaction held: its records' locks, the append and transaction locks.
-  void endTransaction();
-  // beginTransaction as one table of a group (Engine::beginTransaction): leader names the
-  // group's leader in a follower, followers the others in the leader.
-  Status beginTransaction(const std::string& leader, const std::vector<std::string>& followers);
-  // The two halves of commit(): everything synced, then the journal made void and removed.
-  Status prepareCommit();
-  Status finishCommit();
 
-  // For the rewrite operations: swap in the files of a replacement table.
-  void adoptFiles(std::unique_ptr<DbfFile> dbf, std::unique_ptr<MemoFile> memo);
-
+  // The table and its place.
   Engine& engine_;
   std::string alias_;
   std::string base_;
@@ -439,8 +449,11 @@ class WorkArea {
   std::unique_ptr<MemoFile> memo_;
   bool shared_;
   std::map<std::string, int> fieldByName_;
-  std::vector<OpenIndex> indexes_;
-  int order_ = 0;
+  std::unique_ptr<RecordSource> source_;
+  std::function<bool(const values::FieldSource&)> filter_;
+  std::vector<Relation> relations_;
+
+  // The position and the record buffer.
   std::uint32_t recno_ = 1;
   bool eof_ = true, bof_ = false, found_ = false;
   std::string buffer_;
@@ -449,19 +462,23 @@ class WorkArea {
   // The buffer was read at the entry the controlling index's cursor stands on and not changed
   // since (so the cursor needs no repositioning before the next step).
   bool bufferAtCursor_ = false;
+  RecordBatch batch_;  // the records of the current batch (see "Reads in batches")
+
+  // The index files and the order.
+  std::vector<OpenIndex> indexes_;
+  int order_ = 0;
+  Progress rebuildProgress_;         // as given to setIndexes, for rebuilds while in use
+  OpenIndex* damaged_ = nullptr;     // the index whose operation last gave Corrupt
+  std::size_t indexCachePages_ = 0;  // OpenOptions::indexCachePages
+
+  // The locks this station holds on the table.
   std::set<std::uint32_t> lockedRecords_;
   bool fileLocked_ = false;
   bool appendLocked_ = false;
-  std::vector<Relation> relations_;
-  std::unique_ptr<RecordSource> source_;
-  Progress rebuildProgress_;      // as given to setIndexes, for rebuilds while in use
-  OpenIndex* damaged_ = nullptr;  // the index whose operation last gave Corrupt
-  std::function<bool(const values::FieldSource&)> filter_;
-  std::unordered_map<std::uint32_t, std::string> batch_;  // the records of the current batch
-  std::size_t batchAhead_ = kFirstBatch;                  // records the next batch of skips reads (kFirstBatch)
-  std::size_t indexCachePages_ = 0;                       // OpenOptions::indexCachePages
-  std::unique_ptr<RollbackJournal> journal_;              // while a transaction runs
-  std::set<std::uint32_t> txnRecords_;                    // the records it changed or appended
+
+  // The transaction.
+  std::unique_ptr<RollbackJournal> journal_;  // while a transaction runs
+  std::set<std::uint32_t> txnRecords_;        // the records it changed or appended
   bool txnAppended_ = false;
   bool txnIndexesOwed_ = false;  // appends with indexesAtCommit wait for the commit's index builds
 };
