@@ -22,6 +22,10 @@
 //   such reads the mapping is grown (mremap keeps the pages already mapped) to the file's new size.
 //   Our own truncate() shrinks the mapped range first. A cut by another program is caught by
 //   copyMapped (mapped_copy.h) and reported as a failed read.
+// - A network folder whose server went away fails with errors a local disk never gives
+//   (ENOTCONN while the link is down; EBADFD, ESTALE or EBADF afterwards on an open whose locks
+//   the server dropped) and, on a network or FUSE file system, with EIO. Their message says
+//   kServerLost instead of the OS text, so that the engine can say the change was not stored.
 // - rename() is atomic within one directory; the directory is synced afterwards so the new name
 //   survives a power loss, not only a crash of the program.
 // - Files are created 0666 and the user's umask decides, so that several users sharing one
@@ -33,6 +37,7 @@
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include "platform/file.h"
@@ -42,8 +47,48 @@ namespace kv::platform {
 
 namespace {
 
-std::string errorText(const std::string& what, const std::string& path, int err) {
-  return what + " " + path + ": " + std::strerror(err);
+// Whether fd's file lies on a file system served over a network (or through FUSE, which the
+// network clients use), where an EIO means the server rather than a disk.
+bool onNetworkFileSystem(int fd) {
+  struct statfs fs;
+  if (fd < 0 || ::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969:      // NFS
+    case 0x517B:      // SMB
+    case 0xFF534D42:  // CIFS
+    case 0xFE534D42:  // SMB2
+    case 0x65735546:  // FUSE
+    case 0x00C36400:  // Ceph
+    case 0x01021997:  // 9P
+    case 0x5346414F:  // AFS
+      return true;
+    default: return false;
+  }
+}
+
+bool serverLost(int err, int fd) {
+  switch (err) {
+    case ENOTCONN:
+    case EBADFD:
+    case ESTALE:
+    case EBADF:  // our descriptors stay open while a File lives: the server no longer knows it
+    case ECONNABORTED:
+    case ECONNRESET:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ETIMEDOUT:
+    case ENOLINK:
+    case ECOMM: return true;
+    case EIO: return onNetworkFileSystem(fd);
+    default: return false;
+  }
+}
+
+// fd, when there is one, tells what an EIO means.
+std::string errorText(const std::string& what, const std::string& path, int err, int fd = -1) {
+  return what + " " + path + ": " + (serverLost(err, fd) ? std::string(kServerLost) : std::strerror(err));
 }
 
 // A byte range as the open-file-description lock calls take it; l_pid must be 0 for them.
@@ -84,7 +129,7 @@ class PosixFile final : public File {
       if (r < 0) {
         if (errno == EINTR) continue;
         *got = done;
-        return IoResult::failure(errorText("cannot read", path_, errno));
+        return IoResult::failure(errorText("cannot read", path_, errno, fd_));
       }
       if (r == 0) break;  // end of file
       done += static_cast<std::size_t>(r);
@@ -99,7 +144,7 @@ class PosixFile final : public File {
       ssize_t r = ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
       if (r < 0) {
         if (errno == EINTR) continue;
-        return IoResult::failure(errorText("cannot write", path_, errno));
+        return IoResult::failure(errorText("cannot write", path_, errno, fd_));
       }
       if (r == 0) return IoResult::failure("cannot write " + path_ + ": no space written");
       done += static_cast<std::size_t>(r);
@@ -109,7 +154,7 @@ class PosixFile final : public File {
 
   IoResult size(std::uint64_t* out) override {
     struct stat st;
-    if (::fstat(fd_, &st) != 0) return IoResult::failure(errorText("cannot stat", path_, errno));
+    if (::fstat(fd_, &st) != 0) return IoResult::failure(errorText("cannot stat", path_, errno, fd_));
     *out = static_cast<std::uint64_t>(st.st_size);
     return IoResult::success();
   }
@@ -119,7 +164,7 @@ class PosixFile final : public File {
     if (length < mapLength_) mapLength_ = static_cast<std::size_t>(length);
     while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
       if (errno == EINTR) continue;
-      return IoResult::failure(errorText("cannot truncate", path_, errno));
+      return IoResult::failure(errorText("cannot truncate", path_, errno, fd_));
     }
     return IoResult::success();
   }
@@ -127,7 +172,7 @@ class PosixFile final : public File {
   IoResult sync() override {
     while (::fsync(fd_) != 0) {
       if (errno == EINTR) continue;
-      return IoResult::failure(errorText("cannot sync", path_, errno));
+      return IoResult::failure(errorText("cannot sync", path_, errno, fd_));
     }
     return IoResult::success();
   }

@@ -677,7 +677,15 @@ Status WorkArea::storeMemos(std::string* bytes) {
   return Status::success();
 }
 
-Status WorkArea::write() {
+Status WorkArea::notStored(Status s) const {
+  if (s.code() != Status::Code::IoError || !platform::lostServer(s.message())) return s;
+  return Status::ioError("table " + dbfPath() + ": " + std::string(platform::kServerLost) +
+                         "; the change was not stored");
+}
+
+Status WorkArea::write() { return notStored(writeBuffer()); }
+
+Status WorkArea::writeBuffer() {
   if (!dirty_) return Status::success();
   if (readOnly()) return Status::invalid("table " + dbfPath() + " is open read-only");
   if (eof_) return Status::invalid(alias_ + ": no current record to write");
@@ -733,7 +741,7 @@ Status WorkArea::appendRecord(const FieldValues& values) {
     if (i < 0) return Status::invalid(alias_ + ": no field " + name);
     place(i, value, &bytes, &memos);
   }
-  return appendPlaced(std::move(bytes), memos);
+  return notStored(appendPlaced(std::move(bytes), memos));
 }
 
 Status WorkArea::appendStored(std::string bytes, const std::vector<std::pair<int, std::string>>& memos) {
@@ -746,7 +754,7 @@ Status WorkArea::appendStored(std::string bytes, const std::vector<std::pair<int
       return Status::invalid(alias_ + ": no such field");
     byField[field] = text;
   }
-  return appendPlaced(std::move(bytes), byField);
+  return notStored(appendPlaced(std::move(bytes), byField));
 }
 
 Status WorkArea::appendPlaced(std::string bytes, const std::map<int, std::string>& memos) {
@@ -848,14 +856,14 @@ Status WorkArea::markDeleted() {
   if (readOnly()) return Status::invalid("table " + dbfPath() + " is open read-only");
   if (eof_) return Status::invalid(alias_ + ": no current record to delete");
   if (Status s = flushIfDirty(); !s) return s;
-  return storeMark('*');
+  return notStored(storeMark('*'));
 }
 
 Status WorkArea::recall() {
   if (readOnly()) return Status::invalid("table " + dbfPath() + " is open read-only");
   if (eof_) return Status::invalid(alias_ + ": no current record to recall");
   if (Status s = flushIfDirty(); !s) return s;
-  return storeMark(' ');
+  return notStored(storeMark(' '));
 }
 
 // --- locks ----------------------------------------------------------------------------------

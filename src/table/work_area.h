@@ -202,6 +202,11 @@ class WorkArea {
   bool dirty() const { return dirty_; }
   // Stores the buffer in the file and updates every open index; nothing to do when not dirty.
   Status write();
+  // A change's failure as its user should read it: when the file server of a network folder
+  // was lost (or dropped this station's locks while the link was down), the message names the
+  // table and says that the change was not stored. Every changing operation here answers so;
+  // a caller whose change fails on an earlier step (the move to the record) passes it through.
+  Status notStored(Status s) const;
 
   // Appends a record holding the values (the other fields blank; memo texts into the memo file
   // first) and makes it current (shared: under the append lock, see above). The record appears in
@@ -394,6 +399,7 @@ class WorkArea {
   Status tableState(TableState* out);
   // Sets the deletion mark of the current record to mark and stores it under the protocol.
   Status storeMark(char mark);
+  Status writeBuffer();
   Status skipOnce(long n);
   Status seekOnce(std::string_view key, SeekMode mode);
   // The text of memo field `field` of the record bytes; through: read with this reader (a pass
