@@ -678,7 +678,12 @@ Status WorkArea::storeMemos(std::string* bytes) {
 }
 
 Status WorkArea::notStored(Status s) const {
-  if (s.code() != Status::Code::IoError || !platform::lostServer(s.message())) return s;
+  if (s.code() != Status::Code::IoError) return s;
+  if (!platform::lostServer(s.message())) {
+    // A lock's failure carries no reason: the table file tells whether its server went away.
+    const Status probe = dbf_->reachable();
+    if (probe.isOk() || !platform::lostServer(probe.message())) return s;
+  }
   return Status::ioError("table " + dbfPath() + ": " + std::string(platform::kServerLost) +
                          "; the change was not stored");
 }

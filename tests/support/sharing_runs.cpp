@@ -60,14 +60,6 @@ std::vector<std::pair<std::string, std::uint32_t>> entries(WorkArea& a) {
   return out;
 }
 
-// The index as the stations left it holds one entry per record and equals a fresh build.
-void expectIndexEqualsAFreshBuild(WorkArea& a, std::uint32_t records) {
-  auto live = entries(a);
-  EXPECT_EQ(live.size(), records);
-  KV_OK(a.reindex());
-  EXPECT_EQ(entries(a), live);
-}
-
 void waitForStations(const std::vector<pid_t>& pids) {
   for (pid_t pid : pids) {
     int status = 0;
@@ -77,6 +69,13 @@ void waitForStations(const std::vector<pid_t>& pids) {
 }
 
 }  // namespace
+
+void expectIndexEqualsAFreshBuild(WorkArea& a, std::uint32_t records) {
+  auto live = entries(a);
+  EXPECT_EQ(live.size(), records);
+  KV_OK(a.reindex());
+  EXPECT_EQ(entries(a), live);
+}
 
 void concurrentStationsLoseNothing(const std::vector<std::string>& stationFolders, const std::string& checkFolder) {
   {

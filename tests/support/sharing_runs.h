@@ -5,10 +5,17 @@
 // clients as they do between machines.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "table/work_area.h"
+
 namespace kv::test {
+
+// The area's first index, as the stations left it, holds one entry per record and equals a
+// fresh build.
+void expectIndexEqualsAFreshBuild(table::WorkArea& a, std::uint32_t records);
 
 // Stations, one per folder, each append to the table "busy" there and change earlier records of
 // their own, at once; afterwards (read through checkFolder) no record is lost, every change is

@@ -1,0 +1,71 @@
+// The network lab the tests of this folder run on: a GlusterFS share served from a network
+// namespace of its own, with one client mount per station behind a link that can be delayed and
+// cut (scripts/netlab). make test-network brings it up and names its folder in KOVASTO_NETLAB;
+// without it, or without root, FUSE and namespaces, every test here is skipped with the reason.
+#pragma once
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace kv::test {
+
+class NetworkLab {
+ public:
+  // The lab named in KOVASTO_NETLAB when it is up; otherwise nullptr and *why says what is missing.
+  static const NetworkLab* find(std::string* why);
+
+  // Mount i (1 ..) of a station behind the link: coherent (direct I/O, no attribute or entry cache).
+  std::string station(int i) const;
+  // A coherent mount beside the server: a cut of the link leaves it working.
+  std::string near() const;
+
+  // Sets the link's delay each way; cuts it (every packet lost) and restores it. False when the
+  // link did not take the command.
+  [[nodiscard]] bool delay(int ms) const;
+  [[nodiscard]] bool cut() const;
+  [[nodiscard]] bool restore() const;
+
+ private:
+  explicit NetworkLab(std::string folder) : folder_(std::move(folder)) {}
+  bool control(const std::string& command) const;
+  std::string folder_;
+};
+
+// The link cut while the object lives.
+class LinkCut {
+ public:
+  explicit LinkCut(const NetworkLab& lab) : lab_(lab), cut_(lab.cut()) {}
+  ~LinkCut() { (void)lab_.restore(); }
+  bool cut() const { return cut_; }
+  LinkCut(const LinkCut&) = delete;
+  LinkCut& operator=(const LinkCut&) = delete;
+
+ private:
+  const NetworkLab& lab_;
+  bool cut_;
+};
+
+// A fresh folder on the share, the same folder under every mount; removed at the end.
+class ShareFolder {
+ public:
+  explicit ShareFolder(const NetworkLab& lab);
+  ~ShareFolder();
+  ShareFolder(const ShareFolder&) = delete;
+  ShareFolder& operator=(const ShareFolder&) = delete;
+  // The folder as a station sees it through its mount.
+  std::string on(const std::string& mount) const { return mount + "/" + name_; }
+
+ private:
+  const NetworkLab& lab_;
+  std::string name_;
+};
+
+}  // namespace kv::test
+
+// Skips the test, saying why, when there is no lab; otherwise lab (a const NetworkLab&) is it.
+#define KV_NETWORK_LAB(lab)                                                           \
+  std::string kv_lab_why_;                                                            \
+  const ::kv::test::NetworkLab* kv_lab_ = ::kv::test::NetworkLab::find(&kv_lab_why_); \
+  if (!kv_lab_) GTEST_SKIP() << kv_lab_why_;                                          \
+  const ::kv::test::NetworkLab& lab = *kv_lab_
