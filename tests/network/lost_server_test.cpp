@@ -58,10 +58,10 @@ void untilMountAnswers(const std::string& folder) {
 
 enum class StoredWhen { WhileTheLinkIsDown, AfterTheLinkCameBack };
 
-class LostServer : public ::testing::TestWithParam<StoredWhen> {};
+class LostServer : public NetworkTest, public ::testing::WithParamInterface<StoredWhen> {};
 
 TEST_P(LostServer, TheChangeFailsNamingTheTableAndTheStationGoesOn) {
-  KV_NETWORK_LAB(lab);
+  const NetworkLab& lab = this->lab();
   ShareFolder share(lab);
   const std::string cutSide = share.on(lab.station(1)) + "/stock";
   const std::string nearSide = share.on(lab.near()) + "/stock";

@@ -61,11 +61,18 @@ class ShareFolder {
   std::string name_;
 };
 
-}  // namespace kv::test
+// The tests of this folder: each is skipped, saying why, when there is no lab.
+class NetworkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    lab_ = NetworkLab::find(&why);
+    if (!lab_) GTEST_SKIP() << why;
+  }
+  const NetworkLab& lab() const { return *lab_; }
 
-// Skips the test, saying why, when there is no lab; otherwise lab (a const NetworkLab&) is it.
-#define KV_NETWORK_LAB(lab)                                                           \
-  std::string kv_lab_why_;                                                            \
-  const ::kv::test::NetworkLab* kv_lab_ = ::kv::test::NetworkLab::find(&kv_lab_why_); \
-  if (!kv_lab_) GTEST_SKIP() << kv_lab_why_;                                          \
-  const ::kv::test::NetworkLab& lab = *kv_lab_
+ private:
+  const NetworkLab* lab_ = nullptr;
+};
+
+}  // namespace kv::test

@@ -12,16 +12,18 @@
 namespace kv::test {
 namespace {
 
-TEST(SharingOverTheLab, StationsOnTheirOwnMountsAddAndChangeAtOnceAndLoseNothing) {
-  KV_NETWORK_LAB(lab);
+class SharingOverTheLab : public NetworkTest {};
+
+TEST_F(SharingOverTheLab, StationsOnTheirOwnMountsAddAndChangeAtOnceAndLoseNothing) {
+  const NetworkLab& lab = this->lab();
   ShareFolder share(lab);
   std::vector<std::string> stations;
   for (int i = 1; i <= 4; ++i) stations.push_back(share.on(lab.station(i)));
   concurrentStationsLoseNothing(stations, share.on(lab.near()));
 }
 
-TEST(SharingOverTheLab, AReaderOnItsOwnMountSeesEachRecordOnceInOrderWhileOthersWrite) {
-  KV_NETWORK_LAB(lab);
+TEST_F(SharingOverTheLab, AReaderOnItsOwnMountSeesEachRecordOnceInOrderWhileOthersWrite) {
+  const NetworkLab& lab = this->lab();
   ShareFolder share(lab);
   std::vector<std::string> writers;
   for (int i = 1; i <= 3; ++i) writers.push_back(share.on(lab.station(i)));
