@@ -677,16 +677,17 @@ Status WorkArea::storeMemos(std::string* bytes) {
   return Status::success();
 }
 
-Status WorkArea::notStored(Status s) const {
+Status WorkArea::serverLost(Status s, std::string_view consequence) const {
   if (s.code() != Status::Code::IoError) return s;
   if (!platform::lostServer(s.message())) {
     // A lock's failure carries no reason: the table file tells whether its server went away.
     const Status probe = dbf_->reachable();
     if (probe.isOk() || !platform::lostServer(probe.message())) return s;
   }
-  return Status::ioError("table " + dbfPath() + ": " + std::string(platform::kServerLost) +
-                         "; the change was not stored");
+  return Status::ioError("table " + dbfPath() + ": " + std::string(platform::kServerLost) + std::string(consequence));
 }
+
+Status WorkArea::notStored(Status s) const { return serverLost(std::move(s), "; the change was not stored"); }
 
 Status WorkArea::write() { return notStored(writeBuffer()); }
 
@@ -879,7 +880,7 @@ Status WorkArea::lockRecord() {
     return dirty_ ? Status::success() : reread();
   }
   if (Status s = lockStatus(dbf_->lockRecord(recno_), "record " + std::to_string(recno_) + " of " + dbfPath()); !s)
-    return s;
+    return serverLost(std::move(s), "");
   lockedRecords_.insert(recno_);
   return dirty_ ? Status::success() : reread();
 }

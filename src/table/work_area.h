@@ -204,8 +204,9 @@ class WorkArea {
   Status write();
   // A change's failure as its user should read it: when the file server of a network folder
   // was lost (or dropped this station's locks while the link was down), the message names the
-  // table and says that the change was not stored. Every changing operation here answers so;
-  // a caller whose change fails on an earlier step (the move to the record) passes it through.
+  // table and says that the change was not stored. Every changing operation here answers so
+  // (a refused record lock says that the server was lost); a caller whose change fails on an
+  // earlier step (the move to the record) passes it through.
   Status notStored(Status s) const;
 
   // Appends a record holding the values (the other fields blank; memo texts into the memo file
@@ -400,6 +401,9 @@ class WorkArea {
   // Sets the deletion mark of the current record to mark and stores it under the protocol.
   Status storeMark(char mark);
   Status writeBuffer();
+  // s, or when it failed because the file server was lost, a message naming the table that says
+  // so, followed by consequence.
+  Status serverLost(Status s, std::string_view consequence) const;
   Status skipOnce(long n);
   Status seekOnce(std::string_view key, SeekMode mode);
   // The text of memo field `field` of the record bytes; through: read with this reader (a pass

@@ -100,8 +100,11 @@ TEST_P(LostServer, TheChangeFailsNamingTheTableAndTheStationGoesOn) {
   EXPECT_EQ(stored.message(),
             "table " + cutSide + ".dbf: " + std::string(platform::kServerLost) + "; the change was not stored");
 
-  // The station goes on: it opens the table again and changes another record.
+  // Its open went with its locks: locking the record again says so too.
   (void)station->unlockRecord();
+  EXPECT_EQ(station->lockRecord().message(), "table " + cutSide + ".dbf: " + std::string(platform::kServerLost));
+
+  // The station goes on: it opens the table again and changes another record.
   (void)cutEngine.close("stock");
   KV_OK(cutEngine.open(cutSide, sharedUse(), &station));
   KV_OK(station->goTo(2));
