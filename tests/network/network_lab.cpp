@@ -31,7 +31,9 @@ std::string NetworkLab::station(int i) const { return folder_ + "/mnt/st" + std:
 std::string NetworkLab::near() const { return folder_ + "/mnt/near"; }
 
 bool NetworkLab::control(const std::string& command) const {
-  const std::string line = std::string(KOVASTO_SOURCE_DIR) + "/scripts/netlab " + command;
+  // From the root folder: the test's current folder may lie on a mount whose link is cut, where
+  // the tools the script runs could not even learn their current folder.
+  const std::string line = "cd / && " + std::string(KOVASTO_SOURCE_DIR) + "/scripts/netlab " + command;
   return std::system(line.c_str()) == 0;
 }
 
