@@ -3,14 +3,11 @@
 // meanwhile.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "maint/edit_support.h"
 #include "network/network_lab.h"
@@ -76,18 +73,9 @@ TEST_F(LostServerScreens, AFormsChangeStoredAfterTheServerWasLostIsRefusedNaming
     LinkCut cut(lab);
     ASSERT_TRUE(cut.cut());
     // The server frees the lock of the station it lost; the other station changes the record.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    table::Status locked;
-    while ((locked = theirs->lockRecord()).code() == table::Status::Code::Busy &&
-           std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ASSERT_TRUE(locked) << locked.message();
+    ASSERT_TRUE(untilFree([&] { return theirs->lockRecord(); }));
     ASSERT_TRUE(theirs->put("tdesc", Value("Theirs")) && theirs->write() && theirs->unlockRecord());
   }
-  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  struct stat st;
-  while (::stat(f->sh.folder.path().c_str(), &st) != 0 && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
   screen::EditCopies edit;
   edit.set("mtype", Value("WP"));

@@ -5,11 +5,8 @@
 // is back the station opens the table again and goes on; the other station's change stands and
 // the index equals a fresh build.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "network/network_lab.h"
 #include "platform/file.h"
@@ -34,26 +31,6 @@ OpenOptions sharedUse() {
   o.shared = true;
   o.indexes = kIndexes;
   return o;
-}
-
-// Tries op until another station no longer holds what it needs; a minute at most, far past the
-// lab's timeout, so that a server that never frees the lock fails the test instead of hanging it.
-template <typename Op>
-Status untilFree(Op op) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  for (;;) {
-    Status s = op();
-    if (s.code() != Status::Code::Busy || std::chrono::steady_clock::now() > end) return s;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-}
-
-// Waits until the station's mount answers again after the link came back.
-void untilMountAnswers(const std::string& folder) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  struct stat st;
-  while (::stat(folder.c_str(), &st) != 0 && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
 }
 
 enum class StoredWhen { WhileTheLinkIsDown, AfterTheLinkCameBack };
@@ -94,7 +71,6 @@ TEST_P(LostServer, TheChangeFailsNamingTheTableAndTheStationGoesOn) {
     KV_OK(other->write());
     KV_OK(other->unlockRecord());
   }
-  untilMountAnswers(share.on(lab.station(1)));
   if (GetParam() == StoredWhen::AfterTheLinkCameBack) stored = station->write();
   EXPECT_EQ(stored.code(), Status::Code::IoError);
   EXPECT_EQ(stored.message(),

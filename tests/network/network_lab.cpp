@@ -3,10 +3,12 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 namespace kv::test {
 
@@ -42,6 +44,16 @@ bool NetworkLab::delay(int ms) const { return control("delay '" + folder_ + "' "
 bool NetworkLab::cut() const { return control("cut '" + folder_ + "'"); }
 
 bool NetworkLab::restore() const { return control("restore '" + folder_ + "'"); }
+
+void NetworkLab::untilMountsAnswer() const {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  std::error_code ec;
+  for (const auto& mount : std::filesystem::directory_iterator(folder_ + "/mnt", ec)) {
+    struct stat st;
+    while (::stat(mount.path().c_str(), &st) != 0 && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+}
 
 ShareFolder::ShareFolder(const NetworkLab& lab) : lab_(lab) {
   std::string pattern = lab.near() + "/test-XXXXXX";

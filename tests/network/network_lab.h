@@ -4,9 +4,13 @@
 // without it, or without root, FUSE and namespaces, every test here is skipped with the reason.
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
+
+#include "table/status.h"
 
 namespace kv::test {
 
@@ -25,6 +29,9 @@ class NetworkLab {
   [[nodiscard]] bool delay(int ms) const;
   [[nodiscard]] bool cut() const;
   [[nodiscard]] bool restore() const;
+  // Waits until every mount answers again after the link came back (each client reconnects on
+  // its own); a minute at most.
+  void untilMountsAnswer() const;
 
  private:
   explicit NetworkLab(std::string folder) : folder_(std::move(folder)) {}
@@ -32,11 +39,14 @@ class NetworkLab {
   std::string folder_;
 };
 
-// The link cut while the object lives.
+// The link cut while the object lives; at its end the link is restored and every mount answers.
 class LinkCut {
  public:
   explicit LinkCut(const NetworkLab& lab) : lab_(lab), cut_(lab.cut()) {}
-  ~LinkCut() { (void)lab_.restore(); }
+  ~LinkCut() {
+    (void)lab_.restore();
+    lab_.untilMountsAnswer();
+  }
   bool cut() const { return cut_; }
   LinkCut(const LinkCut&) = delete;
   LinkCut& operator=(const LinkCut&) = delete;
@@ -60,6 +70,18 @@ class ShareFolder {
   const NetworkLab& lab_;
   std::string name_;
 };
+
+// Tries op until another station no longer holds what it needs; a minute at most, far past the
+// lab's timeout, so that a lock the server never frees fails the test instead of hanging it.
+template <typename Op>
+table::Status untilFree(Op op) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  for (;;) {
+    table::Status s = op();
+    if (s.code() != table::Status::Code::Busy || std::chrono::steady_clock::now() > end) return s;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+}
 
 // The tests of this folder: each is skipped, saying why, when there is no lab.
 class NetworkTest : public ::testing::Test {
