@@ -10,7 +10,7 @@ WERROR ?= OFF
 # How long make fuzz runs each fuzz target, in seconds.
 FUZZ_SECONDS ?= 45
 
-.PHONY: all deps configure build program run test sanitize-build test-sanitize fuzz tidy check-format install uninstall clean bench
+.PHONY: all deps configure build program run test test-network sanitize-build test-sanitize fuzz tidy check-format install uninstall clean bench
 
 all: build
 
@@ -33,6 +33,11 @@ run: program
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# The tests on a real network file system: brings up the lab of scripts/netlab (as root, with
+# /dev/fuse and network namespaces), runs the tests labelled network on it and takes it down.
+test-network: build
+	@scripts/run-network-tests $(BUILD)
 
 # Built by clang: a second compiler's warnings, its sanitizer runtime, and the fuzz targets, which
 # only clang builds.

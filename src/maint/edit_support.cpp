@@ -94,7 +94,11 @@ bool storeRecord(table::WorkArea& area, bool insert, std::uint32_t& rec, const s
       if (const Value* v = edit.find(name)) values.emplace_back(name, *v);
     written = store::ZAPPEND(area, values);
   } else {
-    written = area.goTo(rec).isOk() && store::ZRL(area) && writeCopies(area, order, edit);
+    // A move that fails (a read error, the file server lost) fails the change, and the user is
+    // told that it was not stored instead of the form closing as if it had been.
+    const table::Status moved = area.goTo(rec);
+    if (!moved) store::reportFailure(area.notStored(moved));
+    written = moved.isOk() && store::ZRL(area) && writeCopies(area, order, edit);
   }
   (void)area.unlockRecord();
   if (written) rec = area.recno();

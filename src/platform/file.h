@@ -22,6 +22,12 @@ struct [[nodiscard]] IoResult {
   static IoResult failure(std::string msg) { return {false, std::move(msg)}; }
 };
 
+// The reason a file operation gives when the server of a network folder cannot be reached, or
+// dropped this open (and with it its locks) while the link was down. Callers tell it from other
+// failures by this text, the one thing every conversion of an IoResult keeps.
+inline constexpr std::string_view kServerLost = "the connection to the file server was lost";
+inline bool lostServer(std::string_view message) { return message.find(kServerLost) != std::string_view::npos; }
+
 enum class [[nodiscard]] LockResult{Granted, Busy, Error};
 
 // How many reads File::readMany has in flight at once on a network file.

@@ -38,6 +38,10 @@
 //   * readMany() hands its reads to a small pool of reader threads, so that a batch of reads
 //     costs about one round trip; on a local disk they are made one after the other (each is a
 //     copy from the page cache, or from the mapping).
+// - A network folder whose server went away fails with errors a local disk never gives
+//   (ENOTCONN while the link is down; EBADFD, ESTALE or EBADF afterwards on an open whose locks
+//   the server dropped) and, on a network or FUSE file system, with EIO. Their message says
+//   kServerLost instead of the OS text, so that the engine can say the change was not stored.
 // - rename() is atomic within one directory; the directory is synced afterwards so the new name
 //   survives a power loss, not only a crash of the program.
 // - spoolStandardInput copies descriptor 0 into an O_TMPFILE file (mode 0600, never named; where
@@ -71,22 +75,6 @@ namespace kv::platform {
 
 namespace {
 
-std::string errorText(const std::string& what, const std::string& path, int err) {
-  return what + " " + path + ": " + std::strerror(err);
-}
-
-// A byte range as the open-file-description lock calls take it; l_pid must be 0 for them.
-struct flock lockRange(short type, std::uint64_t offset, std::uint64_t length) {
-  struct flock fl;
-  std::memset(&fl, 0, sizeof fl);
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = static_cast<off_t>(offset);
-  fl.l_len = static_cast<off_t>(length);
-  fl.l_pid = 0;
-  return fl;
-}
-
 // File system types (statfs f_type) whose clients cache file contents apart from the server, or
 // reach it over a link: NFS, SMB/CIFS (three magics), FUSE (GlusterFS's client among others),
 // 9p, AFS, Ceph, Coda, NCP, Lustre, and OCFS2 and GFS2, shared disks with a cache per node.
@@ -109,6 +97,50 @@ bool remoteType(long type) {
       return true;
     default: return false;
   }
+}
+
+// Whether fd's file lies on a file system served over a network (or through FUSE, which the
+// network clients use), where an EIO means the server rather than a disk.
+bool onNetworkFileSystem(int fd) {
+  struct statfs fs;
+  return fd >= 0 && ::fstatfs(fd, &fs) == 0 && remoteType(static_cast<long>(fs.f_type));
+}
+
+bool serverLost(int err, int fd) {
+  switch (err) {
+    case ENOTCONN:
+    case EBADFD:
+    case ESTALE:
+    case EBADF:  // our descriptors stay open while a File lives: the server no longer knows it
+    case ECONNABORTED:
+    case ECONNRESET:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ETIMEDOUT:
+    case ENOLINK:
+    case ECOMM: return true;
+    case EIO: return onNetworkFileSystem(fd);
+    default: return false;
+  }
+}
+
+// fd, when there is one, tells what an EIO means.
+std::string errorText(const std::string& what, const std::string& path, int err, int fd = -1) {
+  return what + " " + path + ": " + (serverLost(err, fd) ? std::string(kServerLost) : std::strerror(err));
+}
+
+// A byte range as the open-file-description lock calls take it; l_pid must be 0 for them.
+struct flock lockRange(short type, std::uint64_t offset, std::uint64_t length) {
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(offset);
+  fl.l_len = static_cast<off_t>(length);
+  fl.l_pid = 0;
+  return fl;
 }
 
 // The reader threads of readMany on network files: a few threads that take one read at a time
@@ -222,7 +254,7 @@ class PosixFile final : public File {
       if (r < 0) {
         if (errno == EINTR) continue;
         *got = done;
-        return IoResult::failure(errorText("cannot read", path_, errno));
+        return IoResult::failure(errorText("cannot read", path_, errno, fd_));
       }
       if (r == 0) break;  // end of file
       done += static_cast<std::size_t>(r);
@@ -252,7 +284,7 @@ class PosixFile final : public File {
       ssize_t r = ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
       if (r < 0) {
         if (errno == EINTR) continue;
-        return IoResult::failure(errorText("cannot write", path_, errno));
+        return IoResult::failure(errorText("cannot write", path_, errno, fd_));
       }
       if (r == 0) return IoResult::failure("cannot write " + path_ + ": no space written");
       done += static_cast<std::size_t>(r);
@@ -262,7 +294,7 @@ class PosixFile final : public File {
 
   IoResult size(std::uint64_t* out) override {
     struct stat st;
-    if (::fstat(fd_, &st) != 0) return IoResult::failure(errorText("cannot stat", path_, errno));
+    if (::fstat(fd_, &st) != 0) return IoResult::failure(errorText("cannot stat", path_, errno, fd_));
     *out = static_cast<std::uint64_t>(st.st_size);
     return IoResult::success();
   }
@@ -272,7 +304,7 @@ class PosixFile final : public File {
     if (length < mapLength_) mapLength_ = static_cast<std::size_t>(length);
     while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
       if (errno == EINTR) continue;
-      return IoResult::failure(errorText("cannot truncate", path_, errno));
+      return IoResult::failure(errorText("cannot truncate", path_, errno, fd_));
     }
     return IoResult::success();
   }
@@ -280,7 +312,7 @@ class PosixFile final : public File {
   IoResult sync() override {
     while (::fsync(fd_) != 0) {
       if (errno == EINTR) continue;
-      return IoResult::failure(errorText("cannot sync", path_, errno));
+      return IoResult::failure(errorText("cannot sync", path_, errno, fd_));
     }
     return IoResult::success();
   }

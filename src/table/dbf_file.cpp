@@ -195,6 +195,11 @@ Status DbfFile::holdCount() {
 
 Status DbfFile::releaseCount() { return readCountFromHeader(); }
 
+Status DbfFile::reachable() {
+  std::uint64_t size = 0;
+  return io(file_->size(&size));
+}
+
 Status DbfFile::recordCount(std::uint32_t* out) {
   if (shared_ && !holdCount_) {
     char buf[4];

@@ -115,6 +115,9 @@ class DbfFile {
   bool remote() const { return file_->remote(); }
 
   Status recordCount(std::uint32_t* out);
+  // Asks the file's server whether it still has this open: an IoError naming the file when not
+  // (a refused lock says only that it failed; this tells a lost file server from other faults).
+  Status reachable();
   // Complete records past the header's count, and how many of them are live (not marked deleted);
   // see the invariants above.
   Status recordsPastCount(std::uint32_t* total, std::uint32_t* live);

@@ -220,6 +220,12 @@ class WorkArea {
   bool dirty() const { return dirty_; }
   // Stores the buffer in the file and updates every open index; nothing to do when not dirty.
   Status write();
+  // A change's failure as its user should read it: when the file server of a network folder
+  // was lost (or dropped this station's locks while the link was down), the message names the
+  // table and says that the change was not stored. Every changing operation here answers so
+  // (a refused record lock says that the server was lost); a caller whose change fails on an
+  // earlier step (the move to the record) passes it through.
+  Status notStored(Status s) const;
 
   // Appends a record holding the values (the other fields blank; memo texts into the memo file
   // first) and makes it current (shared: under the append lock, see above). The record appears in
@@ -402,6 +408,10 @@ class WorkArea {
   Status appendPlaced(std::string bytes, const std::map<int, std::string>& memos);
   // Sets the deletion mark of the current record to mark and stores it under the protocol.
   Status storeMark(char mark);
+  Status writeBuffer();
+  // s, or when it failed because the file server was lost, a message naming the table that says
+  // so, followed by consequence.
+  Status serverLost(Status s, std::string_view consequence) const;
 
   // --- index files (work_area_indexes.cpp) -----------------------------------------------------
   IndexFile::Cursor makeCursor(IndexFile& file) const;

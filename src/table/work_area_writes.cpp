@@ -45,7 +45,21 @@ Status WorkArea::storeMemos(std::string* bytes) {
   return Status::success();
 }
 
-Status WorkArea::write() {
+Status WorkArea::serverLost(Status s, std::string_view consequence) const {
+  if (s.code() != Status::Code::IoError) return s;
+  if (!platform::lostServer(s.message())) {
+    // A lock's failure carries no reason: the table file tells whether its server went away.
+    const Status probe = dbf_->reachable();
+    if (probe.isOk() || !platform::lostServer(probe.message())) return s;
+  }
+  return Status::ioError("table " + dbfPath() + ": " + std::string(platform::kServerLost) + std::string(consequence));
+}
+
+Status WorkArea::notStored(Status s) const { return serverLost(std::move(s), "; the change was not stored"); }
+
+Status WorkArea::write() { return notStored(writeBuffer()); }
+
+Status WorkArea::writeBuffer() {
   if (!dirty_) return Status::success();
   if (readOnly()) return Status::invalid("table " + dbfPath() + " is open read-only");
   if (eof_) return Status::invalid(alias_ + ": no current record to write");
@@ -101,7 +115,7 @@ Status WorkArea::appendRecord(const FieldValues& values) {
     if (i < 0) return Status::invalid(alias_ + ": no field " + name);
     place(i, value, &bytes, &memos);
   }
-  return appendPlaced(std::move(bytes), memos);
+  return notStored(appendPlaced(std::move(bytes), memos));
 }
 
 Status WorkArea::appendStored(std::string bytes, const std::vector<std::pair<int, std::string>>& memos) {
@@ -114,7 +128,7 @@ Status WorkArea::appendStored(std::string bytes, const std::vector<std::pair<int
       return Status::invalid(alias_ + ": no such field");
     byField[field] = text;
   }
-  return appendPlaced(std::move(bytes), byField);
+  return notStored(appendPlaced(std::move(bytes), byField));
 }
 
 Status WorkArea::appendPlaced(std::string bytes, const std::map<int, std::string>& memos) {
@@ -216,14 +230,14 @@ Status WorkArea::markDeleted() {
   if (readOnly()) return Status::invalid("table " + dbfPath() + " is open read-only");
   if (eof_) return Status::invalid(alias_ + ": no current record to delete");
   if (Status s = flushIfDirty(); !s) return s;
-  return storeMark('*');
+  return notStored(storeMark('*'));
 }
 
 Status WorkArea::recall() {
   if (readOnly()) return Status::invalid("table " + dbfPath() + " is open read-only");
   if (eof_) return Status::invalid(alias_ + ": no current record to recall");
   if (Status s = flushIfDirty(); !s) return s;
-  return storeMark(' ');
+  return notStored(storeMark(' '));
 }
 
 // --- locks ----------------------------------------------------------------------------------
@@ -234,7 +248,7 @@ Status WorkArea::lockRecord() {
     return dirty_ ? Status::success() : reread();
   }
   if (Status s = lockStatus(dbf_->lockRecord(recno_), "record " + std::to_string(recno_) + " of " + dbfPath()); !s)
-    return s;
+    return serverLost(std::move(s), "");
   lockedRecords_.insert(recno_);
   return dirty_ ? Status::success() : reread();
 }
