@@ -196,6 +196,11 @@ Status DbfFile::holdCount() {
 Status DbfFile::releaseCount() { return readCountFromHeader(); }
 
 Status DbfFile::reachable() {
+  // A lock call is answered for this very open. A size or a read may be answered through another
+  // open of the same file (network reads go through a second, uncached one), which the client
+  // opened again when the link came back, while this open and its locks stayed lost.
+  if (file_->remote() && file_->test(0, 1, false) == platform::LockResult::Error)
+    return Status::ioError(path_ + ": " + std::string(platform::kServerLost));
   std::uint64_t size = 0;
   return io(file_->size(&size));
 }
