@@ -57,40 +57,69 @@ Status exportTable(CliContext& cx, const store::TableDef& t, const std::function
   std::uint32_t count = 0;
   if (Status s = dbf.recordCount(&count); !s) return s;
   RecordReader reader(dbf, count);
-  std::uint32_t r = 0;
-  std::string_view bytes;
-  std::string memo;
-  while (reader.next(&r, &bytes)) {
-    if (bytes[0] == '*') continue;
-    for (std::size_t i = 0; i < dbf.fields().size(); ++i) {
-      const table::FieldDef& f = dbf.fields()[i];
-      std::string_view stored = bytes.substr(dbf.fieldOffset(i), static_cast<std::size_t>(f.width));
-      if (i && !json) piece += ',';
-      if (f.type != 'M') {
+  // The live records are taken a batch at a time and the batch's memo texts read together: on a
+  // network file system every read is a round trip to the server, one for the whole batch.
+  constexpr std::size_t kBatchRecords = 256;
+  std::vector<std::pair<std::uint32_t, std::string>> batch;
+  std::vector<std::uint32_t> blocks;
+  std::vector<std::string> texts;
+  auto emit = [&]() -> Status {
+    blocks.clear();
+    for (const auto& [r, bytes] : batch)
+      for (std::size_t i = 0; i < dbf.fields().size(); ++i) {
+        const table::FieldDef& f = dbf.fields()[i];
+        if (f.type != 'M') continue;
+        std::uint32_t block = 0;
+        const std::string_view stored =
+            std::string_view(bytes).substr(dbf.fieldOffset(i), static_cast<std::size_t>(f.width));
+        if (Status s = table::parseMemoReference(stored, &block); !s)
+          return Status::corrupt(dbf.path() + ": record " + std::to_string(r) + ", field " + f.name + ": " +
+                                 s.message());
+        blocks.push_back(block);
+      }
+    texts.assign(blocks.size(), std::string());
+    if (files.memo && !blocks.empty()) {
+      if (Status s = files.memo->readMany(blocks, &texts); !s) return s;
+    }
+    std::size_t memo = 0;
+    for (const auto& [r, bytes] : batch) {
+      for (std::size_t i = 0; i < dbf.fields().size(); ++i) {
+        const table::FieldDef& f = dbf.fields()[i];
+        if (i && !json) piece += ',';
+        if (f.type == 'M') {
+          const std::string& text = texts[memo++];
+          if (json) object[names[i]] = memoJson(text);
+          else freeform::appendCsvField(piece, freeform::exportMemoText(text));
+          continue;
+        }
+        const std::string_view stored =
+            std::string_view(bytes).substr(dbf.fieldOffset(i), static_cast<std::size_t>(f.width));
         if (!json) {
           freeform::appendCsvField(piece, freeform::exportFieldText(f, stored));
         } else if (Status s = fieldJson(f, stored, &object[names[i]]); !s) {
           return Status::corrupt(dbf.path() + ": record " + std::to_string(r) + ", " + s.message());
         }
-        continue;
       }
-      std::uint32_t block = 0;
-      if (Status s = table::parseMemoReference(stored, &block); !s)
-        return Status::corrupt(dbf.path() + ": record " + std::to_string(r) + ", field " + f.name + ": " + s.message());
-      memo.clear();
-      if (block > 0) {
-        if (Status s = files.memo->read(block, &memo); !s) return s;
+      if (json) appendJsonLine(piece, object);
+      else piece += "\r\n";
+      if (piece.size() >= kPieceBytes) {
+        if (Status s = sink(piece); !s) return s;
+        piece.clear();
       }
-      if (json) object[names[i]] = memoJson(memo);
-      else freeform::appendCsvField(piece, freeform::exportMemoText(memo));
     }
-    if (json) appendJsonLine(piece, object);
-    else piece += "\r\n";
-    if (piece.size() >= kPieceBytes) {
-      if (Status s = sink(piece); !s) return s;
-      piece.clear();
+    batch.clear();
+    return Status::success();
+  };
+  std::uint32_t r = 0;
+  std::string_view bytes;
+  while (reader.next(&r, &bytes)) {
+    if (bytes[0] == '*') continue;
+    batch.emplace_back(r, std::string(bytes));
+    if (batch.size() == kBatchRecords) {
+      if (Status s = emit(); !s) return s;
     }
   }
+  if (Status s = emit(); !s) return s;
   if (!reader.status()) return reader.status();
   return sink(piece);
 }
