@@ -32,6 +32,14 @@ const std::vector<Comparison> kComparisons = {
     {"--check vs PRAGMA integrity_check", "Cli_Check_Kovasto/iterations:3", "Cli_Check_Sqlite/iterations:3", 2.0},
     {"--export vs CSV of a SELECT", "Cli_Export_Kovasto/iterations:3", "Cli_Export_Sqlite/iterations:3", 2.0},
     {"--import 100,000 rows vs CSV insert", "Cli_Import_Kovasto/iterations:3", "Cli_Import_Sqlite/iterations:3", 2.0},
+    {"--import 100,000 rows vs insert + 2 x CREATE INDEX", "Cli_Import_Kovasto/iterations:3",
+     "Cli_Import_SqliteThenIndex/iterations:3", 1.0},
+    {"--import 1,000,000 rows vs insert + 2 x CREATE INDEX", "Cli_ImportMillion_Kovasto/iterations:2",
+     "Cli_ImportMillion_SqliteThenIndex/iterations:2", 1.0},
+    {"--import 100 rows into 10,000 vs 100 INSERTs", "Cli_ImportSmall_Kovasto/records:10000/iterations:3",
+     "Cli_ImportSmall_Sqlite/records:10000/iterations:3", 1.5},
+    {"--import 100 rows into 1,000,000 vs 100 INSERTs", "Cli_ImportSmall_Kovasto/records:1000000/iterations:3",
+     "Cli_ImportSmall_Sqlite/records:1000000/iterations:3", 1.5},
 };
 
 // Prints as the console reporter does and keeps the real time per iteration of every run.

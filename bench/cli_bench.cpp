@@ -8,6 +8,8 @@
 //     same CSV reader) and inserting it in one transaction into a table with the same two indexes,
 //     as the shell's ".import" does, and against SQLite inserting it into a table without indexes
 //     and creating the two indexes after (".import" followed by two CREATE INDEX);
+//   --import of 1,000,000 rows from one CSV file into an empty table with both indexes, against
+//     SQLite inserting them into a table without indexes and creating the two indexes after;
 //   --import of 100 rows into a table already holding 10,000 or 1,000,000 records with both index
 //     files (one transaction in place), against SQLite inserting the same 100 rows in one
 //     transaction into a table of as many rows with the same two indexes.
@@ -384,6 +386,65 @@ void Cli_Import_SqliteThenIndex(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kImportRows);
 }
 BENCHMARK(Cli_Import_SqliteThenIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// --- a large import into an empty table ------------------------------------------------------------
+
+// The CSV of 1,000,000 rows, written when a benchmark first needs it.
+const std::string& millionCsv() {
+  static const std::string path = [] {
+    const std::string p = data().dir + "/million.csv";
+    writeCsv(p, 1, kRecords);
+    return p;
+  }();
+  return path;
+}
+
+void Cli_ImportMillion_Kovasto(benchmark::State& state) {
+  Data& d = data();
+  const std::string& csv = millionCsv();
+  const std::string work = d.dir + "/million_work";
+  for (auto _ : state) {
+    state.PauseTiming();
+    copyFolder(d.empty(), work);
+    ::sync();
+    Context c(work);
+    std::ostringstream out;
+    state.ResumeTiming();
+    if (kv::cli::runImport(c.cx, "softwre", csv, false, out) != 0) {
+      std::fprintf(stderr, "%s", c.messages.str().substr(0, 2000).c_str());
+      std::exit(1);
+    }
+  }
+  state.PauseTiming();
+  fs::remove_all(work);
+  state.ResumeTiming();
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(Cli_ImportMillion_Kovasto)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// As the shell's ".import" followed by its two CREATE INDEX.
+void Cli_ImportMillion_SqliteThenIndex(benchmark::State& state) {
+  Data& d = data();
+  const std::string& csv = millionCsv();
+  const std::string path = d.dir + "/million.db";
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove(path);
+    ::sync();
+    sqlite3* db = nullptr;
+    checkSql(nullptr, sqlite3_open(path.c_str(), &db), "open");
+    exec(db, kSqlCreate);
+    state.ResumeTiming();
+    insertCsvRows(state, db, csv);
+    for (const char* ix : kSqlIndexes) exec(db, ix);
+    sqlite3_close(db);
+  }
+  state.PauseTiming();
+  fs::remove(path);
+  state.ResumeTiming();
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(Cli_ImportMillion_SqliteThenIndex)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // --- a small import into a large table ------------------------------------------------------------
 

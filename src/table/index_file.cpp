@@ -776,7 +776,7 @@ Status IndexFile::insert(std::string_view key, std::uint32_t recno) {
   return st;
 }
 
-Status IndexFile::pagesOf(std::string_view key, std::uint32_t recno, std::vector<std::uint32_t>* pages) {
+Status IndexFile::pagesOf(std::string_view key, std::uint32_t recno, InsertPages* out) {
   std::string e;
   KV_TRY(encodeEntry(key, recno, &e));
   Guard g(this, false);
@@ -786,11 +786,12 @@ Status IndexFile::pagesOf(std::string_view key, std::uint32_t recno, std::vector
   std::uint32_t lp = 0;
   PagePtr leaf;
   KV_TRY(descend(e.data(), &path, &lp, &leaf));
-  pages->push_back(0);
-  for (const PathStep& step : path) pages->push_back(step.page);
-  pages->push_back(lp);
+  out->leaf = lp;
+  out->room = geo_.leafCap - pageCount(*leaf);
+  out->onSplit.clear();
+  for (const PathStep& step : path) out->onSplit.push_back(step.page);
   for (std::uint32_t n : {pageNext(*leaf), pagePrev(*leaf), state_.freeHead})
-    if (n != 0) pages->push_back(n);
+    if (n != 0) out->onSplit.push_back(n);
   return Status::success();
 }
 

@@ -143,11 +143,17 @@ class IndexFile {
   // The file underneath, for a transaction's journal to wrap (rollback_journal.h).
   std::unique_ptr<platform::File>& fileSlot() { return file_; }
 
-  // The pages an insert of (key, recno) writes, as far as they are known beforehand: the header,
-  // the path from the root to the leaf and the leaf's neighbours (a split links a new leaf in),
-  // and the head of the free list. For a transaction's journal, which then takes their old bytes
-  // in one go instead of one page at a time. Changes nothing.
-  Status pagesOf(std::string_view key, std::uint32_t recno, std::vector<std::uint32_t>* pages);
+  // The pages an insert of (key, recno) writes, as far as they are known beforehand. For a
+  // transaction's journal, which then takes their old bytes in one go instead of one page at a
+  // time. Changes nothing.
+  struct InsertPages {
+    std::uint32_t leaf = 0;  // the leaf the entry goes into; the header (page 0) is written too
+    int room = 0;            // how many more entries that leaf takes before it splits
+    // What a split of the leaf writes besides: the path from the root to it, its neighbours (a
+    // split links a new leaf in) and the head of the free list.
+    std::vector<std::uint32_t> onSplit;
+  };
+  Status pagesOf(std::string_view key, std::uint32_t recno, InsertPages* out);
 
   // A new cursor, at eof (not on an entry).
   Cursor cursor();
