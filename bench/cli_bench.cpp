@@ -61,7 +61,9 @@ std::vector<std::string> rowOf(std::uint32_t i) {
   char date[16], cost[16];
   std::snprintf(date, sizeof date, "%04u%02u%02u", 1985 + i % 30, 1 + i % 12, 1 + i % 28);
   std::snprintf(cost, sizeof cost, "%7.2f", double(i % 99999) / 100.0);
-  return {sysNo(int(i * 7919u)),
+  // Taken apart in 64 bits: past 271,000 rows the product leaves 32 bits, and a wrapped one gave
+  // system numbers that are not on file.
+  return {sysNo(int(std::uint64_t(i) * 7919u % kSystems)),
           "REG" + std::to_string(i),
           "Product " + std::to_string(i % 997),
           "Licence for the office",
