@@ -417,9 +417,7 @@ void Cli_ImportMillion_Kovasto(benchmark::State& state) {
       std::exit(1);
     }
   }
-  state.PauseTiming();
   fs::remove_all(work);
-  state.ResumeTiming();
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
 BENCHMARK(Cli_ImportMillion_Kovasto)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -441,9 +439,7 @@ void Cli_ImportMillion_SqliteThenIndex(benchmark::State& state) {
     for (const char* ix : kSqlIndexes) exec(db, ix);
     sqlite3_close(db);
   }
-  state.PauseTiming();
   fs::remove(path);
-  state.ResumeTiming();
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
 BENCHMARK(Cli_ImportMillion_SqliteThenIndex)->Unit(benchmark::kMillisecond)->Iterations(2);

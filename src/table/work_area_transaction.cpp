@@ -303,12 +303,13 @@ Status WorkArea::appendStoredMany(const std::vector<StoredRecord>& records) {
     if (rebuild) {
       s = buildIndex(ix, {});
     } else {
-      std::string key;
+      std::vector<std::pair<std::string, std::uint32_t>> entries(records.size());
       for (std::size_t r = 0; r < records.size() && s; ++r) {
-        if (!keys[i].empty()) key = keys[i][r];
-        else s = keyOf(ix, batch.substr(r * length, length), &key);
-        if (s) s = ix.file->insert(key, before + 1 + static_cast<std::uint32_t>(r));
+        entries[r].second = before + 1 + static_cast<std::uint32_t>(r);
+        if (!keys[i].empty()) entries[r].first = std::move(keys[i][r]);
+        else s = keyOf(ix, batch.substr(r * length, length), &entries[r].first);
       }
+      if (s) s = ix.file->insertMany(entries);
       if (s.code() == Status::Code::Corrupt) s = rebuildInPlace(ix);
     }
     if (!s) {
