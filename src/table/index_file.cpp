@@ -817,22 +817,27 @@ Status IndexFile::insertMany(const std::vector<std::pair<std::string, std::uint3
   return st;
 }
 
-Status IndexFile::pagesOf(std::string_view key, std::uint32_t recno, InsertPages* out) {
-  std::string e;
-  KV_TRY(encodeEntry(key, recno, &e));
+Status IndexFile::pagesOf(const std::vector<std::pair<std::string, std::uint32_t>>& entries,
+                          std::vector<InsertPages>* out) {
+  out->assign(entries.size(), {});
   Guard g(this, false);
   KV_TRY(g.status());
   KV_TRY(checkHeader());
+  std::string e;
   std::vector<PathStep> path;
-  std::uint32_t lp = 0;
-  PagePtr leaf;
-  KV_TRY(descend(e.data(), &path, &lp, &leaf));
-  out->leaf = lp;
-  out->room = geo_.leafCap - pageCount(*leaf);
-  out->onSplit.clear();
-  for (const PathStep& step : path) out->onSplit.push_back(step.page);
-  for (std::uint32_t n : {pageNext(*leaf), state_.freeHead})
-    if (n != 0) out->onSplit.push_back(n);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    KV_TRY(encodeEntry(entries[i].first, entries[i].second, &e));
+    std::uint32_t lp = 0;
+    PagePtr leaf;
+    path.clear();
+    KV_TRY(descend(e.data(), &path, &lp, &leaf));
+    InsertPages& p = (*out)[i];
+    p.leaf = lp;
+    p.room = geo_.leafCap - pageCount(*leaf);
+    for (const PathStep& step : path) p.onSplit.push_back(step.page);
+    for (std::uint32_t n : {pageNext(*leaf), state_.freeHead})
+      if (n != 0) p.onSplit.push_back(n);
+  }
   return Status::success();
 }
 

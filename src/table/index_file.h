@@ -158,7 +158,8 @@ class IndexFile {
     // (a split links a new leaf in before it) and the head of the free list.
     std::vector<std::uint32_t> onSplit;
   };
-  Status pagesOf(std::string_view key, std::uint32_t recno, InsertPages* out);
+  // Those of each of entries (key, recno), under one lock and one header read.
+  Status pagesOf(const std::vector<std::pair<std::string, std::uint32_t>>& entries, std::vector<InsertPages>* out);
 
   // A new cursor, at eof (not on an entry).
   Cursor cursor();

@@ -19,12 +19,14 @@
 //   them. Ranges are the ranges written, not pages: a record next to one the transaction changes
 //   may be another station's (see the locks below), and a rollback puts back only what this
 //   transaction changed.
-// - Layout (little-endian): header "KVU1", u64 length of the valid journal, u32 checksum of the
+// - Layout (little-endian): header "KVU2", u64 length of the valid journal, u32 checksum of the
 //   12 bytes before it and the names, then the names, each a u16 length and its bytes: the table's
 //   (its .dbf without folder and extension), its group's leader ("" alone or leading), a u16 count
 //   and the followers (in the leader's). Then entries: u8 kind ('S' a file's size at its first change, 'P' old
 //   bytes), u16 name length, the file's plain name, u64 size or offset, u32 byte count, the bytes,
-//   u32 checksum of the entry seeded with its place in the journal. An append writes its entries,
+//   u32 checksum of the entry seeded with its place in the journal (summed eight bytes at a time;
+//   a journal headed "KVU1", left by an earlier program, sums a byte at a time and is read as
+//   well). An append writes its entries,
 //   syncs, then writes the header's new length and syncs again, and only then is the file itself
 //   changed: bytes past the header's length are a torn append whose change never happened, and are
 //   ignored; a checksum that fails inside the length is damage.
@@ -98,7 +100,10 @@ using platform::plainName;
 
 namespace {
 
-constexpr char kMagic[4] = {'K', 'V', 'U', '1'};
+// Journals are written in the second layout; the first (entries summed a byte at a time) is still
+// read, so that a journal an earlier program left is rolled back all the same.
+constexpr char kMagic[4] = {'K', 'V', 'U', '2'};
+constexpr char kMagicBytewise[4] = {'K', 'V', 'U', '1'};
 constexpr std::size_t kLengthAt = 4, kHeaderSumAt = 12, kNameAt = 16;
 
 Status io(const platform::IoResult& r) { return r ? Status::success() : Status::ioError(r.message); }
@@ -113,6 +118,21 @@ std::uint32_t fnv(const char* data, std::size_t n, std::uint64_t seed) {
     h ^= static_cast<unsigned char>(data[i]);
     h *= 1099511628211ull;
   }
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+// The entries' checksum of the second layout: the same work eight bytes at a time, so that
+// summing the old pages of an import is no longer the larger part of saving them.
+std::uint32_t wordSum(const char* data, std::size_t n, std::uint64_t seed) {
+  std::uint64_t h = 0x6a09e667f3bcc909ull ^ (seed * 0x9E3779B97F4A7C15ull);
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    h = (h ^ get64(data + i)) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+  }
+  for (; i < n; ++i) h = (h ^ static_cast<unsigned char>(data[i])) * 1099511628211ull;
+  h ^= n;
+  h *= 0xBF58476D1CE4E5B9ull;
   return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
@@ -172,7 +192,7 @@ std::string entry(char kind, const std::string& name, std::uint64_t a, std::stri
   put32(e.data() + 11 + name.size(), static_cast<std::uint32_t>(bytes.size()));
   e.append(bytes);
   char sum[4];
-  put32(sum, fnv(e.data(), e.size(), at));
+  put32(sum, wordSum(e.data(), e.size(), at));
   e.append(sum, 4);
   return e;
 }
@@ -229,7 +249,8 @@ Status parseJournal(const std::string& journal, const std::string& t, const std:
   auto damaged = [&](const std::string& why) {
     return Status::corrupt("journal " + journal + " is damaged (" + why + "): it is refused and nothing was changed");
   };
-  if (text.size() < kNameAt + 2 || text.compare(0, 4, std::string(kMagic, 4)) != 0) {
+  const bool bytewise = text.size() >= 4 && text.compare(0, 4, std::string(kMagicBytewise, 4)) == 0;
+  if (text.size() < kNameAt + 2 || (!bytewise && text.compare(0, 4, std::string(kMagic, 4)) != 0)) {
     // Void: cleared at a commit (the header's first bytes zero) or never written beyond its
     // creation, so no change was made under it.
     if (text.size() < 4 || text.compare(0, 4, std::string(4, '\0')) == 0 || text.empty()) {
@@ -264,7 +285,8 @@ Status parseJournal(const std::string& journal, const std::string& t, const std:
     const std::uint64_t a = get64(text.data() + at + 3 + n);
     const std::uint64_t count = get32(text.data() + at + 3 + n + 8);
     if (at + fixed + count + 4 > length) return damaged("an entry is cut off");
-    if (get32(text.data() + at + fixed + count) != fnv(text.data() + at, fixed + count, at))
+    const auto sum = bytewise ? fnv : wordSum;
+    if (get32(text.data() + at + fixed + count) != sum(text.data() + at, fixed + count, at))
       return damaged("an entry's checksum fails");
     if (!tableFile(t, file))
       return Status::corrupt("journal " + journal + " names \"" + shown(file) + "\", which is not a file of table " +

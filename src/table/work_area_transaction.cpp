@@ -236,28 +236,31 @@ Status WorkArea::appendStoredMany(const std::vector<StoredRecord>& records) {
   }
   const std::size_t length = dbf_->recordLength();
   const bool rebuild = records.size() > before;
-  // Each index's keys, and the pages their inserts will write: the header and each leaf an
+  // Each index's entries, and the pages their inserts will write: the header and each leaf an
   // entry goes into, and where a leaf takes more entries than it has room for, what its split
   // writes besides.
-  std::vector<std::vector<std::string>> keys(rebuild ? 0 : indexes_.size());
-  std::vector<std::set<std::uint32_t>> pages(keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) {
+  std::vector<std::vector<std::pair<std::string, std::uint32_t>>> entries(rebuild ? 0 : indexes_.size());
+  std::vector<std::set<std::uint32_t>> pages(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
     Status s;
-    IndexFile::InsertPages found;
-    std::map<std::uint32_t, int> intoLeaf;  // leaf -> entries going in
-    keys[i].resize(records.size());
-    pages[i].insert(0);
+    entries[i].resize(records.size());
     for (std::size_t r = 0; r < records.size() && s; ++r) {
-      if (s = keyOf(indexes_[i], batch.substr(r * length, length), &keys[i][r]); s)
-        s = indexes_[i].file->pagesOf(keys[i][r], before + 1 + static_cast<std::uint32_t>(r), &found);
-      if (!s) break;
-      pages[i].insert(found.leaf);
-      if (++intoLeaf[found.leaf] > found.room) pages[i].insert(found.onSplit.begin(), found.onSplit.end());
+      entries[i][r].second = before + 1 + static_cast<std::uint32_t>(r);
+      s = keyOf(indexes_[i], batch.substr(r * length, length), &entries[i][r].first);
     }
+    std::vector<IndexFile::InsertPages> found;
+    if (s) s = indexes_[i].file->pagesOf(entries[i], &found);
     if (!s) {
-      // Found again, and answered, by the insert itself; its pages are then saved as it writes them.
-      keys[i].clear();
-      pages[i].clear();
+      // Found again, and answered, by the inserts themselves; their pages are then saved as they
+      // are written.
+      entries[i].clear();
+      continue;
+    }
+    std::map<std::uint32_t, int> intoLeaf;  // leaf -> entries going in
+    pages[i].insert(0);
+    for (const IndexFile::InsertPages& f : found) {
+      pages[i].insert(f.leaf);
+      if (++intoLeaf[f.leaf] > f.room) pages[i].insert(f.onSplit.begin(), f.onSplit.end());
     }
   }
   // Every byte inside the files' old ends that the appends and the commit will write goes into the
@@ -303,13 +306,14 @@ Status WorkArea::appendStoredMany(const std::vector<StoredRecord>& records) {
     if (rebuild) {
       s = buildIndex(ix, {});
     } else {
-      std::vector<std::pair<std::string, std::uint32_t>> entries(records.size());
-      for (std::size_t r = 0; r < records.size() && s; ++r) {
-        entries[r].second = before + 1 + static_cast<std::uint32_t>(r);
-        if (!keys[i].empty()) entries[r].first = std::move(keys[i][r]);
-        else s = keyOf(ix, batch.substr(r * length, length), &entries[r].first);
+      if (entries[i].empty()) {
+        entries[i].resize(records.size());
+        for (std::size_t r = 0; r < records.size() && s; ++r) {
+          entries[i][r].second = before + 1 + static_cast<std::uint32_t>(r);
+          s = keyOf(ix, batch.substr(r * length, length), &entries[i][r].first);
+        }
       }
-      if (s) s = ix.file->insertMany(entries);
+      if (s) s = ix.file->insertMany(entries[i]);
       if (s.code() == Status::Code::Corrupt) s = rebuildInPlace(ix);
     }
     if (!s) {

@@ -16,6 +16,7 @@
 #include <set>
 
 #include "support/fault_fs.h"
+#include "table/byte_order.h"
 #include "table_test_util.h"
 
 namespace kv::table {
@@ -350,6 +351,45 @@ TEST_F(Transactions, ATornTailOfTheJournalIsLeftOut) {
   for (const auto& [name, bytes] : files) writeWhole(dir.file(name), bytes);
   EXPECT_EQ(checkTable(path, false), kBefore);
   EXPECT_EQ(readWhole(dir.file("t.dbf")), saved["t.dbf"]);
+}
+
+// A journal as an earlier program wrote it: headed "KVU1", its checksums summed a byte at a time.
+std::uint32_t bytewiseSum(const char* data, std::size_t n, std::uint64_t seed) {
+  std::uint64_t h = 1469598103934665603ull ^ (seed * 1099511628211ull);
+  for (std::size_t i = 0; i < n; ++i) {
+    h ^= static_cast<unsigned char>(data[i]);
+    h *= 1099511628211ull;
+  }
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+std::string inFirstLayout(std::string j) {
+  j.replace(0, 4, "KVU1");
+  std::size_t at = 16;
+  auto skipName = [&] { at += 2 + get16(j.data() + at); };
+  skipName();  // the table
+  skipName();  // its leader
+  const std::size_t followers = get16(j.data() + at);
+  at += 2;
+  for (std::size_t f = 0; f < followers; ++f) skipName();
+  put32(j.data() + 12, bytewiseSum(j.data(), 12, 0x4b5655) ^ bytewiseSum(j.data() + 16, at - 16, 0x4e414d45));
+  const std::uint64_t length = get64(j.data() + 4);
+  while (at < length) {
+    const std::size_t fixed = 3 + get16(j.data() + at + 1) + 12;
+    const std::size_t count = get32(j.data() + at + fixed - 4);
+    put32(j.data() + at + fixed + count, bytewiseSum(j.data() + at, fixed + count, at));
+    at += fixed + count + 4;
+  }
+  return j;
+}
+
+TEST_F(Transactions, AJournalOfTheEarlierLayoutIsRolledBackToo) {
+  auto files = halfWay(dir, path);
+  files["t.kvu"] = inFirstLayout(files["t.kvu"]);
+  for (const auto& [name, bytes] : files) writeWhole(dir.file(name), bytes);
+  EXPECT_EQ(checkTable(path, false), kBefore);
+  EXPECT_EQ(readWhole(dir.file("t.dbf")), saved["t.dbf"]);
+  EXPECT_FALSE(std::filesystem::exists(path + ".kvu"));
 }
 
 TEST_F(Transactions, ADamagedOrForeignJournalIsRefusedAndNothingChanges) {
