@@ -34,8 +34,9 @@
 //   ('S' entries, inside the header's length) in one write, so that a write past a file's old end
 //   needs no entry of its own. A lone table's journal is synced by its first append (the append's
 //   first sync covers the creation too) or, when a write past an old end comes first, just before
-//   it; until then no file changed under it, and a commit or rollback only removes it. A group's
-//   journals are synced at their creation (see "Several tables"). Writes that are known ahead (an
+//   it. A journal under which no file changed is only removed by a commit or a rollback. A group's
+//   journals are synced at their creation (see "Several tables"), and its leader's is made void at
+//   the commit even when its own table did not change. Writes that are known ahead (an
 //   import's: the header's count, the end mark, the memo file's next free block, the index pages
 //   the inserts write) go in as one append, one pair of syncs. The table files' own syncs wait for
 //   the commit (JournaledFile), which syncs each changed file once: before the journal is made
@@ -382,6 +383,7 @@ Status RollbackJournal::create(platform::FileSystem& fs, const std::string& base
   j->path_ = rollbackJournalPath(base);
   if (Status s = refuseSpecialFile(fs, j->path_, "journal"); !s) return s;
   j->names_ = encodeNames({nameOf(base), leader, followers});
+  j->leads_ = !followers.empty();
   std::string head(kNameAt, '\0');
   head.replace(0, 4, kMagic, 4);
   head += j->names_;
@@ -448,7 +450,7 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> RollbackJournal::unsaved(co
 Status RollbackJournal::append(const std::string& entries) {
   if (auto r = file_->write(length_, entries); !r) return io(r);
   if (auto r = file_->sync(); !r) return io(r);
-  synced_ = true;
+  synced_ = changed_ = true;
   char head[kHeaderSumAt + 4];
   std::copy(kMagic, kMagic + 4, head);
   put64(head + kLengthAt, length_ + entries.size());
@@ -461,6 +463,7 @@ Status RollbackJournal::append(const std::string& entries) {
 
 Status RollbackJournal::beforeChange() {
   if (done_) return Status::invalid("journal " + path_ + " is closed");
+  changed_ = true;
   if (synced_) return Status::success();
   if (auto r = file_->sync(); !r) return io(r);
   synced_ = true;
@@ -508,8 +511,9 @@ Status RollbackJournal::saveCut(const std::string& name, platform::File& file, s
 
 Status RollbackJournal::commit() {
   if (done_) return Status::invalid("journal " + path_ + " is closed");
-  // Never synced: nothing was changed under it, and whatever of it reached the disk is void.
-  if (synced_)
+  // Nothing was changed under it: whatever of it is on disk puts nothing back. A group's leader
+  // is made void all the same: that is the commit of its followers' changes.
+  if (changed_ || leads_)
     if (Status s = voidJournal(*file_); !s) return s;
   done_ = voided_ = true;
   file_.reset();
@@ -520,8 +524,8 @@ Status RollbackJournal::rollBack() {
   if (done_) return Status::invalid("journal " + path_ + " is closed");
   file_.reset();
   done_ = true;
-  // Never synced: no file was changed under it, so there is nothing to put back.
-  if (!synced_) return io(fs_.remove(path_));
+  // No file was changed under it, so there is nothing to put back.
+  if (!changed_) return io(fs_.remove(path_));
   return rollBackJournal(fs_, base_);
 }
 

@@ -88,7 +88,9 @@ class RollbackJournal {
     std::map<std::uint64_t, std::uint64_t> ranges;  // saved [start, end), by start
   };
   std::map<std::string, Saved> files_;
-  bool synced_ = false;  // the journal as it stands is on disk
+  bool synced_ = false;   // the journal as it stands is on disk
+  bool changed_ = false;  // a file was changed under it (or is about to be)
+  bool leads_ = false;    // a group's leader: its commit is the group's
   bool done_ = false;
   bool voided_ = false;
 };
