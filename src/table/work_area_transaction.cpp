@@ -281,6 +281,15 @@ Status WorkArea::appendStoredMany(const std::vector<StoredRecord>& records) {
       for (std::uint32_t p : pages[i]) ranges.emplace_back(std::uint64_t(p) * kvx::kPageSize, kvx::kPageSize);
       if (!ranges.empty()) add(indexes_[i].file->fileSlot().get(), std::move(ranges));
     }
+    // An index built again is written over from its start: the whole of it, as a build would save
+    // it piece by piece.
+    if (rebuild)
+      for (auto& ix : indexes_)
+        if (auto* j = dynamic_cast<JournaledFile*>(ix.file->fileSlot().get())) {
+          std::uint64_t size = 0;
+          if (auto r = j->inner().size(&size); !r) return Status::ioError(r.message);
+          saves.push_back({j->name(), &j->inner(), {{0, size}}});
+        }
     if (Status s = journal_->saveMany(saves); !s) return s;
   }
   if (memos)
