@@ -17,6 +17,7 @@
 
 #include "support/fault_fs.h"
 #include "table/byte_order.h"
+#include "table/memo_file.h"
 #include "table_test_util.h"
 
 namespace kv::table {
@@ -247,6 +248,72 @@ TEST_F(Transactions, OtherStationsSeeTheAppendsAtTheCommitAndWaitForTheChangedRe
   KV_OK(b->lockRecord());
   EXPECT_EQ(b->value("code").text().substr(0, 4), "zulu");
   KV_OK(b->unlockRecord());
+}
+
+// Memo texts written inside a transaction (changed ones, appended ones and many at once) share
+// the transaction's one allocation: after the commit each reads back whole, the memo file's
+// next-free number is its end, and a text another station writes afterwards goes after them. A
+// rollback leaves the memo file as it was.
+TEST_F(Transactions, MemoTextsOfATransactionStandAndTheNextTextGoesAfterThem) {
+  for (bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "committed" : "rolled back");
+    restore();
+    std::map<std::string, std::string> want = {{"alpha", std::string(600, 'a')},
+                                               {"beta", std::string(600, 'b')},
+                                               {"gamma", std::string(600, 'g')},
+                                               {"delta", std::string(600, 'd')}};
+    {
+      Engine e(platform::posixFileSystem());
+      WorkArea* a = nullptr;
+      KV_OK(e.open(path, options(true), &a));
+      KV_OK(a->beginTransaction());
+      for (std::uint32_t r : {1u, 2u}) {
+        KV_OK(a->goTo(r));
+        KV_OK(a->lockRecord());
+        KV_OK(a->put("notes", Value(std::string(900 + r, char('0' + r)))));
+        KV_OK(a->write());
+      }
+      KV_OK(a->appendRecord({{"code", Value("new1")}, {"notes", Value(std::string(1500, 'n'))}}));
+      KV_OK(a->appendStoredMany({{" new2    " + std::string(10, ' '), {{1, std::string(700, 'm')}}},
+                                 {" new3    " + std::string(10, ' '), {{1, std::string(20, 'k')}}}}));
+      if (keep) {
+        want["alpha"] = std::string(901, '1');
+        want["beta"] = std::string(902, '2');
+        want["new1"] = std::string(1500, 'n');
+        want["new2"] = std::string(700, 'm');
+        want["new3"] = std::string(20, 'k');
+        KV_OK(a->commit());
+      } else {
+        KV_OK(a->rollback());
+      }
+    }
+    if (!keep) {
+      EXPECT_EQ(readWhole(dir.file("t.dbt")), saved["t.dbt"]);
+    }
+    const std::string memo = readWhole(dir.file("t.dbt"));
+    EXPECT_EQ(get32(memo.data()), memo.size() / MemoFile::kBlockSize);
+    // Another station changes a text afterwards.
+    Engine e(platform::posixFileSystem());
+    WorkArea* b = nullptr;
+    KV_OK(e.open(path, options(true), &b));
+    KV_OK(b->goTo(3));
+    KV_OK(b->lockRecord());
+    KV_OK(b->put("notes", Value(std::string(30, 'z'))));
+    KV_OK(b->write());
+    KV_OK(b->unlockRecord());
+    want["gamma"] = std::string(30, 'z');
+    std::map<std::string, std::string> got;
+    std::uint32_t count = 0;
+    KV_OK(b->recordCount(&count));
+    for (std::uint32_t r = 1; r <= count; ++r) {
+      KV_OK(b->goTo(r));
+      Value text;
+      KV_OK(b->get("notes", &text));
+      const std::string code = b->value("code").text();
+      got[code.substr(0, code.find(' '))] = text.text();
+    }
+    EXPECT_EQ(got, want);
+  }
 }
 
 // A child process runs the transaction on a file system that kills it before its n-th changing
