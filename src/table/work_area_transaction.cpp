@@ -277,8 +277,13 @@ Status WorkArea::appendStoredMany(const std::vector<StoredRecord>& records) {
     add(dbf_->fileSlot().get(), {{1, 7}, {end, 1}});
     if (anyMemo) add(memo_->fileSlot().get(), {{0, 4}});
     for (std::size_t i = 0; i < pages.size(); ++i) {
+      // Neighbouring pages as one range: one read and one entry.
       std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
-      for (std::uint32_t p : pages[i]) ranges.emplace_back(std::uint64_t(p) * kvx::kPageSize, kvx::kPageSize);
+      for (std::uint32_t p : pages[i]) {
+        const std::uint64_t at = std::uint64_t(p) * kvx::kPageSize;
+        if (!ranges.empty() && ranges.back().first + ranges.back().second == at) ranges.back().second += kvx::kPageSize;
+        else ranges.emplace_back(at, kvx::kPageSize);
+      }
       if (!ranges.empty()) add(indexes_[i].file->fileSlot().get(), std::move(ranges));
     }
     // An index built again is written over from its start: the whole of it, as a build would save
