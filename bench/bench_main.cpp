@@ -40,6 +40,10 @@ const std::vector<Comparison> kComparisons = {
      "Cli_ImportSmall_Sqlite/records:10000/iterations:3", 1.5},
     {"--import 100 rows into 1,000,000 vs 100 INSERTs", "Cli_ImportSmall_Kovasto/records:1000000/iterations:3",
      "Cli_ImportSmall_Sqlite/records:1000000/iterations:3", 1.5},
+    {"100 records appended in a transaction into 10,000", "Cli_ImportSmall_EngineOnly/records:10000/iterations:3",
+     "Cli_ImportSmall_Sqlite/records:10000/iterations:3", 1.5},
+    {"100 records appended in a transaction into 1,000,000", "Cli_ImportSmall_EngineOnly/records:1000000/iterations:3",
+     "Cli_ImportSmall_Sqlite/records:1000000/iterations:3", 1.5},
 };
 
 // Prints as the console reporter does and keeps the real time per iteration of every run.

@@ -524,4 +524,48 @@ BENCHMARK(Cli_ImportSmall_Sqlite)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// The engine's part of the small import alone: the same 100 records, made beforehand, appended in
+// one transaction into the table open shared with both index files (the import adds reading the
+// CSV, checking every row against the lookups and opening the tables), against SQLite's 100
+// INSERTs in one transaction on its open connection.
+void Cli_ImportSmall_EngineOnly(benchmark::State& state) {
+  Small& s = small(std::uint32_t(state.range(0)));
+  const std::string work = s.dir + "/engine_work";
+  const auto* sw = kv::store::findTable("softwre");
+  std::vector<kv::table::WorkArea::StoredRecord> records;
+  for (std::uint32_t i = 1; i <= kSmallImport; ++i) {
+    auto row = rowOf(i);
+    std::string rec = " ";
+    for (std::size_t f = 0; f < 14; ++f) rec += padded(row[f], std::size_t(sw->fields[f].width));
+    rec += std::string(10, ' ');
+    kv::table::WorkArea::StoredRecord r{rec, {}};
+    if (!row[14].empty()) r.memos.emplace_back(14, row[14]);
+    records.push_back(std::move(r));
+  }
+  std::vector<kv::table::IndexSpec> indexes;
+  for (const auto& d : sw->indexes) indexes.push_back({d.file, d.expression});
+  for (auto _ : state) {
+    state.PauseTiming();
+    copyFolder(s.folder, work);
+    ::sync();
+    kv::table::Engine e(kv::platform::posixFileSystem());
+    kv::table::OpenOptions o;
+    o.shared = true;
+    o.indexes = indexes;
+    kv::table::WorkArea* a = nullptr;
+    check(e.open(work + "/softwre", o, &a), "open");
+    state.ResumeTiming();
+    check(a->beginTransaction(), "begin");
+    check(a->appendStoredMany(records), "append");
+    check(a->commit(), "commit");
+  }
+  state.SetItemsProcessed(state.iterations() * kSmallImport);
+}
+BENCHMARK(Cli_ImportSmall_EngineOnly)
+    ->ArgName("records")
+    ->Arg(10000)
+    ->Arg(kRecords)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 }  // namespace
