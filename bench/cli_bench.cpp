@@ -8,6 +8,8 @@
 //     same CSV reader) and inserting it in one transaction into a table with the same two indexes,
 //     as the shell's ".import" does, and against SQLite inserting it into a table without indexes
 //     and creating the two indexes after (".import" followed by two CREATE INDEX);
+//   --import of 1,000,000 rows from one CSV file into an empty table with both indexes, against
+//     SQLite inserting them into a table without indexes and creating the two indexes after;
 //   --import of 100 rows into a table already holding 10,000 or 1,000,000 records with both index
 //     files (one transaction in place), against SQLite inserting the same 100 rows in one
 //     transaction into a table of as many rows with the same two indexes.
@@ -59,7 +61,9 @@ std::vector<std::string> rowOf(std::uint32_t i) {
   char date[16], cost[16];
   std::snprintf(date, sizeof date, "%04u%02u%02u", 1985 + i % 30, 1 + i % 12, 1 + i % 28);
   std::snprintf(cost, sizeof cost, "%7.2f", double(i % 99999) / 100.0);
-  return {sysNo(int(i * 7919u)),
+  // Taken apart in 64 bits: past 271,000 rows the product leaves 32 bits, and a wrapped one gave
+  // system numbers that are not on file.
+  return {sysNo(int(std::uint64_t(i) * 7919u % kSystems)),
           "REG" + std::to_string(i),
           "Product " + std::to_string(i % 997),
           "Licence for the office",
@@ -385,6 +389,61 @@ void Cli_Import_SqliteThenIndex(benchmark::State& state) {
 }
 BENCHMARK(Cli_Import_SqliteThenIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// --- a large import into an empty table ------------------------------------------------------------
+
+// The CSV of 1,000,000 rows, written when a benchmark first needs it.
+const std::string& millionCsv() {
+  static const std::string path = [] {
+    const std::string p = data().dir + "/million.csv";
+    writeCsv(p, 1, kRecords);
+    return p;
+  }();
+  return path;
+}
+
+void Cli_ImportMillion_Kovasto(benchmark::State& state) {
+  Data& d = data();
+  const std::string& csv = millionCsv();
+  const std::string work = d.dir + "/million_work";
+  for (auto _ : state) {
+    state.PauseTiming();
+    copyFolder(d.empty(), work);
+    ::sync();
+    Context c(work);
+    std::ostringstream out;
+    state.ResumeTiming();
+    if (kv::cli::runImport(c.cx, "softwre", csv, false, out) != 0) {
+      std::fprintf(stderr, "%s", c.messages.str().substr(0, 2000).c_str());
+      std::exit(1);
+    }
+  }
+  fs::remove_all(work);
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(Cli_ImportMillion_Kovasto)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// As the shell's ".import" followed by its two CREATE INDEX.
+void Cli_ImportMillion_SqliteThenIndex(benchmark::State& state) {
+  Data& d = data();
+  const std::string& csv = millionCsv();
+  const std::string path = d.dir + "/million.db";
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove(path);
+    ::sync();
+    sqlite3* db = nullptr;
+    checkSql(nullptr, sqlite3_open(path.c_str(), &db), "open");
+    exec(db, kSqlCreate);
+    state.ResumeTiming();
+    insertCsvRows(state, db, csv);
+    for (const char* ix : kSqlIndexes) exec(db, ix);
+    sqlite3_close(db);
+  }
+  fs::remove(path);
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(Cli_ImportMillion_SqliteThenIndex)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 // --- a small import into a large table ------------------------------------------------------------
 
 constexpr std::uint32_t kSmallImport = 100;
@@ -459,6 +518,50 @@ void Cli_ImportSmall_Sqlite(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kSmallImport);
 }
 BENCHMARK(Cli_ImportSmall_Sqlite)
+    ->ArgName("records")
+    ->Arg(10000)
+    ->Arg(kRecords)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The engine's part of the small import alone: the same 100 records, made beforehand, appended in
+// one transaction into the table open shared with both index files (the import adds reading the
+// CSV, checking every row against the lookups and opening the tables), against SQLite's 100
+// INSERTs in one transaction on its open connection.
+void Cli_ImportSmall_EngineOnly(benchmark::State& state) {
+  Small& s = small(std::uint32_t(state.range(0)));
+  const std::string work = s.dir + "/engine_work";
+  const auto* sw = kv::store::findTable("softwre");
+  std::vector<kv::table::WorkArea::StoredRecord> records;
+  for (std::uint32_t i = 1; i <= kSmallImport; ++i) {
+    auto row = rowOf(i);
+    std::string rec = " ";
+    for (std::size_t f = 0; f < 14; ++f) rec += padded(row[f], std::size_t(sw->fields[f].width));
+    rec += std::string(10, ' ');
+    kv::table::WorkArea::StoredRecord r{rec, {}};
+    if (!row[14].empty()) r.memos.emplace_back(14, row[14]);
+    records.push_back(std::move(r));
+  }
+  std::vector<kv::table::IndexSpec> indexes;
+  for (const auto& d : sw->indexes) indexes.push_back({d.file, d.expression});
+  for (auto _ : state) {
+    state.PauseTiming();
+    copyFolder(s.folder, work);
+    ::sync();
+    kv::table::Engine e(kv::platform::posixFileSystem());
+    kv::table::OpenOptions o;
+    o.shared = true;
+    o.indexes = indexes;
+    kv::table::WorkArea* a = nullptr;
+    check(e.open(work + "/softwre", o, &a), "open");
+    state.ResumeTiming();
+    check(a->beginTransaction(), "begin");
+    check(a->appendStoredMany(records), "append");
+    check(a->commit(), "commit");
+  }
+  state.SetItemsProcessed(state.iterations() * kSmallImport);
+}
+BENCHMARK(Cli_ImportSmall_EngineOnly)
     ->ArgName("records")
     ->Arg(10000)
     ->Arg(kRecords)

@@ -73,35 +73,6 @@ void addColumn(const GeneratorSession& session, const std::string& identity, std
   used.insert(phrase);
 }
 
-// Each column's place in the report, kept in its "order" field for the list to show: the
-// columns are read in the order they were added, so a column's place changes when one before it
-// is deleted, and reports stored before the places were kept hold 0 there. Only a place that
-// changed is written, under the column's lock; the list stays on the column it was on. The places
-// change together, as one change of the table (store::OneChange): never half of them.
-void numberColumns(table::WorkArea& columns, const std::string& identity) {
-  const std::uint32_t current = columns.recno();
-  const std::string key = table::upperAscii(programKey() + identity);
-  std::optional<store::OneChange> change;  // begun at the first place that changes
-  int place = 0;
-  for (bool on = columns.seek(key) && columns.found(); on && !columns.eof(); on = static_cast<bool>(columns.skip(1))) {
-    std::string k;
-    if (!columns.currentKey(columns.order(), &k) || k.compare(0, key.size(), key) != 0) break;
-    if (screen::trimRight(columns.value("identity").text()) != screen::trimRight(identity)) continue;
-    ++place;
-    if (static_cast<int>(columns.value("order").number()) == place) continue;
-    if (!change) {
-      change.emplace(columns);
-      if (!change->began()) break;
-    }
-    if (!store::ZRL(columns)) continue;
-    (void)columns.put("order", Value(static_cast<double>(place)));
-    if (table::Status s = columns.write(); !s) store::reportFailure(s);
-    (void)columns.unlockRecord();
-  }
-  if (change && change->began()) (void)change->commit();
-  (void)columns.goTo(current);
-}
-
 // The limits form of the current column.
 void editLimits() {
   store::ZOF("repspec");
@@ -184,6 +155,35 @@ void editLimits() {
 }
 
 }  // namespace
+
+// Each column's place in the report, kept in its "order" field for the list to show: the
+// columns are read in the order they were added, so a column's place changes when one before it
+// is deleted, and reports stored before the places were kept hold 0 there. Only a place that
+// changed is written, under the column's lock; the list stays on the column it was on. The places
+// change together, as one change of the table (store::OneChange): never half of them.
+void numberColumns(table::WorkArea& columns, const std::string& identity) {
+  const std::uint32_t current = columns.recno();
+  const std::string key = table::upperAscii(programKey() + identity);
+  std::optional<store::OneChange> change;  // begun at the first place that changes
+  int place = 0;
+  for (bool on = columns.seek(key) && columns.found(); on && !columns.eof(); on = static_cast<bool>(columns.skip(1))) {
+    std::string k;
+    if (!columns.currentKey(columns.order(), &k) || k.compare(0, key.size(), key) != 0) break;
+    if (screen::trimRight(columns.value("identity").text()) != screen::trimRight(identity)) continue;
+    ++place;
+    if (static_cast<int>(columns.value("order").number()) == place) continue;
+    if (!change) {
+      change.emplace(columns);
+      if (!change->began()) break;
+    }
+    if (!store::ZRL(columns)) continue;
+    (void)columns.put("order", Value(static_cast<double>(place)));
+    if (table::Status s = columns.write(); !s) store::reportFailure(s);
+    (void)columns.unlockRecord();
+  }
+  if (change && change->began()) (void)change->commit();
+  (void)columns.goTo(current);
+}
 
 int ZFREE2(GeneratorSession& session, std::string_view key) {
   store::ZOF("apireps");

@@ -404,6 +404,16 @@ Status IndexFile::readPage(std::uint32_t pno, PagePtr* out) {
   }
   auto p = std::make_shared<Page>();
   std::size_t got = 0;
+  if (deferred_) {
+    // Written by the running insertMany and dropped from the cache since: the file has it only
+    // at the end.
+    if (auto it = deferred_->find(pno); it != deferred_->end()) {
+      std::memcpy(p->d, it->second.data(), kPageSize);
+      remember(pno, p);
+      *out = std::move(p);
+      return Status::success();
+    }
+  }
   if (auto io = file_->read(std::uint64_t(pno) * kPageSize, kPageSize, p->d, &got); !io) return ioError(io.message);
   if (got < kPageSize) return corrupt("page " + std::to_string(pno) + " beyond the end of the file");
   if (Status c = checkPage(*p, pno, geo_, state_); !c) return corrupt(c.message());
@@ -432,6 +442,10 @@ Status IndexFile::crossTo(std::uint32_t pno, const char* from, bool forward, Pag
 
 Status IndexFile::writePage(std::uint32_t pno, Page& page) {
   sealPage(page, pno);
+  if (deferred_) {
+    (*deferred_)[pno].assign(page.d, kPageSize);
+    return Status::success();
+  }
   if (auto io = file_->write(std::uint64_t(pno) * kPageSize, std::string_view(page.d, kPageSize)); !io)
     return ioError(io.message);
   return Status::success();
@@ -788,21 +802,54 @@ Status IndexFile::insert(std::string_view key, std::uint32_t recno) {
   return st;
 }
 
-Status IndexFile::pagesOf(std::string_view key, std::uint32_t recno, std::vector<std::uint32_t>* pages) {
-  std::string e;
-  KV_TRY(encodeEntry(key, recno, &e));
+Status IndexFile::insertMany(const std::vector<std::pair<std::string, std::uint32_t>>& entries) {
+  std::vector<std::string> encoded(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    KV_TRY(encodeEntry(entries[i].first, entries[i].second, &encoded[i]));
+  Guard g(this, true);
+  KV_TRY(g.status());
+  KV_TRY(checkHeader());
+  Change c;
+  deferred_ = std::make_unique<std::map<std::uint32_t, std::string>>();
+  Status st;
+  for (const std::string& e : encoded)
+    if (st = insertLocked(c, e.data()); !st.isOk()) break;
+  std::unique_ptr<std::map<std::uint32_t, std::string>> pages = std::move(deferred_);
+  // The pages in file order, each run of neighbours in one write.
+  for (auto it = pages->begin(); st.isOk() && it != pages->end();) {
+    const std::uint32_t first = it->first;
+    std::string run = std::move(it->second);
+    std::uint32_t next = first + 1;
+    for (++it; it != pages->end() && it->first == next && run.size() < (std::size_t(1) << 20); ++it, ++next)
+      run += it->second;
+    if (auto io = file_->write(std::uint64_t(first) * kPageSize, run); !io) st = ioError(io.message);
+  }
+  if (st.isOk() && c.started) st = finishChange(c);
+  if (!st.isOk()) dropCache();
+  return st;
+}
+
+Status IndexFile::pagesOf(const std::vector<std::pair<std::string, std::uint32_t>>& entries,
+                          std::vector<InsertPages>* out) {
+  out->assign(entries.size(), {});
   Guard g(this, false);
   KV_TRY(g.status());
   KV_TRY(checkHeader());
+  std::string e;
   std::vector<PathStep> path;
-  std::uint32_t lp = 0;
-  PagePtr leaf;
-  KV_TRY(descend(e.data(), &path, &lp, &leaf));
-  pages->push_back(0);
-  for (const PathStep& step : path) pages->push_back(step.page);
-  pages->push_back(lp);
-  for (std::uint32_t n : {pageNext(*leaf), pagePrev(*leaf), state_.freeHead})
-    if (n != 0) pages->push_back(n);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    KV_TRY(encodeEntry(entries[i].first, entries[i].second, &e));
+    std::uint32_t lp = 0;
+    PagePtr leaf;
+    path.clear();
+    KV_TRY(descend(e.data(), &path, &lp, &leaf));
+    InsertPages& p = (*out)[i];
+    p.leaf = lp;
+    p.room = geo_.leafCap - pageCount(*leaf);
+    for (const PathStep& step : path) p.onSplit.push_back(step.page);
+    for (std::uint32_t n : {pageNext(*leaf), state_.freeHead})
+      if (n != 0) p.onSplit.push_back(n);
+  }
   return Status::success();
 }
 

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -109,6 +110,10 @@ class IndexFile {
   // Adds (key, recno); ok without change when the pair is already there. Invalid when the key is
   // not keyWidth() bytes.
   Status insert(std::string_view key, std::uint32_t recno);
+  // insert() for many pairs as one modification: one lock and one header read, and each page they
+  // change written once, at the end, with neighbouring pages in one write. Another open sees none
+  // of the pairs or all of them.
+  Status insertMany(const std::vector<std::pair<std::string, std::uint32_t>>& entries);
   // Removes exactly (key, recno); NotFound (and no change) when the pair is absent.
   Status remove(std::string_view key, std::uint32_t recno);
   // Moves recno from oldKey to newKey in one modification, so no other open ever sees the record
@@ -153,11 +158,18 @@ class IndexFile {
   // The file underneath, for a transaction's journal to wrap (rollback_journal.h).
   std::unique_ptr<platform::File>& fileSlot() { return file_; }
 
-  // The pages an insert of (key, recno) writes, as far as they are known beforehand: the header,
-  // the path from the root to the leaf and the leaf's neighbours (a split links a new leaf in),
-  // and the head of the free list. For a transaction's journal, which then takes their old bytes
-  // in one go instead of one page at a time. Changes nothing.
-  Status pagesOf(std::string_view key, std::uint32_t recno, std::vector<std::uint32_t>* pages);
+  // The pages an insert of (key, recno) writes, as far as they are known beforehand. For a
+  // transaction's journal, which then takes their old bytes in one go instead of one page at a
+  // time. Changes nothing.
+  struct InsertPages {
+    std::uint32_t leaf = 0;  // the leaf the entry goes into; the header (page 0) is written too
+    int room = 0;            // how many more entries that leaf takes before it splits
+    // What a split of the leaf writes besides: the path from the root to it, its next neighbour
+    // (a split links a new leaf in before it) and the head of the free list.
+    std::vector<std::uint32_t> onSplit;
+  };
+  // Those of each of entries (key, recno), under one lock and one header read.
+  Status pagesOf(const std::vector<std::pair<std::string, std::uint32_t>>& entries, std::vector<InsertPages>* out);
 
   // A new cursor, at eof (not on an entry).
   Cursor cursor();
@@ -250,6 +262,8 @@ class IndexFile {
   std::vector<std::uint32_t> resident_;   // the cached page numbers, in the clock's order
   std::size_t hand_ = 0;
   std::size_t cacheLimit_ = 16384;
+  // While insertMany runs: the pages written so far, by number, sealed, waiting for its end.
+  std::unique_ptr<std::map<std::uint32_t, std::string>> deferred_;
   bool shared_ = true;
   int readHeld_ = 0;  // depth of read holds
   std::chrono::microseconds lockWait_ = std::chrono::seconds(2);

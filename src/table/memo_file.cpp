@@ -160,9 +160,7 @@ Status MemoFile::write(const std::string& text, std::uint32_t* block) {
   return writeStored(inFile, block);
 }
 
-Status MemoFile::writeStored(const std::string& text, std::uint32_t* block) {
-  *block = 0;
-  if (text.empty()) return Status::success();
+Status MemoFile::lockAllocation() {
   // The allocation lock is held only while the blocks are claimed and written; wait a moment
   // for another station's allocation rather than fail the whole record write.
   platform::LockResult lr = platform::LockResult::Busy;
@@ -173,6 +171,59 @@ Status MemoFile::writeStored(const std::string& text, std::uint32_t* block) {
   }
   if (lr == platform::LockResult::Busy) return Status::busy("memo file " + path() + " is busy");
   if (lr == platform::LockResult::Error) return Status::ioError("cannot lock memo file " + path());
+  return Status::success();
+}
+
+Status MemoFile::claimEnd(std::uint32_t* out) {
+  if (!hold_.on) return endBlock(out);
+  if (!hold_.locked) {
+    if (Status s = lockAllocation(); !s) return s;
+    if (Status s = endBlock(&hold_.end); !s) {
+      file_->unlock(kAllocLockByte, 1);
+      return s;
+    }
+    hold_.locked = true;
+  }
+  *out = hold_.end;
+  return Status::success();
+}
+
+Status MemoFile::movedEnd(std::uint32_t next) {
+  if (!hold_.on) return writeNextFree(next);
+  hold_.end = next;
+  hold_.moved = true;
+  return Status::success();
+}
+
+Status MemoFile::writeHeldEnd() {
+  if (!hold_.on || !hold_.moved) return Status::success();
+  if (Status s = writeNextFree(hold_.end); !s) return s;
+  hold_.moved = false;
+  return Status::success();
+}
+
+void MemoFile::endHold() {
+  if (hold_.locked) file_->unlock(kAllocLockByte, 1);
+  hold_ = Hold{};
+}
+
+Status MemoFile::writeStored(const std::string& text, std::uint32_t* block) {
+  *block = 0;
+  if (text.empty()) return Status::success();
+  std::string data = text;
+  endText(data, 0);
+  const std::size_t blocks = blocksFor(text.size());
+  if (hold_.on) {
+    // Inside a transaction: the lock is kept and the end counted on (see the note in memo_file.h).
+    std::uint32_t next = 0;
+    if (Status s = claimEnd(&next); !s) return s;
+    if (static_cast<std::uint64_t>(next) + blocks > 0xFFFFFFFFull)
+      return Status::invalid("memo file " + path() + " is full");
+    if (auto r = file_->write(static_cast<std::uint64_t>(next) * kBlockSize, data); !r) return io(r);
+    *block = next;
+    return movedEnd(next + static_cast<std::uint32_t>(blocks));
+  }
+  if (Status s = lockAllocation(); !s) return s;
   struct Unlock {
     platform::File* f;
     ~Unlock() { f->unlock(kAllocLockByte, 1); }
@@ -184,9 +235,6 @@ Status MemoFile::writeStored(const std::string& text, std::uint32_t* block) {
   // only after the blocks are in the file) and would leave a huge hole.
   std::uint32_t next = 0;
   if (Status s = endBlock(&next); !s) return s;
-  std::string data = text;
-  endText(data, 0);
-  const std::size_t blocks = blocksFor(text.size());
   if (static_cast<std::uint64_t>(next) + blocks > 0xFFFFFFFFull)
     return Status::invalid("memo file " + path() + " is full");
   if (auto r = file_->write(static_cast<std::uint64_t>(next) * kBlockSize, data); !r) return io(r);
@@ -220,7 +268,7 @@ Status MemoFile::Appender::add(const std::string& text, std::uint32_t* block) {
   *block = 0;
   if (text.empty()) return Status::success();
   if (!started_) {
-    if (Status s = memo_.endBlock(&first_); !s) return s;
+    if (Status s = memo_.claimEnd(&first_); !s) return s;
     started_ = true;
   }
   const std::uint64_t at = first_ + buf_.size() / kBlockSize;
@@ -243,7 +291,7 @@ Status MemoFile::Appender::flush() {
   if (auto r = memo_.file_->write(static_cast<std::uint64_t>(first_) * kBlockSize, buf_); !r) return io(r);
   first_ += static_cast<std::uint32_t>(buf_.size() / kBlockSize);
   buf_.clear();
-  return memo_.writeNextFree(first_);
+  return memo_.movedEnd(first_);
 }
 
 namespace {

@@ -18,6 +18,12 @@
 // - A memo file that only its owner writes while it fills it (a new table being written by a
 //   copy, pack, sort or structure upgrade, or a table opened for exclusive use) takes its texts
 //   through an Appender instead: no lock, no size call and no header write per text (see below).
+// - Inside a transaction (rollback_journal.h) the allocation is held for the transaction's length
+//   (beginHold/endHold): the lock is taken at its first text and kept, the end of the file is
+//   taken once and then counted on, and the next-free number is written once, at the commit
+//   (writeHeldEnd). Another station's texts wait for the transaction anyway (its change waits for
+//   the transaction's lock), and a rollback cuts the file back to where the transaction found it,
+//   so one text costs one write, and an Appender's texts one write per megabyte.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +67,12 @@ class MemoFile {
   // gives block 0 (the record then holds blanks).
   Status write(const std::string& text, std::uint32_t* block);
   Status sync();
+  // The allocation held for a transaction (see the note above): beginHold marks its start (no
+  // lock is taken yet), writeHeldEnd writes the next-free number when texts were added, endHold
+  // gives up the lock and forgets the end (after a commit or a rollback).
+  void beginHold() { hold_ = Hold{true}; }
+  Status writeHeldEnd();
+  void endHold();
   // The file underneath, for a transaction's journal to wrap (rollback_journal.h).
   std::unique_ptr<platform::File>& fileSlot() { return file_; }
   // The texts are Windows-1252 in the file, as the records of the table it belongs to
@@ -74,12 +86,24 @@ class MemoFile {
   MemoFile() = default;
   // The first block past the end of the file, where new texts go.
   Status endBlock(std::uint32_t* out);
+  // Where the next text goes: endBlock(), or inside a hold its end as counted (the lock taken at
+  // the first claim).
+  Status claimEnd(std::uint32_t* out);
+  // After texts were written up to block next: the header's next-free number, or the hold's end.
+  Status movedEnd(std::uint32_t next);
   Status writeNextFree(std::uint32_t next);
   Status writeStored(const std::string& text, std::uint32_t* block);
+  Status lockAllocation();
   std::unique_ptr<platform::File> file_;
   std::string path_;
   bool windows1252_ = false;
   platform::Clock* clock_ = &platform::systemClock();
+  struct Hold {
+    bool on = false;
+    bool locked = false;    // the allocation lock is held
+    bool moved = false;     // texts were added: the next-free number is to be written
+    std::uint32_t end = 0;  // where the next text goes, once locked
+  } hold_;
 };
 
 // Appends texts to a memo file that nobody else writes meanwhile. The end of the file is taken

@@ -12,21 +12,35 @@
 //   Commit: every changed file is synced, then the journal is made void and removed. A kill or a
 //   power loss at any moment leaves either a void or missing journal (the changes are complete and
 //   synced) or a live one, which puts back every old byte and cuts every file to its old size: the
-//   table as it was before the transaction, indexes and all.
+//   table as it was before the transaction, indexes and all. A file of which only the size was
+//   noted and that did not grow is left alone.
 // - What is saved: only bytes inside the file as the transaction found it, each range once (the
 //   oldest bytes are the ones to put back); bytes past the old size need nothing, the cut removes
 //   them. Ranges are the ranges written, not pages: a record next to one the transaction changes
 //   may be another station's (see the locks below), and a rollback puts back only what this
 //   transaction changed.
-// - Layout (little-endian): header "KVU1", u64 length of the valid journal, u32 checksum of the
+// - Layout (little-endian): header "KVU2", u64 length of the valid journal, u32 checksum of the
 //   12 bytes before it and the names, then the names, each a u16 length and its bytes: the table's
 //   (its .dbf without folder and extension), its group's leader ("" alone or leading), a u16 count
 //   and the followers (in the leader's). Then entries: u8 kind ('S' a file's size at its first change, 'P' old
 //   bytes), u16 name length, the file's plain name, u64 size or offset, u32 byte count, the bytes,
-//   u32 checksum of the entry seeded with its place in the journal. An append writes its entries,
+//   u32 checksum of the entry seeded with its place in the journal (summed eight bytes at a time;
+//   a journal headed "KVU1", left by an earlier program, sums a byte at a time and is read as
+//   well). An append writes its entries,
 //   syncs, then writes the header's new length and syncs again, and only then is the file itself
 //   changed: bytes past the header's length are a torn append whose change never happened, and are
 //   ignored; a checksum that fails inside the length is damage.
+// - Syncs: the creation writes the header and the size of every file the transaction may change
+//   ('S' entries, inside the header's length) in one write, so that a write past a file's old end
+//   needs no entry of its own. A lone table's journal is synced by its first append (the append's
+//   first sync covers the creation too) or, when a write past an old end comes first, just before
+//   it. A journal under which no file changed is only removed by a commit or a rollback. A group's
+//   journals are synced at their creation (see "Several tables"), and its leader's is made void at
+//   the commit even when its own table did not change. Writes that are known ahead (an
+//   import's: the header's count, the end mark, the memo file's next free block, the index pages
+//   the inserts write) go in as one append, one pair of syncs. The table files' own syncs wait for
+//   the commit (JournaledFile), which syncs each changed file once: before the journal is made
+//   void a crash rolls everything back, so an earlier sync of a table file makes nothing safer.
 // - Invariants: (1) no byte of a table file is changed in a transaction before its old value is in
 //   the synced journal within its length; (2) the journal is void only after every changed file was
 //   synced; (3) the journal names only its own table's files: "<table>.dbf"/".dbt" (either case) and
@@ -87,7 +101,10 @@ using platform::plainName;
 
 namespace {
 
-constexpr char kMagic[4] = {'K', 'V', 'U', '1'};
+// Journals are written in the second layout; the first (entries summed a byte at a time) is still
+// read, so that a journal an earlier program left is rolled back all the same.
+constexpr char kMagic[4] = {'K', 'V', 'U', '2'};
+constexpr char kMagicBytewise[4] = {'K', 'V', 'U', '1'};
 constexpr std::size_t kLengthAt = 4, kHeaderSumAt = 12, kNameAt = 16;
 
 bool endsWith(const std::string& s, const std::string& end) {
@@ -100,6 +117,21 @@ std::uint32_t fnv(const char* data, std::size_t n, std::uint64_t seed) {
     h ^= static_cast<unsigned char>(data[i]);
     h *= 1099511628211ull;
   }
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+// The entries' checksum of the second layout: the same work eight bytes at a time, so that
+// summing the old pages of an import is no longer the larger part of saving them.
+std::uint32_t wordSum(const char* data, std::size_t n, std::uint64_t seed) {
+  std::uint64_t h = 0x6a09e667f3bcc909ull ^ (seed * 0x9E3779B97F4A7C15ull);
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    h = (h ^ get64(data + i)) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+  }
+  for (; i < n; ++i) h = (h ^ static_cast<unsigned char>(data[i])) * 1099511628211ull;
+  h ^= n;
+  h *= 0xBF58476D1CE4E5B9ull;
   return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
@@ -159,7 +191,7 @@ std::string entry(char kind, const std::string& name, std::uint64_t a, std::stri
   put32(e.data() + 11 + name.size(), static_cast<std::uint32_t>(bytes.size()));
   e.append(bytes);
   char sum[4];
-  put32(sum, fnv(e.data(), e.size(), at));
+  put32(sum, wordSum(e.data(), e.size(), at));
   e.append(sum, 4);
   return e;
 }
@@ -216,7 +248,8 @@ Status parseJournal(const std::string& journal, const std::string& t, const std:
   auto damaged = [&](const std::string& why) {
     return Status::corrupt("journal " + journal + " is damaged (" + why + "): it is refused and nothing was changed");
   };
-  if (text.size() < kNameAt + 2 || text.compare(0, 4, std::string(kMagic, 4)) != 0) {
+  const bool bytewise = text.size() >= 4 && text.compare(0, 4, std::string(kMagicBytewise, 4)) == 0;
+  if (text.size() < kNameAt + 2 || (!bytewise && text.compare(0, 4, std::string(kMagic, 4)) != 0)) {
     // Void: cleared at a commit (the header's first bytes zero) or never written beyond its
     // creation, so no change was made under it.
     if (text.size() < 4 || text.compare(0, 4, std::string(4, '\0')) == 0 || text.empty()) {
@@ -251,7 +284,8 @@ Status parseJournal(const std::string& journal, const std::string& t, const std:
     const std::uint64_t a = get64(text.data() + at + 3 + n);
     const std::uint64_t count = get32(text.data() + at + 3 + n + 8);
     if (at + fixed + count + 4 > length) return damaged("an entry is cut off");
-    if (get32(text.data() + at + fixed + count) != fnv(text.data() + at, fixed + count, at))
+    const auto sum = bytewise ? fnv : wordSum;
+    if (get32(text.data() + at + fixed + count) != sum(text.data() + at, fixed + count, at))
       return damaged("an entry's checksum fails");
     if (!tableFile(t, file))
       return Status::corrupt("journal " + journal + " names \"" + shown(file) + "\", which is not a file of table " +
@@ -294,6 +328,13 @@ Status restoreFile(platform::FileSystem& fs, const std::string& folder, const Pa
   if (!fs.exists(path)) return Status::success();  // an index file removed since: built afresh when wanted
   std::unique_ptr<platform::File> f;
   if (auto r = fs.open(path, platform::OpenMode::ReadWrite, &f); !r) return io(r);
+  if (pf.saved.empty()) {
+    // Only its size was noted: nothing inside it was changed, and a file that did not grow
+    // either is left as it is, bytes and change counter alike.
+    std::uint64_t size = 0;
+    if (auto r = f->size(&size); !r) return io(r);
+    if (size == pf.size) return Status::success();
+  }
   const bool index = endsWith(pf.name, ".kvx");
   if (index) {
     if (Status s =
@@ -325,20 +366,38 @@ std::string rollbackJournalPath(const std::string& base) { return base + ".kvu";
 // --- the journal of a running transaction ------------------------------------------------------
 
 Status RollbackJournal::create(platform::FileSystem& fs, const std::string& base, const std::string& leader,
-                               const std::vector<std::string>& followers, std::unique_ptr<RollbackJournal>* out) {
+                               const std::vector<std::string>& followers, const std::vector<Member>& files,
+                               std::unique_ptr<RollbackJournal>* out) {
   std::unique_ptr<RollbackJournal> j(new RollbackJournal(fs, base));
   j->path_ = rollbackJournalPath(base);
   if (Status s = refuseSpecialFile(fs, j->path_, "journal"); !s) return s;
   j->names_ = encodeNames({nameOf(base), leader, followers});
+  j->leads_ = !followers.empty();
   std::string head(kNameAt, '\0');
   head.replace(0, 4, kMagic, 4);
-  j->length_ = head.size() + j->names_.size();
+  head += j->names_;
+  // Every file's size goes in with the header, in its one write: a write past a file's old end
+  // then needs no entry of its own, only this written and synced before it.
+  for (const Member& m : files) {
+    std::uint64_t size = 0;
+    if (auto r = m.file->size(&size); !r) return io(r);
+    if (j->files_.count(m.name)) continue;
+    j->files_[m.name].size = size;
+    head += entry('S', m.name, size, {}, head.size());
+  }
+  j->length_ = head.size();
   put64(head.data() + kLengthAt, j->length_);
   put32(head.data() + kHeaderSumAt, headerSum(head.data(), j->names_));
-  head += j->names_;
   if (auto r = fs.open(j->path_, platform::OpenMode::Create, &j->file_); !r) return io(r);
   Status s = io(j->file_->write(0, head));
-  if (s) s = io(j->file_->sync());
+  // A group's journals are synced at once, the leader's first: a follower's journal may count only
+  // beside a leader's on disk. A lone table's waits for its first entries or first change (the
+  // sync that makes those durable makes this durable too); until then it is a journal under which
+  // nothing changed.
+  if (s && (!leader.empty() || !followers.empty())) {
+    s = io(j->file_->sync());
+    j->synced_ = s.isOk();
+  }
   if (!s) {
     j->file_.reset();
     (void)fs.remove(j->path_);
@@ -380,6 +439,7 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> RollbackJournal::unsaved(co
 Status RollbackJournal::append(const std::string& entries) {
   if (auto r = file_->write(length_, entries); !r) return io(r);
   if (auto r = file_->sync(); !r) return io(r);
+  synced_ = changed_ = true;
   char head[kHeaderSumAt + 4];
   std::copy(kMagic, kMagic + 4, head);
   put64(head + kLengthAt, length_ + entries.size());
@@ -390,30 +450,44 @@ Status RollbackJournal::append(const std::string& entries) {
   return Status::success();
 }
 
-Status RollbackJournal::save(const std::string& name, platform::File& file, std::uint64_t offset, std::uint64_t n) {
-  return saveRanges(name, file, {{offset, n}});
+Status RollbackJournal::beforeChange() {
+  if (done_) return Status::invalid("journal " + path_ + " is closed");
+  changed_ = true;
+  if (synced_) return Status::success();
+  if (auto r = file_->sync(); !r) return io(r);
+  synced_ = true;
+  return Status::success();
 }
 
-Status RollbackJournal::saveRanges(const std::string& name, platform::File& file,
-                                   const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges) {
-  if (done_) return Status::invalid("journal " + path_ + " is closed");
-  std::string entries;
-  if (!files_.count(name)) {
+Status RollbackJournal::save(const std::string& name, platform::File& file, std::uint64_t offset, std::uint64_t n) {
+  return saveMany({{name, &file, {{offset, n}}}});
+}
+
+Status RollbackJournal::entriesFor(const Ranges& r, std::string* entries) {
+  if (!files_.count(r.name)) {
     std::uint64_t size = 0;
-    if (auto r = file.size(&size); !r) return io(r);
-    files_[name].size = size;
-    entries += entry('S', name, size, {}, length_);
+    if (auto io_ = r.file->size(&size); !io_) return io(io_);
+    files_[r.name].size = size;
+    *entries += entry('S', r.name, size, {}, length_ + entries->size());
   }
-  for (const auto& [offset, n] : ranges) {
-    for (const auto& [from, to] : unsaved(name, offset, offset + n)) {
+  for (const auto& [offset, n] : r.ranges) {
+    for (const auto& [from, to] : unsaved(r.name, offset, offset + n)) {
       std::string old(static_cast<std::size_t>(to - from), '\0');
       std::size_t got = 0;
-      if (auto r = file.read(from, old.size(), old.data(), &got); !r) return io(r);
+      if (auto io_ = r.file->read(from, old.size(), old.data(), &got); !io_) return io(io_);
       old.resize(got);  // a file another program cut meanwhile: what is there
-      entries += entry('P', name, from, old, length_ + entries.size());
+      *entries += entry('P', r.name, from, old, length_ + entries->size());
     }
   }
-  if (entries.empty()) return Status::success();
+  return Status::success();
+}
+
+Status RollbackJournal::saveMany(const std::vector<Ranges>& files) {
+  if (done_) return Status::invalid("journal " + path_ + " is closed");
+  std::string entries;
+  for (const Ranges& r : files)
+    if (Status s = entriesFor(r, &entries); !s) return s;
+  if (entries.empty()) return beforeChange();
   return append(entries);
 }
 
@@ -426,7 +500,10 @@ Status RollbackJournal::saveCut(const std::string& name, platform::File& file, s
 
 Status RollbackJournal::commit() {
   if (done_) return Status::invalid("journal " + path_ + " is closed");
-  if (Status s = voidJournal(*file_); !s) return s;
+  // Nothing was changed under it: whatever of it is on disk puts nothing back. A group's leader
+  // is made void all the same: that is the commit of its followers' changes.
+  if (changed_ || leads_)
+    if (Status s = voidJournal(*file_); !s) return s;
   done_ = voided_ = true;
   file_.reset();
   return io(fs_.remove(path_));
@@ -436,6 +513,8 @@ Status RollbackJournal::rollBack() {
   if (done_) return Status::invalid("journal " + path_ + " is closed");
   file_.reset();
   done_ = true;
+  // No file was changed under it, so there is nothing to put back.
+  if (!changed_) return io(fs_.remove(path_));
   return rollBackJournal(fs_, base_);
 }
 
@@ -444,12 +523,21 @@ Status RollbackJournal::rollBack() {
 platform::IoResult JournaledFile::write(std::uint64_t offset, std::string_view data) {
   if (Status s = journal_.save(name_, *inner_, offset, data.size()); !s)
     return platform::IoResult::failure(s.message());
+  changed_ = true;
   return inner_->write(offset, data);
 }
 
 platform::IoResult JournaledFile::truncate(std::uint64_t length) {
   if (Status s = journal_.saveCut(name_, *inner_, length); !s) return platform::IoResult::failure(s.message());
+  changed_ = true;
   return inner_->truncate(length);
+}
+
+Status JournaledFile::syncChanged() {
+  if (!changed_) return Status::success();
+  if (auto r = inner_->sync(); !r) return Status::ioError(r.message);
+  changed_ = false;
+  return Status::success();
 }
 
 // --- rollback -----------------------------------------------------------------------------------

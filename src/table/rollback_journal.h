@@ -20,12 +20,27 @@ std::string rollbackJournalPath(const std::string& base);
 
 class RollbackJournal {
  public:
-  // Creates the journal of table base (paths without extension), its header synced. The caller
-  // holds the table's transaction lock exclusively and found no journal there. In a transaction
-  // over several tables of one folder, the leader's journal names its followers' tables and each
-  // follower's names the leader's (see "Several tables" in rollback_journal.cpp).
+  // A file the transaction may change: its plain name in the table's folder and the file.
+  struct Member {
+    std::string name;
+    platform::File* file;
+  };
+  // Old bytes of one file to take in: (offset, length) ranges.
+  struct Ranges {
+    std::string name;
+    platform::File* file;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+  };
+
+  // Creates the journal of table base (paths without extension) with the sizes of the files the
+  // transaction may change. The caller holds the table's transaction lock exclusively and found
+  // no journal there. In a transaction over several tables of one folder, the leader's journal
+  // names its followers' tables and each follower's names the leader's (see "Several tables" in
+  // rollback_journal.cpp); a group's journals are synced here, a lone table's with its first
+  // entries or before its first change (beforeChange), whichever comes first.
   static Status create(platform::FileSystem& fs, const std::string& base, const std::string& leader,
-                       const std::vector<std::string>& followers, std::unique_ptr<RollbackJournal>* out);
+                       const std::vector<std::string>& followers, const std::vector<Member>& files,
+                       std::unique_ptr<RollbackJournal>* out);
   ~RollbackJournal();
   RollbackJournal(const RollbackJournal&) = delete;
   RollbackJournal& operator=(const RollbackJournal&) = delete;
@@ -33,13 +48,16 @@ class RollbackJournal {
   const std::string& path() const { return path_; }
   // Before bytes [offset, offset + n) of file (name: its plain name in the table's folder) are
   // written: what of them is not in the journal yet and lay inside the file as the transaction
-  // found it goes in, and the journal is synced. The first call for a file also notes its size.
+  // found it goes in, and the journal is synced. A file not named at the creation gets its size
+  // noted at its first change.
   Status save(const std::string& name, platform::File& file, std::uint64_t offset, std::uint64_t n);
-  // save() for many ranges of one file at once: one append, one pair of syncs.
-  Status saveRanges(const std::string& name, platform::File& file,
-                    const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges);
+  // save() for many ranges of several files at once: one append, one pair of syncs.
+  Status saveMany(const std::vector<Ranges>& files);
   // Before file is cut to length.
   Status saveCut(const std::string& name, platform::File& file, std::uint64_t length);
+  // Before a change that needs no old bytes (a write past a file's old end): the journal with
+  // every file's old size is made durable first.
+  Status beforeChange();
   // The commit point, once the caller synced every changed file: the journal is made void (its
   // header cleared and synced), then removed.
   Status commit();
@@ -56,6 +74,8 @@ class RollbackJournal {
   // The pieces of [from, to) not saved yet for file, noted as saved now.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> unsaved(const std::string& name, std::uint64_t from,
                                                                std::uint64_t to);
+  // The entries for ranges of file: its size first when it is new to the journal.
+  Status entriesFor(const Ranges& r, std::string* entries);
 
   platform::FileSystem& fs_;
   std::string base_;
@@ -68,21 +88,30 @@ class RollbackJournal {
     std::map<std::uint64_t, std::uint64_t> ranges;  // saved [start, end), by start
   };
   std::map<std::string, Saved> files_;
+  bool synced_ = false;   // the journal as it stands is on disk
+  bool changed_ = false;  // a file was changed under it (or is about to be)
+  bool leads_ = false;    // a group's leader: its commit is the group's
   bool done_ = false;
   bool voided_ = false;
 };
 
 // A File that saves the old bytes into a journal before each write or cut (the transaction's view
-// of a table, memo or index file); everything else goes straight to the file underneath.
+// of a table, memo or index file); everything else goes straight to the file underneath. Its
+// syncs wait for the commit (syncChanged): until the journal is made void a crash rolls every
+// change back, so a sync in between makes nothing safer, and each file is synced once.
 class JournaledFile final : public platform::File {
  public:
   JournaledFile(std::unique_ptr<platform::File> inner, std::string name, RollbackJournal& journal)
       : inner_(std::move(inner)), name_(std::move(name)), journal_(journal) {}
   std::unique_ptr<platform::File> release() { return std::move(inner_); }
+  platform::File& inner() { return *inner_; }
+  const std::string& name() const { return name_; }
   // Takes the old bytes of these ranges (offset, length) into the journal now, in one go.
   Status preserve(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges) {
-    return journal_.saveRanges(name_, *inner_, ranges);
+    return journal_.saveMany({{name_, inner_.get(), ranges}});
   }
+  // The sync of the commit: the file underneath is synced when it was changed since.
+  Status syncChanged();
 
   const std::string& path() const override { return inner_->path(); }
   platform::IoResult read(std::uint64_t offset, std::size_t n, char* buf, std::size_t* got) override {
@@ -91,7 +120,7 @@ class JournaledFile final : public platform::File {
   platform::IoResult write(std::uint64_t offset, std::string_view data) override;
   platform::IoResult size(std::uint64_t* out) override { return inner_->size(out); }
   platform::IoResult truncate(std::uint64_t length) override;
-  platform::IoResult sync() override { return inner_->sync(); }
+  platform::IoResult sync() override { return platform::IoResult::success(); }
   platform::LockResult lock(std::uint64_t offset, std::uint64_t length, bool exclusive) override {
     return inner_->lock(offset, length, exclusive);
   }
@@ -106,6 +135,7 @@ class JournaledFile final : public platform::File {
   std::unique_ptr<platform::File> inner_;
   std::string name_;
   RollbackJournal& journal_;
+  bool changed_ = false;  // written or cut since the last sync
 };
 
 // Rolls back the journal a dead transaction left beside table base, if there is one: refused

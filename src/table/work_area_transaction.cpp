@@ -1,6 +1,7 @@
 // WorkArea's transactions and the guard of its single changes; the design is the note at the top
 // of rollback_journal.cpp.
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -100,7 +101,10 @@ Status WorkArea::beginTransaction(const std::string& leader, const std::vector<s
     newRead();
   }
   if (Status s = dbf_->holdCount(); !s) return giveUp(s);
-  if (Status s = RollbackJournal::create(fs, base_, leader, followers, &journal_); !s) {
+  std::vector<RollbackJournal::Member> members{{nameOf(dbf_->fileSlot()->path()), dbf_->fileSlot().get()}};
+  if (memo_) members.push_back({nameOf(memo_->fileSlot()->path()), memo_->fileSlot().get()});
+  for (auto& ix : indexes_) members.push_back({nameOf(ix.file->fileSlot()->path()), ix.file->fileSlot().get()});
+  if (Status s = RollbackJournal::create(fs, base_, leader, followers, members, &journal_); !s) {
     (void)dbf_->releaseCount();
     return giveUp(s);
   }
@@ -108,10 +112,12 @@ Status WorkArea::beginTransaction(const std::string& leader, const std::vector<s
   txnAppended_ = false;
   txnIndexesOwed_ = false;
   wrapFiles();
+  if (memo_) memo_->beginHold();
   return Status::success();
 }
 
 void WorkArea::endTransaction() {
+  if (memo_) memo_->endHold();
   unwrapFiles();
   journal_.reset();
   (void)dbf_->releaseCount();
@@ -171,10 +177,19 @@ Status WorkArea::prepareCommit() {
       s = w.isOk() ? e : w;
     }
   }
+  // The files' own syncs (an index file's clears its dirty mark) reach the journal's wrapper,
+  // which syncs each changed file once, here.
+  if (s && memo_) s = memo_->writeHeldEnd();
   if (s) s = dbf_->sync();
   if (s && memo_) s = memo_->sync();
   for (auto& ix : indexes_)
     if (s) s = ix.file->sync();
+  auto syncChanged = [&](std::unique_ptr<platform::File>& slot) {
+    if (auto* j = dynamic_cast<JournaledFile*>(slot.get()); j && s) s = j->syncChanged();
+  };
+  syncChanged(dbf_->fileSlot());
+  if (memo_) syncChanged(memo_->fileSlot());
+  for (auto& ix : indexes_) syncChanged(ix.file->fileSlot());
   return s;
 }
 
@@ -218,37 +233,100 @@ Status WorkArea::appendStoredMany(const std::vector<StoredRecord>& records, bool
   // records, past the header's count where nobody sees them before the commit.
   std::string batch;
   batch.reserve(records.size() * dbf_->recordLength());
-  {
-    std::optional<MemoFile::Appender> memos;
-    if (memo_) memos.emplace(*memo_);
-    for (const StoredRecord& rec : records) {
-      if (rec.bytes.size() != dbf_->recordLength())
-        return Status::invalid("table " + dbfPath() + ": wrong record length");
-      std::string bytes = rec.bytes;
-      for (const auto& [field, text] : rec.memos) {
-        if (field < 0 || static_cast<std::size_t>(field) >= fields().size())
-          return Status::invalid(alias_ + ": no such field");
-        std::uint32_t block = 0;
-        if (!text.empty()) {
-          if (!memos) return Status::corrupt("memo file " + base_ + ".dbt is missing");
-          if (Status s = memos->add(text, &block); !s) return s;
-        }
-        bytes.replace(dbf_->fieldOffset(static_cast<std::size_t>(field)), 10, memoReference(block));
+  std::optional<MemoFile::Appender> memos;
+  if (memo_) memos.emplace(*memo_);
+  bool anyMemo = false;
+  for (const StoredRecord& rec : records) {
+    if (rec.bytes.size() != dbf_->recordLength())
+      return Status::invalid("table " + dbfPath() + ": wrong record length");
+    std::string bytes = rec.bytes;
+    for (const auto& [field, text] : rec.memos) {
+      if (field < 0 || static_cast<std::size_t>(field) >= fields().size())
+        return Status::invalid(alias_ + ": no such field");
+      std::uint32_t block = 0;
+      if (!text.empty()) {
+        if (!memos) return Status::corrupt("memo file " + base_ + ".dbt is missing");
+        if (Status s = memos->add(text, &block); !s) return s;
+        anyMemo = true;
       }
-      batch += bytes;
+      bytes.replace(dbf_->fieldOffset(static_cast<std::size_t>(field)), 10, memoReference(block));
     }
-    if (memos)
-      if (Status s = memos->flush(); !s) return s;
+    batch += bytes;
   }
+  const std::size_t length = dbf_->recordLength();
+  const bool rebuild = records.size() > before;
+  // Each index's entries, and the pages their inserts will write: the header and each leaf an
+  // entry goes into, and where a leaf takes more entries than it has room for, what its split
+  // writes besides.
+  std::vector<std::vector<std::pair<std::string, std::uint32_t>>> entries(rebuild || indexesAtCommit ? 0
+                                                                                                     : indexes_.size());
+  std::vector<std::set<std::uint32_t>> pages(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    Status s;
+    entries[i].resize(records.size());
+    for (std::size_t r = 0; r < records.size() && s; ++r) {
+      entries[i][r].second = before + 1 + static_cast<std::uint32_t>(r);
+      s = keyOf(indexes_[i], batch.substr(r * length, length), &entries[i][r].first);
+    }
+    std::vector<IndexFile::InsertPages> found;
+    if (s) s = indexes_[i].file->pagesOf(entries[i], &found);
+    if (!s) {
+      // Found again, and answered, by the inserts themselves; their pages are then saved as they
+      // are written.
+      entries[i].clear();
+      continue;
+    }
+    std::map<std::uint32_t, int> intoLeaf;  // leaf -> entries going in
+    pages[i].insert(0);
+    for (const IndexFile::InsertPages& f : found) {
+      pages[i].insert(f.leaf);
+      if (++intoLeaf[f.leaf] > f.room) pages[i].insert(f.onSplit.begin(), f.onSplit.end());
+    }
+  }
+  // Every byte inside the files' old ends that the appends and the commit will write goes into the
+  // journal in one go, before the first of them: the count in the table's header and the end mark
+  // the first record takes the place of, the memo file's next free block, the index pages the
+  // inserts write (pages a split makes come past the file's old end and need nothing). One pair of
+  // syncs instead of a pair for each.
+  {
+    std::vector<RollbackJournal::Ranges> saves;
+    auto add = [&](platform::File* slot, std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges) {
+      if (auto* j = dynamic_cast<JournaledFile*>(slot)) saves.push_back({j->name(), &j->inner(), std::move(ranges)});
+    };
+    const std::uint64_t end = dbf_->headerLength() + std::uint64_t(before) * length;
+    add(dbf_->fileSlot().get(), {{1, 7}, {end, 1}});
+    if (anyMemo) add(memo_->fileSlot().get(), {{0, 4}});
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      // Neighbouring pages as one range: one read and one entry.
+      std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+      for (std::uint32_t p : pages[i]) {
+        const std::uint64_t at = std::uint64_t(p) * kvx::kPageSize;
+        if (!ranges.empty() && ranges.back().first + ranges.back().second == at) ranges.back().second += kvx::kPageSize;
+        else ranges.emplace_back(at, kvx::kPageSize);
+      }
+      if (!ranges.empty()) add(indexes_[i].file->fileSlot().get(), std::move(ranges));
+    }
+    // An index built again is written over from its start: the whole of it, as a build would save
+    // it piece by piece.
+    if (rebuild)
+      for (auto& ix : indexes_)
+        if (auto* j = dynamic_cast<JournaledFile*>(ix.file->fileSlot().get())) {
+          std::uint64_t size = 0;
+          if (auto r = j->inner().size(&size); !r) return Status::ioError(r.message);
+          saves.push_back({j->name(), &j->inner(), {{0, size}}});
+        }
+    if (Status s = journal_->saveMany(saves); !s) return s;
+  }
+  if (memos)
+    if (Status s = memos->flush(); !s) return s;
   if (Status s = beginTableChange(); !s) return s;
   batch_.clear();
   txnAppended_ = true;
   constexpr std::size_t kChunk = 1 << 20;
-  const std::size_t per = std::max<std::size_t>(1, kChunk / dbf_->recordLength());
+  const std::size_t per = std::max<std::size_t>(1, kChunk / length);
   for (std::size_t i = 0; i < records.size(); i += per) {
     const std::size_t n = std::min(per, records.size() - i);
-    Status s = dbf_->appendRecords(batch.substr(i * dbf_->recordLength(), n * dbf_->recordLength()),
-                                   static_cast<std::uint32_t>(n), today());
+    Status s = dbf_->appendRecords(batch.substr(i * length, n * length), static_cast<std::uint32_t>(n), today());
     if (!s) {
       (void)endTableChange(std::vector<bool>(indexes_.size(), false));
       return s;
@@ -256,7 +334,6 @@ Status WorkArea::appendStoredMany(const std::vector<StoredRecord>& records, bool
   }
   std::vector<bool> updated(indexes_.size(), true);
   Status first;
-  const bool rebuild = records.size() > before;
   // Entries owed are made by one build of each index when the transaction commits.
   if (indexesAtCommit) txnIndexesOwed_ = true;
   for (std::size_t i = 0; i < indexes_.size() && !indexesAtCommit; ++i) {
@@ -265,29 +342,14 @@ Status WorkArea::appendStoredMany(const std::vector<StoredRecord>& records, bool
     if (rebuild) {
       s = buildIndex(ix, {});
     } else {
-      std::string key;
-      // The pages the inserts will write go into the journal first, together: one pair of syncs
-      // instead of a pair for each page (pages a split makes come past the file's old end and
-      // need nothing).
-      if (auto* journaled = dynamic_cast<JournaledFile*>(ix.file->fileSlot().get())) {
-        std::set<std::uint32_t> pages;
-        std::vector<std::uint32_t> found;
+      if (entries[i].empty()) {
+        entries[i].resize(records.size());
         for (std::size_t r = 0; r < records.size() && s; ++r) {
-          const std::string bytes(batch.data() + r * dbf_->recordLength(), dbf_->recordLength());
-          found.clear();
-          if (s = keyOf(ix, bytes, &key); s)
-            s = ix.file->pagesOf(key, before + 1 + static_cast<std::uint32_t>(r), &found);
-          pages.insert(found.begin(), found.end());
+          entries[i][r].second = before + 1 + static_cast<std::uint32_t>(r);
+          s = keyOf(ix, batch.substr(r * length, length), &entries[i][r].first);
         }
-        std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
-        for (std::uint32_t p : pages) ranges.emplace_back(std::uint64_t(p) * kvx::kPageSize, kvx::kPageSize);
-        if (s) s = journaled->preserve(ranges);
       }
-      for (std::size_t r = 0; r < records.size() && s; ++r) {
-        const std::string_view bytes(batch.data() + r * dbf_->recordLength(), dbf_->recordLength());
-        if (s = keyOf(ix, std::string(bytes), &key); s)
-          s = ix.file->insert(key, before + 1 + static_cast<std::uint32_t>(r));
-      }
+      if (s) s = ix.file->insertMany(entries[i]);
       if (s.code() == Status::Code::Corrupt) s = rebuildInPlace(ix);
     }
     if (!s) {

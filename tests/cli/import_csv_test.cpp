@@ -439,7 +439,7 @@ TEST(ImportTest, AnImportWithNewCodesKilledAtEveryChangeLeavesTheCodesAndTheRows
 TEST(ImportTest, AnotherStationBrowsesAndEditsWhileAnImportRuns) {
   DataFixture f;
   seedCodes(f);
-  const int n = 300;
+  const int n = 10000;
   CsvFile csv{writeCsv(f, manyRows(n))};
   OtherStation other(f);
   table::WorkArea* a = other.open("softwre", true, {"softwre0", "softwre1"});

@@ -21,8 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "freeform/columns.h"
 #include "maint/edit_support.h"
 #include "screen/draw.h"
+#include "screen/settings.h"
 #include "store/catalogue.h"
 #include "store/file_access.h"
 #include "store/store_runtime.h"
@@ -97,6 +99,8 @@ int checkAfterKill(DataFixture& f, const KillCase& c, const std::vector<std::mul
   OtherStation next(f);
   table::WorkArea* a = next.open(c.table, shared, c.indexes);
   if (!a) return -1;
+  // The open rolled back whatever a dead change left: no journal is left beside the table.
+  EXPECT_FALSE(std::filesystem::exists(f.sh.folder.path() / (c.table + ".kvu")));
   // No blank phantom record; every record once.
   std::multiset<std::string> keys;
   std::uint32_t count = 0;
@@ -309,6 +313,48 @@ TEST(KillTest, AGlobalUpdateKilledAtEveryWriteRenamesEveryRecordOrNone) {
           table::WorkArea* a = store::area(table::upperAscii(c.table));
           if (!a) return 10;
           store::ZGLOBAL(*a, "SYS01" + std::string(10, ' '), {{"sys_no", Value("SYS09")}});
+          store::ZCSFILES(c.table);
+          return 0;
+        },
+        network);
+  }
+}
+
+// The report generator numbering a report's columns (their places after a column before them
+// went, or in a report stored before the places were kept), killed at every changing file
+// operation: every place written or none, alone and with another station open. A column of
+// another report keeps its place.
+TEST(KillTest, NumberingAReportsColumnsKilledAtEveryWriteWritesEveryPlaceOrNone) {
+  for (bool network : {false, true}) {
+    SCOPED_TRACE(network ? "network" : "single user");
+    DataFixture f;
+    if (network) f.networkMode();
+    screen::ZWINSTATIC(screen::slot::AppId, Value("KOVA"));
+    auto column = [](const char* identity, const char* field, double order) {
+      return FieldValues{{"program", Value("KOVA")},
+                         {"filename", Value("softwre")},
+                         {"identity", Value(identity)},
+                         {"field_name", Value(field)},
+                         {"order", Value(order)}};
+    };
+    KillCase c;
+    c.table = "repspec";
+    c.indexes = {"repspec"};
+    c.keyField = "order";
+    c.records = {column("R1", "SYS_NO", 0), column("R1", "PRODNAME", 0), column("R2", "PTYPE", 7),
+                 column("R1", "VENDOR", 5), column("R1", "SCOST", 0)};
+    f.add(c.table, c.records);
+    const std::vector<std::multiset<std::string>> states = {{"0", "0", "7", "5", "0"}, {"1", "2", "7", "3", "4"}};
+    killInTurn(
+        f, c, states,
+        [&](platform::FileSystem& files, platform::Clock* clock) {
+          store::StoreRuntime runtime(files, clock);
+          store::StoreScope scope(runtime);
+          store::OwnerScope owner("KILLTEST");
+          store::ZOF(c.table, c.indexes);
+          table::WorkArea* a = store::area(table::upperAscii(c.table));
+          if (!a) return 10;
+          freeform::numberColumns(*a, "R1" + std::string(14, ' '));
           store::ZCSFILES(c.table);
           return 0;
         },

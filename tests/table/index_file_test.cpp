@@ -372,5 +372,48 @@ TEST(IndexFileTest, BuildOrdersLongKeysThatShareTheirBeginnings) {
   EXPECT_EQ(scan(*built, false), entries);
 }
 
+// Many entries put in as one change (an import's) give the tree one-by-one inserts give: into an
+// empty file and a built one (full leaves, so nearly every entry splits one), with a cache too
+// small to hold the pages changed (the pages written so far are read back from the change, not
+// the file), a pair already there, and read again from the file by a fresh open and by an open
+// made before the change.
+TEST(IndexFileTest, ManyEntriesAtOnceEqualOneByOneInserts) {
+  struct Case {
+    std::uint32_t existing, added;
+    std::size_t cacheLimit;
+  };
+  for (const Case& c : {Case{0, 700, 16384}, Case{3000, 400, 16384}, Case{3000, 3000, 3}}) {
+    SCOPED_TRACE(std::to_string(c.existing) + " + " + std::to_string(c.added) + ", cache " +
+                 std::to_string(c.cacheLimit));
+    test::MemFileSystem fs;
+    std::mt19937 rng(11);
+    std::unique_ptr<IndexFile> ix, before;
+    ASSERT_TRUE(IndexFile::create(fs, "m.kvx", "K", 12, &ix).isOk());
+    Model model;
+    auto loader = ix->loader();
+    for (std::uint32_t r = 1; r <= c.existing; ++r) {
+      const Entry e(pad(std::to_string(rng() % 5000), 12), r);
+      model.insert(e);
+      ASSERT_TRUE(loader.add(e.first, e.second).isOk());
+    }
+    ASSERT_TRUE(ix->build(std::move(loader)).isOk());
+    ASSERT_TRUE(IndexFile::open(fs, "m.kvx", &before).isOk());
+    ix->setCacheLimit(c.cacheLimit);
+    std::vector<Entry> added;
+    for (std::uint32_t r = c.existing + 1; r <= c.existing + c.added; ++r)
+      added.emplace_back(pad(std::to_string(rng() % 5000), 12), r);
+    if (!model.empty()) added.push_back(*model.begin());
+    model.insert(added.begin(), added.end());
+    ASSERT_TRUE(ix->insertMany(added).isOk());
+    EXPECT_EQ(ix->entryCount(), model.size());
+    EXPECT_EQ(scan(*ix, false), sorted(model, false));
+    EXPECT_EQ(scan(*before, true), sorted(model, true));
+    ix.reset();
+    ASSERT_TRUE(IndexFile::open(fs, "m.kvx", &ix).isOk());
+    EXPECT_EQ(scan(*ix, false), sorted(model, false));
+    checkSeeks(*ix, model, rng, 12);
+  }
+}
+
 }  // namespace
 }  // namespace kv::table

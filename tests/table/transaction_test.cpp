@@ -16,6 +16,8 @@
 #include <set>
 
 #include "support/fault_fs.h"
+#include "table/byte_order.h"
+#include "table/memo_file.h"
 #include "table_test_util.h"
 
 namespace kv::table {
@@ -248,6 +250,72 @@ TEST_F(Transactions, OtherStationsSeeTheAppendsAtTheCommitAndWaitForTheChangedRe
   KV_OK(b->unlockRecord());
 }
 
+// Memo texts written inside a transaction (changed ones, appended ones and many at once) share
+// the transaction's one allocation: after the commit each reads back whole, the memo file's
+// next-free number is its end, and a text another station writes afterwards goes after them. A
+// rollback leaves the memo file as it was.
+TEST_F(Transactions, MemoTextsOfATransactionStandAndTheNextTextGoesAfterThem) {
+  for (bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "committed" : "rolled back");
+    restore();
+    std::map<std::string, std::string> want = {{"alpha", std::string(600, 'a')},
+                                               {"beta", std::string(600, 'b')},
+                                               {"gamma", std::string(600, 'g')},
+                                               {"delta", std::string(600, 'd')}};
+    {
+      Engine e(platform::posixFileSystem());
+      WorkArea* a = nullptr;
+      KV_OK(e.open(path, options(true), &a));
+      KV_OK(a->beginTransaction());
+      for (std::uint32_t r : {1u, 2u}) {
+        KV_OK(a->goTo(r));
+        KV_OK(a->lockRecord());
+        KV_OK(a->put("notes", Value(std::string(900 + r, char('0' + r)))));
+        KV_OK(a->write());
+      }
+      KV_OK(a->appendRecord({{"code", Value("new1")}, {"notes", Value(std::string(1500, 'n'))}}));
+      KV_OK(a->appendStoredMany({{" new2    " + std::string(10, ' '), {{1, std::string(700, 'm')}}},
+                                 {" new3    " + std::string(10, ' '), {{1, std::string(20, 'k')}}}}));
+      if (keep) {
+        want["alpha"] = std::string(901, '1');
+        want["beta"] = std::string(902, '2');
+        want["new1"] = std::string(1500, 'n');
+        want["new2"] = std::string(700, 'm');
+        want["new3"] = std::string(20, 'k');
+        KV_OK(a->commit());
+      } else {
+        KV_OK(a->rollback());
+      }
+    }
+    if (!keep) {
+      EXPECT_EQ(readWhole(dir.file("t.dbt")), saved["t.dbt"]);
+    }
+    const std::string memo = readWhole(dir.file("t.dbt"));
+    EXPECT_EQ(get32(memo.data()), memo.size() / MemoFile::kBlockSize);
+    // Another station changes a text afterwards.
+    Engine e(platform::posixFileSystem());
+    WorkArea* b = nullptr;
+    KV_OK(e.open(path, options(true), &b));
+    KV_OK(b->goTo(3));
+    KV_OK(b->lockRecord());
+    KV_OK(b->put("notes", Value(std::string(30, 'z'))));
+    KV_OK(b->write());
+    KV_OK(b->unlockRecord());
+    want["gamma"] = std::string(30, 'z');
+    std::map<std::string, std::string> got;
+    std::uint32_t count = 0;
+    KV_OK(b->recordCount(&count));
+    for (std::uint32_t r = 1; r <= count; ++r) {
+      KV_OK(b->goTo(r));
+      Value text;
+      KV_OK(b->get("notes", &text));
+      const std::string code = b->value("code").text();
+      got[code.substr(0, code.find(' '))] = text.text();
+    }
+    EXPECT_EQ(got, want);
+  }
+}
+
 // A child process runs the transaction on a file system that kills it before its n-th changing
 // operation, for n = 1, 2, ... until a run gets through; shared: another station keeps the table
 // and its indexes open throughout, and every open is shared.
@@ -350,6 +418,45 @@ TEST_F(Transactions, ATornTailOfTheJournalIsLeftOut) {
   for (const auto& [name, bytes] : files) writeWhole(dir.file(name), bytes);
   EXPECT_EQ(checkTable(path, false), kBefore);
   EXPECT_EQ(readWhole(dir.file("t.dbf")), saved["t.dbf"]);
+}
+
+// A journal as an earlier program wrote it: headed "KVU1", its checksums summed a byte at a time.
+std::uint32_t bytewiseSum(const char* data, std::size_t n, std::uint64_t seed) {
+  std::uint64_t h = 1469598103934665603ull ^ (seed * 1099511628211ull);
+  for (std::size_t i = 0; i < n; ++i) {
+    h ^= static_cast<unsigned char>(data[i]);
+    h *= 1099511628211ull;
+  }
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+std::string inFirstLayout(std::string j) {
+  j.replace(0, 4, "KVU1");
+  std::size_t at = 16;
+  auto skipName = [&] { at += 2 + get16(j.data() + at); };
+  skipName();  // the table
+  skipName();  // its leader
+  const std::size_t followers = get16(j.data() + at);
+  at += 2;
+  for (std::size_t f = 0; f < followers; ++f) skipName();
+  put32(j.data() + 12, bytewiseSum(j.data(), 12, 0x4b5655) ^ bytewiseSum(j.data() + 16, at - 16, 0x4e414d45));
+  const std::uint64_t length = get64(j.data() + 4);
+  while (at < length) {
+    const std::size_t fixed = 3 + get16(j.data() + at + 1) + 12;
+    const std::size_t count = get32(j.data() + at + fixed - 4);
+    put32(j.data() + at + fixed + count, bytewiseSum(j.data() + at, fixed + count, at));
+    at += fixed + count + 4;
+  }
+  return j;
+}
+
+TEST_F(Transactions, AJournalOfTheEarlierLayoutIsRolledBackToo) {
+  auto files = halfWay(dir, path);
+  files["t.kvu"] = inFirstLayout(files["t.kvu"]);
+  for (const auto& [name, bytes] : files) writeWhole(dir.file(name), bytes);
+  EXPECT_EQ(checkTable(path, false), kBefore);
+  EXPECT_EQ(readWhole(dir.file("t.dbf")), saved["t.dbf"]);
+  EXPECT_FALSE(std::filesystem::exists(path + ".kvu"));
 }
 
 TEST_F(Transactions, ADamagedOrForeignJournalIsRefusedAndNothingChanges) {
