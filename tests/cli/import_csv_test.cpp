@@ -584,47 +584,9 @@ TEST(ImportTest, AFileChangedBetweenTheReadingsIsRefused) {
   }
 }
 
-// kovasto --import TABLE - with the CSV's bytes on standard input through a pipe (never a file the
-// program could read twice by itself).
+// kovasto --import TABLE - with the CSV's bytes on standard input.
 RunResult runWithInput(const std::vector<std::string>& args, const std::string& input, const char* tmpdir = nullptr) {
-  char outName[] = "/tmp/kv_import_out_XXXXXX", errName[] = "/tmp/kv_import_err_XXXXXX";
-  int outFd = mkstemp(outName), errFd = mkstemp(errName);
-  int pipeFds[2];
-  EXPECT_EQ(pipe(pipeFds), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (tmpdir) setenv("TMPDIR", tmpdir, 1);
-    dup2(pipeFds[0], 0);
-    close(pipeFds[1]);
-    dup2(outFd, 1);
-    dup2(errFd, 2);
-    std::vector<char*> argv{const_cast<char*>(KOVASTO_BINARY)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(KOVASTO_BINARY, argv.data());
-    _exit(127);
-  }
-  close(pipeFds[0]);
-  // A program that gives up before reading closes the pipe: that is its answer, not a fault here.
-  void (*before)(int) = signal(SIGPIPE, SIG_IGN);
-  for (std::size_t at = 0; at < input.size();) {
-    const ssize_t n = write(pipeFds[1], input.data() + at, input.size() - at);
-    if (n <= 0) break;
-    at += std::size_t(n);
-  }
-  signal(SIGPIPE, before);
-  close(pipeFds[1]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  RunResult r;
-  if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
-  close(outFd);
-  close(errFd);
-  r.out = readWhole(outName);
-  r.err = readWhole(errName);
-  unlink(outName);
-  unlink(errName);
-  return r;
+  return runKovastoWithInput(args, input, tmpdir);
 }
 
 // A dry run checks and tells, whatever the options, and leaves every file of the folder as it was.

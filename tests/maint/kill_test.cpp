@@ -142,6 +142,22 @@ using Steps = std::function<int(platform::FileSystem& files, platform::Clock* cl
 void killInTurn(DataFixture& f, const KillCase& c, const std::vector<std::multiset<std::string>>& states,
                 const Steps& steps, bool bystander);
 
+// Steps that open the case's table through the store, as the screens do, make one change on it
+// and close it: the global update and the column numbering, each one transaction.
+Steps oneChange(const KillCase& c, std::function<void(table::WorkArea&)> change) {
+  return [c, change = std::move(change)](platform::FileSystem& files, platform::Clock* clock) {
+    store::StoreRuntime runtime(files, clock);
+    store::StoreScope scope(runtime);
+    store::OwnerScope owner("KILLTEST");
+    store::ZOF(c.table, c.indexes);
+    table::WorkArea* a = store::area(table::upperAscii(c.table));
+    if (!a) return 10;
+    change(*a);
+    store::ZCSFILES(c.table);
+    return 0;
+  };
+}
+
 // bystander: another station keeps the table and its index files open through the kill and the
 // next open (so the next open is not alone and cannot take a dirty mark for a crash).
 void killAtEveryWrite(DataFixture& f, const KillCase& c, bool bystander = false) {
@@ -303,20 +319,12 @@ TEST(KillTest, AGlobalUpdateKilledAtEveryWriteRenamesEveryRecordOrNone) {
     KillCase bySystem = c;
     bySystem.keyField = "sys_no";
     const std::vector<std::multiset<std::string>> states = {{"SYS01", "SYS01", "SYS02"}, {"SYS09", "SYS09", "SYS02"}};
-    killInTurn(
-        f, bySystem, states,
-        [&](platform::FileSystem& files, platform::Clock* clock) {
-          store::StoreRuntime runtime(files, clock);
-          store::StoreScope scope(runtime);
-          store::OwnerScope owner("KILLTEST");
-          store::ZOF(c.table, c.indexes);
-          table::WorkArea* a = store::area(table::upperAscii(c.table));
-          if (!a) return 10;
-          store::ZGLOBAL(*a, "SYS01" + std::string(10, ' '), {{"sys_no", Value("SYS09")}});
-          store::ZCSFILES(c.table);
-          return 0;
-        },
-        network);
+    killInTurn(f, bySystem, states,
+               oneChange(c,
+                         [](table::WorkArea& a) {
+                           store::ZGLOBAL(a, "SYS01" + std::string(10, ' '), {{"sys_no", Value("SYS09")}});
+                         }),
+               network);
   }
 }
 
@@ -345,20 +353,9 @@ TEST(KillTest, NumberingAReportsColumnsKilledAtEveryWriteWritesEveryPlaceOrNone)
                  column("R1", "VENDOR", 5), column("R1", "SCOST", 0)};
     f.add(c.table, c.records);
     const std::vector<std::multiset<std::string>> states = {{"0", "0", "7", "5", "0"}, {"1", "2", "7", "3", "4"}};
-    killInTurn(
-        f, c, states,
-        [&](platform::FileSystem& files, platform::Clock* clock) {
-          store::StoreRuntime runtime(files, clock);
-          store::StoreScope scope(runtime);
-          store::OwnerScope owner("KILLTEST");
-          store::ZOF(c.table, c.indexes);
-          table::WorkArea* a = store::area(table::upperAscii(c.table));
-          if (!a) return 10;
-          freeform::numberColumns(*a, "R1" + std::string(14, ' '));
-          store::ZCSFILES(c.table);
-          return 0;
-        },
-        network);
+    killInTurn(f, c, states,
+               oneChange(c, [](table::WorkArea& a) { freeform::numberColumns(a, "R1" + std::string(14, ' ')); }),
+               network);
   }
 }
 

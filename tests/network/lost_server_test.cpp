@@ -26,12 +26,7 @@ using values::Value;
 const table::FieldList kFields = {{"code", 'C', 8, 0}, {"qty", 'N', 6, 0}};
 const std::vector<table::IndexSpec> kIndexes = {{"stock1", "UPPER(code)"}};
 
-OpenOptions sharedUse() {
-  OpenOptions o;
-  o.shared = true;
-  o.indexes = kIndexes;
-  return o;
-}
+OpenOptions sharedUse() { return test::sharedUse(kIndexes); }
 
 enum class StoredWhen { WhileTheLinkIsDown, AfterTheLinkCameBack };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct RunResult {
 
 // Runs kovasto with args (standard input from /dev/null) and waits for it.
 RunResult runKovasto(const std::vector<std::string>& args);
+// The same with input on standard input through a pipe (never a file the program could read
+// twice by itself), when given; tmpdir, when given, is the program's TMPDIR.
+RunResult runKovastoWithInput(const std::vector<std::string>& args, const std::optional<std::string>& input,
+                              const char* tmpdir = nullptr);
 
 // Every file of a folder with its bytes, to show that a command changed nothing.
 std::map<std::string, std::string> folderBytes(const std::string& folder);

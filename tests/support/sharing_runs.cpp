@@ -25,17 +25,20 @@ using table::Status;
 using table::WorkArea;
 using values::Value;
 
-namespace {
+const FieldList kSharingFields = {{"code", 'C', 8, 0}, {"qty", 'N', 6, 0}, {"notes", 'M', 10, 0}};
+const std::vector<IndexSpec> kSharingIndexes = {{"shared1", "UPPER(code)"}};
 
-const FieldList kFields = {{"code", 'C', 8, 0}, {"qty", 'N', 6, 0}, {"notes", 'M', 10, 0}};
-const std::vector<IndexSpec> kIndexes = {{"shared1", "UPPER(code)"}};
-
-OpenOptions sharedUse() {
+OpenOptions sharedUse(const std::vector<IndexSpec>& indexes) {
   OpenOptions o;
   o.shared = true;
-  o.indexes = kIndexes;
+  o.indexes = indexes;
   return o;
 }
+
+namespace {
+
+const FieldList& kFields = kSharingFields;
+const std::vector<IndexSpec>& kIndexes = kSharingIndexes;
 
 std::string busyTable(const std::string& folder) { return folder + "/busy"; }
 

@@ -9,9 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "table/engine.h"
 #include "table/work_area.h"
 
 namespace kv::test {
+
+// The table the sharing runs use: a code, a quantity and a memo, indexed on the code.
+extern const table::FieldList kSharingFields;
+extern const std::vector<table::IndexSpec> kSharingIndexes;
+// A shared open with these indexes (the sharing runs' by default), as a station opens its table.
+table::OpenOptions sharedUse(const std::vector<table::IndexSpec>& indexes = kSharingIndexes);
 
 // The area's first index, as the stations left it, holds one entry per record and equals a
 // fresh build.

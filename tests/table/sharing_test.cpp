@@ -12,15 +12,9 @@ namespace {
 using test::TempDir;
 using values::Value;
 
-const FieldList kFields = {{"code", 'C', 8, 0}, {"qty", 'N', 6, 0}, {"notes", 'M', 10, 0}};
-const std::vector<IndexSpec> kIndexes = {{"shared1", "UPPER(code)"}};
-
-OpenOptions sharedUse() {
-  OpenOptions o;
-  o.shared = true;
-  o.indexes = kIndexes;
-  return o;
-}
+const FieldList& kFields = test::kSharingFields;
+const std::vector<IndexSpec>& kIndexes = test::kSharingIndexes;
+using test::sharedUse;
 
 TEST(Sharing, FileLocksConflictBetweenOpensOfOneProcess) {
   TempDir dir;
