@@ -25,23 +25,27 @@ Status RecordBatch::read(DbfFile& dbf, std::vector<std::uint32_t> recnos) {
     i = j + 1;
   }
   if (Status s = dbf.readRuns(runs); !s) return s;
+  length_ = len;
+  bytes_.reserve(recnos.size() * len);
   std::string one;
   for (std::size_t r = 0; r < runs.size(); ++r) {
     DbfFile::RecordRun& run = runs[r];
     const auto [i, j] = members[r];
     if (run.status) {
-      if (i == j) {
-        batch_[run.first] = std::move(run.bytes);  // a record that stands alone: no copy
-        continue;
+      for (std::size_t k = i; k <= j; ++k) {
+        recnos_.push_back(recnos[k]);
+        bytes_.append(run.bytes, static_cast<std::size_t>(recnos[k] - run.first) * len, len);
       }
-      for (std::size_t k = i; k <= j; ++k)
-        batch_[recnos[k]].assign(run.bytes, static_cast<std::size_t>(recnos[k] - run.first) * len, len);
     } else if (run.status.code() == Status::Code::Invalid) {
       // Some lie past the count (an entry for a record that is not there): those stay out.
       for (std::size_t k = i; k <= j; ++k) {
         Status s = dbf.readRecord(recnos[k], &one);
-        if (s) batch_[recnos[k]] = one;
-        else if (s.code() != Status::Code::Invalid) return s;
+        if (s) {
+          recnos_.push_back(recnos[k]);
+          bytes_ += one;
+        } else if (s.code() != Status::Code::Invalid) {
+          return s;
+        }
       }
     } else {
       return run.status;

@@ -2,6 +2,10 @@
 // records read together, under one read hold, and kept only until the batch ends. A run of
 // batches starts small and grows, so that a screen that shows a few rows reads those and a long
 // scan soon reads full batches.
+//
+// The records are kept in one piece of memory in record-number order, each at its place, and
+// found by a binary search: a long scan takes hundreds of thousands of records through here, and
+// a node and a text of its own for each one was a large part of a report's time.
 #pragma once
 
 #include <algorithm>
@@ -9,6 +13,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -29,19 +34,22 @@ class RecordBatch {
   // leaf's worth of records, while a long scan soon reads full batches.
   static constexpr std::size_t kFirst = 8;
 
-  using Records = std::unordered_map<std::uint32_t, std::string>;
-
   // Replaces the batch by the records of recnos read from dbf (those past the count left out).
   Status read(DbfFile& dbf, std::vector<std::uint32_t> recnos);
 
-  // The records at hand, looked up as in a map.
-  Records::iterator find(std::uint32_t recno) { return batch_.find(recno); }
-  Records::iterator end() { return batch_.end(); }
-  std::size_t count(std::uint32_t recno) const { return batch_.count(recno); }
-  bool empty() const { return batch_.empty(); }
+  // The record's bytes when the batch holds it ("" otherwise: a record is never empty).
+  std::string_view find(std::uint32_t recno) const {
+    const auto it = std::lower_bound(recnos_.begin(), recnos_.end(), recno);
+    if (it == recnos_.end() || *it != recno) return {};
+    const auto at = static_cast<std::size_t>(it - recnos_.begin());
+    return std::string_view(bytes_).substr(at * length_, length_);
+  }
+  bool holds(std::uint32_t recno) const { return std::binary_search(recnos_.begin(), recnos_.end(), recno); }
+  bool empty() const { return recnos_.empty(); }
   // Ends the batch (this station's own change, a new position): the next read goes to the file.
   void clear() {
-    batch_.clear();
+    recnos_.clear();
+    bytes_.clear();
     memos_.clear();
   }
   // Ends the batch and the run: the next batch is a first one again.
@@ -63,14 +71,19 @@ class RecordBatch {
   // Whether a text of field was asked for before in this run (and notes that it now was).
   bool askedBefore(int field) const { return !askedFields_.insert(field).second; }
   void keepMemo(std::uint32_t block, std::string text) const { memos_[block] = std::move(text); }
-  // Every record of the batch, for the blocks its memo fields point at.
-  const Records& records() const { return batch_; }
+  // Calls visit(bytes) for every record of the batch, for the blocks its memo fields point at.
+  template <typename Visit>
+  void forEachRecord(Visit visit) const {
+    for (std::size_t i = 0; i < recnos_.size(); ++i) visit(std::string_view(bytes_).substr(i * length_, length_));
+  }
   // The records the next batch of skips reads, and the growth after one of them.
   std::size_t ahead() const { return ahead_; }
   void grow() { ahead_ = std::min(ahead_ * 2, kRecords); }
 
  private:
-  Records batch_;
+  std::vector<std::uint32_t> recnos_;  // in order; record i's bytes at i * length_ in bytes_
+  std::string bytes_;
+  std::size_t length_ = 0;
   std::size_t ahead_ = kFirst;
   // Filled as texts are asked for; part of what the batch holds, not of what it is.
   mutable std::unordered_map<std::uint32_t, std::string> memos_;

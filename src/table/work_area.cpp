@@ -144,12 +144,12 @@ Status WorkArea::memoText(int field, const std::string& bytes, std::string* out,
   // A pass showing this field: the texts of every record of the batch, read together.
   const std::size_t at = dbf_->fieldOffset(static_cast<std::size_t>(field));
   std::vector<std::uint32_t> blocks;
-  for (const auto& [recno, record] : batch_.records()) {
+  batch_.forEachRecord([&](std::string_view record) {
     std::uint32_t b = 0;
-    if (record.size() == dbf_->recordLength() && parseMemoReference(std::string_view(record).substr(at, 10), &b) &&
-        b != 0 && !batch_.memo(b))
+    if (record.size() == dbf_->recordLength() && parseMemoReference(record.substr(at, 10), &b) && b != 0 &&
+        !batch_.memo(b))
       blocks.push_back(b);
-  }
+  });
   if (std::find(blocks.begin(), blocks.end(), block) == blocks.end()) blocks.push_back(block);
   std::sort(blocks.begin(), blocks.end());
   blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());

@@ -170,21 +170,21 @@ Status WorkArea::reread() {
 
 Status WorkArea::cursorRecord(OpenIndex& ix, bool forward, std::size_t ahead, ReadHold& hold, std::string* out) {
   const std::uint32_t recno = ix.cursor->recno();
-  auto it = batch_.find(recno);
-  if (it == batch_.end()) {
+  std::string_view record = batch_.find(recno);
+  if (record.empty()) {
     if (Status s = hold.take(); !s) return s;
     if (Status s = batch_.read(*dbf_, ix.cursor->recnosAhead(forward, ahead)); !s) return s;
     if (ahead > 1) batch_.grow();
-    it = batch_.find(recno);
-    if (it == batch_.end()) return Status::invalid("table " + dbfPath() + ": no record " + std::to_string(recno));
+    record = batch_.find(recno);
+    if (record.empty()) return Status::invalid("table " + dbfPath() + ": no record " + std::to_string(recno));
   }
-  *out = it->second;
+  out->assign(record);
   return Status::success();
 }
 
 Status WorkArea::naturalRecord(std::uint32_t recno, bool forward, ReadHold& hold, std::string* out) {
-  auto it = batch_.find(recno);
-  if (it == batch_.end()) {
+  std::string_view record = batch_.find(recno);
+  if (record.empty()) {
     if (Status s = hold.take(); !s) return s;
     std::uint32_t count = 0;
     if (Status s = dbf_->recordCount(&count); !s) return s;
@@ -197,10 +197,10 @@ Status WorkArea::naturalRecord(std::uint32_t recno, bool forward, ReadHold& hold
     std::vector<std::uint32_t> all;
     for (std::uint32_t r = first; r <= last; ++r) all.push_back(r);
     if (Status s = batch_.read(*dbf_, std::move(all)); !s) return s;
-    it = batch_.find(recno);
-    if (it == batch_.end()) return Status::invalid("table " + dbfPath() + ": no record " + std::to_string(recno));
+    record = batch_.find(recno);
+    if (record.empty()) return Status::invalid("table " + dbfPath() + ": no record " + std::to_string(recno));
   }
-  *out = it->second;
+  out->assign(record);
   return Status::success();
 }
 
@@ -265,7 +265,7 @@ Status WorkArea::stepIndex(long n) {
     bufferAtCursor_ = false;  // the cursor has left the buffer's entry
     while (true) {
       if (!ix.cursor->onEntry()) break;
-      if (!batch_.count(ix.cursor->recno())) {
+      if (!batch_.holds(ix.cursor->recno())) {
         // New records are read with the page they belong to: when the index changed since the
         // page at hand was read, the cursor finds its place in the file as it is now first.
         if (Status h = hold.take(); !h) return h;
