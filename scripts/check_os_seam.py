@@ -51,8 +51,6 @@ ALLOWED = [
     ('src/table/engine.cpp', 'systemClock', 'the clock of an engine made without one'),
     ('src/table/index_file.h', 'systemClock', 'the clock of an index file opened without an engine'),
     ('src/table/memo_file.h', 'systemClock', 'the clock of a memo file opened without an engine'),
-    ('src/table/rollback_journal.cpp', 'systemClock',
-     'recovery runs before any work area exists and is given no clock'),
 ]
 
 

@@ -54,7 +54,8 @@ Status holdAll(CliContext& cx, std::vector<HeldTable>& held) {
       }
     }
     // A change a killed station left is undone now, under the lock, as any open would undo it.
-    if (s && cx.files.exists(table::rollbackJournalPath(base))) s = table::recoverHeld(cx.files, *h.lock, base, false);
+    if (s && cx.files.exists(table::rollbackJournalPath(base)))
+      s = table::recoverHeld(cx.files, *h.lock, base, false, cx.clock);
     if (!s) {
       if (h.lock) h.lock->unlock(DbfFile::kTransactionLockByte, 1);
       letGo(held);

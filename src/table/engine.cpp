@@ -66,7 +66,7 @@ Status Engine::open(const std::string& path, const OpenOptions& options, WorkAre
   std::string base = dbfPath.substr(0, dbfPath.size() - 4);
   if (Status s = finishInterruptedReplace(fs_, base); !s) return s;
   // A transaction that died is undone before anything of the table is read.
-  if (Status s = recoverTable(fs_, dbfPath, base); !s) return s;
+  if (Status s = recoverTable(fs_, dbfPath, base, *clock_); !s) return s;
 
   std::unique_ptr<DbfFile> dbf;
   if (Status s = DbfFile::open(fs_, dbfPath, options.readOnly, &dbf); !s) return s;

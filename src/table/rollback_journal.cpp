@@ -212,9 +212,8 @@ std::string shown(const std::string& name) {
   return out;
 }
 
-Status waitLock(platform::File& f, std::uint64_t byte, bool exclusive, std::chrono::milliseconds wait,
-                const std::string& busy) {
-  platform::Clock& clock = platform::systemClock();
+Status waitLock(platform::Clock& clock, platform::File& f, std::uint64_t byte, bool exclusive,
+                std::chrono::milliseconds wait, const std::string& busy) {
   const std::int64_t deadline = clock.steadyUs() + std::chrono::microseconds(wait).count();
   int pause = 1;
   for (;;) {
@@ -311,19 +310,20 @@ Status readWhole(platform::FileSystem& fs, const std::string& path, std::string*
 }
 
 // After an index file got its old bytes back: a change counter no open has seen with these pages.
-Status moveCounterOn(platform::File& f) {
+Status moveCounterOn(platform::File& f, platform::Clock& clock) {
   char prefix[kvx::kStatePrefix];
   std::size_t got = 0;
   if (auto r = f.read(0, sizeof prefix, prefix, &got); !r) return io(r);
   kvx::HeaderState s;
   if (got != sizeof prefix || !kvx::decodeState(prefix, &s)) return Status::success();  // rebuilt at its open
-  const std::uint64_t clock = std::uint64_t(platform::systemClock().utcUs()) << 8;
-  s.counter = std::max(s.counter + 1, clock);
+  const std::uint64_t now = std::uint64_t(clock.utcUs()) << 8;
+  s.counter = std::max(s.counter + 1, now);
   kvx::encodeState(prefix, s);
   return io(f.write(kvx::kStateAt, std::string_view(prefix + kvx::kStateAt, kvx::kStateSize)));
 }
 
-Status restoreFile(platform::FileSystem& fs, const std::string& folder, const Parsed::File& pf) {
+Status restoreFile(platform::FileSystem& fs, const std::string& folder, const Parsed::File& pf,
+                   platform::Clock& clock) {
   const std::string path = folder + pf.name;
   if (!fs.exists(path)) return Status::success();  // an index file removed since: built afresh when wanted
   std::unique_ptr<platform::File> f;
@@ -337,8 +337,8 @@ Status restoreFile(platform::FileSystem& fs, const std::string& folder, const Pa
   }
   const bool index = endsWith(pf.name, ".kvx");
   if (index) {
-    if (Status s =
-            waitLock(*f, kvx::kTreeLock, true, kRecoveryWait, path + ": index file is in use by another station");
+    if (Status s = waitLock(clock, *f, kvx::kTreeLock, true, kRecoveryWait,
+                            path + ": index file is in use by another station");
         !s)
       return s;
   }
@@ -347,7 +347,7 @@ Status restoreFile(platform::FileSystem& fs, const std::string& folder, const Pa
     if (s = io(f->write(offset, bytes)); !s) break;
   }
   if (s) s = io(f->truncate(pf.size));
-  if (s && index) s = moveCounterOn(*f);
+  if (s && index) s = moveCounterOn(*f, clock);
   if (s) s = io(f->sync());
   if (index) f->unlock(kvx::kTreeLock, 1);
   return s;
@@ -509,13 +509,13 @@ Status RollbackJournal::commit() {
   return io(fs_.remove(path_));
 }
 
-Status RollbackJournal::rollBack() {
+Status RollbackJournal::rollBack(platform::Clock& clock) {
   if (done_) return Status::invalid("journal " + path_ + " is closed");
   file_.reset();
   done_ = true;
   // No file was changed under it, so there is nothing to put back.
   if (!changed_) return io(fs_.remove(path_));
-  return rollBackJournal(fs_, base_);
+  return rollBackJournal(fs_, base_, clock);
 }
 
 // --- the wrapper --------------------------------------------------------------------------------
@@ -555,14 +555,14 @@ Status readJournal(platform::FileSystem& fs, const std::string& base, Parsed* pa
 }
 
 // Puts back what the journal of table base holds (parsed, checked), then voids and removes it.
-Status apply(platform::FileSystem& fs, const std::string& base, const Parsed& parsed) {
+Status apply(platform::FileSystem& fs, const std::string& base, const Parsed& parsed, platform::Clock& clock) {
   const std::string journal = rollbackJournalPath(base);
   const std::string folder = folderOf(base);
   // Every file is looked at before any is written.
   for (const auto& f : parsed.files)
     if (Status s = refuseSpecialFile(fs, folder + f.name, "file"); !s) return s;
   for (const auto& f : parsed.files)
-    if (Status s = restoreFile(fs, folder, f); !s) return s;
+    if (Status s = restoreFile(fs, folder, f, clock); !s) return s;
   if (!parsed.isVoid) {
     std::unique_ptr<platform::File> j;
     if (auto r = fs.open(journal, platform::OpenMode::ReadWrite, &j); !r) return io(r);
@@ -573,7 +573,8 @@ Status apply(platform::FileSystem& fs, const std::string& base, const Parsed& pa
 
 // A follower of the group led by leaderBase, rolled back by the leader's rollback: under the
 // follower's own recovery and transaction locks, and only when its journal is the group's.
-Status rollBackFollower(platform::FileSystem& fs, const std::string& base, const std::string& leaderName) {
+Status rollBackFollower(platform::FileSystem& fs, const std::string& base, const std::string& leaderName,
+                        platform::Clock& clock) {
   const std::string journal = rollbackJournalPath(base);
   if (fs.kind(journal) == platform::FileKind::Missing) return Status::success();
   std::unique_ptr<platform::File> dbf;
@@ -583,7 +584,7 @@ Status rollBackFollower(platform::FileSystem& fs, const std::string& base, const
     break;
   }
   if (!dbf) return Status::success();  // its table is gone: nothing to put back
-  if (Status s = waitLock(*dbf, DbfFile::kRecoveryLockByte, true, kRecoveryWait,
+  if (Status s = waitLock(clock, *dbf, DbfFile::kRecoveryLockByte, true, kRecoveryWait,
                           "table " + dbf->path() + " is being rolled back by another station");
       !s)
     return s;
@@ -591,7 +592,7 @@ Status rollBackFollower(platform::FileSystem& fs, const std::string& base, const
   if (dbf->lock(DbfFile::kTransactionLockByte, 1, true) == platform::LockResult::Granted) {
     Parsed parsed;
     s = readJournal(fs, base, &parsed);
-    if (s && parsed.names.leader == leaderName) s = apply(fs, base, parsed);
+    if (s && parsed.names.leader == leaderName) s = apply(fs, base, parsed, clock);
     dbf->unlock(DbfFile::kTransactionLockByte, 1);
   }
   dbf->unlock(DbfFile::kRecoveryLockByte, 1);
@@ -600,7 +601,7 @@ Status rollBackFollower(platform::FileSystem& fs, const std::string& base, const
 
 }  // namespace
 
-Status rollBackJournal(platform::FileSystem& fs, const std::string& base) {
+Status rollBackJournal(platform::FileSystem& fs, const std::string& base, platform::Clock& clock) {
   const std::string journal = rollbackJournalPath(base);
   if (fs.kind(journal) == platform::FileKind::Missing) return Status::success();
   Parsed parsed;
@@ -618,17 +619,18 @@ Status rollBackJournal(platform::FileSystem& fs, const std::string& base) {
       live = !leader.isVoid && std::find(f.begin(), f.end(), nameOf(base)) != f.end();
     }
     if (!live) return io(fs.remove(journal));
-    return apply(fs, base, parsed);
+    return apply(fs, base, parsed, clock);
   }
   // The leader of a group undoes its followers first: once its own journal is gone, theirs
   // would count as committed.
   if (!parsed.isVoid)
     for (const auto& f : parsed.names.followers)
-      if (Status s = rollBackFollower(fs, folder + f, nameOf(base)); !s) return s;
-  return apply(fs, base, parsed);
+      if (Status s = rollBackFollower(fs, folder + f, nameOf(base), clock); !s) return s;
+  return apply(fs, base, parsed, clock);
 }
 
-Status recoverTable(platform::FileSystem& fs, const std::string& dbfPath, const std::string& base) {
+Status recoverTable(platform::FileSystem& fs, const std::string& dbfPath, const std::string& base,
+                    platform::Clock& clock) {
   const std::string journal = rollbackJournalPath(base);
   if (!fs.exists(journal) && fs.kind(journal) == platform::FileKind::Missing) return Status::success();
   if (Status s = refuseSpecialFile(fs, dbfPath, "table"); !s) return s;
@@ -642,7 +644,7 @@ Status recoverTable(platform::FileSystem& fs, const std::string& dbfPath, const 
     return Status::ioError("table " + dbfPath + " has an unfinished change (" + journal +
                            ") that only a user who may write the table can roll back: " + r.message);
   }
-  if (Status s = waitLock(*dbf, DbfFile::kRecoveryLockByte, true, kRecoveryWait,
+  if (Status s = waitLock(clock, *dbf, DbfFile::kRecoveryLockByte, true, kRecoveryWait,
                           "table " + dbfPath + " is being rolled back by another station");
       !s)
     return s;
@@ -651,7 +653,7 @@ Status recoverTable(platform::FileSystem& fs, const std::string& dbfPath, const 
     case platform::LockResult::Busy: break;  // a live transaction: its journal is not a dead one's
     case platform::LockResult::Error: s = Status::ioError("cannot lock table " + dbfPath); break;
     case platform::LockResult::Granted:
-      s = rollBackJournal(fs, base);
+      s = rollBackJournal(fs, base, clock);
       dbf->unlock(DbfFile::kTransactionLockByte, 1);
       break;
   }
@@ -659,31 +661,33 @@ Status recoverTable(platform::FileSystem& fs, const std::string& dbfPath, const 
   return s;
 }
 
-Status waitForLock(platform::File& f, std::uint64_t byte, bool exclusive, const std::string& busy) {
-  return waitLock(f, byte, exclusive, kChangeWait, busy);
+Status waitForLock(platform::File& f, std::uint64_t byte, bool exclusive, const std::string& busy,
+                   platform::Clock& clock) {
+  return waitLock(clock, f, byte, exclusive, kChangeWait, busy);
 }
 
-Status recoverHeld(platform::FileSystem& fs, platform::File& dbf, const std::string& base, bool sharedHeld) {
+Status recoverHeld(platform::FileSystem& fs, platform::File& dbf, const std::string& base, bool sharedHeld,
+                   platform::Clock& clock) {
   const std::string changing = "table " + base + ".dbf is being changed by another station";
   if (sharedHeld) dbf.unlock(DbfFile::kTransactionLockByte, 1);
-  Status s = waitLock(dbf, DbfFile::kRecoveryLockByte, true, kRecoveryWait,
+  Status s = waitLock(clock, dbf, DbfFile::kRecoveryLockByte, true, kRecoveryWait,
                       "table " + base + ".dbf is being rolled back by another station");
   if (s) {
     if (sharedHeld) {
       // Other stations' single changes hold the byte for a moment only; a live transaction that
       // came in first owns the journal that is there now.
-      s = waitLock(dbf, DbfFile::kTransactionLockByte, true, kChangeWait, changing);
+      s = waitLock(clock, dbf, DbfFile::kTransactionLockByte, true, kChangeWait, changing);
       if (s) {
-        s = rollBackJournal(fs, base);
+        s = rollBackJournal(fs, base, clock);
         dbf.unlock(DbfFile::kTransactionLockByte, 1);
       }
     } else {
-      s = rollBackJournal(fs, base);
+      s = rollBackJournal(fs, base, clock);
     }
     dbf.unlock(DbfFile::kRecoveryLockByte, 1);
   }
   if (!sharedHeld || !s) return s;
-  return waitLock(dbf, DbfFile::kTransactionLockByte, false, kChangeWait, changing);
+  return waitLock(clock, dbf, DbfFile::kTransactionLockByte, false, kChangeWait, changing);
 }
 
 }  // namespace kv::table

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/file.h"
 #include "table/status.h"
 
@@ -63,8 +64,9 @@ class RollbackJournal {
   Status commit();
   // Whether the journal was made void: the transaction stands even when its removal failed.
   bool committed() const { return voided_; }
-  // Puts every saved byte and every file's size back, syncs the files and removes the journal.
-  Status rollBack();
+  // Puts every saved byte and every file's size back, syncs the files and removes the journal
+  // (an index file's wait for its lock, and its new change counter, by clock).
+  Status rollBack(platform::Clock& clock);
 
  private:
   RollbackJournal(platform::FileSystem& fs, std::string base) : fs_(fs), base_(std::move(base)) {}
@@ -141,20 +143,26 @@ class JournaledFile final : public platform::File {
 // Rolls back the journal a dead transaction left beside table base, if there is one: refused
 // (Corrupt naming it, nothing changed) when it is damaged, belongs to another table or names a
 // file that is not one of this table's. The caller holds the transaction and recovery locks.
-Status rollBackJournal(platform::FileSystem& fs, const std::string& base);
+Status rollBackJournal(platform::FileSystem& fs, const std::string& base, platform::Clock& clock);
+
+// Every wait of these functions, and the change counter they give an index file they put back,
+// go by clock (the engine's).
 
 // The open's part of the lock protocol (see rollback_journal.cpp): when a journal lies beside the
 // table at dbfPath and no live transaction holds it, it is rolled back here, by one station only,
 // while any other that opens the table meanwhile waits. Ok when there is nothing to do.
-Status recoverTable(platform::FileSystem& fs, const std::string& dbfPath, const std::string& base);
+Status recoverTable(platform::FileSystem& fs, const std::string& dbfPath, const std::string& base,
+                    platform::Clock& clock);
 
 // The same for a station that has the table open (dbf: its open .dbf file) and holds the
 // transaction lock itself (exclusively, or shared for a single change: then it is given up and
 // taken again around the rollback).
-Status recoverHeld(platform::FileSystem& fs, platform::File& dbf, const std::string& base, bool sharedHeld);
+Status recoverHeld(platform::FileSystem& fs, platform::File& dbf, const std::string& base, bool sharedHeld,
+                   platform::Clock& clock);
 
 // Takes lock byte of f, retrying for a short while (the length of another station's single change);
 // then Busy with the message busy.
-Status waitForLock(platform::File& f, std::uint64_t byte, bool exclusive, const std::string& busy);
+Status waitForLock(platform::File& f, std::uint64_t byte, bool exclusive, const std::string& busy,
+                   platform::Clock& clock);
 
 }  // namespace kv::table

@@ -33,13 +33,13 @@ Status WorkArea::enterChange(bool* took) {
   if (!shared_ || journal_) return Status::success();
   platform::File& f = *dbf_->fileSlot();
   if (Status s = waitForLock(f, DbfFile::kTransactionLockByte, false,
-                             "table " + dbfPath() + " is being changed by another station");
+                             "table " + dbfPath() + " is being changed by another station", engine_.clock());
       !s)
     return s;
   *took = true;
   if (engine_.fileSystem().exists(rollbackJournalPath(base_))) {
     // The transaction that left it is dead (its lock was free): its changes go first.
-    if (Status s = recoverHeld(engine_.fileSystem(), f, base_, true); !s) {
+    if (Status s = recoverHeld(engine_.fileSystem(), f, base_, true, engine_.clock()); !s) {
       if (s.code() != Status::Code::Busy) f.unlock(DbfFile::kTransactionLockByte, 1);
       *took = false;
       return s;
@@ -87,16 +87,16 @@ Status WorkArea::beginTransaction(const std::string& leader, const std::vector<s
   };
   if (shared_) {
     const std::string busy = "table " + dbfPath() + " is being changed by another station";
-    if (Status s = waitForLock(f, DbfFile::kTransactionLockByte, true, busy); !s) return s;
+    if (Status s = waitForLock(f, DbfFile::kTransactionLockByte, true, busy, engine_.clock()); !s) return s;
     locked = true;
     if (!appendLocked_) {
-      if (Status s = waitForLock(f, DbfFile::kAppendLockByte, true, busy); !s) return giveUp(s);
+      if (Status s = waitForLock(f, DbfFile::kAppendLockByte, true, busy, engine_.clock()); !s) return giveUp(s);
       appendLocked_ = appendTaken = true;
     }
   }
   if (fs.exists(rollbackJournalPath(base_))) {
     // Its transaction is dead: this station holds the lock it would hold.
-    if (Status s = recoverHeld(fs, f, base_, false); !s) return giveUp(s);
+    if (Status s = recoverHeld(fs, f, base_, false, engine_.clock()); !s) return giveUp(s);
     for (auto& ix : indexes_) (void)ix.file->refresh();
     newRead();
   }
@@ -207,7 +207,7 @@ Status WorkArea::rollback() {
   pendingMemos_.clear();
   dirty_ = false;
   unwrapFiles();
-  Status s = journal_->rollBack();
+  Status s = journal_->rollBack(engine_.clock());
   endTransaction();
   // What this open held in memory of the files is of the state just undone.
   for (auto& ix : indexes_) {

@@ -1,5 +1,6 @@
 // The engine waits for another station's locks through the clock it is given: with a manual
 // clock the whole wait passes on that clock, not for real, and the operation then gives Busy.
+#include "table/dbf_file.h"
 #include "table/index_page.h"
 #include "table/memo_file.h"
 #include "table_test_util.h"
@@ -20,6 +21,7 @@ TEST(LockWaits, AnEngineWaitsForAnotherStationsLockOnItsOwnClock) {
   const Case cases[] = {
       {"the memo allocation", "t.dbt", MemoFile::kAllocLockByte, 1000},
       {"the index tree", "t1.kvx", kvx::kTreeLock, 2000},
+      {"another station's transaction", "t.dbf", DbfFile::kTransactionLockByte, 2000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
