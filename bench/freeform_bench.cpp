@@ -177,12 +177,17 @@ void Freeform_Report_Kovasto(benchmark::State& state) {
   const double before = kv::bench::peakRssMib();
   long records = 0;
   kv::bench::PrivatePeak memory;
+  // The configuration's output file is a name inside the data folder: the run is made from
+  // there, as the command line makes it.
+  const fs::path before_cwd = fs::current_path();
+  fs::current_path(d.folder());
   for (auto _ : state) {
     kv::freeform::UnattendedRun run(d.folder());
     const auto r = run.run("Bench", kv::freeform::TotalsMode::Subtotals, std::nullopt);
     if (!r.printed) state.SkipWithError(r.message.c_str());
     records = r.records;
   }
+  fs::current_path(before_cwd);
   state.counters["rows"] = double(records);
   state.counters["private_growth_MB"] = memory.stopped();
   state.counters["maxrss_MB"] = kv::bench::peakRssMib();
