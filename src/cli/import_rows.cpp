@@ -113,6 +113,48 @@ Converted toText(const table::FieldDef& f, std::string_view text, std::string* s
 
 std::string codeKey(std::string_view code) { return values::upperAscii(trimmed(code)); }
 
+// The answers remembered at most: about 100 bytes each.
+constexpr std::size_t kSeenCodes = std::size_t(1) << 15;
+
+table::Status CodesOnFile::readAll(table::WorkArea& area, const char* field) {
+  area_ = nullptr;
+  return area.scanVisible([&](std::uint32_t, const values::FieldSource& rec) {
+    if (auto v = rec.field(field); v && v->isText()) all_.insert(codeKey(v->text()));
+    return true;
+  });
+}
+
+void CodesOnFile::seekIn(table::WorkArea& area, int order) {
+  area_ = &area;
+  order_ = order;
+}
+
+bool CodesOnFile::has(const std::string& key) {
+  if (!area_) return all_.count(key) > 0;
+  if (auto it = seen_.find(key); it != seen_.end()) return it->second;
+  // The index key is the stored code in capitals, padded with blanks; a code longer than the key
+  // is on no record (a seek would take its first characters only).
+  bool found = false;
+  if (key.size() <= static_cast<std::size_t>(area_->index(static_cast<std::size_t>(order_ - 1)).keyWidth())) {
+    table::Status s = area_->order() == order_ ? table::Status::success() : area_->setOrder(order_);
+    if (s) s = area_->seek(key, table::SeekMode::Exact);
+    if (!s) {
+      if (failed_) failed_ = s;
+      return false;
+    }
+    found = area_->found();
+  }
+  if (seen_.size() >= kSeenCodes) seen_.clear();
+  seen_.emplace(key, found);
+  return found;
+}
+
+table::Status OnFile::status() const {
+  for (const CodesOnFile* c : {&systems, &softwareTypes, &hardwareTypes, &vendors})
+    if (!c->status()) return c->status();
+  return table::Status::success();
+}
+
 References referencesOf(const std::string& table) {
   References r;
   if (table == "softwre") r = {true, true, false, true};
@@ -121,7 +163,7 @@ References referencesOf(const std::string& table) {
   return r;
 }
 
-RowChecker::RowChecker(std::string table, const table::FieldList& fields, const OnFile& onFile, bool addCodes,
+RowChecker::RowChecker(std::string table, const table::FieldList& fields, OnFile& onFile, bool addCodes,
                        platform::TextDecoder& decoder)
     : table_(std::move(table)), fields_(fields), onFile_(onFile), addCodes_(addCodes), decoder_(decoder) {
   blank_ = " ";
@@ -129,8 +171,8 @@ RowChecker::RowChecker(std::string table, const table::FieldList& fields, const 
     offset_.push_back(blank_.size());
     blank_ += std::string(static_cast<std::size_t>(f.width), ' ');
   }
-  auto lookup = [&](const char* field, const std::set<std::string>* set, std::vector<std::string>* addTo,
-                    std::set<std::string>* added, const char* what) {
+  auto lookup = [&](const char* field, CodesOnFile* set, std::vector<std::string>* addTo, std::set<std::string>* added,
+                    const char* what) {
     int f = table::findField(fields_, field);
     if (f >= 0) lookups_.emplace_back(f, Lookup{set, addCodes_ ? addTo : nullptr, added, what});
   };
@@ -210,7 +252,7 @@ bool RowChecker::row(const CsvRow& row, NewRecord* out, const ProblemSink& probl
 
     const std::string key = codeKey(value);
     for (auto& [lf, lk] : lookups_) {
-      if (lf != fi || key.empty() || lk.onFile->count(key)) continue;
+      if (lf != fi || key.empty() || lk.onFile->has(key)) continue;
       if (!lk.addTo) {
         fail(std::string(lk.what) + " \"" + std::string(trimmed(value)) + "\" is not on file" +
              (lk.onFile == &onFile_.systems ? "" : " (--add-codes adds it)"));

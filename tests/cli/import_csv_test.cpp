@@ -235,6 +235,48 @@ TEST(ImportTest, AddCodesPutsMissingCodesInTheirTablesOnce) {
   expectConsistent(f);
 }
 
+// A code is on file as a visible record holds it, trimmed and in any letter case, whether the code
+// table's index answers (a seek a code) or every code is read (the index missing, or a code stored
+// with blanks before it, which its index key keeps): a deleted record's code is not on file.
+TEST(ImportTest, CodesAreOnFileAsTheVisibleRecordsHoldThemWithOrWithoutTheirIndex) {
+  enum class Setup { Indexed, NoIndex, LeadingBlanks };
+  for (Setup setup : {Setup::Indexed, Setup::NoIndex, Setup::LeadingBlanks}) {
+    SCOPED_TRACE(static_cast<int>(setup));
+    DataFixture f;
+    seedCodes(f);
+    f.add("system", {{{"sys_no", T("gone")}}, {{"sys_no", T(setup == Setup::LeadingBlanks ? "  Sys3" : "Sys3")}}});
+    f.add("vendor", {{{"vendor", T(setup == Setup::LeadingBlanks ? " old" : "old")}}});
+    {
+      OtherStation other(f);
+      table::WorkArea* a = other.openAt("system", 3);
+      ASSERT_TRUE(a);
+      ASSERT_TRUE(a->lockRecord());
+      ASSERT_TRUE(a->markDeleted());
+    }
+    if (setup == Setup::NoIndex) {
+      std::filesystem::remove(folderOf(f) + "/system01.kvx");
+      std::filesystem::remove(folderOf(f) + "/vendor01.kvx");
+    }
+    CsvFile good{writeCsv(f, "sys_no,prodname,vendor\n sys3 ,A,OLD\nSYS1,B, acme\nsys3,C,old\n", "good.csv")};
+    RunResult r = runKovasto({"--data", folderOf(f), "--import", "softwre", good.path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "kovasto: softwre: 3 added, 0 updated, 0 unchanged, 0 refused\n");
+    CsvFile bad{writeCsv(f, "sys_no,prodname,vendor\nGONE,D,ACME\nSYS,E,OL\nSYS33,F,OLDER\n", "bad.csv")};
+    r = runKovasto({"--data", folderOf(f), "--import", "softwre", bad.path});
+    EXPECT_EQ(r.status, 1) << r.err;
+    for (const char* m : {"line 2, field sys_no: system \"GONE\" is not on file",
+                          "line 3, field sys_no: system \"SYS\"", "line 3, field vendor: vendor \"OL\"",
+                          "line 4, field sys_no: system \"SYS33\"", "line 4, field vendor: vendor \"OLDER\""})
+      EXPECT_NE(r.err.find(m), std::string::npos) << m << "\n" << r.err;
+    CsvFile vendors{writeCsv(f, "vendor\nOld\n", "vendors.csv")};
+    r = runKovasto({"--data", folderOf(f), "--import", "vendor", vendors.path});
+    EXPECT_NE(r.err.find("vendor \"OLD\" is on file already"), std::string::npos) << r.err;
+    // A table only read keeps its index files as they were.
+    if (setup == Setup::NoIndex) EXPECT_FALSE(std::filesystem::exists(folderOf(f) + "/system01.kvx"));
+    else expectConsistent(f);
+  }
+}
+
 // A clock for in-process runs that lets the test act at the command's first pause.
 class PausingClock final : public platform::Clock {
  public:
