@@ -44,6 +44,8 @@ class CodesOnFile {
   table::WorkArea* area_ = nullptr;
   int order_ = 0;
   std::unordered_map<std::string, bool> seen_;
+  std::string last_;  // the code asked for last, and its answer
+  bool lastFound_ = false;
   table::Status failed_;
 };
 
@@ -108,9 +110,13 @@ class RowChecker {
   std::set<std::string> addedTypes_, addedHtypes_, addedVendors_;
   std::vector<std::size_t> offset_;  // of each field in the record
   std::string blank_;                // a blank record
+  // The texts of one field on its way, kept for their room from row to row.
+  std::string utf8_, text_, value_, why_, key_;
 };
 
 // A code as lookups compare it: without blanks at either end, in capitals.
 std::string codeKey(std::string_view code);
+// The same into *out, keeping its room.
+void codeKeyInto(std::string_view code, std::string* out);
 
 }  // namespace kv::cli
