@@ -61,10 +61,8 @@ class CsvReader::Parser {
   void field(const char* data, std::size_t len) {
     if (used_ == 0) row_.line = line_;
     std::string_view f(data ? data : "", data ? len : 0);
-    if (f.find_first_of("\r\n") != std::string_view::npos) {
-      for (std::size_t i = 0; i < f.size(); ++i) {
-        if (f[i] == '\n' || (f[i] == '\r' && (i + 1 == f.size() || f[i + 1] != '\n'))) ++line_;
-      }
+    for (std::size_t i = 0; i < f.size(); ++i) {
+      if (f[i] == '\n' || (f[i] == '\r' && (i + 1 == f.size() || f[i + 1] != '\n'))) ++line_;
     }
     if (used_ < row_.fields.size()) row_.fields[used_].assign(f);
     else row_.fields.emplace_back(f);

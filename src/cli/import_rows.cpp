@@ -123,7 +123,9 @@ Converted toLogical(std::string_view text, std::string* stored) {
 }
 
 Converted toText(const table::FieldDef& f, std::string_view text, std::string* stored) {
-  if (text.find_first_of("\r\n") != std::string_view::npos) return "holds a line break (only memo fields may)";
+  // Compared byte by byte: a search for either of two characters looks each byte up in the pair.
+  for (char c : text)
+    if (c == '\r' || c == '\n') return "holds a line break (only memo fields may)";
   std::string_view t = trimRight(text);
   if (t.size() > static_cast<std::size_t>(f.width))
     return std::to_string(t.size()) + " characters; the field holds " + std::to_string(f.width);
