@@ -235,6 +235,42 @@ TEST(ImportTest, AddCodesPutsMissingCodesInTheirTablesOnce) {
   expectConsistent(f);
 }
 
+// What each accepted form of a value is stored as: dates in both forms and blank, numbers to the
+// field's decimals, texts padded (an accented letter in its code page 437 byte, a guarding
+// apostrophe dropped, blanks before a text kept).
+TEST(ImportTest, EachAcceptedFormIsStoredAsTheScreensStoreIt) {
+  DataFixture f;
+  seedCodes(f);
+  CsvFile csv{writeCsv(f,
+                       "prodname,dtpurch,wexpdt,scost,desc\n"
+                       "Caf\xC3\xA9,2023-02-15, 20240101 ,12.5,'=1+2\n"
+                       "  Plain,,,-3.00,x\n")};
+  RunResult r = runKovasto({"--data", folderOf(f), "--import", "softwre", csv.path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  OtherStation other(f);
+  table::WorkArea* a = other.open("softwre");
+  ASSERT_TRUE(a);
+  struct Want {
+    std::uint32_t recno;
+    const char *field, *stored;
+  } wants[] = {
+      {2, "prodname", "Caf\x82                     "},
+      {2, "dtpurch", "20230215"},
+      {2, "wexpdt", "20240101"},
+      {2, "scost", "  12.50"},
+      {2, "desc", "=1+2"},
+      {3, "prodname", "  Plain                  "},
+      {3, "dtpurch", "        "},
+      {3, "scost", "  -3.00"},
+  };
+  for (const Want& w : wants) {
+    ASSERT_TRUE(a->goTo(w.recno));
+    std::string_view stored = a->stored(a->fieldIndex(w.field));
+    if (std::string_view(w.field) == "desc") stored = stored.substr(0, 4);
+    EXPECT_EQ(stored, w.stored) << w.recno << " " << w.field;
+  }
+}
+
 // A code is on file as a visible record holds it, trimmed and in any letter case, whether the code
 // table's index answers (a seek a code) or every code is read (the index missing, or a code stored
 // with blanks before it, which its index key keeps): a deleted record's code is not on file.
