@@ -144,7 +144,7 @@ void codeKeyInto(std::string_view code, std::string* out) {
 }
 
 // The answers remembered at most: about 100 bytes each.
-constexpr std::size_t kSeenCodes = std::size_t(1) << 15;
+constexpr std::size_t kSeenCodes = std::size_t(1) << 12;
 
 table::Status CodesOnFile::readAll(table::WorkArea& area, const char* field) {
   area_ = nullptr;
