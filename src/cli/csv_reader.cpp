@@ -36,6 +36,11 @@ class CsvReader::Parser {
     return fail(true, error);
   }
 
+  // A row the reader's caller is done with: its fields' room serves a row to come.
+  void giveBack(CsvRow&& row) {
+    if (spare_.size() < 4) spare_.push_back(std::move(row));
+  }
+
  private:
   bool started(std::string* error) {
     if (!ok_) *error = "cannot start the CSV reader";
@@ -54,12 +59,14 @@ class CsvReader::Parser {
   }
 
   void field(const char* data, std::size_t len) {
-    if (row_.fields.empty()) row_.line = line_;
+    if (used_ == 0) row_.line = line_;
     std::string_view f(data ? data : "", data ? len : 0);
     for (std::size_t i = 0; i < f.size(); ++i) {
       if (f[i] == '\n' || (f[i] == '\r' && (i + 1 == f.size() || f[i + 1] != '\n'))) ++line_;
     }
-    row_.fields.emplace_back(f);
+    if (used_ < row_.fields.size()) row_.fields[used_].assign(f);
+    else row_.fields.emplace_back(f);
+    ++used_;
     afterCr_ = false;
   }
   void end(int c) {
@@ -69,11 +76,19 @@ class CsvReader::Parser {
       ++line_;
       afterCr_ = c == '\r';
     }
-    if (row_.fields.empty()) return;
+    if (used_ == 0) return;
+    row_.fields.resize(used_);
+    used_ = 0;
     bool blank = true;
     for (const auto& f : row_.fields) blank = blank && f.empty();
-    if (!blank) rows.push_back(std::move(row_));
-    row_ = CsvRow{};
+    if (blank) return;
+    rows.push_back(std::move(row_));
+    if (spare_.empty()) {
+      row_ = CsvRow{};
+    } else {
+      row_ = std::move(spare_.back());
+      spare_.pop_back();
+    }
   }
 
   static void onField(void* data, std::size_t len, void* self) {
@@ -84,7 +99,9 @@ class CsvReader::Parser {
 
   csv_parser p_{};
   bool ok_ = false;
-  CsvRow row_;
+  CsvRow row_;  // the row being read: its first used_ fields
+  std::size_t used_ = 0;
+  std::vector<CsvRow> spare_;
   long line_ = 1;
   bool afterCr_ = false;  // the last thing seen was a CR outside a field
 };
@@ -106,7 +123,7 @@ bool CsvReader::next(CsvRow* row, std::string* error) {
       return false;
     }
     chunk.resize(got);
-    for (unsigned char c : chunk) digest_ = (digest_ ^ c) * 0x100000001b3ull;
+    addToDigest(chunk);
     std::string_view bytes = chunk;
     if (offset_ == 0 && byteOrderMark_ && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     offset_ += got;
@@ -118,9 +135,47 @@ bool CsvReader::next(CsvRow* row, std::string* error) {
     }
   }
   if (parser_->rows.empty()) return false;
-  *row = std::move(parser_->rows.front());
+  std::swap(*row, parser_->rows.front());
+  parser_->giveBack(std::move(parser_->rows.front()));
   parser_->rows.pop_front();
   return true;
+}
+
+// Eight bytes at a time, as the file's offsets group them (whatever sizes the reads return):
+// each step is a one-to-one mapping of the digest for given bytes and of the bytes for a given
+// digest, so a file that differs in any one group of eight bytes always digests differently.
+namespace {
+constexpr std::uint64_t kDigestPrime = 0x100000001b3ull;
+std::uint64_t digestStep(std::uint64_t digest, std::uint64_t word) {
+  const std::uint64_t m = (digest ^ word) * kDigestPrime;
+  return (m << 31) | (m >> 33);
+}
+}  // namespace
+
+void CsvReader::addToDigest(std::string_view bytes) {
+  std::size_t i = 0;
+  for (; i < bytes.size() && (pendingBytes_ != 0 || bytes.size() - i < 8); ++i) {
+    pending_ |= std::uint64_t(static_cast<unsigned char>(bytes[i])) << (8 * pendingBytes_);
+    if (++pendingBytes_ == 8) {
+      digest_ = digestStep(digest_, pending_);
+      pending_ = 0;
+      pendingBytes_ = 0;
+    }
+  }
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word = 0;
+    for (std::size_t k = 0; k < 8; ++k) word |= std::uint64_t(static_cast<unsigned char>(bytes[i + k])) << (8 * k);
+    digest_ = digestStep(digest_, word);
+  }
+  for (; i < bytes.size(); ++i) {
+    pending_ |= std::uint64_t(static_cast<unsigned char>(bytes[i])) << (8 * pendingBytes_);
+    ++pendingBytes_;
+  }
+}
+
+std::uint64_t CsvReader::digest() const {
+  // The bytes past the last group of eight, with their count (below eight: the top byte is free).
+  return pendingBytes_ == 0 ? digest_ : digestStep(digest_, pending_ ^ (std::uint64_t(pendingBytes_) << 56));
 }
 
 bool parseCsv(std::string_view text, std::vector<CsvRow>* rows, std::string* error, char delimiter) {

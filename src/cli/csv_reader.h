@@ -41,7 +41,7 @@ class CsvReader {
   // not well-formed CSV or cannot be read (*error: "line 7: ..." or the read's message).
   bool next(CsvRow* row, std::string* error);
   // A digest of every byte read so far: two reads of a file that changed in between differ.
-  std::uint64_t digest() const { return digest_; }
+  std::uint64_t digest() const;
 
   class Parser;  // the libcsv parser and the rows it has found (csv_reader.cpp)
 
@@ -49,7 +49,11 @@ class CsvReader {
   platform::File& file_;
   std::unique_ptr<Parser> parser_;
   std::uint64_t offset_ = 0;
+  void addToDigest(std::string_view bytes);
+
   std::uint64_t digest_ = 0xcbf29ce484222325ull;
+  std::uint64_t pending_ = 0;  // the bytes of an unfinished group of eight, the first lowest
+  unsigned pendingBytes_ = 0;
   bool byteOrderMark_;
   bool ended_ = false;
 };

@@ -61,19 +61,43 @@ Status openWaiting(CliContext& cx, table::Engine& engine, const std::string& nam
   return retryWhileBusy(cx, wait, [&] { return (*out)->setIndexes(indexesOf(name)); });
 }
 
-// The codes of one field of every visible record, as lookups compare them.
-Status readCodes(table::WorkArea& area, const char* field, std::set<std::string>* out) {
-  return area.scanVisible([&](std::uint32_t, const values::FieldSource& rec) {
-    if (auto v = rec.field(field); v && v->isText()) out->insert(codeKey(v->text()));
-    return true;
-  });
+// The codes of field in area (the table tableName), as lookups compare them: sought in the
+// table's index on the code where it has one and it opens, else every code read now. A code
+// stored with blanks before it has an index key that a seek of its trimmed form does not find:
+// then too every code is read.
+Status codesOf(CliContext& cx, table::WorkArea& area, const std::string& tableName, const char* field,
+               CodesOnFile* out) {
+  const store::IndexDef* def = nullptr;
+  const std::string expression = "UPPER(" + table::upperAscii(field) + ")";
+  for (const store::IndexDef& d : store::findTable(tableName)->indexes)
+    if (table::upperAscii(d.expression) == expression) def = &d;
+  if (!def) return out->readAll(area, field);
+  const std::string path = area.indexPath(def->file);
+  int order = 0;
+  for (std::size_t i = 0; i < area.indexCount(); ++i)
+    if (area.index(i).path() == path) order = static_cast<int>(i) + 1;
+  if (order == 0 && area.indexCount() == 0 && cx.files.exists(path) && area.setIndexes({{def->file, def->expression}}))
+    order = 1;
+  if (order == 0) return out->readAll(area, field);
+  if (Status s = area.setOrder(order); !s) return s;
+  if (Status s = area.seek(" ", table::SeekMode::Soft); !s) return s;
+  std::string key;
+  for (int blanks = 0; !area.eof(); ++blanks) {
+    if (Status s = area.currentKey(order, &key); !s) return s;
+    if (key.empty() || key[0] != ' ') break;
+    // Blank codes are never looked up; a few of them are stepped over.
+    if (key.find_first_not_of(' ') != std::string::npos || blanks == 64) return out->readAll(area, field);
+    if (Status s = area.skip(1); !s) return s;
+  }
+  out->seekIn(area, order);
+  return Status::success();
 }
 
 // One code table the import reads, and adds to with --add-codes.
 struct CodeTable {
   const char* table;
   const char* field;
-  std::set<std::string> OnFile::*set;
+  CodesOnFile OnFile::*set;
   std::vector<std::string> NewCodes::*added;
   const char* plural;
 };
@@ -191,8 +215,8 @@ Status Import::openTables() {
   if (refs.systems) {
     table::WorkArea* systems = nullptr;
     if (Status s = openWaiting(cx_, engine_, "system", false, t_.name, &systems); !s) return s;
-    if (Status s = readCodes(*systems, "SYS_NO", &onFile_.systems); !s) return s;
-    (void)engine_.close(systems->alias());
+    // Open for the lookups of both readings.
+    if (Status s = codesOf(cx_, *systems, "system", "SYS_NO", &onFile_.systems); !s) return s;
   }
   for (const CodeTable& c : kCodeTables) {
     if (!needs(refs, c)) continue;
@@ -215,7 +239,7 @@ Status Import::openTables() {
     inTransaction_ = true;
   }
   for (const auto& [c, area] : codeAreas_)
-    if (Status s = readCodes(*area, c->field, &(onFile_.*c->set)); !s) return s;
+    if (Status s = codesOf(cx_, *area, c->table, c->field, &(onFile_.*c->set)); !s) return s;
   return Status::success();
 }
 
@@ -248,7 +272,7 @@ void Import::checkVendorCode(const CsvRow& row, const NewRecord& rec, std::uint3
     problem(at + "a vendor code must not be empty");
     return;
   }
-  if (!own && onFile_.vendors.count(key)) problem(at + "vendor \"" + key + "\" is on file already");
+  if (!own && onFile_.vendors.has(key)) problem(at + "vendor \"" + key + "\" is on file already");
   else if (long first = seenVendors_.firstLine(digestOf(key), row.line); first != 0)
     problem(at + "vendor \"" + key + "\" is given on line " + std::to_string(first) + " already");
 }
@@ -327,6 +351,7 @@ Status Import::firstReading(bool* ok) {
     problem(error);
     return Status::success();
   }
+  if (Status s = onFile_.status(); !s) return s;
   digest_ = reader.digest();
   *ok = problems_ == 0;
   return Status::success();
@@ -397,6 +422,7 @@ Status Import::secondReading() {
     if (bytes >= kBatchBytes)
       if (Status s = flush(); !s) return s;
   }
+  if (Status s = onFile_.status(); !s) return s;
   if (i != rows_) same = false;
   if (!error.empty()) same = false;
   if (same && !batch.empty())

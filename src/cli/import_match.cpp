@@ -88,10 +88,11 @@ Status RecordMatcher::make(table::WorkArea& area, std::vector<int> fields, bool 
       m->keyWidth_ = area.index(i).keyWidth();
     }
   }
+  std::uint32_t records = 0;
+  if (Status s = area.recordCount(&records); !s) return s;
+  m->empty_ = records == 0;
   if (m->order_ == 0) {
     if (Status s = area.setOrder(0); !s) return s;
-    std::uint32_t records = 0;
-    if (Status s = area.recordCount(&records); !s) return s;
     m->digests_.reserve(records);
     std::vector<std::string> values(m->fields_.size());
     for (Status s = area.goTop(); !area.eof(); s = area.skip(1)) {
@@ -168,18 +169,20 @@ Status RecordMatcher::fieldsEqual(const NewRecord& rec, const std::vector<int>& 
 Status RecordMatcher::find(const NewRecord& rec, std::vector<std::uint32_t>* recnos) {
   recnos->clear();
   bool equal = false;
+  if (empty_) return Status::success();
   if (order_ > 0) {
-    std::string key;
+    key_.clear();
     for (int f : keyFields_)
-      key += upper(rec.bytes.substr(offset_[static_cast<std::size_t>(f)],
-                                    static_cast<std::size_t>(area_.fields()[static_cast<std::size_t>(f)].width)));
-    key.resize(static_cast<std::size_t>(keyWidth_), ' ');
-    if (Status s = area_.setOrder(order_); !s) return s;
-    if (Status s = area_.seek(key, table::SeekMode::Exact); !s) return s;
-    std::string at;
+      key_.append(rec.bytes, offset_[static_cast<std::size_t>(f)],
+                  static_cast<std::size_t>(area_.fields()[static_cast<std::size_t>(f)].width));
+    for (char& c : key_) c = table::upperAscii(c);
+    key_.resize(static_cast<std::size_t>(keyWidth_), ' ');
+    if (area_.order() != order_)
+      if (Status s = area_.setOrder(order_); !s) return s;
+    if (Status s = area_.seek(key_, table::SeekMode::Exact); !s) return s;
     for (; area_.found() && !area_.eof() && recnos->size() < 2;) {
-      if (Status s = area_.currentKey(order_, &at); !s) return s;
-      if (at != key) break;
+      if (Status s = area_.currentKey(order_, &at_); !s) return s;
+      if (at_ != key_) break;
       if (Status s = fieldsEqual(rec, fields_, false, &equal); !s) return s;
       if (equal) recnos->push_back(area_.recno());
       if (Status s = area_.skip(1); !s) return s;

@@ -83,6 +83,10 @@ class RecordMatcher {
   int order_ = 0;               // the index used (1-based), 0 for the digests
   std::vector<int> keyFields_;  // the index key's fields, in its order
   int keyWidth_ = 0;
+  // The table held no records when the matcher was made (with the indexes, in the import's
+  // transaction: no other station appends meanwhile), so no row can match one.
+  bool empty_ = false;
+  std::string key_, at_;  // the key sought, the key found (kept for their room)
   struct Entry {
     std::uint64_t digest;
     std::uint32_t recno;

@@ -18,6 +18,12 @@ std::string_view trimmed(std::string_view s) {
   return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
+bool isAscii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 std::string_view trimRight(std::string_view s) {
   auto e = s.find_last_not_of(' ');
   return e == std::string_view::npos ? std::string_view() : s.substr(0, e + 1);
@@ -35,7 +41,7 @@ std::string numberLimit(const table::FieldDef& f) {
 Converted toNumber(const table::FieldDef& f, std::string_view text, std::string* stored) {
   std::string_view t = trimmed(text);
   if (t.empty()) {
-    *stored = std::string(static_cast<std::size_t>(f.width), ' ');
+    stored->assign(static_cast<std::size_t>(f.width), ' ');
     return {};
   }
   std::size_t i = (t[0] == '-' || t[0] == '+') ? 1 : 0;
@@ -73,25 +79,42 @@ Converted toNumber(const table::FieldDef& f, std::string_view text, std::string*
 Converted toDate(std::string_view text, std::string* stored) {
   std::string_view t = trimmed(text);
   if (t.empty()) {
-    *stored = std::string(8, ' ');
+    stored->assign(8, ' ');
     return {};
   }
-  std::string digits;
-  if (t.size() == 10 && t[4] == '-' && t[7] == '-')
-    digits = std::string(t.substr(0, 4)) + std::string(t.substr(5, 2)) + std::string(t.substr(8, 2));
-  else if (t.size() == 8) digits = std::string(t);
-  bool ok = digits.size() == 8 && digits.find_first_not_of("0123456789") == std::string::npos;
+  // YYYY-MM-DD or YYYYMMDD, as the eight digits stored.
+  char digits[8];
+  bool ok = false;
+  if (t.size() == 10 && t[4] == '-' && t[7] == '-') {
+    t.copy(digits, 4, 0);
+    t.copy(digits + 4, 2, 5);
+    t.copy(digits + 6, 2, 8);
+    ok = true;
+  } else if (t.size() == 8) {
+    t.copy(digits, 8, 0);
+    ok = true;
+  }
+  for (std::size_t i = 0; ok && i < 8; ++i) ok = digits[i] >= '0' && digits[i] <= '9';
   if (ok) {
-    int y = std::stoi(digits.substr(0, 4)), m = std::stoi(digits.substr(4, 2)), d = std::stoi(digits.substr(6, 2));
+    auto number = [&](std::size_t at, std::size_t n) {
+      int v = 0;
+      for (std::size_t i = at; i < at + n; ++i) v = v * 10 + (digits[i] - '0');
+      return v;
+    };
+    const int y = number(0, 4), m = number(4, 2), d = number(6, 2);
     ok = values::Date::fromYmd(y, m, d).has_value() && y >= 1;
   }
   if (!ok) return "\"" + std::string(t) + "\" is not a date (YYYY-MM-DD)";
-  *stored = digits;
+  stored->assign(digits, 8);
   return {};
 }
 
 Converted toLogical(std::string_view text, std::string* stored) {
-  std::string t = values::lowerAscii(std::string(trimmed(text)));
+  std::string_view given = trimmed(text);
+  char lower[6] = {};
+  if (given.size() < sizeof lower)
+    for (std::size_t i = 0; i < given.size(); ++i) lower[i] = values::lowerAscii(given[i]);
+  const std::string_view t(lower, given.size() < sizeof lower ? given.size() : sizeof lower);
   if (t.empty()) *stored = " ";
   else if (t == "t" || t == "y" || t == ".t." || t == "true" || t == "yes") *stored = "T";
   else if (t == "f" || t == "n" || t == ".f." || t == "false" || t == "no") *stored = "F";
@@ -100,11 +123,13 @@ Converted toLogical(std::string_view text, std::string* stored) {
 }
 
 Converted toText(const table::FieldDef& f, std::string_view text, std::string* stored) {
-  if (text.find_first_of("\r\n") != std::string_view::npos) return "holds a line break (only memo fields may)";
+  // Compared byte by byte: a search for either of two characters looks each byte up in the pair.
+  for (char c : text)
+    if (c == '\r' || c == '\n') return "holds a line break (only memo fields may)";
   std::string_view t = trimRight(text);
   if (t.size() > static_cast<std::size_t>(f.width))
     return std::to_string(t.size()) + " characters; the field holds " + std::to_string(f.width);
-  *stored = std::string(t);
+  stored->assign(t);
   stored->resize(static_cast<std::size_t>(f.width), ' ');
   return {};
 }
@@ -112,6 +137,61 @@ Converted toText(const table::FieldDef& f, std::string_view text, std::string* s
 }  // namespace
 
 std::string codeKey(std::string_view code) { return values::upperAscii(trimmed(code)); }
+
+void codeKeyInto(std::string_view code, std::string* out) {
+  out->assign(trimmed(code));
+  for (char& c : *out) c = values::upperAscii(c);
+}
+
+// The answers remembered at most: about 100 bytes each.
+constexpr std::size_t kSeenCodes = std::size_t(1) << 12;
+
+table::Status CodesOnFile::readAll(table::WorkArea& area, const char* field) {
+  area_ = nullptr;
+  return area.scanVisible([&](std::uint32_t, const values::FieldSource& rec) {
+    if (auto v = rec.field(field); v && v->isText()) all_.insert(codeKey(v->text()));
+    return true;
+  });
+}
+
+void CodesOnFile::seekIn(table::WorkArea& area, int order) {
+  area_ = &area;
+  order_ = order;
+}
+
+bool CodesOnFile::has(const std::string& key) {
+  if (!area_) return all_.count(key) > 0;
+  // Files often name one code on many rows in a run.
+  if (!last_.empty() && key == last_) return lastFound_;
+  if (auto it = seen_.find(key); it != seen_.end()) {
+    last_ = key;
+    lastFound_ = it->second;
+    return lastFound_;
+  }
+  // The index key is the stored code in capitals, padded with blanks; a code longer than the key
+  // is on no record (a seek would take its first characters only).
+  bool found = false;
+  if (key.size() <= static_cast<std::size_t>(area_->index(static_cast<std::size_t>(order_ - 1)).keyWidth())) {
+    table::Status s = area_->order() == order_ ? table::Status::success() : area_->setOrder(order_);
+    if (s) s = area_->seek(key, table::SeekMode::Exact);
+    if (!s) {
+      if (failed_) failed_ = s;
+      return false;
+    }
+    found = area_->found();
+  }
+  if (seen_.size() >= kSeenCodes) seen_.clear();
+  seen_.emplace(key, found);
+  last_ = key;
+  lastFound_ = found;
+  return found;
+}
+
+table::Status OnFile::status() const {
+  for (const CodesOnFile* c : {&systems, &softwareTypes, &hardwareTypes, &vendors})
+    if (!c->status()) return c->status();
+  return table::Status::success();
+}
 
 References referencesOf(const std::string& table) {
   References r;
@@ -121,7 +201,7 @@ References referencesOf(const std::string& table) {
   return r;
 }
 
-RowChecker::RowChecker(std::string table, const table::FieldList& fields, const OnFile& onFile, bool addCodes,
+RowChecker::RowChecker(std::string table, const table::FieldList& fields, OnFile& onFile, bool addCodes,
                        platform::TextDecoder& decoder)
     : table_(std::move(table)), fields_(fields), onFile_(onFile), addCodes_(addCodes), decoder_(decoder) {
   blank_ = " ";
@@ -129,8 +209,8 @@ RowChecker::RowChecker(std::string table, const table::FieldList& fields, const 
     offset_.push_back(blank_.size());
     blank_ += std::string(static_cast<std::size_t>(f.width), ' ');
   }
-  auto lookup = [&](const char* field, const std::set<std::string>* set, std::vector<std::string>* addTo,
-                    std::set<std::string>* added, const char* what) {
+  auto lookup = [&](const char* field, CodesOnFile* set, std::vector<std::string>* addTo, std::set<std::string>* added,
+                    const char* what) {
     int f = table::findField(fields_, field);
     if (f >= 0) lookups_.emplace_back(f, Lookup{set, addCodes_ ? addTo : nullptr, added, what});
   };
@@ -167,55 +247,62 @@ bool RowChecker::header(const CsvRow& header, const ProblemSink& problem) {
 }
 
 bool RowChecker::row(const CsvRow& row, NewRecord* out, const ProblemSink& problem) {
-  const std::string line = "line " + std::to_string(row.line);
+  // The line's name is built only for a problem: most rows have none.
+  auto line = [&] { return "line " + std::to_string(row.line); };
   if (row.fields.size() != headerWidth_) {
-    problem(line + ": " + std::to_string(row.fields.size()) + " fields; the header names " +
+    problem(line() + ": " + std::to_string(row.fields.size()) + " fields; the header names " +
             std::to_string(headerWidth_));
     return false;
   }
   bool ok = true;
   out->bytes = blank_;
   out->memos.clear();
-  std::string utf8, text, value, why;
   for (std::size_t c = 0; c < row.fields.size(); ++c) {
     const int fi = column_[c];
     const table::FieldDef& f = fields_[static_cast<std::size_t>(fi)];
     auto fail = [&](const std::string& what) {
-      problem(line + ", field " + values::lowerAscii(f.name) + ": " + what);
+      problem(line() + ", field " + values::lowerAscii(f.name) + ": " + what);
       ok = false;
     };
-    if (!decoder_.toUtf8(row.fields[c], &utf8, &why)) {
-      fail(why);
-      continue;
-    }
-    if (table::Status s = freeform::strictCp437(utf8, &text); !s) {
-      fail(s.message());
-      continue;
+    // Text in ASCII is the same in every input character set, in UTF-8 and in code page 437: it
+    // needs no conversion.
+    std::string_view text = row.fields[c];
+    if (!isAscii(text)) {
+      if (!decoder_.toUtf8(row.fields[c], &utf8_, &why_)) {
+        fail(why_);
+        continue;
+      }
+      if (table::Status s = freeform::strictCp437(utf8_, &text_); !s) {
+        fail(s.message());
+        continue;
+      }
+      text = text_;
     }
     switch (f.type) {
-      case 'N': why = toNumber(f, text, &value); break;
-      case 'D': why = toDate(text, &value); break;
-      case 'L': why = toLogical(text, &value); break;
+      case 'N': why_ = toNumber(f, text, &value_); break;
+      case 'D': why_ = toDate(text, &value_); break;
+      case 'L': why_ = toLogical(text, &value_); break;
       case 'M':
         // The apostrophe an export puts before a text a spreadsheet would take as a formula.
         if (!text.empty()) out->memos.emplace_back(fi, freeform::memoLineBreaks(freeform::unguardedText(text)));
         continue;
-      default: why = toText(f, freeform::unguardedText(text), &value); break;
+      default: why_ = toText(f, freeform::unguardedText(text), &value_); break;
     }
-    if (!why.empty()) {
-      fail(why);
+    if (!why_.empty()) {
+      fail(why_);
       continue;
     }
-    out->bytes.replace(offset_[static_cast<std::size_t>(fi)], value.size(), value);
+    out->bytes.replace(offset_[static_cast<std::size_t>(fi)], value_.size(), value_);
 
-    const std::string key = codeKey(value);
     for (auto& [lf, lk] : lookups_) {
-      if (lf != fi || key.empty() || lk.onFile->count(key)) continue;
+      if (lf != fi) continue;
+      codeKeyInto(value_, &key_);
+      if (key_.empty() || lk.onFile->has(key_)) continue;
       if (!lk.addTo) {
-        fail(std::string(lk.what) + " \"" + std::string(trimmed(value)) + "\" is not on file" +
+        fail(std::string(lk.what) + " \"" + std::string(trimmed(value_)) + "\" is not on file" +
              (lk.onFile == &onFile_.systems ? "" : " (--add-codes adds it)"));
-      } else if (lk.added->insert(key).second) {
-        lk.addTo->push_back(std::string(trimmed(value)));
+      } else if (lk.added->insert(key_).second) {
+        lk.addTo->push_back(std::string(trimmed(value_)));
       }
     }
   }

@@ -9,6 +9,8 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,9 +21,38 @@
 
 namespace kv::cli {
 
-// Codes on file, trimmed and in capitals (all codes compare without regard to letter case).
+// The codes of one code table, as lookups compare them (trimmed, in capitals: all codes compare
+// without regard to letter case). Where the table has an index on its code, each code asked for is
+// sought there, and the answers for codes asked before are remembered (up to a bound, so that a
+// file naming a million codes keeps the memory of a few thousand); a row costs a seek for a code
+// the file has not named yet, and nothing for one it has, whatever the table's size. Otherwise
+// every code of the table is read once into memory.
+class CodesOnFile {
+ public:
+  // Every code of field in the visible records of area, read now.
+  table::Status readAll(table::WorkArea& area, const char* field);
+  // Codes sought in the area's index of this 1-based order, whose key is UPPER(the code field).
+  void seekIn(table::WorkArea& area, int order);
+  // Whether key (a codeKey) is the code of a visible record. A failing seek answers false and is
+  // kept for status().
+  bool has(const std::string& key);
+  // The first failure of a seek, or success.
+  const table::Status& status() const { return failed_; }
+
+ private:
+  std::set<std::string> all_;
+  table::WorkArea* area_ = nullptr;
+  int order_ = 0;
+  std::unordered_map<std::string, bool> seen_;
+  std::string last_;  // the code asked for last, and its answer
+  bool lastFound_ = false;
+  table::Status failed_;
+};
+
 struct OnFile {
-  std::set<std::string> systems, softwareTypes, hardwareTypes, vendors;
+  CodesOnFile systems, softwareTypes, hardwareTypes, vendors;
+  // The first failure of a lookup, or success.
+  table::Status status() const;
 };
 
 // Codes an import with --add-codes adds to their tables, each once, as first written.
@@ -47,7 +78,7 @@ class RowChecker {
  public:
   // Rows for table, whose fields are given in file order; text read through decoder. With
   // addCodes, type codes and vendors that are not on file go into codes() instead of problems.
-  RowChecker(std::string table, const table::FieldList& fields, const OnFile& onFile, bool addCodes,
+  RowChecker(std::string table, const table::FieldList& fields, OnFile& onFile, bool addCodes,
              platform::TextDecoder& decoder);
 
   // The header row: every column names a field of the table, once. False when it does not.
@@ -61,7 +92,7 @@ class RowChecker {
 
  private:
   struct Lookup {
-    const std::set<std::string>* onFile;
+    CodesOnFile* onFile;
     std::vector<std::string>* addTo;  // nullptr when a missing code cannot be added
     std::set<std::string>* added;
     const char* what;
@@ -69,7 +100,7 @@ class RowChecker {
 
   std::string table_;
   const table::FieldList& fields_;
-  const OnFile& onFile_;
+  OnFile& onFile_;
   bool addCodes_;
   platform::TextDecoder& decoder_;
   std::vector<int> column_;
@@ -79,9 +110,13 @@ class RowChecker {
   std::set<std::string> addedTypes_, addedHtypes_, addedVendors_;
   std::vector<std::size_t> offset_;  // of each field in the record
   std::string blank_;                // a blank record
+  // The texts of one field on its way, kept for their room from row to row.
+  std::string utf8_, text_, value_, why_, key_;
 };
 
 // A code as lookups compare it: without blanks at either end, in capitals.
 std::string codeKey(std::string_view code);
+// The same into *out, keeping its room.
+void codeKeyInto(std::string_view code, std::string* out);
 
 }  // namespace kv::cli

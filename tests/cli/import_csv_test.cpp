@@ -235,6 +235,84 @@ TEST(ImportTest, AddCodesPutsMissingCodesInTheirTablesOnce) {
   expectConsistent(f);
 }
 
+// What each accepted form of a value is stored as: dates in both forms and blank, numbers to the
+// field's decimals, texts padded (an accented letter in its code page 437 byte, a guarding
+// apostrophe dropped, blanks before a text kept).
+TEST(ImportTest, EachAcceptedFormIsStoredAsTheScreensStoreIt) {
+  DataFixture f;
+  seedCodes(f);
+  CsvFile csv{writeCsv(f,
+                       "prodname,dtpurch,wexpdt,scost,desc\n"
+                       "Caf\xC3\xA9,2023-02-15, 20240101 ,12.5,'=1+2\n"
+                       "  Plain,,,-3.00,x\n")};
+  RunResult r = runKovasto({"--data", folderOf(f), "--import", "softwre", csv.path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  OtherStation other(f);
+  table::WorkArea* a = other.open("softwre");
+  ASSERT_TRUE(a);
+  struct Want {
+    std::uint32_t recno;
+    const char *field, *stored;
+  } wants[] = {
+      {2, "prodname", "Caf\x82                     "},
+      {2, "dtpurch", "20230215"},
+      {2, "wexpdt", "20240101"},
+      {2, "scost", "  12.50"},
+      {2, "desc", "=1+2"},
+      {3, "prodname", "  Plain                  "},
+      {3, "dtpurch", "        "},
+      {3, "scost", "  -3.00"},
+  };
+  for (const Want& w : wants) {
+    ASSERT_TRUE(a->goTo(w.recno));
+    std::string_view stored = a->stored(a->fieldIndex(w.field));
+    if (std::string_view(w.field) == "desc") stored = stored.substr(0, 4);
+    EXPECT_EQ(stored, w.stored) << w.recno << " " << w.field;
+  }
+}
+
+// A code is on file as a visible record holds it, trimmed and in any letter case, whether the code
+// table's index answers (a seek a code) or every code is read (the index missing, or a code stored
+// with blanks before it, which its index key keeps): a deleted record's code is not on file.
+TEST(ImportTest, CodesAreOnFileAsTheVisibleRecordsHoldThemWithOrWithoutTheirIndex) {
+  enum class Setup { Indexed, NoIndex, LeadingBlanks };
+  for (Setup setup : {Setup::Indexed, Setup::NoIndex, Setup::LeadingBlanks}) {
+    SCOPED_TRACE(static_cast<int>(setup));
+    DataFixture f;
+    seedCodes(f);
+    f.add("system", {{{"sys_no", T("gone")}}, {{"sys_no", T(setup == Setup::LeadingBlanks ? "  Sys3" : "Sys3")}}});
+    f.add("vendor", {{{"vendor", T(setup == Setup::LeadingBlanks ? " old" : "old")}}});
+    {
+      OtherStation other(f);
+      table::WorkArea* a = other.openAt("system", 3);
+      ASSERT_TRUE(a);
+      ASSERT_TRUE(a->lockRecord());
+      ASSERT_TRUE(a->markDeleted());
+    }
+    if (setup == Setup::NoIndex) {
+      std::filesystem::remove(folderOf(f) + "/system01.kvx");
+      std::filesystem::remove(folderOf(f) + "/vendor01.kvx");
+    }
+    CsvFile good{writeCsv(f, "sys_no,prodname,vendor\n sys3 ,A,OLD\nSYS1,B, acme\nsys3,C,old\n", "good.csv")};
+    RunResult r = runKovasto({"--data", folderOf(f), "--import", "softwre", good.path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "kovasto: softwre: 3 added, 0 updated, 0 unchanged, 0 refused\n");
+    CsvFile bad{writeCsv(f, "sys_no,prodname,vendor\nGONE,D,ACME\nSYS,E,OL\nSYS33,F,OLDER\n", "bad.csv")};
+    r = runKovasto({"--data", folderOf(f), "--import", "softwre", bad.path});
+    EXPECT_EQ(r.status, 1) << r.err;
+    for (const char* m : {"line 2, field sys_no: system \"GONE\" is not on file",
+                          "line 3, field sys_no: system \"SYS\"", "line 3, field vendor: vendor \"OL\"",
+                          "line 4, field sys_no: system \"SYS33\"", "line 4, field vendor: vendor \"OLDER\""})
+      EXPECT_NE(r.err.find(m), std::string::npos) << m << "\n" << r.err;
+    CsvFile vendors{writeCsv(f, "vendor\nOld\n", "vendors.csv")};
+    r = runKovasto({"--data", folderOf(f), "--import", "vendor", vendors.path});
+    EXPECT_NE(r.err.find("vendor \"OLD\" is on file already"), std::string::npos) << r.err;
+    // A table only read keeps its index files as they were.
+    if (setup == Setup::NoIndex) EXPECT_FALSE(std::filesystem::exists(folderOf(f) + "/system01.kvx"));
+    else expectConsistent(f);
+  }
+}
+
 // A clock for in-process runs that lets the test act at the command's first pause.
 class PausingClock final : public platform::Clock {
  public:
