@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kv::platform {
 
@@ -103,6 +104,10 @@ class FileSystem {
   virtual bool exists(const std::string& path) = 0;
   // A file system without folders (a test's in-memory one) has only regular files.
   virtual FileKind kind(const std::string& path) { return exists(path) ? FileKind::Regular : FileKind::Missing; }
+  // The names in folder ("" is the current folder), for a caller that asks about many names of one
+  // folder: one listing instead of a lookup per name (on a network folder each is a round trip).
+  // False where this file system cannot list one: the caller asks each name.
+  virtual bool listFolder(const std::string& /*folder*/, std::vector<std::string>* /*names*/) { return false; }
   virtual IoResult remove(const std::string& path) = 0;  // a missing file is no error
   // Atomically replaces to with from; then syncs the directory so the rename survives a crash.
   virtual IoResult rename(const std::string& from, const std::string& to) = 0;
@@ -119,6 +124,24 @@ class FileSystem {
 // The real file system. How it tells a network mount (see remote() above): by the type the OS
 // gives for the file system a file lies on (Detect: NFS, SMB, FUSE, 9p and the like), or as given
 // for every file (Local, Network), so that tests exercise the network path on a local disk.
+// The names of one folder as listed once, asked instead of a lookup per name. A listing is of its
+// moment, as a lookup is: a name made afterwards is not in it. A name listed exactly is there; one
+// that is not listed in any case of its letters is not (also on a folder whose names ignore case);
+// only for one listed in other case, or where the folder could not be listed, is the name looked up.
+class FolderNames {
+ public:
+  // prefix: the folder's paths begin with it ("" for the current folder, else ending in '/').
+  FolderNames(FileSystem& fs, std::string prefix);
+  bool exists(const std::string& path);
+
+ private:
+  FileSystem& fs_;
+  std::string prefix_;
+  bool listed_ = false;
+  std::vector<std::string> names_;   // sorted
+  std::vector<std::string> folded_;  // lower case, sorted
+};
+
 enum class MountKind { Detect, Local, Network };
 FileSystem& posixFileSystem();
 std::unique_ptr<FileSystem> makePosixFileSystem(MountKind kind);

@@ -95,8 +95,7 @@ TableCodePage tableCodePage(unsigned char byte) {
 }
 
 Status DbfFile::open(FileSystem& fs, const std::string& path, bool readOnly, std::unique_ptr<DbfFile>* out) {
-  if (!fs.exists(path)) return Status::notFound("table " + path + " does not exist");
-  if (Status s = refuseSpecialFile(fs, path, "table"); !s) return s;
+  if (Status s = requireRegularFile(fs, path, "table", "table " + path + " does not exist"); !s) return s;
   std::unique_ptr<DbfFile> t(new DbfFile);
   t->readOnly_ = readOnly;
   t->path_ = path;

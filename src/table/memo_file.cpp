@@ -64,8 +64,7 @@ Status MemoFile::create(platform::FileSystem& fs, const std::string& path) {
 
 Status MemoFile::open(platform::FileSystem& fs, const std::string& path, bool readOnly,
                       std::unique_ptr<MemoFile>* out) {
-  if (!fs.exists(path)) return Status::notFound("memo file " + path + " does not exist");
-  if (Status s = refuseSpecialFile(fs, path, "memo file"); !s) return s;
+  if (Status s = requireRegularFile(fs, path, "memo file", "memo file " + path + " does not exist"); !s) return s;
   std::unique_ptr<MemoFile> m(new MemoFile);
   m->path_ = path;
   auto mode = readOnly ? platform::OpenMode::ReadOnly : platform::OpenMode::ReadWrite;
