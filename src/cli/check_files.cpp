@@ -175,6 +175,10 @@ struct IndexCheck {
   std::optional<table::RecordKeys> keys;
   std::string fresh;  // the fresh build's key of record r at (r - 1) * width
   std::uint64_t counter = 0;
+  // Whether the index was walked, and whether its change counter was still the one of its open
+  // when the walk's hold read the header (nothing changes it during the hold).
+  bool walked = false;
+  bool stillAtWalk = false;
 };
 
 // Opens an index file and checks what its header says against the catalogue and the table.
@@ -224,6 +228,8 @@ void compareIndex(IndexCheck& ix, std::uint32_t count) {
     table::IndexFile& file;
     ~Hold() { file.endRead(); }
   } hold{*ix.file};
+  ix.walked = true;
+  ix.stillAtWalk = ix.file->changeCounter() == ix.counter;
   if (Status l = ix.file->loadPages(); !l) return ix.problems.add(l.message());
   const std::size_t w = static_cast<std::size_t>(ix.keys->width());
   std::vector<bool> seen(count + 1u, false);
@@ -374,7 +380,8 @@ TablePass checkTable(CliContext& cx, platform::FolderNames& names, const store::
   pass.still = dbf.recordCount(&after) && after == count;
   for (auto& ix : indexes) {
     if (!ix.file) continue;
-    pass.still = pass.still && ix.file->refresh() && ix.file->changeCounter() == ix.counter;
+    if (ix.walked) pass.still = pass.still && ix.stillAtWalk;
+    else pass.still = pass.still && ix.file->refresh() && ix.file->changeCounter() == ix.counter;
   }
   return finish();
 }
@@ -396,11 +403,11 @@ void leftoverFindings(CliContext& cx, platform::FolderNames& names, const store:
 
 std::vector<FileFinding> checkFiles(CliContext& cx) {
   std::vector<FileFinding> all;
+  // The folder's names, listed once for the questions of which files are there (each table,
+  // its journals and index files, the copies a run left) instead of a lookup for each name. A
+  // file made while the check runs is one it does not see, as with a lookup made before it.
+  platform::FolderNames names(cx.files, cx.path(""));
   for (const store::TableDef& t : store::catalogue()) {
-    // The folder's names, listed once for the table's questions of which files are there (its
-    // table, journals, index files, the copies a run left) instead of a lookup for each name:
-    // listed again for every table, so that what a long check finds is of its own moment.
-    platform::FolderNames names(cx.files, cx.path(""));
     TablePass pass = checkTable(cx, names, t);
     for (int again = 1; !pass.still && again < kStillPasses; ++again) pass = checkTable(cx, names, t);
     all.insert(all.end(), pass.findings.begin(), pass.findings.end());
