@@ -33,9 +33,9 @@ class CountingFileSystem final : public platform::FileSystem {
     ++calls_;
     return base_.kind(path);
   }
-  bool listFolder(const std::string& folder, std::vector<std::string>* names) override {
+  bool listFolder(const std::string& folder, std::vector<platform::FolderEntry>* entries) override {
     ++calls_;  // an open, a read or two of the folder and a close, counted as one
-    return base_.listFolder(folder, names);
+    return base_.listFolder(folder, entries);
   }
   platform::IoResult remove(const std::string& path) override {
     ++calls_;

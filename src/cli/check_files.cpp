@@ -406,12 +406,15 @@ std::vector<FileFinding> checkFiles(CliContext& cx) {
   // The folder's names, listed once for the questions of which files are there (each table,
   // its journals and index files, the copies a run left) instead of a lookup for each name. A
   // file made while the check runs is one it does not see, as with a lookup made before it.
+  // The opens ask through it too, so that the question each open asks first (is the name a
+  // regular file?) is answered by the listing's kinds.
   platform::FolderNames names(cx.files, cx.path(""));
+  CliContext listed{cx.folder, names, cx.clock, cx.waitSeconds, cx.messages};
   for (const store::TableDef& t : store::catalogue()) {
-    TablePass pass = checkTable(cx, names, t);
-    for (int again = 1; !pass.still && again < kStillPasses; ++again) pass = checkTable(cx, names, t);
+    TablePass pass = checkTable(listed, names, t);
+    for (int again = 1; !pass.still && again < kStillPasses; ++again) pass = checkTable(listed, names, t);
     all.insert(all.end(), pass.findings.begin(), pass.findings.end());
-    leftoverFindings(cx, names, t, &all);
+    leftoverFindings(listed, names, t, &all);
   }
   return all;
 }
