@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/file.h"
 
@@ -31,6 +32,10 @@ class CountingFileSystem final : public platform::FileSystem {
   platform::FileKind kind(const std::string& path) override {
     ++calls_;
     return base_.kind(path);
+  }
+  bool listFolder(const std::string& folder, std::vector<platform::FolderEntry>* entries) override {
+    ++calls_;  // an open, a read or two of the folder and a close, counted as one
+    return base_.listFolder(folder, entries);
   }
   platform::IoResult remove(const std::string& path) override {
     ++calls_;
@@ -75,6 +80,12 @@ class CountingFileSystem final : public platform::FileSystem {
       ++calls_;
       base_->unlock(offset, length);
     }
+    platform::LockResult test(std::uint64_t offset, std::uint64_t length, bool exclusive) override {
+      ++calls_;
+      return base_->test(offset, length, exclusive);
+    }
+    void mayCacheReads(bool cache) override { base_->mayCacheReads(cache); }
+    bool remote() const override { return base_->remote(); }
 
     void mapReads() override {
       ++calls_;  // the mapping itself: a status call and a map call, counted as one

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/file.h"
 
@@ -33,6 +34,9 @@ class DelayFileSystem final : public platform::FileSystem {
   }
   bool exists(const std::string& path) override { return trip(), base_->exists(path); }
   platform::FileKind kind(const std::string& path) override { return trip(), base_->kind(path); }
+  bool listFolder(const std::string& folder, std::vector<platform::FolderEntry>* entries) override {
+    return trip(), base_->listFolder(folder, entries);
+  }
   platform::IoResult remove(const std::string& path) override { return trip(), base_->remove(path); }
   platform::IoResult rename(const std::string& from, const std::string& to) override {
     return trip(), base_->rename(from, to);

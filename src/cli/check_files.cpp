@@ -62,9 +62,9 @@ std::string place(std::uint32_t recno, const table::FieldDef& f) {
 
 // A replacement journal left by a crash: the table is between its old and its new files, and the
 // next open by the program finishes the replacement. The check must not do that itself.
-std::string journalProblem(CliContext& cx, const std::string& name) {
+std::string journalProblem(CliContext& cx, platform::FolderNames& names, const std::string& name) {
   const std::string journal = name + ".kvj";
-  if (!cx.files.exists(cx.path(journal))) return {};
+  if (!names.exists(cx.path(journal))) return {};
   return "an unfinished replacement (" + journal + ") is waiting; the next start of the program finishes it";
 }
 
@@ -72,10 +72,10 @@ std::string journalProblem(CliContext& cx, const std::string& name) {
 // cut off (the next open by the program undoes it), or one that is running now (its station holds
 // the transaction lock). Either way the table stands between two states, so it is not checked.
 // The check only asks the lock, through a read-only open, and changes nothing.
-std::string rollbackProblem(CliContext& cx, const std::string& name, bool* running) {
+std::string rollbackProblem(CliContext& cx, platform::FolderNames& names, const std::string& name, bool* running) {
   const std::string journal = name + ".kvu";
   *running = false;
-  if (!cx.files.exists(cx.path(journal))) return {};
+  if (!names.exists(cx.path(journal))) return {};
   std::unique_ptr<platform::File> dbf;
   if (cx.files.open(cx.path(name + ".dbf"), platform::OpenMode::ReadOnly, &dbf) &&
       dbf->test(table::DbfFile::kTransactionLockByte, 1, true) == platform::LockResult::Busy) {
@@ -124,16 +124,44 @@ std::string markProblem(std::string_view record) {
 
 // --- memo ---------------------------------------------------------------------------------------
 
-// What is wrong with one memo reference: not a number, or a text that is not inside the memo
-// file or not ended there (the memo file's own reader tells which).
-std::string memoProblem(table::MemoFile& memo, std::string_view stored) {
-  std::uint32_t block = 0;
-  if (!table::parseMemoReference(stored, &block)) return shown(stored) + " is not a memo block number";
-  if (block == 0) return {};
-  std::string text;
-  Status s = memo.read(block, &text);
-  return s ? "" : s.message();
-}
+// The memo references of the records read so far, checked a batch at a time: their texts are read
+// together (MemoFile::readMany: on a network file system one round trip for the batch instead of
+// one a text). A reference that is not a number is told at once; a text that is not inside the
+// memo file or not ended there is told when its batch is read, in record order, by the memo
+// file's own reader (each text of a batch that failed is read again alone to tell which).
+class MemoChecks {
+ public:
+  static constexpr std::size_t kBatch = 512;
+  MemoChecks(table::MemoFile& memo, Problems& problems) : memo_(memo), problems_(problems) {}
+  void add(std::uint32_t recno, const table::FieldDef& f, std::string_view stored) {
+    std::uint32_t block = 0;
+    if (!table::parseMemoReference(stored, &block)) {
+      flush();  // the ones before it first, so that the problems stay in record order
+      return problems_.add(place(recno, f) + shown(stored) + " is not a memo block number");
+    }
+    if (block == 0) return;
+    places_.push_back(place(recno, f));
+    blocks_.push_back(block);
+    if (blocks_.size() == kBatch) flush();
+  }
+  void flush() {
+    if (blocks_.empty()) return;
+    if (!memo_.readMany(blocks_, &texts_)) {
+      std::string text;
+      for (std::size_t i = 0; i < blocks_.size(); ++i)
+        if (Status s = memo_.read(blocks_[i], &text); !s) problems_.add(places_[i] + s.message());
+    }
+    places_.clear();
+    blocks_.clear();
+  }
+
+ private:
+  table::MemoFile& memo_;
+  Problems& problems_;
+  std::vector<std::string> places_;
+  std::vector<std::uint32_t> blocks_;
+  std::vector<std::string> texts_;
+};
 
 // --- index --------------------------------------------------------------------------------------
 
@@ -147,15 +175,20 @@ struct IndexCheck {
   std::optional<table::RecordKeys> keys;
   std::string fresh;  // the fresh build's key of record r at (r - 1) * width
   std::uint64_t counter = 0;
+  // Whether the index was walked, and whether its change counter was still the one of its open
+  // when the walk's hold read the header (nothing changes it during the hold).
+  bool walked = false;
+  bool stillAtWalk = false;
 };
 
 // Opens an index file and checks what its header says against the catalogue and the table.
 void openIndex(CliContext& cx, const table::DbfFile& dbf, table::MemoFile* memo, IndexCheck& ix) {
   const std::string path = cx.path(ix.def->file + ".kvx");
-  if (!cx.files.exists(path)) return ix.problems.add("missing (the program rebuilds it on its next open)");
   Status s = table::IndexFile::openForReading(cx.files, path, &ix.file);
   if (!s) {
     ix.file.reset();
+    if (s.code() == Status::Code::NotFound)
+      return ix.problems.add("missing (the program rebuilds it on its next open)");
     if (s.code() == Status::Code::Busy || s.code() == Status::Code::IoError) return ix.problems.unchecked(s.message());
     return ix.problems.add(s.message());
   }
@@ -182,8 +215,22 @@ void openIndex(CliContext& cx, const table::DbfFile& dbf, table::MemoFile* memo,
 
 // Walks the index in order and compares it with the fresh build: every record of the table
 // once, under its own key, in (key, record) order. A fresh build holds every record, deleted
-// ones too, as the engine's builds do.
+// ones too, as the engine's builds do. The walk runs in one read hold, its pages read beforehand
+// in large pieces: one header read and a few reads for the whole file instead of a lock, a header
+// read and a page read for every leaf; a change by another station waits for the walk (from
+// memory, moments) rather than make it read again.
 void compareIndex(IndexCheck& ix, std::uint32_t count) {
+  if (Status h = ix.file->beginRead(); !h) {
+    if (h.code() == Status::Code::Busy || h.code() == Status::Code::IoError) return ix.problems.unchecked(h.message());
+    return ix.problems.add(h.message());
+  }
+  struct Hold {
+    table::IndexFile& file;
+    ~Hold() { file.endRead(); }
+  } hold{*ix.file};
+  ix.walked = true;
+  ix.stillAtWalk = ix.file->changeCounter() == ix.counter;
+  if (Status l = ix.file->loadPages(); !l) return ix.problems.add(l.message());
   const std::size_t w = static_cast<std::size_t>(ix.keys->width());
   std::vector<bool> seen(count + 1u, false);
   auto cursor = ix.file->cursor();
@@ -220,7 +267,7 @@ struct TablePass {
   bool still = true;  // the table and its indexes did not change during the pass
 };
 
-TablePass checkTable(CliContext& cx, const store::TableDef& t) {
+TablePass checkTable(CliContext& cx, platform::FolderNames& names, const store::TableDef& t) {
   TablePass pass;
   Problems dbfProblems(t.name + ".dbf");
   bool hasMemo = false;
@@ -241,18 +288,18 @@ TablePass checkTable(CliContext& cx, const store::TableDef& t) {
   };
 
   const std::string base = cx.path(t.name);
-  if (!cx.files.exists(base + ".dbf")) {
+  if (!names.exists(base + ".dbf")) {
     dbfProblems.add("missing");
     notChecked("not checked: its table is missing");
     return finish();
   }
-  if (std::string j = journalProblem(cx, t.name); !j.empty()) {
+  if (std::string j = journalProblem(cx, names, t.name); !j.empty()) {
     dbfProblems.add(j);
     notChecked("not checked: its table is being replaced");
     return finish();
   }
   bool running = false;
-  if (std::string j = rollbackProblem(cx, t.name, &running); !j.empty()) {
+  if (std::string j = rollbackProblem(cx, names, t.name, &running); !j.empty()) {
     if (running) dbfProblems.unchecked(j);
     else dbfProblems.add(j);
     notChecked("not checked: its table is in the middle of a change");
@@ -296,6 +343,8 @@ TablePass checkTable(CliContext& cx, const store::TableDef& t) {
 
   // One pass over the records: fields by type, memo references, the keys of a fresh build.
   RecordReader reader(dbf, count);
+  std::optional<MemoChecks> memos;
+  if (files.memo) memos.emplace(*files.memo, memoProblems);
   std::uint32_t r = 0;
   std::string_view bytes;
   std::string record, key;
@@ -305,8 +354,7 @@ TablePass checkTable(CliContext& cx, const store::TableDef& t) {
       const table::FieldDef& f = dbf.fields()[i];
       std::string_view stored = bytes.substr(dbf.fieldOffset(i), static_cast<std::size_t>(f.width));
       if (f.type == 'M') {
-        if (!files.memo) continue;
-        if (std::string p = memoProblem(*files.memo, stored); !p.empty()) memoProblems.add(place(r, f) + p);
+        if (memos) memos->add(r, f, stored);
       } else if (std::string p = fieldProblem(f, stored); !p.empty()) {
         dbfProblems.add(place(r, f) + p);
       }
@@ -321,6 +369,7 @@ TablePass checkTable(CliContext& cx, const store::TableDef& t) {
       ix.fresh += key;
     }
   }
+  if (memos) memos->flush();
   if (!reader.status()) dbfProblems.add(reader.status().message());
 
   for (auto& ix : indexes)
@@ -331,7 +380,8 @@ TablePass checkTable(CliContext& cx, const store::TableDef& t) {
   pass.still = dbf.recordCount(&after) && after == count;
   for (auto& ix : indexes) {
     if (!ix.file) continue;
-    pass.still = pass.still && ix.file->refresh() && ix.file->changeCounter() == ix.counter;
+    if (ix.walked) pass.still = pass.still && ix.stillAtWalk;
+    else pass.still = pass.still && ix.file->refresh() && ix.file->changeCounter() == ix.counter;
   }
   return finish();
 }
@@ -341,9 +391,10 @@ TablePass checkTable(CliContext& cx, const store::TableDef& t) {
 // The copies beside a table that a run which stopped left (none while a program that may still
 // need them has the table open), one finding each. Asked after the table's pass, when the check
 // itself no longer has the table open.
-void leftoverFindings(CliContext& cx, const store::TableDef& t, std::vector<FileFinding>* out) {
+void leftoverFindings(CliContext& cx, platform::FolderNames& names, const store::TableDef& t,
+                      std::vector<FileFinding>* out) {
   const std::string prefix = cx.path("");
-  for (const std::string& copy : table::findLeftovers(cx.files, cx.path(t.name), store::indexPaths(t, prefix)))
+  for (const std::string& copy : table::findLeftovers(cx.files, cx.path(t.name), store::indexPaths(t, prefix), &names))
     out->push_back(
         {copy.substr(prefix.size()), "a copy left by a run that stopped; the next start of the program removes it"});
 }
@@ -352,11 +403,18 @@ void leftoverFindings(CliContext& cx, const store::TableDef& t, std::vector<File
 
 std::vector<FileFinding> checkFiles(CliContext& cx) {
   std::vector<FileFinding> all;
+  // The folder's names, listed once for the questions of which files are there (each table,
+  // its journals and index files, the copies a run left) instead of a lookup for each name. A
+  // file made while the check runs is one it does not see, as with a lookup made before it.
+  // The opens ask through it too, so that the question each open asks first (is the name a
+  // regular file?) is answered by the listing's kinds.
+  platform::FolderNames names(cx.files, cx.path(""));
+  CliContext listed{cx.folder, names, cx.clock, cx.waitSeconds, cx.messages};
   for (const store::TableDef& t : store::catalogue()) {
-    TablePass pass = checkTable(cx, t);
-    for (int again = 1; !pass.still && again < kStillPasses; ++again) pass = checkTable(cx, t);
+    TablePass pass = checkTable(listed, names, t);
+    for (int again = 1; !pass.still && again < kStillPasses; ++again) pass = checkTable(listed, names, t);
     all.insert(all.end(), pass.findings.begin(), pass.findings.end());
-    leftoverFindings(cx, t, &all);
+    leftoverFindings(listed, names, t, &all);
   }
   return all;
 }

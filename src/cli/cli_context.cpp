@@ -10,7 +10,8 @@ using table::Status;
 
 namespace {
 constexpr int kPauseMs = 500;
-constexpr std::size_t kChunkBytes = 256 * 1024;
+// Records are read 1 MiB at a time: on a network file system each read is a round trip.
+constexpr std::size_t kChunkBytes = 1024 * 1024;
 }  // namespace
 
 std::string CliContext::path(std::string_view name) const {

@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kv::platform {
 
@@ -96,6 +98,13 @@ enum class OpenMode { ReadWrite, ReadOnly, Create /* create or truncate, read-wr
 // What a name stands for, following links.
 enum class FileKind { Missing, Regular, Directory, Other };
 
+// A name of a folder listing; kind is empty where the listing does not tell it (a link, or a file
+// system that gives no kinds in listings).
+struct FolderEntry {
+  std::string name;
+  std::optional<FileKind> kind;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -103,6 +112,11 @@ class FileSystem {
   virtual bool exists(const std::string& path) = 0;
   // A file system without folders (a test's in-memory one) has only regular files.
   virtual FileKind kind(const std::string& path) { return exists(path) ? FileKind::Regular : FileKind::Missing; }
+  // The names in folder ("" is the current folder), each with its kind where the listing tells it,
+  // for a caller that asks about many names of one folder: one listing instead of a lookup per
+  // name (on a network folder each is a round trip). False where this file system cannot list
+  // one: the caller asks each name.
+  virtual bool listFolder(const std::string& /*folder*/, std::vector<FolderEntry>* /*entries*/) { return false; }
   virtual IoResult remove(const std::string& path) = 0;  // a missing file is no error
   // Atomically replaces to with from; then syncs the directory so the rename survives a crash.
   virtual IoResult rename(const std::string& from, const std::string& to) = 0;
@@ -119,6 +133,51 @@ class FileSystem {
 // The real file system. How it tells a network mount (see remote() above): by the type the OS
 // gives for the file system a file lies on (Detect: NFS, SMB, FUSE, 9p and the like), or as given
 // for every file (Local, Network), so that tests exercise the network path on a local disk.
+// A file system seen through one listing of a folder, for a caller that asks about many names of
+// it (the check of every table, the search for the copies runs left): exists() and kind() of a
+// name of that folder are answered from the listing, everything else is passed on. A listing is
+// of its moment, as a lookup is: a name made afterwards is not in it. A name listed exactly is
+// there, with the kind listed; one that is not listed in any case of its letters is not (also on
+// a folder whose names ignore case); only one listed in other case, one whose kind the listing
+// does not tell, one of another folder, or any name where the folder could not be listed is
+// looked up. A removal or a rename through it ends the listing's use: later questions are lookups.
+class FolderNames final : public FileSystem {
+ public:
+  // prefix: the folder's paths begin with it ("" for the current folder, else ending in '/').
+  FolderNames(FileSystem& fs, std::string prefix);
+
+  IoResult open(const std::string& path, OpenMode mode, std::unique_ptr<File>* out) override {
+    return fs_.open(path, mode, out);
+  }
+  bool exists(const std::string& path) override;
+  FileKind kind(const std::string& path) override;
+  bool listFolder(const std::string& folder, std::vector<FolderEntry>* entries) override {
+    return fs_.listFolder(folder, entries);
+  }
+  IoResult remove(const std::string& path) override {
+    listed_ = false;
+    return fs_.remove(path);
+  }
+  IoResult rename(const std::string& from, const std::string& to) override {
+    listed_ = false;
+    return fs_.rename(from, to);
+  }
+  IoResult keepIdentity(const std::string& like, const std::string& path) override {
+    return fs_.keepIdentity(like, path);
+  }
+
+ private:
+  // What the listing tells of path: listed exactly (entry set), not there, or not told.
+  enum class Listed { Exactly, Absent, Unknown };
+  Listed find(const std::string& path, const FolderEntry** entry) const;
+
+  FileSystem& fs_;
+  std::string prefix_;
+  bool listed_ = false;
+  std::vector<FolderEntry> entries_;  // by name
+  std::vector<std::string> folded_;   // the names in lower case, sorted
+};
+
 enum class MountKind { Detect, Local, Network };
 FileSystem& posixFileSystem();
 std::unique_ptr<FileSystem> makePosixFileSystem(MountKind kind);

@@ -57,6 +57,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
@@ -502,6 +503,29 @@ class PosixFileSystem final : public FileSystem {
   bool exists(const std::string& path) override {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
+  }
+
+  bool listFolder(const std::string& folder, std::vector<FolderEntry>* entries) override {
+    entries->clear();
+    DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!d) return false;
+    while (const dirent* e = ::readdir(d)) {
+      const std::string_view n = e->d_name;
+      if (n == "." || n == "..") continue;
+      std::optional<FileKind> kind;  // a link (followed by kind()) or an untold kind is looked up
+      switch (e->d_type) {
+        case DT_REG: kind = FileKind::Regular; break;
+        case DT_DIR: kind = FileKind::Directory; break;
+        case DT_FIFO:
+        case DT_CHR:
+        case DT_BLK:
+        case DT_SOCK: kind = FileKind::Other; break;
+        default: break;
+      }
+      entries->push_back({std::string(n), kind});
+    }
+    ::closedir(d);
+    return true;
   }
 
   FileKind kind(const std::string& path) override {

@@ -95,8 +95,7 @@ TableCodePage tableCodePage(unsigned char byte) {
 }
 
 Status DbfFile::open(FileSystem& fs, const std::string& path, bool readOnly, std::unique_ptr<DbfFile>* out) {
-  if (!fs.exists(path)) return Status::notFound("table " + path + " does not exist");
-  if (Status s = refuseSpecialFile(fs, path, "table"); !s) return s;
+  if (Status s = requireRegularFile(fs, path, "table", "table " + path + " does not exist"); !s) return s;
   std::unique_ptr<DbfFile> t(new DbfFile);
   t->readOnly_ = readOnly;
   t->path_ = path;
@@ -116,10 +115,14 @@ Status DbfFile::parse(std::uint64_t fileSize) {
   const std::string& p = path_;
   auto bad = [&](const std::string& why) { return Status::corrupt("table " + p + " is damaged: " + why); };
   if (fileSize < kHeaderSize + 1) return bad("the file is too short for a header");
-  char head[kHeaderSize];
+  // The header and the field descriptors after it are read together where they fit in the first
+  // 4096 bytes, as nearly all do: on a network file system each read is a round trip.
+  std::string start(static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, 4096)), '\0');
   std::size_t got = 0;
-  if (auto r = file_->read(0, kHeaderSize, head, &got); !r) return io(r);
-  if (got != kHeaderSize) return bad("the header cannot be read");
+  if (auto r = file_->read(0, start.size(), start.data(), &got); !r) return io(r);
+  if (got < kHeaderSize) return bad("the header cannot be read");
+  start.resize(got);
+  const char* head = start.data();
   unsigned char version = static_cast<unsigned char>(head[0]);
   if ((version & 0x07) != 0x03) return bad("unknown version byte");
   count_ = get32(head + 4);
@@ -129,9 +132,14 @@ Status DbfFile::parse(std::uint64_t fileSize) {
   recordLength_ = get16(head + 10);
   if (headerLength_ < kHeaderSize + 1 || headerLength_ > fileSize)
     return bad("the header length does not fit the file");
-  std::string desc(headerLength_ - kHeaderSize, '\0');
-  if (auto r = file_->read(kHeaderSize, desc.size(), desc.data(), &got); !r) return io(r);
-  if (got != desc.size()) return bad("the field descriptors cannot be read");
+  std::string desc;
+  if (headerLength_ <= start.size()) {
+    desc.assign(start, kHeaderSize, headerLength_ - kHeaderSize);
+  } else {
+    desc.assign(headerLength_ - kHeaderSize, '\0');
+    if (auto r = file_->read(kHeaderSize, desc.size(), desc.data(), &got); !r) return io(r);
+    if (got != desc.size()) return bad("the field descriptors cannot be read");
+  }
   fields_.clear();
   offsets_.clear();
   std::size_t pos = 0, offset = 1;

@@ -196,8 +196,7 @@ Status IndexFile::openForReading(platform::FileSystem& fs, const std::string& pa
 
 Status IndexFile::openAs(platform::FileSystem& fs, const std::string& path, bool readOnly,
                          std::unique_ptr<IndexFile>* out) {
-  if (!fs.exists(path)) return Status::notFound(path + ": index file not found");
-  KV_TRY(refuseSpecialFile(fs, path, "index file"));
+  KV_TRY(requireRegularFile(fs, path, "index file", path + ": index file not found"));
   std::unique_ptr<platform::File> f;
   const auto mode = readOnly ? platform::OpenMode::ReadOnly : platform::OpenMode::ReadWrite;
   if (auto io = fs.open(path, mode, &f); !io) return Status::ioError(io.message);
@@ -419,6 +418,36 @@ Status IndexFile::readPage(std::uint32_t pno, PagePtr* out) {
   if (Status c = checkPage(*p, pno, geo_, state_); !c) return corrupt(c.message());
   remember(pno, p);
   *out = std::move(p);
+  return Status::success();
+}
+
+Status IndexFile::loadPages() {
+  constexpr std::size_t kPiecePages = (std::size_t(1) << 20) / kPageSize;  // 1 MiB a read
+  const std::uint32_t end =
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(state_.pageCount, std::uint64_t(cacheLimit_) + 1));
+  // Up to kParallelReads pieces at a time, so that no more than that is held twice at once.
+  std::vector<std::string> pieces(platform::kParallelReads);
+  std::vector<platform::ReadRequest> reads;
+  for (std::uint32_t first = 1; first < end;) {
+    reads.clear();
+    const std::uint32_t from = first;
+    for (std::size_t i = 0; i < pieces.size() && first < end; ++i) {
+      const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::size_t>(kPiecePages, end - first));
+      pieces[i].resize(std::size_t(n) * kPageSize);
+      reads.push_back({std::uint64_t(first) * kPageSize, pieces[i].size(), pieces[i].data(), 0});
+      first += n;
+    }
+    if (auto io = file_->readMany(reads); !io) return ioError(io.message);
+    std::uint32_t pno = from;
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+      for (std::size_t at = 0; at < reads[i].n; at += kPageSize, ++pno) {
+        if (at + kPageSize > reads[i].got || (pno < cache_.size() && cache_[pno])) continue;
+        auto p = std::make_shared<Page>();
+        std::memcpy(p->d, pieces[i].data() + at, kPageSize);
+        if (checkPage(*p, pno, geo_, state_)) remember(pno, p);
+      }
+    }
+  }
   return Status::success();
 }
 

@@ -134,6 +134,12 @@ class IndexFile {
 
   // Re-reads the header and drops cached pages.
   Status refresh();
+  // Reads the pages of the file into the cache (as many as the cache limit keeps) in large reads
+  // sent together (File::readMany), checking each as a read of it would: for a walk over the whole
+  // index (the file check), which then costs a few round trips instead of one a page. A page that
+  // does not check out is left for its own read to report. Inside a read hold (or in exclusive
+  // use), so that the pages are of the moment the header was read.
+  Status loadPages();
 
   // Shared use (the default): another open may change the file, so every operation takes the tree
   // lock and checks the header (see the note at the top of index_file.cpp). Exclusive use

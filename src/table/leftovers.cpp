@@ -49,11 +49,22 @@ std::vector<std::string> copyNames(const std::string& base, const std::vector<st
   return names;
 }
 
+namespace {
+
+// Whether any of the copy names is there: through the listing when there is one.
+bool anyCopy(platform::FileSystem& fs, const std::string& base, const std::vector<std::string>& indexPaths,
+             platform::FolderNames* listing) {
+  for (const std::string& copy : copyNames(base, indexPaths))
+    if (listing ? listing->exists(copy) : fs.exists(copy)) return true;
+  return false;
+}
+
+}  // namespace
+
 std::vector<std::string> findLeftovers(platform::FileSystem& fs, const std::string& base,
-                                       const std::vector<std::string>& indexPaths) {
+                                       const std::vector<std::string>& indexPaths, platform::FolderNames* listing) {
   std::vector<std::string> found;
-  bool any = false;
-  for (const std::string& copy : copyNames(base, indexPaths)) any = any || fs.exists(copy);
+  const bool any = anyCopy(fs, base, indexPaths, listing);
   if (!any || journalWaiting(fs, base) || rewriteRunning(fs, base + ".dbf")) return found;
   for (const std::string& copy : tableCopies(base))
     if (fs.exists(copy)) found.push_back(copy);
@@ -66,9 +77,10 @@ std::vector<std::string> findLeftovers(platform::FileSystem& fs, const std::stri
 }
 
 std::vector<std::string> removeLeftovers(platform::FileSystem& fs, const std::string& base,
-                                         const std::vector<std::string>& indexPaths) {
+                                         const std::vector<std::string>& indexPaths, platform::FolderNames* listing) {
   std::vector<std::string> removed;
   std::vector<std::string> present;
+  if (!anyCopy(fs, base, indexPaths, listing)) return removed;
   for (const std::string& copy : copyNames(base, indexPaths))
     if (fs.exists(copy)) present.push_back(copy);
   // Nearly always there is none, and then the table is not locked at all, so that a start of the

@@ -30,13 +30,17 @@ namespace kv::table {
 std::vector<std::string> copyNames(const std::string& base, const std::vector<std::string>& indexPaths);
 
 // The copies of table base and its index files that exist and that no running program holds,
-// found without changing anything (read-only opens, no lock taken but shared ones).
+// found without changing anything (read-only opens, no lock taken but shared ones). listing, when
+// given, is the folder's names as listed once (a caller asking for many tables of one folder): it
+// tells whether any copy is there without a lookup per name; nearly always none is.
 std::vector<std::string> findLeftovers(platform::FileSystem& fs, const std::string& base,
-                                       const std::vector<std::string>& indexPaths);
+                                       const std::vector<std::string>& indexPaths,
+                                       platform::FolderNames* listing = nullptr);
 
 // Removes those copies, holding the table's open lock exclusively meanwhile; the paths removed.
 // Nothing is removed while another program has the table open or a journal of it is waiting.
 std::vector<std::string> removeLeftovers(platform::FileSystem& fs, const std::string& base,
-                                         const std::vector<std::string>& indexPaths);
+                                         const std::vector<std::string>& indexPaths,
+                                         platform::FolderNames* listing = nullptr);
 
 }  // namespace kv::table

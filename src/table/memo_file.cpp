@@ -64,8 +64,7 @@ Status MemoFile::create(platform::FileSystem& fs, const std::string& path) {
 
 Status MemoFile::open(platform::FileSystem& fs, const std::string& path, bool readOnly,
                       std::unique_ptr<MemoFile>* out) {
-  if (!fs.exists(path)) return Status::notFound("memo file " + path + " does not exist");
-  if (Status s = refuseSpecialFile(fs, path, "memo file"); !s) return s;
+  if (Status s = requireRegularFile(fs, path, "memo file", "memo file " + path + " does not exist"); !s) return s;
   std::unique_ptr<MemoFile> m(new MemoFile);
   m->path_ = path;
   auto mode = readOnly ? platform::OpenMode::ReadOnly : platform::OpenMode::ReadWrite;
@@ -127,27 +126,49 @@ Status MemoFile::read(std::uint32_t block, std::string* text) {
 
 Status MemoFile::readMany(std::span<const std::uint32_t> blocks, std::vector<std::string>* texts) {
   texts->assign(blocks.size(), std::string());
-  constexpr std::size_t kFirstRead = 4 * kBlockSize;  // as read() takes first
+  constexpr std::uint64_t kFirstRead = 4 * kBlockSize;  // as read() takes first
+  constexpr std::uint64_t kLongestRun = std::uint64_t(1) << 20;
+  // The first reads in file order, neighbours (overlapping or touching) joined into one read of up
+  // to 1 MiB: texts stored one after another (an import, records added in turn) lie one after
+  // another, so a batch of them is a few reads instead of one a text.
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < blocks.size(); ++i)
+    if (blocks[i] != 0) order.push_back(i);
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return blocks[a] < blocks[b]; });
+  struct Run {
+    std::uint64_t from, to;
+    std::string bytes;
+  };
+  std::vector<Run> runs;
+  std::vector<std::size_t> runOf(blocks.size());
+  for (std::size_t i : order) {
+    const std::uint64_t from = std::uint64_t(blocks[i]) * kBlockSize, to = from + kFirstRead;
+    if (!runs.empty() && from <= runs.back().to && to - runs.back().from <= kLongestRun)
+      runs.back().to = std::max(runs.back().to, to);
+    else runs.push_back({from, to, {}});
+    runOf[i] = runs.size() - 1;
+  }
   std::vector<platform::ReadRequest> reads;
-  std::vector<std::size_t> which;
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
-    if (blocks[i] == 0) continue;
-    std::string& t = (*texts)[i];
-    t.resize(kFirstRead);
-    reads.push_back({static_cast<std::uint64_t>(blocks[i]) * kBlockSize, kFirstRead, t.data(), 0});
-    which.push_back(i);
+  for (Run& r : runs) {
+    r.bytes.resize(static_cast<std::size_t>(r.to - r.from));
+    reads.push_back({r.from, r.bytes.size(), r.bytes.data(), 0});
   }
   if (auto r = file_->readMany(reads); !r) return io(r);
-  for (std::size_t k = 0; k < which.size(); ++k) {
-    std::string& t = (*texts)[which[k]];
-    t.resize(reads[k].got);
-    const std::size_t end = t.find("\x1A\x1A");
-    if (end == std::string::npos) {
+  for (std::size_t i : order) {
+    const Run& run = runs[runOf[i]];
+    const std::size_t got = reads[runOf[i]].got;
+    const std::size_t at = static_cast<std::size_t>(std::uint64_t(blocks[i]) * kBlockSize - run.from);
+    const std::string_view first =
+        at < got ? std::string_view(run.bytes).substr(at, std::min<std::size_t>(kFirstRead, got - at))
+                 : std::string_view();
+    std::string& t = (*texts)[i];
+    const std::size_t end = first.find("\x1A\x1A");
+    if (end == std::string_view::npos) {
       // Longer than the first read (or past the end: read() tells which).
-      if (Status s = read(blocks[which[k]], &t); !s) return s;
+      if (Status s = read(blocks[i], &t); !s) return s;
       continue;
     }
-    t.resize(end);
+    t.assign(first.substr(0, end));
     if (windows1252_) platform::cp1252ToCp437(t);
   }
   return Status::success();

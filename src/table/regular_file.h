@@ -18,5 +18,10 @@ namespace kv::table {
 // Ok when path is a regular file or missing (the caller's NotFound), otherwise Invalid naming it:
 // "<what> <path> is a folder, not a file" or "... is a device or a pipe, not a regular file".
 Status refuseSpecialFile(platform::FileSystem& fs, const std::string& path, std::string_view what);
+// The open's own question, with one lookup of the name (on a network folder each is a round trip
+// to the server): NotFound with notFound when nothing is at path, Invalid as above for a folder, a
+// device or a pipe, Ok for a regular file.
+Status requireRegularFile(platform::FileSystem& fs, const std::string& path, std::string_view what,
+                          std::string notFound);
 
 }  // namespace kv::table

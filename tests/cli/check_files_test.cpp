@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../../bench/counting_fs.h"
 #include "cli/check_files.h"
 #include "platform/clock.h"
 #include "support/cli_run.h"
@@ -301,6 +302,30 @@ TEST(CheckTest, CopiesAStoppedRunLeftAreListedAndTheNextCommandRemovesThem) {
   for (const std::string& name : kept) EXPECT_FALSE(std::filesystem::exists(folder + "/" + name)) << name;
   RunResult clean = runKovasto({"--check", "--data", folder});
   EXPECT_EQ(clean.status, 0) << clean.out;
+}
+
+// On a network folder every call of the file system is a round trip. The check reads each file
+// in a few large pieces and asks for each name once, so a table of 400 records with a memo text
+// each costs it no more calls than one of 10: records, memo texts and index pages per file, not
+// per record or per page.
+TEST(CheckTest, ItsCallsOfTheFileSystemDoNotGrowWithTheRecords) {
+  auto callsFor = [](int records) -> std::uint64_t {
+    DataFixture f;
+    std::vector<FieldValues> rows;
+    for (int i = 0; i < records; ++i)
+      rows.push_back({{"sys_no", T("SYS1")},
+                      {"prodname", Value("Product " + std::to_string(i))},
+                      {"comments", Value("A comment on product " + std::to_string(i))}});
+    f.add("softwre", rows);
+    auto network = platform::makePosixFileSystem(platform::MountKind::Network);
+    bench::CountingFileSystem counting(*network);
+    std::ostringstream messages;
+    cli::CliContext cx{folderOf(f), counting, platform::systemClock(), 0, messages};
+    for (const cli::FileFinding& finding : cli::checkFiles(cx))
+      EXPECT_EQ(finding.problem, "") << records << " records: " << finding.file;
+    return counting.calls();
+  };
+  EXPECT_EQ(callsFor(400), callsFor(10));
 }
 
 }  // namespace
