@@ -13,7 +13,6 @@ using test::TempDir;
 using values::Value;
 
 const FieldList& kFields = test::kSharingFields;
-const std::vector<IndexSpec>& kIndexes = test::kSharingIndexes;
 using test::sharedUse;
 
 TEST(Sharing, FileLocksConflictBetweenOpensOfOneProcess) {
