@@ -33,15 +33,8 @@ struct ReportFolder : FreeformFixture {
     configuration("LOC", 0, {80, 132, 160}, {60, 60, 60});
     add("softwre", {{{"sys_no", Value("A")}, {"prodname", Value("One")}, {"scost", Value(2.5)}},
                     {{"sys_no", Value("B")}, {"prodname", Value("Two")}, {"scost", Value(4.0)}}});
-    for (const auto& [title, pcno, id] :
-         {std::tuple{"Costs", "SCR", "2026010112:00:00"}, std::tuple{"Printed", "LOC", "2026010112:00:01"}}) {
-      add("apireps", {{{"program", Value("KOVA")},
-                       {"filename", Value("softwre")},
-                       {"title", Value(title)},
-                       {"identity", Value(id)},
-                       {"pcno", Value(pcno)}}});
-      for (const char* field : {"prodname", "scost"}) add("repspec", {storedColumn("softwre", id, field)});
-    }
+    storedReport("Costs", "2026010112:00:00", {"prodname", "scost"}, "softwre", "|", "SCR");
+    storedReport("Printed", "2026010112:00:01", {"prodname", "scost"}, "softwre", "|", "LOC");
     store::closeAllTables();
   }
 };

@@ -62,13 +62,7 @@ struct PrintedReport : FreeformFixture {
   PrintedReport() {
     configuration("LOC", 0, {80, 132, 160}, {60, 60, 60});
     add("softwre", {{{"sys_no", Value("A")}, {"prodname", Value("One")}, {"scost", Value(2.5)}}});
-    add("apireps", {{{"program", Value("KOVA")},
-                     {"filename", Value("softwre")},
-                     {"title", Value("Printed")},
-                     {"identity", Value("2026010112:00:01")},
-                     {"pcno", Value("LOC")}}});
-    for (const char* field : {"prodname", "scost"})
-      add("repspec", {storedColumn("softwre", "2026010112:00:01", field)});
+    storedReport("Printed", "2026010112:00:01", {"prodname", "scost"}, "softwre", "|", "LOC");
     store::closeAllTables();
   }
 };

@@ -49,6 +49,23 @@ struct FreeformFixture : DataFixture {
     return c;
   }
 
+  // A report as another station stored it, its columns with the limits given ("lower|upper").
+  void storedReport(const std::string& title, const std::string& identity, const std::vector<std::string>& fields,
+                    const std::string& table = "softwre", const std::string& limits = "|",
+                    const std::string& pcno = "TST") {
+    add("apireps", {{{"program", values::Value("KOVA")},
+                     {"filename", values::Value(table)},
+                     {"title", values::Value(title)},
+                     {"identity", values::Value(identity)},
+                     {"pcno", values::Value(pcno)}}});
+    std::vector<FieldValues> columns;
+    for (const std::string& field : fields)
+      columns.push_back(storedColumn(table, identity, field,
+                                     {{"lowerlimit", values::Value(limits.substr(0, limits.find('|')))},
+                                      {"upperlimit", values::Value(limits.substr(limits.find('|') + 1))}}));
+    add("repspec", columns);
+  }
+
   // The stored column (a repspec record) of report identity on field of table, as adding the
   // field to the report's columns stores it; extra fields (a total, limits) follow.
   FieldValues storedColumn(const std::string& table, const std::string& identity, const std::string& field,

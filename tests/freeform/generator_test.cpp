@@ -38,23 +38,6 @@ struct GeneratorFixture : FreeformFixture {
     session.file = software();
   }
 
-  // A report as another station stored it, its columns with the limits given ("lower|upper").
-  void storedReport(const std::string& title, const std::string& identity, const std::vector<std::string>& fields,
-                    const std::string& table = "softwre", const std::string& limits = "|",
-                    const std::string& pcno = "TST") {
-    add("apireps", {{{"program", Value("KOVA")},
-                     {"filename", Value(table)},
-                     {"title", Value(title)},
-                     {"identity", Value(identity)},
-                     {"pcno", Value(pcno)}}});
-    std::vector<FieldValues> columns;
-    for (const std::string& field : fields)
-      columns.push_back(storedColumn(table, identity, field,
-                                     {{"lowerlimit", Value(limits.substr(0, limits.find('|')))},
-                                      {"upperlimit", Value(limits.substr(limits.find('|') + 1))}}));
-    add("repspec", columns);
-  }
-
   // The list of reports of the chosen table played with the keys until they run out.
   void reports(const Keys& keys) {
     keys(sh.keys);

@@ -56,13 +56,7 @@ TEST(UnattendedRun, ACsvReportWritesFormulaLikeTextsAsText) {
   f.add("softwre", {{{"prodname", Value("=1+2")}, {"scost", Value(-3.0)}},
                     {{"prodname", Value("'quoted")}, {"scost", Value(1.0)}},
                     {{"prodname", Value("plain")}, {"scost", Value(2.0)}}});
-  const std::string id = "2026010112:00:00";
-  f.add("apireps", {{{"program", Value("KOVA")},
-                     {"filename", Value("softwre")},
-                     {"title", Value("Costs")},
-                     {"identity", Value(id)},
-                     {"pcno", Value("SCR")}}});
-  for (const char* field : {"prodname", "scost"}) f.add("repspec", {f.storedColumn("softwre", id, field)});
+  f.storedReport("Costs", "2026010112:00:00", {"prodname", "scost"}, "softwre", "|", "SCR");
   store::closeAllTables();
   freeform::UnattendedRun run("");
   auto r = run.run("Costs", freeform::TotalsMode::Detail, std::string("costs.csv"));
