@@ -1,6 +1,7 @@
 #include "freeform/direct_field.h"
 
 #include <algorithm>
+#include <array>
 
 #include "table/field.h"
 #include "values/text_case.h"
@@ -32,15 +33,13 @@ int DirectField::compareWithLimit(const Comparable& limit) const {
   if (type_ == 'N' || std::holds_alternative<double>(limit))
     return freeform::compareWithLimit(
         type_ == 'N' ? Comparable(number()) : columnValue(values::Value(std::string(bytes()))), limit);
-  // Texts: the value in capitals against the limit over the shorter length (compareWithLimit).
+  // A text's comparison form is its value in capitals, made here in place of a new string (a
+  // character field holds at most 254 bytes).
   const std::string_view value = bytes();
-  const std::string& text = std::get<std::string>(limit);
-  const std::size_t n = std::min(value.size(), text.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto a = static_cast<unsigned char>(values::upperAscii(value[i])), b = static_cast<unsigned char>(text[i]);
-    if (a != b) return a < b ? -1 : 1;
-  }
-  return value.size() >= text.size() ? 0 : -1;
+  std::array<char, 256> upper{};
+  const std::size_t n = std::min(value.size(), upper.size());
+  for (std::size_t i = 0; i < n; ++i) upper[i] = values::upperAscii(value[i]);
+  return compareTextWithLimit(std::string_view(upper.data(), n), std::get<std::string>(limit));
 }
 
 }  // namespace kv::freeform

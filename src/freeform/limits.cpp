@@ -28,12 +28,6 @@ std::string dateText(std::string_view typed, const values::DateSettings& dates) 
   return values::dateToStorage(d.value_or(values::Date{}));
 }
 
-int compareTexts(const std::string& value, const std::string& limit) {
-  const std::size_t n = std::min(value.size(), limit.size());
-  if (const int c = value.compare(0, n, limit, 0, n); c != 0) return c < 0 ? -1 : 1;
-  return value.size() >= limit.size() ? 0 : -1;
-}
-
 // The limit as the form holds it, in the text it is stored as ("" for no limit).
 std::string limitText(const ColumnSpec& column, const Value& typed, const values::DateSettings& dates) {
   if (column.type == "D") {
@@ -58,6 +52,12 @@ bool isSet(const ColumnSpec& column, const Value& v) {
 }
 
 }  // namespace
+
+int compareTextWithLimit(std::string_view value, std::string_view limit) {
+  const std::size_t n = std::min(value.size(), limit.size());
+  if (const int c = value.substr(0, n).compare(limit.substr(0, n)); c != 0) return c < 0 ? -1 : 1;
+  return value.size() >= limit.size() ? 0 : -1;
+}
 
 bool APINONO(std::string_view text) {
   std::string rest;
@@ -108,7 +108,7 @@ int compareWithLimit(const Comparable& value, const Comparable& limit) {
     const double a = num(value), b = num(limit);
     return a < b ? -1 : (a > b ? 1 : 0);
   }
-  return compareTexts(std::get<std::string>(value), std::get<std::string>(limit));
+  return compareTextWithLimit(std::get<std::string>(value), std::get<std::string>(limit));
 }
 
 Comparable columnValue(const Value& raw) {

@@ -35,6 +35,8 @@ Comparable WSEEK1(const ColumnSpec& column, std::string_view limit, const values
 // agree there, the value counts as equal when it is at least as long as the limit and as less
 // otherwise, so a value beginning with an upper limit lies inside it. Numbers by value.
 int compareWithLimit(const Comparable& value, const Comparable& limit);
+// The same rule for a text value (already in its comparison form) and a text limit.
+int compareTextWithLimit(std::string_view value, std::string_view limit);
 
 // The comparison form of the column's raw value on a record (its fieldexp): character in
 // capitals, numbers as they are, dates as YYYYMMDD; a logical as "T" or "F".
