@@ -35,7 +35,7 @@
 //     file system takes no O_DIRECT, the cached pages of the range are dropped before each read
 //     (POSIX_FADV_DONTNEED), so the read goes to the server. mayCacheReads(true) (a table open
 //     for exclusive use: nobody else writes it) lets reads go through the cache again.
-//   * readMany() hands its reads to a small pool of reader threads, so that a batch of reads
+//   * readMany() hands its reads to the worker threads (parallel.h), so that a batch of reads
 //     costs about one round trip; on a local disk they are made one after the other (each is a
 //     copy from the page cache, or from the mapping).
 // - A network folder whose server went away fails with errors a local disk never gives
@@ -53,24 +53,21 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/file.h"
 #include "platform/mapped_copy.h"
+#include "platform/parallel.h"
 
 namespace kv::platform {
 
@@ -144,70 +141,6 @@ struct flock lockRange(short type, std::uint64_t offset, std::uint64_t length) {
   return fl;
 }
 
-// The reader threads of readMany on network files: a few threads that take one read at a time
-// from a queue, made on the first batch and kept for the life of the program (never destroyed,
-// so that no thread waits on a queue that static destruction took away).
-class ReadPool {
- public:
-  static constexpr std::size_t kThreads = kParallelReads - 1;  // and the thread that asks
-  static ReadPool& get() {
-    static ReadPool* pool = new ReadPool;  // NOLINT: kept to the end of the program on purpose
-    return *pool;
-  }
-  // Runs job(0) .. job(n - 1) on the pool, this thread helping, and returns when all are done.
-  void run(std::size_t n, const std::function<void(std::size_t)>& job) {
-    struct Batch {
-      std::mutex m;
-      std::condition_variable done;
-      std::size_t left;
-    } batch{{}, {}, n};
-    auto one = [&](std::size_t i) {
-      job(i);
-      std::lock_guard<std::mutex> g(batch.m);
-      if (--batch.left == 0) batch.done.notify_all();
-    };
-    {
-      std::lock_guard<std::mutex> g(m_);
-      for (std::size_t i = 1; i < n; ++i) queue_.emplace_back([&one, i] { one(i); });
-    }
-    work_.notify_all();
-    one(0);
-    // This thread takes queued reads too rather than only waiting for them.
-    while (true) {
-      std::function<void()> next;
-      {
-        std::lock_guard<std::mutex> g(m_);
-        if (queue_.empty()) break;
-        next = std::move(queue_.front());
-        queue_.pop_front();
-      }
-      next();
-    }
-    std::unique_lock<std::mutex> g(batch.m);
-    batch.done.wait(g, [&] { return batch.left == 0; });
-  }
-
- private:
-  ReadPool() {
-    for (std::size_t i = 0; i < kThreads; ++i) std::thread([this] { serve(); }).detach();
-  }
-  void serve() {
-    while (true) {
-      std::function<void()> next;
-      {
-        std::unique_lock<std::mutex> g(m_);
-        work_.wait(g, [&] { return !queue_.empty(); });
-        next = std::move(queue_.front());
-        queue_.pop_front();
-      }
-      next();
-    }
-  }
-  std::mutex m_;
-  std::condition_variable work_;
-  std::deque<std::function<void()>> queue_;
-};
-
 // The aligned bounce buffer of one thread's direct reads, grown as needed.
 class BounceBuffer {
  public:
@@ -267,7 +200,7 @@ class PosixFile final : public File {
   IoResult readMany(std::span<ReadRequest> requests) override {
     if (!remote_ || requests.size() < 2) return File::readMany(requests);
     std::vector<IoResult> results(requests.size());
-    ReadPool::get().run(requests.size(), [&](std::size_t i) {
+    runAll(requests.size(), [&](std::size_t i) {
       ReadRequest& q = requests[i];
       results[i] = read(q.offset, q.n, q.buf, &q.got);
     });
