@@ -234,7 +234,6 @@ class ViewerFileJob final : public platform::PrintJob {
 
 print::OutputRoute viewerRoute(const std::string& path) {
   print::OutputRoute route;
-  route.name = path;
   route.problem = [] { return std::string(); };
   route.open = [path](const platform::JobOptions&, platform::IoResult*) {
     return std::unique_ptr<platform::PrintJob>(std::make_unique<ViewerFileJob>(path));

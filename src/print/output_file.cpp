@@ -177,7 +177,6 @@ std::unique_ptr<platform::PrintJob> openCsvFile(const std::string& path, platfor
 
 print::OutputRoute outputFileRoute(const std::string& path, int lineWidth) {
   print::OutputRoute route;
-  route.name = path;
   route.problem = [path] { return outputFileProblem(path); };
   route.open = [path, lineWidth](const platform::JobOptions& job, platform::IoResult* error) {
     return openOutputFile(path, lineWidth, error, job.title);

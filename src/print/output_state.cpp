@@ -48,10 +48,7 @@ platform::PrintJob* openJob() {
     printer = printerRoute(*printers, printers->destination(jobPrinter()));
     route = &*printer;
   }
-  if (route) {
-    o.jobTarget = route->name;
-    o.job = route->open(options, &error);
-  }
+  if (route) o.job = route->open(options, &error);
   if (!o.job) failJob(error.message);
   return o.job.get();
 }

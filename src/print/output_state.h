@@ -33,7 +33,6 @@ enum class Device { Screen, Printer };
 
 // A destination that takes the jobs instead of the printer (an output file).
 struct OutputRoute {
-  std::string name;                      // how messages name it
   std::function<std::string()> problem;  // "" when it can take a job
   std::function<std::unique_ptr<platform::PrintJob>(const platform::JobOptions&, platform::IoResult*)> open;
 };
@@ -62,7 +61,6 @@ struct OutputState {
   platform::JobOptions jobOptions;         // the next job's format (plain text, width ...)
   std::optional<OutputRoute> route;
   std::unique_ptr<platform::PrintJob> job;
-  std::string jobTarget;  // the open job's destination, for messages
   bool failed = false;    // the current job failed; its remaining bytes are dropped
   std::string failure;    // why the last job failed
   std::string lastWhere;  // where the last finished job went

@@ -35,7 +35,7 @@ class CollectingJob final : public platform::PrintJob {
 }  // namespace
 
 OutputRoute printerRoute(platform::PrintService& printers, const platform::Destination& where) {
-  return OutputRoute{where.describe(), [&printers, where] { return printers.problem(where); },
+  return OutputRoute{[&printers, where] { return printers.problem(where); },
                      [&printers, where](const platform::JobOptions& options, platform::IoResult* error) {
                        return printers.open(where, options, error);
                      }};
