@@ -1,7 +1,7 @@
-// The checks run on one table at a time: its files are opened (indexes first, so that their
-// change counters are noted before the records are read), the records are read once in order,
-// each field is checked by its type and each index's keys are computed on the way, and then each
-// index file is walked and compared with those keys.
+// Each table is checked as one job, the tables at once (see checkFiles): its files are opened (indexes first, so that
+// their change counters are noted before the records are read), the records are read once in order, each field is
+// checked by its type and each index's keys are computed on the way, and then each index file is walked and compared
+// with those keys.
 //
 // Other stations may go on working while a table is checked: the check holds only a shared open,
 // as a screen does. A record written while it is read could make its index look wrong for a
@@ -15,6 +15,7 @@
 #include "cli/cli_options.h"
 #include "cli/json_output.h"
 #include "platform/cp437.h"
+#include "platform/parallel.h"
 #include "store/catalogue.h"
 #include "store/leftovers.h"
 #include "table/dbf_file.h"
@@ -265,6 +266,7 @@ void compareIndex(IndexCheck& ix, std::uint32_t count) {
 struct TablePass {
   std::vector<FileFinding> findings;
   bool still = true;  // the table and its indexes did not change during the pass
+  bool busy = false;  // the table's open found it in exclusive use by another station
 };
 
 TablePass checkTable(CliContext& cx, platform::FolderNames& names, const store::TableDef& t) {
@@ -307,6 +309,7 @@ TablePass checkTable(CliContext& cx, platform::FolderNames& names, const store::
   }
   TableFiles files;
   if (Status s = openTableFiles(cx, base, &files); !s) {
+    pass.busy = s.code() == Status::Code::Busy;
     if (s.code() == Status::Code::Busy || s.code() == Status::Code::IoError) dbfProblems.unchecked(s.message());
     else dbfProblems.add(s.message());
     notChecked("not checked: its table cannot be read");
@@ -399,22 +402,50 @@ void leftoverFindings(CliContext& cx, platform::FolderNames& names, const store:
         {copy.substr(prefix.size()), "a copy left by a run that stopped; the next start of the program removes it"});
 }
 
+// One table's findings: a pass over a still table (a few passes at most), then the copies left
+// beside it.
+std::vector<FileFinding> tableFindings(CliContext& cx, platform::FolderNames& names, const store::TableDef& t,
+                                       bool* busy) {
+  TablePass pass = checkTable(cx, names, t);
+  for (int again = 1; !pass.still && again < kStillPasses; ++again) pass = checkTable(cx, names, t);
+  *busy = pass.busy;
+  std::vector<FileFinding> out = std::move(pass.findings);
+  leftoverFindings(cx, names, t, &out);
+  return out;
+}
+
 }  // namespace
 
+// The tables are checked at once (runAll), each with its memo and index files as one job: on a
+// network share nearly all of a table's time is round trips to the server (opens, locks, header
+// reads, closes), and the tables do not wait for each other. Each job keeps its findings, and
+// they are reported in the catalogue's order, so the report is the one a check of one table
+// after the other gives. Those jobs do not wait for a table another station uses exclusively:
+// such a table is checked again afterwards, alone, with the wait of the command (its message
+// then says which table it waits for, and the clock and the message stream are used by one
+// thread only).
 std::vector<FileFinding> checkFiles(CliContext& cx) {
-  std::vector<FileFinding> all;
   // The folder's names, listed once for the questions of which files are there (each table,
   // its journals and index files, the copies a run left) instead of a lookup for each name. A
   // file made while the check runs is one it does not see, as with a lookup made before it.
   // The opens ask through it too, so that the question each open asks first (is the name a
-  // regular file?) is answered by the listing's kinds.
+  // regular file?) is answered by the listing's kinds. The jobs only read it.
   platform::FolderNames names(cx.files, cx.path(""));
   CliContext listed{cx.folder, names, cx.clock, cx.waitSeconds, cx.messages};
-  for (const store::TableDef& t : store::catalogue()) {
-    TablePass pass = checkTable(listed, names, t);
-    for (int again = 1; !pass.still && again < kStillPasses; ++again) pass = checkTable(listed, names, t);
-    all.insert(all.end(), pass.findings.begin(), pass.findings.end());
-    leftoverFindings(listed, names, t, &all);
+  CliContext atOnce{cx.folder, names, cx.clock, 0, cx.messages};
+  const std::vector<store::TableDef>& tables = store::catalogue();
+  std::vector<std::vector<FileFinding>> found(tables.size());
+  std::vector<char> busy(tables.size(), 0);
+  platform::runAll(tables.size(), [&](std::size_t i) {
+    bool b = false;
+    found[i] = tableFindings(atOnce, names, tables[i], &b);
+    busy[i] = b ? 1 : 0;
+  });
+  std::vector<FileFinding> all;
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    bool again = false;
+    if (busy[i] && cx.waitSeconds > 0) found[i] = tableFindings(listed, names, tables[i], &again);
+    all.insert(all.end(), found[i].begin(), found[i].end());
   }
   return all;
 }
