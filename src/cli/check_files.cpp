@@ -339,10 +339,13 @@ TablePass checkTable(CliContext& cx, platform::FolderNames& names, const store::
     dbfProblems.add(std::to_string(livePastCount) + (livePastCount == 1 ? " record" : " records") +
                     " past the record count in its header (" + std::to_string(count) + "): Reorganize/Sort recovers " +
                     (livePastCount == 1 ? "it" : "them"));
-  for (auto& ix : indexes) {
+  // The index files are opened, walked and closed at once: each is a few round trips on a
+  // network share, and each keeps its own findings.
+  platform::runAll(indexes.size(), [&](std::size_t i) {
+    IndexCheck& ix = indexes[i];
     openIndex(cx, dbf, files.memo.get(), ix);
     if (ix.file) ix.fresh.reserve(std::size_t(count) * std::size_t(ix.keys->width()));
-  }
+  });
 
   // One pass over the records: fields by type, memo references, the keys of a fresh build.
   RecordReader reader(dbf, count);
@@ -375,8 +378,10 @@ TablePass checkTable(CliContext& cx, platform::FolderNames& names, const store::
   if (memos) memos->flush();
   if (!reader.status()) dbfProblems.add(reader.status().message());
 
-  for (auto& ix : indexes)
-    if (ix.file && reader.status()) compareIndex(ix, count);
+  if (reader.status())
+    platform::runAll(indexes.size(), [&](std::size_t i) {
+      if (indexes[i].file) compareIndex(indexes[i], count);
+    });
 
   // Still? The count and every change counter as they were before the pass.
   std::uint32_t after = 0;
@@ -386,6 +391,14 @@ TablePass checkTable(CliContext& cx, platform::FolderNames& names, const store::
     if (ix.walked) pass.still = pass.still && ix.stillAtWalk;
     else pass.still = pass.still && ix.file->refresh() && ix.file->changeCounter() == ix.counter;
   }
+  platform::runAll(indexes.size() + 1, [&](std::size_t i) {
+    if (i == 0) {
+      files.memo.reset();
+      files.dbf.reset();
+    } else {
+      indexes[i - 1].file.reset();
+    }
+  });
   return finish();
 }
 
