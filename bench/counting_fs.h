@@ -47,6 +47,10 @@ class CountingFileSystem final : public platform::FileSystem {
     ++calls_;
     return base_.rename(from, to);
   }
+  bool remoteFolder(const std::string& folder) override {
+    ++calls_;
+    return base_.remoteFolder(folder);
+  }
 
  private:
   class CountingFile final : public platform::File {

@@ -45,6 +45,7 @@ class DelayFileSystem final : public platform::FileSystem {
   platform::IoResult keepIdentity(const std::string& like, const std::string& path) override {
     return trip(), base_->keepIdentity(like, path);
   }
+  bool remoteFolder(const std::string& folder) override { return trip(), base_->remoteFolder(folder); }
 
  private:
   void trip(std::uint64_t n = 1) {

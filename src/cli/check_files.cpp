@@ -10,6 +10,7 @@
 #include "cli/check_files.h"
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 #include "cli/cli_options.h"
@@ -269,7 +270,15 @@ struct TablePass {
   bool busy = false;  // the table's open found it in exclusive use by another station
 };
 
-TablePass checkTable(CliContext& cx, platform::FolderNames& names, const store::TableDef& t) {
+// Runs job(0) .. job(n - 1): at once on a network folder, where each mostly waits for the server;
+// one after the other on a local disk, where each takes moments and handing them to the workers
+// would cost more than it saves.
+void eachOf(bool atOnce, std::size_t n, const std::function<void(std::size_t)>& job) {
+  if (atOnce) return platform::runAll(n, job);
+  for (std::size_t i = 0; i < n; ++i) job(i);
+}
+
+TablePass checkTable(CliContext& cx, platform::FolderNames& names, const store::TableDef& t, bool atOnce) {
   TablePass pass;
   Problems dbfProblems(t.name + ".dbf");
   bool hasMemo = false;
@@ -341,7 +350,7 @@ TablePass checkTable(CliContext& cx, platform::FolderNames& names, const store::
                     (livePastCount == 1 ? "it" : "them"));
   // The index files are opened, walked and closed at once: each is a few round trips on a
   // network share, and each keeps its own findings.
-  platform::runAll(indexes.size(), [&](std::size_t i) {
+  eachOf(atOnce, indexes.size(), [&](std::size_t i) {
     IndexCheck& ix = indexes[i];
     openIndex(cx, dbf, files.memo.get(), ix);
     if (ix.file) ix.fresh.reserve(std::size_t(count) * std::size_t(ix.keys->width()));
@@ -379,7 +388,7 @@ TablePass checkTable(CliContext& cx, platform::FolderNames& names, const store::
   if (!reader.status()) dbfProblems.add(reader.status().message());
 
   if (reader.status())
-    platform::runAll(indexes.size(), [&](std::size_t i) {
+    eachOf(atOnce, indexes.size(), [&](std::size_t i) {
       if (indexes[i].file) compareIndex(indexes[i], count);
     });
 
@@ -391,7 +400,7 @@ TablePass checkTable(CliContext& cx, platform::FolderNames& names, const store::
     if (ix.walked) pass.still = pass.still && ix.stillAtWalk;
     else pass.still = pass.still && ix.file->refresh() && ix.file->changeCounter() == ix.counter;
   }
-  platform::runAll(indexes.size() + 1, [&](std::size_t i) {
+  eachOf(atOnce, indexes.size() + 1, [&](std::size_t i) {
     if (i == 0) {
       files.memo.reset();
       files.dbf.reset();
@@ -418,9 +427,9 @@ void leftoverFindings(CliContext& cx, platform::FolderNames& names, const store:
 // One table's findings: a pass over a still table (a few passes at most), then the copies left
 // beside it.
 std::vector<FileFinding> tableFindings(CliContext& cx, platform::FolderNames& names, const store::TableDef& t,
-                                       bool* busy) {
-  TablePass pass = checkTable(cx, names, t);
-  for (int again = 1; !pass.still && again < kStillPasses; ++again) pass = checkTable(cx, names, t);
+                                       bool atOnce, bool* busy) {
+  TablePass pass = checkTable(cx, names, t, atOnce);
+  for (int again = 1; !pass.still && again < kStillPasses; ++again) pass = checkTable(cx, names, t, atOnce);
   *busy = pass.busy;
   std::vector<FileFinding> out = std::move(pass.findings);
   leftoverFindings(cx, names, t, &out);
@@ -429,14 +438,15 @@ std::vector<FileFinding> tableFindings(CliContext& cx, platform::FolderNames& na
 
 }  // namespace
 
-// The tables are checked at once (runAll), each with its memo and index files as one job: on a
-// network share nearly all of a table's time is round trips to the server (opens, locks, header
-// reads, closes), and the tables do not wait for each other. Each job keeps its findings, and
-// they are reported in the catalogue's order, so the report is the one a check of one table
-// after the other gives. Those jobs do not wait for a table another station uses exclusively:
-// such a table is checked again afterwards, alone, with the wait of the command (its message
-// then says which table it waits for, and the clock and the message stream are used by one
-// thread only).
+// On a network folder the tables are checked at once (runAll), each with its memo and index
+// files as one job (its index files again at once): there nearly all of a table's time is round
+// trips to the server (opens, locks, header reads, closes), and the tables do not wait for each
+// other. On a local disk they are checked one after the other, which is as quick. Each job keeps
+// its findings and they are reported in the catalogue's order, so the report is the one a check
+// of one table after the other gives. The first pass waits for no table another station uses
+// exclusively: such a table is checked again after the others, alone, with the wait of the
+// command, so that its waiting note names it and the clock and the message stream are used by
+// one thread only.
 std::vector<FileFinding> checkFiles(CliContext& cx) {
   // The folder's names, listed once for the questions of which files are there (each table,
   // its journals and index files, the copies a run left) instead of a lookup for each name. A
@@ -445,19 +455,20 @@ std::vector<FileFinding> checkFiles(CliContext& cx) {
   // regular file?) is answered by the listing's kinds. The jobs only read it.
   platform::FolderNames names(cx.files, cx.path(""));
   CliContext listed{cx.folder, names, cx.clock, cx.waitSeconds, cx.messages};
-  CliContext atOnce{cx.folder, names, cx.clock, 0, cx.messages};
+  CliContext firstTry{cx.folder, names, cx.clock, 0, cx.messages};
   const std::vector<store::TableDef>& tables = store::catalogue();
   std::vector<std::vector<FileFinding>> found(tables.size());
   std::vector<char> busy(tables.size(), 0);
-  platform::runAll(tables.size(), [&](std::size_t i) {
+  const bool remote = cx.files.remoteFolder(cx.folder);
+  eachOf(remote, tables.size(), [&](std::size_t i) {
     bool b = false;
-    found[i] = tableFindings(atOnce, names, tables[i], &b);
+    found[i] = tableFindings(firstTry, names, tables[i], remote, &b);
     busy[i] = b ? 1 : 0;
   });
   std::vector<FileFinding> all;
   for (std::size_t i = 0; i < tables.size(); ++i) {
-    bool again = false;
-    if (busy[i] && cx.waitSeconds > 0) found[i] = tableFindings(listed, names, tables[i], &again);
+    bool stillBusy = false;
+    if (busy[i] && cx.waitSeconds > 0) found[i] = tableFindings(listed, names, tables[i], remote, &stillBusy);
     all.insert(all.end(), found[i].begin(), found[i].end());
   }
   return all;

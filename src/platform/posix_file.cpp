@@ -514,6 +514,16 @@ class PosixFileSystem final : public FileSystem {
     return IoResult::success();
   }
 
+  bool remoteFolder(const std::string& folder) override {
+    if (kind_ != MountKind::Detect) return kind_ == MountKind::Network;
+    struct statfs st;
+    int rc;
+    do {
+      rc = ::statfs(folder.empty() ? "." : folder.c_str(), &st);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 && remoteType(static_cast<long>(st.f_type));
+  }
+
  private:
   bool remote(int fd) const {
     if (kind_ != MountKind::Detect) return kind_ == MountKind::Network;

@@ -338,7 +338,8 @@ TEST(CheckTest, TheReportKeepsTheCatalogueOrderOfTheFiles) {
   overwriteField(folderOf(f) + "/softwre.dbf", 2, "scost", "  12,50");
   std::ostringstream messages, report;
   platform::ManualClock clock;
-  cli::CliContext cx{folderOf(f), platform::posixFileSystem(), clock, 0, messages};
+  auto network = platform::makePosixFileSystem(platform::MountKind::Network);  // the tables at once
+  cli::CliContext cx{folderOf(f), *network, clock, 0, messages};
   EXPECT_EQ(cli::runCheck(cx, report), 1) << report.str();
   std::string want;
   for (const store::TableDef& t : store::catalogue()) {
@@ -367,8 +368,9 @@ TEST(CheckTest, ATableInExclusiveUseIsWaitedForWithOneNoteAndTheOthersAreChecked
   OtherStation other(f);
   ASSERT_TRUE(other.open("types", false));
   std::ostringstream messages, report;
-  platform::ManualClock clock;  // the wait passes without real time
-  cli::CliContext cx{folderOf(f), platform::posixFileSystem(), clock, 5, messages};
+  platform::ManualClock clock;                                                 // the wait passes without real time
+  auto network = platform::makePosixFileSystem(platform::MountKind::Network);  // the tables at once
+  cli::CliContext cx{folderOf(f), *network, clock, 5, messages};
   EXPECT_EQ(cli::runCheck(cx, report), 2) << report.str();
   EXPECT_EQ(messages.str(), "Waiting for use of file " + folderOf(f) + "/types.dbf. Please wait...\n");
   EXPECT_NE(lineOf(report.str(), "types.dbf").find("in exclusive use by another station"), std::string::npos)
