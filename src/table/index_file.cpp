@@ -18,7 +18,9 @@
 //  - tree byte: shared while a cursor move, refresh() or matchTable() reads (Cursor::*, refresh,
 //    matchTable) and for a read hold (beginRead to endRead), exclusive while
 //    insert/remove/update/build/sync and the table-change marks (beginTableChange,
-//    endTableChange) change the file and while open() inspects it. Each of these functions takes
+//    endTableChange) change the file and while open() inspects it (shared for a read-only open;
+//    open() reads the header only under it, once, key width and expression included, so it never
+//    sees a header half written and needs no second read). Each of these functions takes
 //    and releases it within the call (Guard), retrying briefly while another open holds it and
 //    then giving Busy; no lock is held between calls (a read hold lasts for one call of the table
 //    layer), so a station that stops never blocks the others. Every locked section starts by
