@@ -91,8 +91,9 @@ std::size_t runOperation(const std::string& op, kv::platform::FileSystem& files)
   (void)kv::store::readConfiguration(files, kv::store::dataFile("KOVA.CNF"));
   kv::store::setWorkFileNames("BENCH");
   (void)kv::store::eraseWorkFiles("BENCH");
-  (void)kv::store::removeLeftovers(files, kv::store::ZDOSPATH());
-  (void)kv::store::dataFileExists("system.dbf");
+  kv::platform::FolderNames listing(files, kv::store::ZDOSPATH());
+  (void)kv::store::removeLeftovers(files, kv::store::ZDOSPATH(), listing);
+  (void)listing.exists(kv::store::dataFile("system.dbf"));
   std::size_t n = 0;
   for (const fs::directory_entry& e : fs::directory_iterator(folder())) n += e.is_regular_file() ? 1 : 0;
   return n;
