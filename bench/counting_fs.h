@@ -1,8 +1,10 @@
 // A file system that counts every call the engine makes of it (and so of the OS: each call on a
 // file is one system call of the real file system), for the benchmarks that count system calls
-// per record. It wraps the real file system and changes nothing else.
+// per record. It wraps the real file system and changes nothing else. The count is atomic, since
+// the engine makes calls from several threads at once (platform/parallel.h).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,7 +17,7 @@ namespace kv::bench {
 class CountingFileSystem final : public platform::FileSystem {
  public:
   explicit CountingFileSystem(platform::FileSystem& base) : base_(base) {}
-  std::uint64_t calls() const { return calls_; }
+  std::uint64_t calls() const { return calls_.load(); }
 
   platform::IoResult open(const std::string& path, platform::OpenMode mode,
                           std::unique_ptr<platform::File>* out) override {
@@ -45,11 +47,16 @@ class CountingFileSystem final : public platform::FileSystem {
     ++calls_;
     return base_.rename(from, to);
   }
+  bool remoteFolder(const std::string& folder) override {
+    ++calls_;
+    return base_.remoteFolder(folder);
+  }
 
  private:
   class CountingFile final : public platform::File {
    public:
-    CountingFile(std::unique_ptr<platform::File> base, std::uint64_t& calls) : base_(std::move(base)), calls_(calls) {}
+    CountingFile(std::unique_ptr<platform::File> base, std::atomic<std::uint64_t>& calls)
+        : base_(std::move(base)), calls_(calls) {}
     const std::string& path() const override { return base_->path(); }
     platform::IoResult read(std::uint64_t offset, std::size_t n, char* buf, std::size_t* got) override {
       // A read served from the file's mapping makes no system call.
@@ -95,11 +102,11 @@ class CountingFileSystem final : public platform::FileSystem {
 
    private:
     std::unique_ptr<platform::File> base_;
-    std::uint64_t& calls_;
+    std::atomic<std::uint64_t>& calls_;
   };
 
   platform::FileSystem& base_;
-  std::uint64_t calls_ = 0;
+  std::atomic<std::uint64_t> calls_{0};
 };
 
 }  // namespace kv::bench

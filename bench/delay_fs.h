@@ -6,6 +6,7 @@
 // the time they would take at that delay.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -22,7 +23,7 @@ class DelayFileSystem final : public platform::FileSystem {
   // oneWay: the delay each way; zero counts without waiting.
   explicit DelayFileSystem(std::chrono::microseconds oneWay)
       : base_(platform::makePosixFileSystem(platform::MountKind::Network)), oneWay_(oneWay) {}
-  std::uint64_t roundTrips() const { return trips_; }
+  std::uint64_t roundTrips() const { return trips_.load(); }
 
   platform::IoResult open(const std::string& path, platform::OpenMode mode,
                           std::unique_ptr<platform::File>* out) override {
@@ -44,6 +45,7 @@ class DelayFileSystem final : public platform::FileSystem {
   platform::IoResult keepIdentity(const std::string& like, const std::string& path) override {
     return trip(), base_->keepIdentity(like, path);
   }
+  bool remoteFolder(const std::string& folder) override { return trip(), base_->remoteFolder(folder); }
 
  private:
   void trip(std::uint64_t n = 1) {
@@ -89,7 +91,7 @@ class DelayFileSystem final : public platform::FileSystem {
 
   std::unique_ptr<platform::FileSystem> base_;
   std::chrono::microseconds oneWay_;
-  std::uint64_t trips_ = 0;
+  std::atomic<std::uint64_t> trips_{0};  // calls come from several threads at once (parallel.h)
 };
 
 }  // namespace kv::bench

@@ -1,7 +1,7 @@
-// The checks run on one table at a time: its files are opened (indexes first, so that their
-// change counters are noted before the records are read), the records are read once in order,
-// each field is checked by its type and each index's keys are computed on the way, and then each
-// index file is walked and compared with those keys.
+// Each table is checked as one job, the tables at once (see checkFiles): its files are opened (indexes first, so that
+// their change counters are noted before the records are read), the records are read once in order, each field is
+// checked by its type and each index's keys are computed on the way, and then each index file is walked and compared
+// with those keys.
 //
 // Other stations may go on working while a table is checked: the check holds only a shared open,
 // as a screen does. A record written while it is read could make its index look wrong for a
@@ -10,11 +10,13 @@
 #include "cli/check_files.h"
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 #include "cli/cli_options.h"
 #include "cli/json_output.h"
 #include "platform/cp437.h"
+#include "platform/parallel.h"
 #include "store/catalogue.h"
 #include "store/leftovers.h"
 #include "table/dbf_file.h"
@@ -265,9 +267,18 @@ void compareIndex(IndexCheck& ix, std::uint32_t count) {
 struct TablePass {
   std::vector<FileFinding> findings;
   bool still = true;  // the table and its indexes did not change during the pass
+  bool busy = false;  // the table's open found it in exclusive use by another station
 };
 
-TablePass checkTable(CliContext& cx, platform::FolderNames& names, const store::TableDef& t) {
+// Runs job(0) .. job(n - 1): at once on a network folder, where each mostly waits for the server;
+// one after the other on a local disk, where each takes moments and handing them to the workers
+// would cost more than it saves.
+void eachOf(bool atOnce, std::size_t n, const std::function<void(std::size_t)>& job) {
+  if (atOnce) return platform::runAll(n, job);
+  for (std::size_t i = 0; i < n; ++i) job(i);
+}
+
+TablePass checkTable(CliContext& cx, platform::FolderNames& names, const store::TableDef& t, bool atOnce) {
   TablePass pass;
   Problems dbfProblems(t.name + ".dbf");
   bool hasMemo = false;
@@ -307,6 +318,7 @@ TablePass checkTable(CliContext& cx, platform::FolderNames& names, const store::
   }
   TableFiles files;
   if (Status s = openTableFiles(cx, base, &files); !s) {
+    pass.busy = s.code() == Status::Code::Busy;
     if (s.code() == Status::Code::Busy || s.code() == Status::Code::IoError) dbfProblems.unchecked(s.message());
     else dbfProblems.add(s.message());
     notChecked("not checked: its table cannot be read");
@@ -336,10 +348,13 @@ TablePass checkTable(CliContext& cx, platform::FolderNames& names, const store::
     dbfProblems.add(std::to_string(livePastCount) + (livePastCount == 1 ? " record" : " records") +
                     " past the record count in its header (" + std::to_string(count) + "): Reorganize/Sort recovers " +
                     (livePastCount == 1 ? "it" : "them"));
-  for (auto& ix : indexes) {
+  // The index files are opened, walked and closed at once: each is a few round trips on a
+  // network share, and each keeps its own findings.
+  eachOf(atOnce, indexes.size(), [&](std::size_t i) {
+    IndexCheck& ix = indexes[i];
     openIndex(cx, dbf, files.memo.get(), ix);
     if (ix.file) ix.fresh.reserve(std::size_t(count) * std::size_t(ix.keys->width()));
-  }
+  });
 
   // One pass over the records: fields by type, memo references, the keys of a fresh build.
   RecordReader reader(dbf, count);
@@ -372,8 +387,10 @@ TablePass checkTable(CliContext& cx, platform::FolderNames& names, const store::
   if (memos) memos->flush();
   if (!reader.status()) dbfProblems.add(reader.status().message());
 
-  for (auto& ix : indexes)
-    if (ix.file && reader.status()) compareIndex(ix, count);
+  if (reader.status())
+    eachOf(atOnce, indexes.size(), [&](std::size_t i) {
+      if (indexes[i].file) compareIndex(indexes[i], count);
+    });
 
   // Still? The count and every change counter as they were before the pass.
   std::uint32_t after = 0;
@@ -383,6 +400,14 @@ TablePass checkTable(CliContext& cx, platform::FolderNames& names, const store::
     if (ix.walked) pass.still = pass.still && ix.stillAtWalk;
     else pass.still = pass.still && ix.file->refresh() && ix.file->changeCounter() == ix.counter;
   }
+  eachOf(atOnce, indexes.size() + 1, [&](std::size_t i) {
+    if (i == 0) {
+      files.memo.reset();
+      files.dbf.reset();
+    } else {
+      indexes[i - 1].file.reset();
+    }
+  });
   return finish();
 }
 
@@ -399,22 +424,52 @@ void leftoverFindings(CliContext& cx, platform::FolderNames& names, const store:
         {copy.substr(prefix.size()), "a copy left by a run that stopped; the next start of the program removes it"});
 }
 
+// One table's findings: a pass over a still table (a few passes at most), then the copies left
+// beside it.
+std::vector<FileFinding> tableFindings(CliContext& cx, platform::FolderNames& names, const store::TableDef& t,
+                                       bool atOnce, bool* busy) {
+  TablePass pass = checkTable(cx, names, t, atOnce);
+  for (int again = 1; !pass.still && again < kStillPasses; ++again) pass = checkTable(cx, names, t, atOnce);
+  *busy = pass.busy;
+  std::vector<FileFinding> out = std::move(pass.findings);
+  leftoverFindings(cx, names, t, &out);
+  return out;
+}
+
 }  // namespace
 
+// On a network folder the tables are checked at once (runAll), each with its memo and index
+// files as one job (its index files again at once): there nearly all of a table's time is round
+// trips to the server (opens, locks, header reads, closes), and the tables do not wait for each
+// other. On a local disk they are checked one after the other, which is as quick. Each job keeps
+// its findings and they are reported in the catalogue's order, so the report is the one a check
+// of one table after the other gives. The first pass waits for no table another station uses
+// exclusively: such a table is checked again after the others, alone, with the wait of the
+// command, so that its waiting note names it and the clock and the message stream are used by
+// one thread only.
 std::vector<FileFinding> checkFiles(CliContext& cx) {
-  std::vector<FileFinding> all;
   // The folder's names, listed once for the questions of which files are there (each table,
   // its journals and index files, the copies a run left) instead of a lookup for each name. A
   // file made while the check runs is one it does not see, as with a lookup made before it.
   // The opens ask through it too, so that the question each open asks first (is the name a
-  // regular file?) is answered by the listing's kinds.
+  // regular file?) is answered by the listing's kinds. The jobs only read it.
   platform::FolderNames names(cx.files, cx.path(""));
   CliContext listed{cx.folder, names, cx.clock, cx.waitSeconds, cx.messages};
-  for (const store::TableDef& t : store::catalogue()) {
-    TablePass pass = checkTable(listed, names, t);
-    for (int again = 1; !pass.still && again < kStillPasses; ++again) pass = checkTable(listed, names, t);
-    all.insert(all.end(), pass.findings.begin(), pass.findings.end());
-    leftoverFindings(listed, names, t, &all);
+  CliContext firstTry{cx.folder, names, cx.clock, 0, cx.messages};
+  const std::vector<store::TableDef>& tables = store::catalogue();
+  std::vector<std::vector<FileFinding>> found(tables.size());
+  std::vector<char> busy(tables.size(), 0);
+  const bool remote = cx.files.remoteFolder(cx.folder);
+  eachOf(remote, tables.size(), [&](std::size_t i) {
+    bool b = false;
+    found[i] = tableFindings(firstTry, names, tables[i], remote, &b);
+    busy[i] = b ? 1 : 0;
+  });
+  std::vector<FileFinding> all;
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    bool stillBusy = false;
+    if (busy[i] && cx.waitSeconds > 0) found[i] = tableFindings(listed, names, tables[i], remote, &stillBusy);
+    all.insert(all.end(), found[i].begin(), found[i].end());
   }
   return all;
 }

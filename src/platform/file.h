@@ -128,6 +128,10 @@ class FileSystem {
   virtual IoResult keepIdentity(const std::string& /*like*/, const std::string& /*path*/) {
     return IoResult::success();
   }
+  // Whether the files of folder ("" is the current folder) lie on a network (or user-space) file
+  // system, as File::remote() tells of one open file: where each call is a round trip, so that
+  // work on many files is worth doing at once. False where this file system cannot tell.
+  virtual bool remoteFolder(const std::string& /*folder*/) { return false; }
 };
 
 // The real file system. How it tells a network mount (see remote() above): by the type the OS
@@ -165,6 +169,7 @@ class FolderNames final : public FileSystem {
   IoResult keepIdentity(const std::string& like, const std::string& path) override {
     return fs_.keepIdentity(like, path);
   }
+  bool remoteFolder(const std::string& folder) override { return fs_.remoteFolder(folder); }
 
  private:
   // What the listing tells of path: listed exactly (entry set), not there, or not told.

@@ -28,9 +28,10 @@
 //   call is a round trip to the server:
 //   * no mapping: a mapping of such a file shows the client's cached pages (stale), or is refused
 //     (ENODEV on a mount without caching). A mapping that failed anywhere is not tried again.
-//   * reads bypass the client's cache: through a second open of the file with O_DIRECT, a whole
-//     number of aligned blocks at a time into an aligned bounce buffer (a small unaligned
-//     O_DIRECT read fails with EINVAL), the asked-for bytes copied out. The kernel writes this
+//   * reads bypass the client's cache: through a second open of the file with O_DIRECT (a
+//     read-only open sets O_DIRECT on its own descriptor instead, saving the second open and its
+//     close), a whole number of aligned blocks at a time into an aligned bounce buffer (a small
+//     unaligned O_DIRECT read fails with EINVAL), the asked-for bytes copied out. The kernel writes this
 //     open's own dirty pages of the range first, so this station's writes show too. Where the
 //     file system takes no O_DIRECT, the cached pages of the range are dropped before each read
 //     (POSIX_FADV_DONTNEED), so the read goes to the server. mayCacheReads(true) (a table open
@@ -162,10 +163,11 @@ class BounceBuffer {
 
 class PosixFile final : public File {
  public:
-  PosixFile(std::string path, int fd, bool remote) : path_(std::move(path)), fd_(fd), remote_(remote) {}
+  PosixFile(std::string path, int fd, bool remote, bool readOnly = false)
+      : path_(std::move(path)), fd_(fd), remote_(remote), readOnly_(readOnly) {}
   ~PosixFile() override {
     unmap();
-    if (directFd_ >= 0) ::close(directFd_);
+    if (directFd_ >= 0 && directFd_ != fd_) ::close(directFd_);
     if (fd_ >= 0) ::close(fd_);  // closing the description releases its locks
   }
 
@@ -209,7 +211,14 @@ class PosixFile final : public File {
     return IoResult::success();
   }
 
-  void mayCacheReads(bool cache) override { cacheReads_ = cache; }
+  void mayCacheReads(bool cache) override {
+    cacheReads_ = cache;
+    // Reads through the cache are made on the open's own descriptor, so without O_DIRECT there.
+    if (cache && directFd_ == fd_) {
+      dropDirectFlag();
+      directFd_ = -1;
+    }
+  }
   bool remote() const override { return remote_; }
 
   IoResult write(std::uint64_t offset, std::string_view data) override {
@@ -341,6 +350,7 @@ class PosixFile final : public File {
         if (errno == EINVAL && done == 0) {
           // The file system wants other alignments, or takes no direct reads after all.
           direct_ = false;
+          if (fd == fd_) dropDirectFlag();
           return readDropped(offset, n, buf, got);
         }
         return IoResult::failure(errorText("cannot read", path_, errno));
@@ -373,9 +383,19 @@ class PosixFile final : public File {
     return IoResult::success();
   }
 
-  // A second open of the same file (through its descriptor, whatever became of its name) for the
-  // direct reads; the locks stay with the first one.
+  // The descriptor of the direct reads. A read-only open reads through its own, with O_DIRECT set
+  // on it (nothing is written through it, and setting the flag asks nothing of the server): no
+  // second open and close, each a round trip or two. Otherwise, or where the flag cannot be set,
+  // a second open of the same file (through its descriptor, whatever became of its name); the
+  // locks stay with the first one either way.
   bool openDirect() {
+    if (readOnly_) {
+      const int flags = ::fcntl(fd_, F_GETFL);
+      if (flags >= 0 && ::fcntl(fd_, F_SETFL, flags | O_DIRECT) == 0) {
+        directFd_ = fd_;
+        return true;
+      }
+    }
     const std::string self = "/proc/self/fd/" + std::to_string(fd_);
     int fd;
     do {
@@ -384,6 +404,12 @@ class PosixFile final : public File {
     if (fd < 0) return false;
     directFd_ = fd;
     return true;
+  }
+
+  // Back to reads through the cache on the open's own descriptor (readDropped reads there).
+  void dropDirectFlag() {
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd_, F_SETFL, flags & ~O_DIRECT);
   }
 
   void unmap() {
@@ -395,6 +421,7 @@ class PosixFile final : public File {
   std::string path_;
   int fd_;
   bool remote_;
+  bool readOnly_;
   bool cacheReads_ = false;
   std::atomic<bool> direct_{true};  // direct reads work here (so far)
   std::mutex directOpen_;
@@ -429,7 +456,7 @@ class PosixFileSystem final : public FileSystem {
       fd = ::open(path.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return IoResult::failure(errorText("cannot open", path, errno));
-    *out = std::make_unique<PosixFile>(path, fd, remote(fd));
+    *out = std::make_unique<PosixFile>(path, fd, remote(fd), mode == OpenMode::ReadOnly);
     return IoResult::success();
   }
 
@@ -512,6 +539,16 @@ class PosixFileSystem final : public FileSystem {
     if (::chmod(path.c_str(), old.st_mode & 07777) != 0)
       return IoResult::failure(errorText("cannot set the permissions of", path, errno));
     return IoResult::success();
+  }
+
+  bool remoteFolder(const std::string& folder) override {
+    if (kind_ != MountKind::Detect) return kind_ == MountKind::Network;
+    struct statfs st;
+    int rc;
+    do {
+      rc = ::statfs(folder.empty() ? "." : folder.c_str(), &st);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 && remoteType(static_cast<long>(st.f_type));
   }
 
  private:

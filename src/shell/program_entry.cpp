@@ -7,6 +7,7 @@
 #include "browse/browse_runtime.h"
 #include "help/context_help.h"
 #include "platform/exit_guard.h"
+#include "platform/file.h"
 #include "platform/platform.h"
 #include "screen/alerts.h"
 #include "screen/colour_string.h"
@@ -84,7 +85,10 @@ void KOVA(std::string_view word1, std::string_view word2) {
   // the station holds stay.
   (void)store::eraseWorkFiles(station);
   // So do the copies a killed rewrite left beside a table, unless another program has it open.
-  (void)store::removeLeftovers(store::engine().fileSystem(), store::ZDOSPATH());
+  // One listing of the folder tells which copies are there and, below, whether the inventory
+  // is (on a network share each name looked up alone is a round trip).
+  platform::FolderNames listing(store::engine().fileSystem(), store::ZDOSPATH());
+  (void)store::removeLeftovers(store::engine().fileSystem(), store::ZDOSPATH(), listing);
 
   screen::ZMSGLINE(23);
   screen::console().setTypeAhead(15);
@@ -104,7 +108,8 @@ void KOVA(std::string_view word1, std::string_view word2) {
   bindHotKeys();
   MENULOAD();
 
-  if (!store::dataFileExists("system.dbf") || isUpgradeWord(s.word1) || isUpgradeWord(s.word2)) runFileCreation();
+  if (!listing.exists(store::dataFile("system.dbf")) || isUpgradeWord(s.word1) || isUpgradeWord(s.word2))
+    runFileCreation();
 
   AD_STAR();
   ZMENUINIT();

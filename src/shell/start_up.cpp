@@ -148,9 +148,10 @@ std::string ZUSER(std::string_view appId, const Value& dataPath, std::string_vie
   settings.set(slot::HelpContext, settings.get(slot::AppId));
 
   const std::string configPath = store::dataFile(configName);
-  const bool exists = store::dataFileExists(configName);
-  std::optional<std::string> read;
-  if (exists) read = store::readConfiguration(*rt().os.files, configPath);
+  // Read at once: the name is looked up on its own only when that fails (on a network share
+  // every lookup is a round trip to the server).
+  std::optional<std::string> read = store::readConfiguration(*rt().os.files, configPath);
+  const bool exists = read || store::dataFileExists(configName);
   if (!read) {
     // First start. A file that exists but cannot be read is not overwritten: the name asked
     // for stays in effect for this run only.

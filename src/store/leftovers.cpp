@@ -11,9 +11,14 @@ std::vector<std::string> indexPaths(const TableDef& t, std::string_view prefix) 
 }
 
 std::vector<std::string> removeLeftovers(platform::FileSystem& fs, std::string_view prefix) {
-  std::vector<std::string> removed;
   // One listing of the folder for every table instead of a lookup per possible copy name.
   platform::FolderNames listing(fs, std::string(prefix));
+  return removeLeftovers(fs, prefix, listing);
+}
+
+std::vector<std::string> removeLeftovers(platform::FileSystem& fs, std::string_view prefix,
+                                         platform::FolderNames& listing) {
+  std::vector<std::string> removed;
   for (const TableDef& t : catalogue()) {
     std::vector<std::string> gone =
         table::removeLeftovers(fs, std::string(prefix) + t.name, indexPaths(t, prefix), &listing);

@@ -19,5 +19,8 @@ std::vector<std::string> indexPaths(const TableDef& t, std::string_view prefix);
 // Removes the leftovers of every table of the catalogue in the folder prefix names ("" for the
 // current folder, else ending in '/'); the paths removed.
 std::vector<std::string> removeLeftovers(platform::FileSystem& fs, std::string_view prefix);
+// The same, asking which copies are there of listing (the folder's names, listed by the caller).
+std::vector<std::string> removeLeftovers(platform::FileSystem& fs, std::string_view prefix,
+                                         platform::FolderNames& listing);
 
 }  // namespace kv::store

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/file.h"
 #include "screen/runtime.h"
 #include "store/catalogue.h"
 #include "store/data_path.h"
@@ -28,11 +29,12 @@ std::unique_ptr<platform::File> openLockFile(std::string_view station) {
 
 // Completes every replacement of a table that a kill cut off: the plan of such a replacement
 // may still move one of the station's work tables into place. False when one could not be
-// completed (it stays for the table's next open, and its source must stay too).
-bool finishCutOffReplacements() {
+// completed (it stays for the table's next open, and its source must stay too). fs answers the
+// questions of which journals are there.
+bool finishCutOffReplacements(platform::FileSystem& fs) {
   bool all = true;
   for (const TableDef& t : catalogue())
-    if (!table::finishInterruptedReplace(files(), table::Engine::baseOf(tablePath(t.name)))) all = false;
+    if (!table::finishInterruptedReplace(fs, table::Engine::baseOf(tablePath(t.name)))) all = false;
   return all;
 }
 
@@ -94,14 +96,21 @@ bool workTableExists(std::string_view station) {
 bool eraseWorkFiles(std::string_view station) {
   std::unique_ptr<platform::File> lock = openLockFile(station);
   if (!lock || lock->lock(0, 1, true) != platform::LockResult::Granted) return false;
-  if (!finishCutOffReplacements()) return false;
+  // One listing of the folder answers which journals and work files are there, instead of a
+  // lookup or a removal for each of the ninety-odd names (each a round trip on a network share).
+  // It stays right for the work files: no other program of the station makes them while this one
+  // holds the lock, and a replacement finished here renames through the listing, which then
+  // asks the file system again.
+  platform::FolderNames listing(files(), dataFile(""));
+  if (!finishCutOffReplacements(listing)) return false;
   const std::array<std::string, 5> asGiven{std::string(station), std::string(station) + 'A', std::string(station) + 'B',
                                            std::string(station) + 'C', std::string(station) + 'D'};
   const std::array<std::string, 5> onDisk = workFileNames(station);
   // The capital spellings are those earlier versions of the program made.
   for (const auto* names : {&onDisk, &asGiven})
     for (const std::string& name : *names)
-      for (const char* ext : {".dbf", ".dbt", ".DBF", ".DBT"}) (void)files().remove(dataFile(name + ext));
+      for (const char* ext : {".dbf", ".dbt", ".DBF", ".DBT"})
+        if (const std::string path = dataFile(name + ext); listing.exists(path)) (void)files().remove(path);
   return true;
 }
 

@@ -18,7 +18,9 @@
 //  - tree byte: shared while a cursor move, refresh() or matchTable() reads (Cursor::*, refresh,
 //    matchTable) and for a read hold (beginRead to endRead), exclusive while
 //    insert/remove/update/build/sync and the table-change marks (beginTableChange,
-//    endTableChange) change the file and while open() inspects it. Each of these functions takes
+//    endTableChange) change the file and while open() inspects it (shared for a read-only open;
+//    open() reads the header only under it, once, key width and expression included, so it never
+//    sees a header half written and needs no second read). Each of these functions takes
 //    and releases it within the call (Guard), retrying briefly while another open holds it and
 //    then giving Busy; no lock is held between calls (a read hold lasts for one call of the table
 //    layer), so a station that stops never blocks the others. Every locked section starts by
@@ -200,24 +202,24 @@ Status IndexFile::openAs(platform::FileSystem& fs, const std::string& path, bool
   std::unique_ptr<platform::File> f;
   const auto mode = readOnly ? platform::OpenMode::ReadOnly : platform::OpenMode::ReadWrite;
   if (auto io = fs.open(path, mode, &f); !io) return Status::ioError(io.message);
-  Page head;
-  std::size_t got = 0;
-  if (auto io = f->read(0, kPageSize, head.d, &got); !io) return Status::ioError(io.message);
-  int kw = 0;
-  std::string expr;
-  HeaderState s;
-  if (Status d = decodeHeader(head.d, got, &kw, &expr, &s); !d) return Status::corrupt(path + ": " + d.message());
-  std::unique_ptr<IndexFile> ix(new IndexFile(path, std::move(f), kw));
-  ix->expression_ = std::move(expr);
+  // The header is read once, under the tree lock (its key width and expression then come from
+  // that read): a read before the lock could race with a writer and would have to be made again.
+  std::unique_ptr<IndexFile> ix(new IndexFile(path, std::move(f), 0));
   {
     // Shared is enough to read the header whole (writers hold the tree lock exclusively), and all
     // a read-only open may take.
     Guard g(ix.get(), !readOnly);
     KV_TRY(g.status());
-    // Re-read under the lock: the first read may have raced with a writer.
-    if (auto io = ix->file_->read(0, kPageSize, head.d, &got); !io) return ix->ioError(io.message);
-    if (Status d = decodeHeader(head.d, got, &kw, &expr, &s); !d) return ix->corrupt(d.message());
-    if (kw != ix->keyWidth_) return ix->corrupt("key width changed while opening");
+    Page head;
+    std::size_t got = 0;
+    if (auto io = ix->file_->read(0, kPageSize, head.d, &got); !io) return Status::ioError(io.message);
+    int kw = 0;
+    std::string expr;
+    HeaderState s;
+    if (Status d = decodeHeader(head.d, got, &kw, &expr, &s); !d) return Status::corrupt(path + ": " + d.message());
+    ix->keyWidth_ = kw;
+    ix->geo_ = Geometry(kw);
+    ix->expression_ = std::move(expr);
     std::uint64_t size = 0;
     if (auto io = ix->file_->size(&size); !io) return ix->ioError(io.message);
     if (size < std::uint64_t(s.pageCount) * kPageSize) return ix->corrupt("file truncated");

@@ -16,6 +16,7 @@
 #include "../../bench/counting_fs.h"
 #include "cli/check_files.h"
 #include "platform/clock.h"
+#include "store/catalogue.h"
 #include "support/cli_run.h"
 #include "support/special_files.h"
 #include "table/dbf_file.h"
@@ -326,6 +327,74 @@ TEST(CheckTest, ItsCallsOfTheFileSystemDoNotGrowWithTheRecords) {
     return counting.calls();
   };
   EXPECT_EQ(callsFor(400), callsFor(10));
+}
+
+// The tables are checked at once, but the report names their files in the catalogue's order
+// (each table, its memo file, its indexes), as one table after the other gives it; a damaged
+// table's line stands at its place.
+TEST(CheckTest, TheReportKeepsTheCatalogueOrderOfTheFiles) {
+  DataFixture f;
+  addSoftware(f);
+  overwriteField(folderOf(f) + "/softwre.dbf", 2, "scost", "  12,50");
+  std::ostringstream messages, report;
+  platform::ManualClock clock;
+  auto network = platform::makePosixFileSystem(platform::MountKind::Network);  // the tables at once
+  cli::CliContext cx{folderOf(f), *network, clock, 0, messages};
+  EXPECT_EQ(cli::runCheck(cx, report), 1) << report.str();
+  std::string want;
+  for (const store::TableDef& t : store::catalogue()) {
+    want += t.name + ".dbf\n";
+    for (const auto& field : t.fields)
+      if (field.type == 'M') {
+        want += t.name + ".dbt\n";
+        break;
+      }
+    for (const store::IndexDef& ix : t.indexes) want += ix.file + ".kvx\n";
+  }
+  std::string got;
+  std::istringstream lines(report.str());
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(": ") != std::string::npos && line.find(" files: ") == std::string::npos)
+      got += line.substr(0, line.find(": ")) + "\n";
+  EXPECT_EQ(got, want);
+  EXPECT_NE(lineOf(report.str(), "softwre.dbf").find("record 2, field SCOST"), std::string::npos) << report.str();
+}
+
+// A table another station uses exclusively is waited for as the command's wait says, once the
+// other tables are checked: one waiting note for it, and its line says why it was not checked.
+TEST(CheckTest, ATableInExclusiveUseIsWaitedForWithOneNoteAndTheOthersAreChecked) {
+  DataFixture f;
+  addSoftware(f);
+  OtherStation other(f);
+  ASSERT_TRUE(other.open("types", false));
+  std::ostringstream messages, report;
+  platform::ManualClock clock;                                                 // the wait passes without real time
+  auto network = platform::makePosixFileSystem(platform::MountKind::Network);  // the tables at once
+  cli::CliContext cx{folderOf(f), *network, clock, 5, messages};
+  EXPECT_EQ(cli::runCheck(cx, report), 2) << report.str();
+  EXPECT_EQ(messages.str(), "Waiting for use of file " + folderOf(f) + "/types.dbf. Please wait...\n");
+  EXPECT_NE(lineOf(report.str(), "types.dbf").find("in exclusive use by another station"), std::string::npos)
+      << report.str();
+  EXPECT_EQ(lineOf(report.str(), "types01.kvx").find("not checked"), std::string("types01.kvx: ").size())
+      << report.str();
+  EXPECT_EQ(lineOf(report.str(), "softwre0.kvx"), "softwre0.kvx: ok") << report.str();
+  EXPECT_NE(report.str().find("30 files: 28 ok, 0 with problems, 2 not checked"), std::string::npos) << report.str();
+}
+
+// What a file costs the check on a network folder: its open and close, its header and lock
+// questions, its contents in a few large reads, a name asked once. A regression to a lookup per
+// name, a lock per page or a read per record shows here as more calls per file.
+TEST(CheckTest, EachFileCostsItAFewCallsOfTheFileSystem) {
+  DataFixture f;
+  addSoftware(f);
+  auto network = platform::makePosixFileSystem(platform::MountKind::Network);
+  bench::CountingFileSystem counting(*network);
+  std::ostringstream messages;
+  cli::CliContext cx{folderOf(f), counting, platform::systemClock(), 0, messages};
+  const std::vector<cli::FileFinding> findings = cli::checkFiles(cx);
+  for (const cli::FileFinding& finding : findings) EXPECT_EQ(finding.problem, "") << finding.file;
+  constexpr std::uint64_t kCallsPerFile = 12;
+  EXPECT_LE(counting.calls(), kCallsPerFile * findings.size());
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ class NetworkFile : public ::testing::Test {
   }
   test::TempDir dir_;
   std::string path_;
-  const std::string bytes_ = pattern();
+  std::string bytes_ = pattern();
   std::unique_ptr<FileSystem> network_ = makePosixFileSystem(MountKind::Network);
   std::unique_ptr<FileSystem> local_ = makePosixFileSystem(MountKind::Local);
 };
@@ -84,6 +84,34 @@ TEST_F(NetworkFile, ReadsShowThisOpensAndAnotherOpensWritesAtOnce) {
   EXPECT_EQ(readAt(*f, bytes_.size() - 1, 10), bytes_.substr(bytes_.size() - 1) + "tail");
   f->mayCacheReads(true);  // exclusive use: through the cache, the same bytes
   EXPECT_EQ(readAt(*f, 5000, 3), "xQz");
+}
+
+// A read-only open reads past the cache through its own descriptor (O_DIRECT set on it); when it
+// may cache again (exclusive use) small unaligned reads go through that same descriptor, and
+// after that the direct reads come back. Every read gives the bytes as they are now.
+TEST_F(NetworkFile, AReadOnlyOpenGivesTheBytesAskedForThroughOrPastTheCache) {
+  std::unique_ptr<File> f;
+  ASSERT_TRUE(network_->open(path_, OpenMode::ReadOnly, &f));
+  auto other = open(*local_);
+  struct Case {
+    std::uint64_t at;
+    std::size_t n;
+  };
+  const Case cases[] = {{0, 1}, {1, 31}, {4095, 2}, {4096, 4096}, {100, 9000}, {3 * 4096 + 90, 50}};
+  auto readsRight = [&](const char* when) {
+    for (const Case& c : cases)
+      EXPECT_EQ(readAt(*f, c.at, c.n), bytes_.substr(c.at, c.n)) << when << ": at " << c.at << ", " << c.n;
+  };
+  readsRight("past the cache");
+  ASSERT_TRUE(other->write(5000, "xyz"));
+  bytes_.replace(5000, 3, "xyz");
+  readsRight("after another open wrote");
+  f->mayCacheReads(true);
+  readsRight("through the cache");
+  f->mayCacheReads(false);
+  ASSERT_TRUE(other->write(4095, "AB"));
+  bytes_.replace(4095, 2, "AB");
+  readsRight("past the cache again");
 }
 
 TEST_F(NetworkFile, ReadManyGivesEachReadAsReadWould) {

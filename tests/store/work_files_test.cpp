@@ -3,6 +3,7 @@
 // left by a full disk.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -130,6 +131,64 @@ TEST(WorkFilesTest, ASecondProgramOfTheStationKeepsItsWorkFilesAndWaitsForThem) 
   EXPECT_EQ(f.visibleCount("softwre"), 30u);
   EXPECT_TRUE(eraseWorkFiles("STAT0"));
   EXPECT_EQ(workFilesIn(f.sh.folder.path()), std::set<std::string>{});
+}
+
+// The real file system, remembering the names asked about one at a time and those removed.
+class AskedNames final : public platform::FileSystem {
+ public:
+  platform::IoResult open(const std::string& path, platform::OpenMode mode,
+                          std::unique_ptr<platform::File>* out) override {
+    return base_.open(path, mode, out);
+  }
+  bool exists(const std::string& path) override {
+    asked.insert(path);
+    return base_.exists(path);
+  }
+  platform::FileKind kind(const std::string& path) override {
+    asked.insert(path);
+    return base_.kind(path);
+  }
+  bool listFolder(const std::string& folder, std::vector<platform::FolderEntry>* entries) override {
+    return base_.listFolder(folder, entries);
+  }
+  platform::IoResult remove(const std::string& path) override {
+    removed.insert(path);
+    return base_.remove(path);
+  }
+  platform::IoResult rename(const std::string& from, const std::string& to) override { return base_.rename(from, to); }
+  std::set<std::string> asked, removed;
+
+ private:
+  platform::FileSystem& base_ = platform::posixFileSystem();
+};
+
+std::string folded(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+// The clean-up at start-up asks the folder's listing which of its ninety-odd names (journals of
+// every table, five work tables in two spellings) are there: it looks up alone only another
+// spelling of a file that is there, and removes only the work files there are.
+TEST(WorkFilesTest, TheCleanUpAsksOneListingAndRemovesOnlyTheWorkFilesThere) {
+  StoreFixture f;
+  prepare(3);
+  f.sh.writeFile("stat0b.dbf");  // left by a killed run
+  f.sh.writeFile("STAT0C.DBT");  // by an earlier version's killed run
+  const std::set<std::string> there = filesIn(f.sh.folder.path());
+  std::set<std::string> workFiles = workFilesIn(f.sh.folder.path());
+  workFiles.insert("STAT0C.DBT");
+  std::set<std::string> thereFolded;
+  for (const std::string& name : there) thereFolded.insert(folded(name));
+  AskedNames files;
+  store::StoreRuntime runtime(files, &f.sh.clock);
+  store::StoreScope scope(runtime);
+  ASSERT_TRUE(eraseWorkFiles("STAT0"));
+  EXPECT_EQ(files.removed, workFiles);
+  for (const std::string& name : files.asked)
+    EXPECT_TRUE(thereFolded.count(folded(name))) << name << " was looked up alone";
+  EXPECT_EQ(workFilesIn(f.sh.folder.path()), std::set<std::string>{});
+  EXPECT_FALSE(f.exists("STAT0C.DBT"));
 }
 
 // Runs op on a copy of the prepared folder for every n, with the n-th and every later write,
