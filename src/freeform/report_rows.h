@@ -1,6 +1,6 @@
 // The records a printed report goes through, in order, with what their lines, groups and totals
-// need. The page loop (report_run.cpp) asks for them one at a time, the same way whichever of two
-// ways they are made:
+// need. The page loop (report_run.cpp) asks for them one at a time, the same way whichever of
+// the ways below makes them:
 // - one by one on the walk's own record (RunContext), the evaluator at hand for any expression;
 // - made ahead, when every value comes from the record's bytes (RunContext::readsRecordAlone).
 //   The walk copies the records of the range into a piece of memory, a run of them at a time (the
@@ -9,11 +9,23 @@
 //   (platform/parallel.h) test the limits and format the line, the group key and the totalled
 //   numbers of their share into buffers of their own. The page loop then takes the rows in
 //   order from those buffers, so pages, group breaks, limits and totals come out byte for byte
-//   as the one-by-one run prints them. The walk no longer waits for the formatting of each
-//   record, and the formatting of a long report is spread over the machine's processors.
+//   as the one-by-one run prints them.
+// - made ahead while the pages print (a run without a terminal): the walk and the formatting go
+//   on in a job of their own beside the page loop, which stays on the calling thread. The walk
+//   copies the next run while the jobs format the one before and the page loop prints the one
+//   before that; at most kQueued runs wait for the page loop, so the memory stays that of a few
+//   runs however long the table. The walk tells nothing itself: a failed move ends the runs and
+//   the page loop tells it, on its own thread, where it reaches that point. A run with a terminal
+//   keeps the walk on the calling thread, since a move may draw on the screen (the progress of an
+//   index rebuilt under it) while the pages print there or ask whether to abort.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,11 +39,16 @@ class ReportRows {
  public:
   // totalled: the columns (indexes into run.definitions()) whose numbers the totals add; lines:
   // whether the rows' lines are printed (not in the totals-only mode). jobs: how many jobs make
-  // rows at once, 0 as many as the machine runs; 1 makes them one by one.
-  ReportRows(RunContext& run, const Layout& layout, std::vector<std::size_t> totalled, bool lines, std::size_t jobs);
+  // rows at once, 0 as many as the machine runs; 1 makes them one by one. beside: the rows may be
+  // made beside the page loop (no terminal).
+  ReportRows(RunContext& run, const Layout& layout, std::vector<std::size_t> totalled, bool lines, std::size_t jobs,
+             bool beside);
 
   // Whether the rows are made ahead (see above).
   bool ahead() const { return ahead_; }
+  // Runs the page loop, which calls the functions below, with the rows made beside it when they
+  // may be.
+  void run(const std::function<void()>& pageLoop);
   // To the first row; false when a move of the walk failed (reported; run.failed() tells).
   bool first();
   // On to the next row; false when a move of the walk failed.
@@ -60,13 +77,30 @@ class ReportRows {
     std::vector<double> numbers;
     std::vector<Row> rows;
   };
+  // A run of records copied by the walk and the rows made of them.
+  struct Run {
+    std::string records;
+    std::size_t recordLength = 0, count = 0;
+    std::vector<JobRows> made;
+    std::vector<Row> rows;
+    bool last = false;  // the walk ended after it
+    // How the walk's moves went: a failure ends the runs after this one's records.
+    table::Status status = table::Status::success();
+  };
+  static constexpr std::size_t kQueued = 3;
 
-  // Copies the next run of records of the range and makes their rows; the rows of the last run
-  // are gone.
-  void fill();
-  void makeRows(std::size_t job, std::size_t from, std::size_t to);
-  // Goes on filling until a row is at hand or the walk is over; false when the walk failed with
-  // no row left.
+  // Copies the next run of records of the range from the walk's position (from the start of the
+  // range when first); sets last and status.
+  void walk(Run& r, bool first, std::size_t length);
+  // Makes the rows of the run's records with the jobs.
+  void format(Run& r);
+  void makeRows(Run& r, std::size_t job, std::size_t from, std::size_t to);
+  // The walk and the formatting beside the page loop, handing runs over through ready_.
+  void produce();
+  // The next run for the page loop: made here, or taken from the queue (the one given back).
+  void nextRun();
+  // Goes on to further runs until a row is at hand or the walk is over; false when the walk
+  // failed with no row left (told here).
   bool settle();
   std::string_view keyOfRow() const;
 
@@ -74,16 +108,18 @@ class ReportRows {
   const Layout& layout_;
   std::vector<std::size_t> totalled_;
   bool lines_;
-  bool ahead_ = false;
+  bool ahead_ = false, beside_ = false, pipelined_ = false;
   std::size_t jobs_ = 1;
-  // Ahead: the copied records, the rows made of them, and where the page loop stands.
-  std::string records_;
-  std::size_t recordLength_ = 0, copied_ = 0, runLength_;
-  std::vector<JobRows> made_;
-  std::vector<Row> rows_;
-  std::size_t at_ = 0;
-  bool walked_ = false, walkFailed_ = false;
+  // Made ahead: the run the page loop takes rows from, and where it stands.
+  std::unique_ptr<Run> current_;
+  std::size_t at_ = 0, runLength_;
+  bool started_ = false;
   std::string keptKey_;
+  // Beside the page loop: runs ready for it and runs given back, and whether it stopped taking.
+  std::mutex m_;
+  std::condition_variable changed_;
+  std::deque<std::unique_ptr<Run>> ready_, spare_;
+  bool stopped_ = false;
 };
 
 }  // namespace kv::freeform

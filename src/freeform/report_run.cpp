@@ -129,65 +129,71 @@ long printPages(RunContext& run, const Layout& layout, TotalsMode mode, const Pa
   const bool subtotals = mode == TotalsMode::Subtotals && !totals.columns.empty();
   long records = 0;
   int pageNo = 0;
-  ReportRows rows(run, layout, totals.columns, mode != TotalsMode::TotalsOnly, options.jobs);
-  if (!rows.first()) return 0;
-  bool aborted = false;
-  std::vector<std::string> parts(layout.wrapped ? 2 : 1);
-  // The key of the record the run stands on, kept from one step to the next.
-  if (subtotals) rows.keepKey();
-  while (rows.inRange() && out.ok() && !aborted) {
-    int lines = 0;
-    ++pageNo;
-    print::devPos(1, 0);
-    print::devOut(centredLine(page.owner + " " + page.title, page.width));
-    std::string number = values::formatWidened(Value(pageNo), "9,999", screen::dateSettings());
-    number.erase(0, number.find_first_not_of(' '));
-    print::devPos(2, 0);
-    print::devOut(centredLine("Date of Report: " + page.date + "        Page " + number, page.width));
-    int row = 3;
-    for (const std::string* head : {&page.head1, &page.head2}) {
-      if (head->empty()) continue;
-      print::devPos(row++, 0);
-      print::devOut(centredLine(*head, page.width));
-      ++lines;
-    }
-    print::printLine("");
-    printParts(layout.titles);
-    printParts(layout.underline);
-    while (lines <= linesLimit && rows.inRange() && out.ok()) {
-      if (options.interactive && screen::console().peekKey() != 0 && askAbort(toScreen)) {
-        print::printLine("***Report Aborted***");
-        aborted = true;
-        break;
-      }
-      if (mode != TotalsMode::TotalsOnly) {
-        rows.lineParts(parts);
-        printParts(parts);
-        if (layout.wrapped) print::printLine("");
+  // Without a terminal the rows are made beside the page loop (report_rows.h).
+  ReportRows rows(run, layout, totals.columns, mode != TotalsMode::TotalsOnly, options.jobs, !options.interactive);
+  bool started = false;
+  rows.run([&] {
+    if (!rows.first()) return;
+    started = true;
+    bool aborted = false;
+    std::vector<std::string> parts(layout.wrapped ? 2 : 1);
+    // The key of the record the run stands on, kept from one step to the next.
+    if (subtotals) rows.keepKey();
+    while (rows.inRange() && out.ok() && !aborted) {
+      int lines = 0;
+      ++pageNo;
+      print::devPos(1, 0);
+      print::devOut(centredLine(page.owner + " " + page.title, page.width));
+      std::string number = values::formatWidened(Value(pageNo), "9,999", screen::dateSettings());
+      number.erase(0, number.find_first_not_of(' '));
+      print::devPos(2, 0);
+      print::devOut(centredLine("Date of Report: " + page.date + "        Page " + number, page.width));
+      int row = 3;
+      for (const std::string* head : {&page.head1, &page.head2}) {
+        if (head->empty()) continue;
+        print::devPos(row++, 0);
+        print::devOut(centredLine(*head, page.width));
         ++lines;
       }
-      ++records;
-      totals.add([&](std::size_t t) { return rows.number(t); });
-      if (!rows.next()) break;
-      // The end of the range closes the last group, whatever key the end of the table shows.
-      const bool groupEnds = subtotals && (!rows.inRange() || rows.keyChanged());
-      if (subtotals && rows.inRange()) rows.keepKey();
-      if (groupEnds) {
-        lines += 3;
-        printParts(layout.subtotalsUnder);
-        const std::vector<std::string> texts = totals.texts(run, totals.sub);
-        for (std::size_t p = 0; p < layout.subtotals.size(); ++p)
-          print::printLine(fillSlots(layout.subtotals[p], static_cast<int>(p), layout.slots, texts));
-        print::printLine("");
-        std::fill(totals.sub.begin(), totals.sub.end(), 0);
+      print::printLine("");
+      printParts(layout.titles);
+      printParts(layout.underline);
+      while (lines <= linesLimit && rows.inRange() && out.ok()) {
+        if (options.interactive && screen::console().peekKey() != 0 && askAbort(toScreen)) {
+          print::printLine("***Report Aborted***");
+          aborted = true;
+          break;
+        }
+        if (mode != TotalsMode::TotalsOnly) {
+          rows.lineParts(parts);
+          printParts(parts);
+          if (layout.wrapped) print::printLine("");
+          ++lines;
+        }
+        ++records;
+        totals.add([&](std::size_t t) { return rows.number(t); });
+        if (!rows.next()) break;
+        // The end of the range closes the last group, whatever key the end of the table shows.
+        const bool groupEnds = subtotals && (!rows.inRange() || rows.keyChanged());
+        if (subtotals && rows.inRange()) rows.keepKey();
+        if (groupEnds) {
+          lines += 3;
+          printParts(layout.subtotalsUnder);
+          const std::vector<std::string> texts = totals.texts(run, totals.sub);
+          for (std::size_t p = 0; p < layout.subtotals.size(); ++p)
+            print::printLine(fillSlots(layout.subtotals[p], static_cast<int>(p), layout.slots, texts));
+          print::printLine("");
+          std::fill(totals.sub.begin(), totals.sub.end(), 0);
+        }
+      }
+      if (toScreen && options.interactive && (rows.inRange() && !aborted)) {
+        waitOnScreen();
+        screen::clearScreen();
+        screen::setCursor(0, 0);
       }
     }
-    if (toScreen && options.interactive && (rows.inRange() && !aborted)) {
-      waitOnScreen();
-      screen::clearScreen();
-      screen::setCursor(0, 0);
-    }
-  }
+  });
+  if (!started) return 0;
   if (!totals.columns.empty() && out.ok()) {
     if (mode != TotalsMode::TotalsOnly) printParts(layout.totalsUnder);
     const std::vector<std::string> texts = totals.texts(run, totals.grand);

@@ -142,34 +142,31 @@ bool RunContext::selected() const {
 
 bool RunContext::skipToSelected() {
   while (inRange() && !selected()) {
-    if (table::Status s = main_.skip(1); !s) {
-      failed_ = true;
-      return store::reportFailure(s);
-    }
+    if (table::Status s = advance(); !s) return fail(s);
   }
   return true;
 }
 
-bool RunContext::position() {
-  table::Status s = indexed_ && !start_.empty() ? main_.seek(start_, table::SeekMode::Soft) : main_.goTop();
-  if (!s) {
-    failed_ = true;
-    return store::reportFailure(s);
-  }
-  return true;
+table::Status RunContext::start() {
+  return indexed_ && !start_.empty() ? main_.seek(start_, table::SeekMode::Soft) : main_.goTop();
 }
 
-bool RunContext::step() {
-  if (table::Status s = main_.skip(1); !s) {
-    failed_ = true;
-    return store::reportFailure(s);
-  }
-  return true;
+table::Status RunContext::advance() { return main_.skip(1); }
+
+bool RunContext::fail(const table::Status& status) {
+  failed_ = true;
+  return store::reportFailure(status);
 }
 
-bool RunContext::first() { return position() && skipToSelected(); }
+bool RunContext::first() {
+  if (table::Status s = start(); !s) return fail(s);
+  return skipToSelected();
+}
 
-bool RunContext::next() { return step() && skipToSelected(); }
+bool RunContext::next() {
+  if (table::Status s = advance(); !s) return fail(s);
+  return skipToSelected();
+}
 
 bool RunContext::directKey(std::string& out) const {
   if (keyFields_.empty()) return false;

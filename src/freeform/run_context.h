@@ -66,9 +66,12 @@ class RunContext {
   bool first();
   // On to the next selected record of the range.
   bool next();
-  // The same moves without the selection: to the start of the range, and on to the next record.
-  bool position();
-  bool step();
+  // The same moves without the selection and without telling of a failure: to the start of the
+  // range, and on to the next record. A failure is told by fail(), on the thread that shows
+  // messages, and the run has failed from then on.
+  table::Status start();
+  table::Status advance();
+  bool fail(const table::Status& status);
   bool inRange() const;
   // Mode 2's groups: keepKey() remembers the key of the current record, keyChanged() tells
   // whether the current record's key differs from it. Without a key expression every key is nil.

@@ -477,6 +477,7 @@ class WorkArea {
   // since (so the cursor needs no repositioning before the next step).
   bool bufferAtCursor_ = false;
   RecordBatch batch_;  // the records of the current batch (see "Reads in batches")
+  std::string spare_;  // a record buffer given up, reused by the next skip
 
   // The index files and the order.
   std::vector<OpenIndex> indexes_;

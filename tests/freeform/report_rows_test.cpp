@@ -94,26 +94,56 @@ TEST(ReportRows, AReportMadeAheadByManyJobsPrintsWhatOneJobPrints) {
   }
 }
 
-TEST(ReportRows, RowsAreMadeAheadOnlyWhenEveryValueComesFromTheRecord) {
+// Every row as the page loop sees it: its line, whether its group begins, its total's number.
+std::vector<std::string> rowsOf(freeform::ReportRows& rows) {
+  std::vector<std::string> seen;
+  std::vector<std::string> parts(2);
+  rows.run([&] {
+    if (!rows.first()) return;
+    rows.keepKey();
+    while (rows.inRange()) {
+      rows.lineParts(parts);
+      const bool begins = rows.keyChanged();
+      rows.keepKey();
+      seen.push_back((begins ? "new group|" : "|") + parts[0] + "|" + std::to_string(rows.number(0)));
+      if (!rows.next()) seen.push_back("failed");
+    }
+  });
+  return seen;
+}
+
+// The rows made ahead, with the walk beside the page loop or not, are the rows made one by one;
+// and a column that needs the evaluator keeps the one-by-one run.
+TEST(ReportRows, RowsMadeAheadAreTheRowsMadeOneByOneAndOnlyWhenEveryValueComesFromTheRecord) {
   FreeformFixture f;
-  f.add("softwre", manySoftware(10));
+  f.add("softwre", manySoftware(3000));
   OtherStation reader(f);
   table::WorkArea* area = reader.open("softwre", true, {"softwre0"});
   ASSERT_NE(area, nullptr);
   ColumnSpec name = f.column("softwre", "prodname"), cost = f.column("softwre", "scost");
+  name.lower = "P01";
+  name.upper = "P2";
+  cost.total = true;
   ColumnSpec upper = name;
   upper.phrase = "UPPER(prodname)";
   struct Case {
     std::vector<ColumnSpec> columns;
     bool ahead;
   };
-  const Case cases[] = {{{name, cost}, true}, {{name, upper}, false}};
+  const Case cases[] = {{{name, cost}, true}, {{upper, cost}, false}};
   for (const Case& c : cases) {
     freeform::RunContext run(*area, {}, reportOf(c.columns), values::DateSettings{"mm/dd/yy", 2026}, nullptr);
     run.setRange("UPPER(sys_no)", -1, true);
     const freeform::Layout layout = freeform::buildLayout(run.definitions(), {80, 132, 160}, TotalsMode::Detail);
-    EXPECT_EQ(freeform::ReportRows(run, layout, {}, true, 4).ahead(), c.ahead) << c.columns.back().phrase;
-    EXPECT_FALSE(freeform::ReportRows(run, layout, {}, true, 1).ahead());
+    freeform::ReportRows oneByOne(run, layout, {1}, true, 1, true);
+    EXPECT_FALSE(oneByOne.ahead());
+    const std::vector<std::string> expected = rowsOf(oneByOne);
+    EXPECT_GT(expected.size(), 100u);
+    for (const bool beside : {false, true}) {
+      freeform::ReportRows rows(run, layout, {1}, true, 4, beside);
+      EXPECT_EQ(rows.ahead(), c.ahead) << c.columns.front().phrase;
+      EXPECT_EQ(rowsOf(rows), expected) << c.columns.front().phrase << (beside ? " beside" : "");
+    }
   }
 }
 
