@@ -113,8 +113,7 @@ bool RunContext::inRange() const {
   if (failed_ || main_.eof()) return false;
   if (endColumn_ < 0) return true;
   const auto column = static_cast<std::size_t>(endColumn_);
-  if (const auto& direct = columns_[column].rawField; direct && (!endAsNumber_ || direct->type() == 'N'))
-    return direct->compareWithLimit(endLimit_) <= 0;
+  if (directEnd()) return columns_[column].rawField->compareWithLimit(endLimit_) <= 0;
   const Value raw = rawValue(column);
   const Comparable v = endAsNumber_ ? Comparable(raw.number()) : columnValue(raw);
   return compareWithLimit(v, endLimit_) <= 0;
@@ -127,6 +126,11 @@ bool RunContext::selectedIn(std::string_view record) const {
       return false;
   }
   return true;
+}
+
+bool RunContext::directEnd() const {
+  const auto& direct = columns_[static_cast<std::size_t>(endColumn_)].rawField;
+  return direct && (!endAsNumber_ || direct->type() == 'N');
 }
 
 bool RunContext::selected() const {
@@ -187,6 +191,8 @@ void RunContext::appendKeyIn(std::string_view record, std::string& out) const {
 bool RunContext::readsRecordAlone(const std::vector<std::size_t>& shown,
                                   const std::vector<std::size_t>& totalled) const {
   if (key_ && keyFields_.empty()) return false;
+  // The end of the range is tested on the walk, which may then go on beside the page loop.
+  if (endColumn_ >= 0 && !directEnd()) return false;
   for (const auto& direct : testFields_)
     if (!direct) return false;
   for (std::size_t i : shown)

@@ -85,11 +85,12 @@ class RunContext {
   // The raw value of column i as a number (what a total adds).
   double rawNumber(std::size_t i) const;
 
-  // Whether the selection, the group key, the texts of the columns shown and the numbers of the
-  // columns totalled (indexes into definitions()) are all read from the record's bytes, with no
-  // expression to evaluate: then a copy of each record is all a row needs, and the rows can be
-  // made anywhere, several at once. An expression may read other tables, call user functions or
-  // keep state of the evaluator; such a report is made on the walk's own record.
+  // Whether the selection, the end of the range, the group key, the texts of the columns shown
+  // and the numbers of the columns totalled (indexes into definitions()) are all read from the
+  // record's bytes, with no expression to evaluate: then a copy of each record is all a row
+  // needs, and the rows can be made anywhere, several at once. An expression may read other
+  // tables, call user functions or keep state of the evaluator; such a report is made on the
+  // walk's own record.
   bool readsRecordAlone(const std::vector<std::size_t>& shown, const std::vector<std::size_t>& totalled) const;
   // The current record's bytes, to copy.
   std::string_view record() const { return main_.record(); }
@@ -104,6 +105,8 @@ class RunContext {
 
  private:
   bool selected() const;
+  // Whether the end of the range (set) is tested on the record's bytes.
+  bool directEnd() const;
   bool skipToSelected();
   // The key of the current record into out, from the record's bytes; false when the key
   // expression is not a join of the table's character fields.
