@@ -11,9 +11,9 @@ namespace {
 
 // The first run of records made ahead is short, so that a report on the screen shows its first
 // page at once; each further run is twice as long, up to the longest, which keeps the copies
-// within a few megabytes and gives each job thousands of records.
+// within a few megabytes and gives each job hundreds of records.
 constexpr std::size_t kFirstRun = 256;
-constexpr std::size_t kLongestRun = 16384;
+constexpr std::size_t kLongestRun = 8192;
 // A job takes at least this many records: fewer are not worth handing over.
 constexpr std::size_t kJobRecords = 128;
 
@@ -31,6 +31,10 @@ ReportRows::ReportRows(RunContext& run, const Layout& layout, std::vector<std::s
 void ReportRows::run(const std::function<void()>& pageLoop) {
   if (!beside_) return pageLoop();
   pipelined_ = true;
+  for (std::size_t i = 0; i < kRuns; ++i) {
+    spare_.push_back(std::make_unique<Run>());
+    spare_.back()->records.reserve(kLongestRun * run_.record().size());
+  }
   // The page loop is the first job, which runAll runs on the calling thread; the walk is taken
   // by a worker. However the page loop ends, the walk is told to stop.
   platform::runAll(2, [&](std::size_t job) {
@@ -106,22 +110,22 @@ void ReportRows::nextRun() {
 
 void ReportRows::produce() {
   // Always ends with a last run, so that the page loop never waits for one that does not come.
-  std::unique_ptr<Run> walking = std::make_unique<Run>(), formatting;
+  std::unique_ptr<Run> walking, formatting;
+  // The next spare run to walk into, once the page loop gave one back; null when it stopped.
+  auto spare = [&]() -> std::unique_ptr<Run> {
+    std::unique_lock<std::mutex> g(m_);
+    changed_.wait(g, [&] { return stopped_ || !spare_.empty(); });
+    if (stopped_) return nullptr;
+    std::unique_ptr<Run> r = std::move(spare_.front());
+    spare_.pop_front();
+    return r;
+  };
   std::size_t length = kFirstRun;
+  if (!(walking = spare())) return;
   walk(*walking, true, length);
   while (walking) {
     formatting = std::exchange(walking, nullptr);
-    if (!formatting->last) {
-      std::unique_lock<std::mutex> g(m_);
-      changed_.wait(g, [&] { return stopped_ || ready_.size() + 1 < kQueued || !spare_.empty(); });
-      if (stopped_) return;
-      if (!spare_.empty()) {
-        walking = std::move(spare_.front());
-        spare_.pop_front();
-      } else {
-        walking = std::make_unique<Run>();
-      }
-    }
+    if (!formatting->last && !(walking = spare())) return;
     length = std::min(length * 2, kLongestRun);
     // This thread walks on while the other jobs format the run before.
     Run* next = walking.get();

@@ -13,11 +13,12 @@
 // - made ahead while the pages print (a run without a terminal): the walk and the formatting go
 //   on in a job of their own beside the page loop, which stays on the calling thread. The walk
 //   copies the next run while the jobs format the one before and the page loop prints the one
-//   before that; at most kQueued runs wait for the page loop, so the memory stays that of a few
-//   runs however long the table. The walk tells nothing itself: a failed move ends the runs and
-//   the page loop tells it, on its own thread, where it reaches that point. A run with a terminal
-//   keeps the walk on the calling thread, since a move may draw on the screen (the progress of an
-//   index rebuilt under it) while the pages print there or ask whether to abort.
+//   before that. They share kRuns runs, made with their room on the calling thread before the
+//   walk starts, so the memory stays that of a few runs however long the table (and is not
+//   left behind in the allocator's pools of the worker threads). The walk tells nothing itself: a failed move ends the
+//   runs and the page loop tells it, on its own thread, where it reaches that point. A run with a terminal keeps the
+//   walk on the calling thread, since a move may draw on the screen (the progress of an index rebuilt under it) while
+//   the pages print there or ask whether to abort.
 #pragma once
 
 #include <condition_variable>
@@ -87,7 +88,7 @@ class ReportRows {
     // How the walk's moves went: a failure ends the runs after this one's records.
     table::Status status = table::Status::success();
   };
-  static constexpr std::size_t kQueued = 3;
+  static constexpr std::size_t kRuns = 4;  // one printing, one formatted, one formatting, one walked
 
   // Copies the next run of records of the range from the walk's position (from the start of the
   // range when first); sets last and status.
