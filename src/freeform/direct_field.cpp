@@ -9,7 +9,11 @@
 namespace kv::freeform {
 
 DirectField::DirectField(const table::WorkArea& area, int index)
-    : area_(&area), index_(index), type_(area.fields()[static_cast<std::size_t>(index)].type) {}
+    : area_(&area),
+      index_(index),
+      type_(area.fields()[static_cast<std::size_t>(index)].type),
+      offset_(area.fieldOffset(index)),
+      width_(static_cast<std::size_t>(area.fields()[static_cast<std::size_t>(index)].width)) {}
 
 std::optional<DirectField> DirectField::of(const values::Expression& expression, const table::WorkArea& area) {
   const auto terms = expression.fieldTerms();
@@ -25,17 +29,17 @@ std::optional<DirectField> DirectField::named(std::string_view upperName, const 
   return DirectField(area, index);
 }
 
-double DirectField::number() const {
-  return table::decodeField(area_->fields()[static_cast<std::size_t>(index_)], bytes()).number();
+double DirectField::numberOf(std::string_view stored) const {
+  return table::decodeField(area_->fields()[static_cast<std::size_t>(index_)], stored).number();
 }
 
-int DirectField::compareWithLimit(const Comparable& limit) const {
+int DirectField::compareStored(std::string_view stored, const Comparable& limit) const {
   if (type_ == 'N' || std::holds_alternative<double>(limit))
     return freeform::compareWithLimit(
-        type_ == 'N' ? Comparable(number()) : columnValue(values::Value(std::string(bytes()))), limit);
+        type_ == 'N' ? Comparable(numberOf(stored)) : columnValue(values::Value(std::string(stored))), limit);
   // A text's comparison form is its value in capitals, made here in place of a new string (a
   // character field holds at most 254 bytes).
-  const std::string_view value = bytes();
+  const std::string_view value = stored;
   std::array<char, 256> upper{};
   const std::size_t n = std::min(value.size(), upper.size());
   for (std::size_t i = 0; i < n; ++i) upper[i] = values::upperAscii(value[i]);

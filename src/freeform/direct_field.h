@@ -5,6 +5,9 @@
 // field lookup, a value and a text built per read, which was most of a report's time beside the
 // record reads. Any other expression keeps the evaluator; both give the same result (the tests
 // compare them record by record).
+//
+// The field reads the area's current record, or any copy of one of its records (the "In" forms):
+// a report formatted by several jobs at once reads copies, never the area the walk moves.
 #pragma once
 
 #include <optional>
@@ -28,16 +31,25 @@ class DirectField {
   char type() const { return type_; }
   // The stored bytes of the current record (a character field's value as it is).
   std::string_view bytes() const { return area_->stored(index_); }
+  // The stored bytes in record, a whole record of the area's table.
+  std::string_view bytesIn(std::string_view record) const { return record.substr(offset_, width_); }
   // A numeric field's value.
-  double number() const;
+  double number() const { return numberOf(bytes()); }
+  double numberIn(std::string_view record) const { return numberOf(bytesIn(record)); }
   // compareWithLimit(columnValue(value), limit) without building the value.
-  int compareWithLimit(const Comparable& limit) const;
+  int compareWithLimit(const Comparable& limit) const { return compareStored(bytes(), limit); }
+  int compareWithLimitIn(std::string_view record, const Comparable& limit) const {
+    return compareStored(bytesIn(record), limit);
+  }
 
  private:
   DirectField(const table::WorkArea& area, int index);
+  double numberOf(std::string_view stored) const;
+  int compareStored(std::string_view stored, const Comparable& limit) const;
   const table::WorkArea* area_;
   int index_;
   char type_;
+  std::size_t offset_, width_;
 };
 
 }  // namespace kv::freeform

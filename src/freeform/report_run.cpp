@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "freeform/csv_text.h"
+#include "freeform/report_rows.h"
 #include "freeform/run_context.h"
 #include "output/text_viewer.h"
 #include "platform/file.h"
@@ -54,9 +55,11 @@ struct Totals {
   std::vector<double> scale;
   std::vector<long long> grand, sub;
 
-  void add(const RunContext& run) {
+  // numberOf(i): the number total i adds for the record at hand.
+  template <typename NumberOf>
+  void add(NumberOf numberOf) {
     for (std::size_t i = 0; i < columns.size(); ++i) {
-      const long long v = std::llround(run.rawNumber(columns[i]) * scale[i]);
+      const long long v = std::llround(numberOf(i) * scale[i]);
       grand[i] += v;
       sub[i] += v;
     }
@@ -126,72 +129,71 @@ long printPages(RunContext& run, const Layout& layout, TotalsMode mode, const Pa
   const bool subtotals = mode == TotalsMode::Subtotals && !totals.columns.empty();
   long records = 0;
   int pageNo = 0;
-  if (!run.first()) return 0;
-  bool aborted = false;
-  std::vector<std::string> parts(layout.wrapped ? 2 : 1);
-  // The key of the record the run stands on, kept from one step to the next.
-  if (subtotals) run.keepKey();
-  while (run.inRange() && out.ok() && !aborted) {
-    int lines = 0;
-    ++pageNo;
-    print::devPos(1, 0);
-    print::devOut(centredLine(page.owner + " " + page.title, page.width));
-    std::string number = values::formatWidened(Value(pageNo), "9,999", screen::dateSettings());
-    number.erase(0, number.find_first_not_of(' '));
-    print::devPos(2, 0);
-    print::devOut(centredLine("Date of Report: " + page.date + "        Page " + number, page.width));
-    int row = 3;
-    for (const std::string* head : {&page.head1, &page.head2}) {
-      if (head->empty()) continue;
-      print::devPos(row++, 0);
-      print::devOut(centredLine(*head, page.width));
-      ++lines;
-    }
-    print::printLine("");
-    printParts(layout.titles);
-    printParts(layout.underline);
-    while (lines <= linesLimit && run.inRange() && out.ok()) {
-      if (options.interactive && screen::console().peekKey() != 0 && askAbort(toScreen)) {
-        print::printLine("***Report Aborted***");
-        aborted = true;
-        break;
-      }
-      if (mode != TotalsMode::TotalsOnly) {
-        // The second part of a wrapped line begins with a blank, as its heading does. The parts
-        // keep their room from one record to the next.
-        parts[0].clear();
-        if (layout.wrapped) parts[1].assign(1, ' ');
-        for (std::size_t s = 0; s < layout.shown.size(); ++s) {
-          std::string& part = parts[layout.partOf(s)];
-          part += ' ';
-          run.appendColumnText(layout.shown[s], part);
-        }
-        printParts(parts);
-        if (layout.wrapped) print::printLine("");
+  // Without a terminal the rows are made beside the page loop (report_rows.h).
+  ReportRows rows(run, layout, totals.columns, mode != TotalsMode::TotalsOnly, options.jobs, !options.interactive);
+  bool started = false;
+  rows.run([&] {
+    if (!rows.first()) return;
+    started = true;
+    bool aborted = false;
+    std::vector<std::string> parts(layout.wrapped ? 2 : 1);
+    // The key of the record the run stands on, kept from one step to the next.
+    if (subtotals) rows.keepKey();
+    while (rows.inRange() && out.ok() && !aborted) {
+      int lines = 0;
+      ++pageNo;
+      print::devPos(1, 0);
+      print::devOut(centredLine(page.owner + " " + page.title, page.width));
+      std::string number = values::formatWidened(Value(pageNo), "9,999", screen::dateSettings());
+      number.erase(0, number.find_first_not_of(' '));
+      print::devPos(2, 0);
+      print::devOut(centredLine("Date of Report: " + page.date + "        Page " + number, page.width));
+      int row = 3;
+      for (const std::string* head : {&page.head1, &page.head2}) {
+        if (head->empty()) continue;
+        print::devPos(row++, 0);
+        print::devOut(centredLine(*head, page.width));
         ++lines;
       }
-      ++records;
-      totals.add(run);
-      if (!run.next()) break;
-      // The end of the range closes the last group, whatever key the end of the table shows.
-      const bool groupEnds = subtotals && (!run.inRange() || run.keyChanged());
-      if (subtotals && run.inRange()) run.keepKey();
-      if (groupEnds) {
-        lines += 3;
-        printParts(layout.subtotalsUnder);
-        const std::vector<std::string> texts = totals.texts(run, totals.sub);
-        for (std::size_t p = 0; p < layout.subtotals.size(); ++p)
-          print::printLine(fillSlots(layout.subtotals[p], static_cast<int>(p), layout.slots, texts));
-        print::printLine("");
-        std::fill(totals.sub.begin(), totals.sub.end(), 0);
+      print::printLine("");
+      printParts(layout.titles);
+      printParts(layout.underline);
+      while (lines <= linesLimit && rows.inRange() && out.ok()) {
+        if (options.interactive && screen::console().peekKey() != 0 && askAbort(toScreen)) {
+          print::printLine("***Report Aborted***");
+          aborted = true;
+          break;
+        }
+        if (mode != TotalsMode::TotalsOnly) {
+          rows.lineParts(parts);
+          printParts(parts);
+          if (layout.wrapped) print::printLine("");
+          ++lines;
+        }
+        ++records;
+        totals.add([&](std::size_t t) { return rows.number(t); });
+        if (!rows.next()) break;
+        // The end of the range closes the last group, whatever key the end of the table shows.
+        const bool groupEnds = subtotals && (!rows.inRange() || rows.keyChanged());
+        if (subtotals && rows.inRange()) rows.keepKey();
+        if (groupEnds) {
+          lines += 3;
+          printParts(layout.subtotalsUnder);
+          const std::vector<std::string> texts = totals.texts(run, totals.sub);
+          for (std::size_t p = 0; p < layout.subtotals.size(); ++p)
+            print::printLine(fillSlots(layout.subtotals[p], static_cast<int>(p), layout.slots, texts));
+          print::printLine("");
+          std::fill(totals.sub.begin(), totals.sub.end(), 0);
+        }
+      }
+      if (toScreen && options.interactive && (rows.inRange() && !aborted)) {
+        waitOnScreen();
+        screen::clearScreen();
+        screen::setCursor(0, 0);
       }
     }
-    if (toScreen && options.interactive && (run.inRange() && !aborted)) {
-      waitOnScreen();
-      screen::clearScreen();
-      screen::setCursor(0, 0);
-    }
-  }
+  });
+  if (!started) return 0;
   if (!totals.columns.empty() && out.ok()) {
     if (mode != TotalsMode::TotalsOnly) printParts(layout.totalsUnder);
     const std::vector<std::string> texts = totals.texts(run, totals.grand);
@@ -295,7 +297,7 @@ RunResult writeCsv(RunContext& run, const Layout& layout, TotalsMode mode, const
     while (run.inRange() && r) {
       ++records;
       if (mode == TotalsMode::TotalsOnly) {
-        totals.add(run);
+        totals.add([&](std::size_t t) { return run.rawNumber(totals.columns[t]); });
       } else {
         row.clear();
         for (std::size_t s : layout.shown) row.push_back(csvText(run.rawValue(s), run.definitions()[s]));

@@ -8,6 +8,7 @@
 // the command line passes its choices, so both print the same report the same way.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,9 @@ struct RunOptions {
   std::optional<std::string> outputFile;
   // A key pressed during the run asks "Abort Report?", a screen report waits for a key per page.
   bool interactive = true;
+  // How many jobs make a printed report's rows at once (report_rows.h): 0 as many as the machine
+  // runs, 1 one by one on the walk's record.
+  std::size_t jobs = 0;
 };
 
 struct [[nodiscard]] RunResult {

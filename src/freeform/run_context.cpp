@@ -113,11 +113,24 @@ bool RunContext::inRange() const {
   if (failed_ || main_.eof()) return false;
   if (endColumn_ < 0) return true;
   const auto column = static_cast<std::size_t>(endColumn_);
-  if (const auto& direct = columns_[column].rawField; direct && (!endAsNumber_ || direct->type() == 'N'))
-    return direct->compareWithLimit(endLimit_) <= 0;
+  if (directEnd()) return columns_[column].rawField->compareWithLimit(endLimit_) <= 0;
   const Value raw = rawValue(column);
   const Comparable v = endAsNumber_ ? Comparable(raw.number()) : columnValue(raw);
   return compareWithLimit(v, endLimit_) <= 0;
+}
+
+bool RunContext::selectedIn(std::string_view record) const {
+  for (std::size_t i = 0; i < tests_.size(); ++i) {
+    const DirectField& direct = *testFields_[i];
+    if (!tests_[i].passesBy([&](const Comparable& limit) { return direct.compareWithLimitIn(record, limit); }))
+      return false;
+  }
+  return true;
+}
+
+bool RunContext::directEnd() const {
+  const auto& direct = columns_[static_cast<std::size_t>(endColumn_)].rawField;
+  return direct && (!endAsNumber_ || direct->type() == 'N');
 }
 
 bool RunContext::selected() const {
@@ -133,40 +146,59 @@ bool RunContext::selected() const {
 
 bool RunContext::skipToSelected() {
   while (inRange() && !selected()) {
-    if (table::Status s = main_.skip(1); !s) {
-      failed_ = true;
-      return store::reportFailure(s);
-    }
+    if (table::Status s = advance(); !s) return fail(s);
   }
   return true;
 }
 
+table::Status RunContext::start() {
+  return indexed_ && !start_.empty() ? main_.seek(start_, table::SeekMode::Soft) : main_.goTop();
+}
+
+table::Status RunContext::advance() { return main_.skip(1); }
+
+bool RunContext::fail(const table::Status& status) {
+  failed_ = true;
+  return store::reportFailure(status);
+}
+
 bool RunContext::first() {
-  table::Status s = indexed_ && !start_.empty() ? main_.seek(start_, table::SeekMode::Soft) : main_.goTop();
-  if (!s) {
-    failed_ = true;
-    return store::reportFailure(s);
-  }
+  if (table::Status s = start(); !s) return fail(s);
   return skipToSelected();
 }
 
 bool RunContext::next() {
-  if (table::Status s = main_.skip(1); !s) {
-    failed_ = true;
-    return store::reportFailure(s);
-  }
+  if (table::Status s = advance(); !s) return fail(s);
   return skipToSelected();
 }
 
 bool RunContext::directKey(std::string& out) const {
   if (keyFields_.empty()) return false;
   out.clear();
+  appendKeyIn(main_.record(), out);
+  return true;
+}
+
+void RunContext::appendKeyIn(std::string_view record, std::string& out) const {
   for (const auto& [field, upper] : keyFields_) {
     const std::size_t from = out.size();
-    out += field.bytes();
+    out += field.bytesIn(record);
     if (upper)
       for (std::size_t i = from; i < out.size(); ++i) out[i] = values::upperAscii(out[i]);
   }
+}
+
+bool RunContext::readsRecordAlone(const std::vector<std::size_t>& shown,
+                                  const std::vector<std::size_t>& totalled) const {
+  if (key_ && keyFields_.empty()) return false;
+  // The end of the range is tested on the walk, which may then go on beside the page loop.
+  if (endColumn_ >= 0 && !directEnd()) return false;
+  for (const auto& direct : testFields_)
+    if (!direct) return false;
+  for (std::size_t i : shown)
+    if (!columns_[i].phraseField && !columns_[i].picturedField) return false;
+  for (std::size_t i : totalled)
+    if (!columns_[i].rawField || columns_[i].rawField->type() != 'N') return false;
   return true;
 }
 
@@ -182,24 +214,36 @@ bool RunContext::keyChanged() {
   return key != keptKey_;
 }
 
-void RunContext::appendColumnText(std::size_t i, std::string& out) const {
-  const std::size_t width = static_cast<std::size_t>(std::max(definitions_[i].width, 0));
-  const std::size_t from = out.size();
-  const CompiledColumn& c = columns_[i];
+void RunContext::appendDirectText(const CompiledColumn& c, std::string_view record, std::string& out) const {
   if (c.phraseField) {
-    out += c.phraseField->bytes();
-  } else if (c.picturedField) {
-    std::string text = values::formatValue(Value(c.picturedField->number()), c.pictured->picture, ctx_.dates);
-    out += c.pictured->pad ? values::padText(std::move(text), c.pictured->pad, c.pictured->width) : text;
+    out += c.phraseField->bytesIn(record);
   } else {
-    const Value v = c.phrase.eval(ctx_);
-    if (v.isText()) out += v.text();
-    else out += values::formatValue(v, "", ctx_.dates);
+    std::string text = values::formatValue(Value(c.picturedField->numberIn(record)), c.pictured->picture, ctx_.dates);
+    out += c.pictured->pad ? values::padText(std::move(text), c.pictured->pad, c.pictured->width) : text;
   }
-  out.resize(from + width, ' ');
+}
+
+void RunContext::appendColumnTextIn(std::size_t i, std::string_view record, std::string& out) const {
+  const std::size_t from = out.size();
+  appendDirectText(columns_[i], record, out);
+  out.resize(from + static_cast<std::size_t>(std::max(definitions_[i].width, 0)), ' ');
+}
+
+void RunContext::appendColumnText(std::size_t i, std::string& out) const {
+  const CompiledColumn& c = columns_[i];
+  if (c.phraseField || c.picturedField) return appendColumnTextIn(i, main_.record(), out);
+  const std::size_t from = out.size();
+  const Value v = c.phrase.eval(ctx_);
+  if (v.isText()) out += v.text();
+  else out += values::formatValue(v, "", ctx_.dates);
+  out.resize(from + static_cast<std::size_t>(std::max(definitions_[i].width, 0)), ' ');
 }
 
 Value RunContext::rawValue(std::size_t i) const { return columns_[i].raw.eval(ctx_); }
+
+double RunContext::rawNumberIn(std::size_t i, std::string_view record) const {
+  return columns_[i].rawField->numberIn(record);
+}
 
 double RunContext::rawNumber(std::size_t i) const {
   if (const auto& direct = columns_[i].rawField; direct && direct->type() == 'N') return direct->number();

@@ -66,6 +66,12 @@ class RunContext {
   bool first();
   // On to the next selected record of the range.
   bool next();
+  // The same moves without the selection and without telling of a failure: to the start of the
+  // range, and on to the next record. A failure is told by fail(), on the thread that shows
+  // messages, and the run has failed from then on.
+  table::Status start();
+  table::Status advance();
+  bool fail(const table::Status& status);
   bool inRange() const;
   // Mode 2's groups: keepKey() remembers the key of the current record, keyChanged() tells
   // whether the current record's key differs from it. Without a key expression every key is nil.
@@ -78,14 +84,34 @@ class RunContext {
   values::Value rawValue(std::size_t i) const;
   // The raw value of column i as a number (what a total adds).
   double rawNumber(std::size_t i) const;
+
+  // Whether the selection, the end of the range, the group key, the texts of the columns shown
+  // and the numbers of the columns totalled (indexes into definitions()) are all read from the
+  // record's bytes, with no expression to evaluate: then a copy of each record is all a row
+  // needs, and the rows can be made anywhere, several at once. An expression may read other
+  // tables, call user functions or keep state of the evaluator; such a report is made on the
+  // walk's own record.
+  bool readsRecordAlone(const std::vector<std::size_t>& shown, const std::vector<std::size_t>& totalled) const;
+  // The current record's bytes, to copy.
+  std::string_view record() const { return main_.record(); }
+  // The forms of the above on a copy of a record, for a report that readsRecordAlone(); safe to
+  // call from several jobs at once.
+  bool selectedIn(std::string_view record) const;
+  void appendColumnTextIn(std::size_t i, std::string_view record, std::string& out) const;
+  double rawNumberIn(std::size_t i, std::string_view record) const;
+  // Appends the group key (nothing without a key expression).
+  void appendKeyIn(std::string_view record, std::string& out) const;
   bool failed() const { return failed_; }
 
  private:
   bool selected() const;
+  // Whether the end of the range (set) is tested on the record's bytes.
+  bool directEnd() const;
   bool skipToSelected();
   // The key of the current record into out, from the record's bytes; false when the key
   // expression is not a join of the table's character fields.
   bool directKey(std::string& out) const;
+  void appendDirectText(const CompiledColumn& c, std::string_view record, std::string& out) const;
 
   table::WorkArea& main_;
   RunSource source_;

@@ -97,8 +97,16 @@ class LineTextFileJob final : public TextFileJob {
   using TextFileJob::TextFileJob;
 
   platform::IoResult write(std::string_view bytes) override {
-    for (const char c : bytes) {
-      if (c == '\r') {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const char c = bytes[i];
+      if (col_ == line_.size() && c != '\r' && c != '\n' && c != '\f') {
+        // Text past the end of the row (a report's lines are nothing else) goes on a run at a time.
+        std::size_t end = i + 1;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n' && bytes[end] != '\f') ++end;
+        line_.append(bytes.substr(i, end - i));
+        col_ = line_.size();
+        i = end - 1;
+      } else if (c == '\r') {
         col_ = 0;
       } else if (c == '\n') {
         endLine();
@@ -107,11 +115,8 @@ class LineTextFileJob final : public TextFileJob {
         pending_ += '\f';
         open_ = true;
       } else {
-        if (col_ < line_.size()) {
-          if (c != ' ') line_[col_] = c;
-        } else {
-          line_ += c;
-        }
+        // Over the row: a later character replaces an earlier one unless it is a blank.
+        if (c != ' ') line_[col_] = c;
         ++col_;
       }
     }

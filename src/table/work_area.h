@@ -209,6 +209,10 @@ class WorkArea {
     const auto i = static_cast<std::size_t>(field);
     return std::string_view(buffer_).substr(dbf_->fieldOffset(i), static_cast<std::size_t>(fields()[i].width));
   }
+  // The record buffer's bytes (the deletion mark first, recordLength bytes), and where a field
+  // (a position from fieldIndex) lies in them: a report copies records to format them elsewhere.
+  std::string_view record() const { return buffer_; }
+  std::size_t fieldOffset(int field) const { return dbf_->fieldOffset(static_cast<std::size_t>(field)); }
   // The value, or nil when the field is unknown or cannot be read (memo block damaged).
   values::Value value(std::string_view name) const;
   // Changes the buffer; Invalid at eof, for an unknown field or a read-only table.
@@ -473,6 +477,7 @@ class WorkArea {
   // since (so the cursor needs no repositioning before the next step).
   bool bufferAtCursor_ = false;
   RecordBatch batch_;  // the records of the current batch (see "Reads in batches")
+  std::string spare_;  // a record buffer given up, reused by the next skip
 
   // The index files and the order.
   std::vector<OpenIndex> indexes_;

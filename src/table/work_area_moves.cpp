@@ -1,6 +1,7 @@
 // Positioning and reading: the moves, skips and seeks of a work area and the reads in batches
 // they make (see "Reads in batches" in work_area.h).
 #include <algorithm>
+#include <utility>
 
 #include "table/work_area.h"
 
@@ -73,7 +74,8 @@ Status WorkArea::load(std::uint32_t recno) {
 }
 
 void WorkArea::adopt(std::uint32_t recno, std::string bytes) {
-  buffer_ = std::move(bytes);
+  // The buffer given up keeps its room for the next step's record (stepIndex).
+  spare_ = std::exchange(buffer_, std::move(bytes));
   recno_ = recno;
   eof_ = false;
   pendingMemos_.clear();
@@ -237,7 +239,7 @@ Status WorkArea::stepIndex(long n) {
   auto& ix = indexes_[static_cast<std::size_t>(order_ - 1)];
   bool forward = n > 0;
   long left = forward ? n : -n;
-  std::string bytes;
+  std::string bytes = std::move(spare_);
   {
     ReadHold hold(*this);
     if (batch_.empty()) {

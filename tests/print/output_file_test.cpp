@@ -102,6 +102,23 @@ TEST(OutputFile, TextFileIsUtf8LinesEndedByLineFeedsWithFormFeedsAndNoControlStr
   EXPECT_EQ(std::filesystem::directory_iterator("out")->path().filename(), "list.txt");  // no temporary left
 }
 
+// A row printed over keeps what the paper would show: the head going back to the left writes a
+// carriage return and blanks, which leave the row's characters, and the text after them replaces
+// what stood there; text past the end of the row goes on it.
+TEST(OutputFile, TextFileKeepsWhatARowPrintedOverShows) {
+  OutputFixture h;
+  {
+    print::ReportOutput report(config(3, "", "", "over.txt"), 1);
+    ASSERT_TRUE(report.ok());
+    print::ZPUTOUT(0, 0, "SYS-002   Spreadsheet");
+    print::ZPUTOUT(0, 4, "X");
+    print::ZPUTOUT(0, 26, "2.1");
+    print::ZPUTOUT(0, 8, "  +");
+    print::ZPUTOUT(1, 0, "next");
+  }
+  EXPECT_EQ(readWhole("over.txt"), "SYS-X02   +preadsheet     2.1\nnext\n");
+}
+
 // A long text report is written as it prints; a disk that fills at any write of it, or at the
 // sync or the rename, leaves the file as it was and no temporary beside it.
 TEST(OutputFile, ALongTextReportIsWholeOrTheOldFileStays) {
