@@ -1,6 +1,8 @@
 // Positioning and reading: the moves, skips and seeks of a work area and the reads in batches
 // they make (see "Reads in batches" in work_area.h).
 #include <algorithm>
+#include <span>
+#include <vector>
 
 #include "table/work_area.h"
 
@@ -16,14 +18,14 @@ class WorkArea::ReadHold {
   }
   ReadHold(const ReadHold&) = delete;
   ReadHold& operator=(const ReadHold&) = delete;
-  // alongside: a page of the controlling index the operation is about to need, read with the
+  // alongside: pages of the controlling index the operation is about to need, read with the
   // header (IndexFile::beginRead).
-  Status take(std::uint32_t alongside = 0) {
+  Status take(std::span<const std::uint32_t> alongside = {}) {
     if (taken_) return status_;
     taken_ = true;
     if (area_.indexes_.empty()) return status_;  // nothing guards a table without an open index
     IndexFile* f = area_.indexes_[area_.order_ > 0 ? static_cast<std::size_t>(area_.order_ - 1) : 0].file.get();
-    status_ = f->beginRead(area_.order_ > 0 ? alongside : 0);
+    status_ = f->beginRead(area_.order_ > 0 ? alongside : std::span<const std::uint32_t>());
     if (status_) file_ = f;
     return status_;
   }
@@ -174,7 +176,7 @@ Status WorkArea::cursorRecord(OpenIndex& ix, bool forward, std::size_t ahead, Re
   if (record.empty()) {
     if (Status s = hold.take(); !s) return s;
     if (Status s = batch_.read(*dbf_, ix.cursor->recnosAhead(forward, ahead)); !s) return s;
-    if (ahead > 1) batch_.grow();
+    if (ahead > 1) batch_.grow(dbf_->remote());
     record = batch_.find(recno);
     if (record.empty()) return Status::invalid("table " + dbfPath() + ": no record " + std::to_string(recno));
   }
@@ -248,9 +250,11 @@ Status WorkArea::stepIndex(long n) {
       if (Status s = hold.take(); !s) return s;
       if (Status s = indexStatus(ix, ix.cursor->last()); !s) return s;
     } else {
-      if (!bufferAtCursor_ || !ix.cursor->stepsInPage(forward)) {
-        // At the edge of its page the step goes on to the next leaf: read with the header.
-        if (Status s = hold.take(ix.cursor->stepsInPage(forward) ? 0 : ix.cursor->pageAhead(forward)); !s) return s;
+      if (!bufferAtCursor_ || !ix.cursor->stepsAtHand(forward)) {
+        // At the edge of its page the step goes on to the next leaves: read with the header.
+        std::vector<std::uint32_t> ahead;
+        if (!ix.cursor->stepsAtHand(forward)) ahead = ix.cursor->pagesAhead(forward, batch_.ahead());
+        if (Status s = hold.take(ahead); !s) return s;
       }
       bool exact = false;
       if (Status s = syncCursor(ix, &exact); !s) return s;
@@ -268,7 +272,7 @@ Status WorkArea::stepIndex(long n) {
       if (!batch_.holds(ix.cursor->recno())) {
         // New records are read with the page they belong to: when the index changed since the
         // page at hand was read, the cursor finds its place in the file as it is now first.
-        if (Status h = hold.take(); !h) return h;
+        if (Status h = hold.take(ix.cursor->pagesAhead(forward, batch_.ahead())); !h) return h;
         if (ix.cursor->stale()) {
           if (Status r = indexStatus(ix, ix.cursor->revalidate(forward)); !r) return r;
           continue;
@@ -277,8 +281,8 @@ Status WorkArea::stepIndex(long n) {
       Status s = cursorRecord(ix, forward, batch_.ahead(), hold, &bytes);
       if (!s && s.code() != Status::Code::Invalid) return s;
       if (s && visibleBytes(bytes) && --left == 0) break;
-      if (!ix.cursor->stepsInPage(forward)) {
-        if (Status h = hold.take(ix.cursor->pageAhead(forward)); !h) return h;
+      if (!ix.cursor->stepsAtHand(forward)) {
+        if (Status h = hold.take(ix.cursor->pagesAhead(forward, batch_.ahead())); !h) return h;
       }
       if (Status m = indexStatus(ix, forward ? ix.cursor->next() : ix.cursor->prev()); !m) return m;
     }
