@@ -31,12 +31,26 @@ class WorkArea::ReadHold {
   }
   // Taken at once (for the positioning calls, which always read from the files).
   Status status() { return take(); }
+  // The table's record count, from its header, read once in the hold: inside it no change of the
+  // table through the engine is in flight, so the count stays what it was (and on a network file
+  // system every read of the header is a round trip).
+  Status recordCount(std::uint32_t* out) {
+    if (Status s = take(); !s) return s;
+    if (!counted_) {
+      if (Status s = area_.dbf_->recordCount(&count_); !s) return s;
+      counted_ = true;
+    }
+    *out = count_;
+    return Status::success();
+  }
 
  private:
   WorkArea& area_;
   IndexFile* file_ = nullptr;
   bool taken_ = false;
   Status status_;
+  bool counted_ = false;
+  std::uint32_t count_ = 0;
 };
 
 // --- position -------------------------------------------------------------------------------
@@ -101,7 +115,7 @@ Status WorkArea::goEnd(bool bottom) {
       ReadHold hold(*this);
       if (!hold.status()) return hold.status();
       std::uint32_t count = 0;
-      if (Status s = dbf_->recordCount(&count); !s) return s;
+      if (Status s = hold.recordCount(&count); !s) return s;
       for (std::uint32_t i = 1; i <= count && r == 0; ++i) {
         std::uint32_t at = bottom ? count + 1 - i : i;
         if (Status s = naturalRecord(at, !bottom, hold, &bytes); !s) return s;
@@ -187,9 +201,8 @@ Status WorkArea::cursorRecord(OpenIndex& ix, bool forward, std::size_t ahead, Re
 Status WorkArea::naturalRecord(std::uint32_t recno, bool forward, ReadHold& hold, std::string* out) {
   std::string_view record = batch_.find(recno);
   if (record.empty()) {
-    if (Status s = hold.take(); !s) return s;
     std::uint32_t count = 0;
-    if (Status s = dbf_->recordCount(&count); !s) return s;
+    if (Status s = hold.recordCount(&count); !s) return s;
     if (recno < 1 || recno > count)
       return Status::invalid("table " + dbfPath() + ": no record " + std::to_string(recno));
     const std::uint32_t most =
@@ -317,7 +330,7 @@ Status WorkArea::stepNatural(long n) {
     ReadHold hold(*this);
     if (eof_) {
       std::uint32_t count = 0;
-      if (Status s = dbf_->recordCount(&count); !s) return s;
+      if (Status s = hold.recordCount(&count); !s) return s;
       r = static_cast<long>(count) + 1;
     }
     if (batch_.empty()) {
