@@ -135,7 +135,7 @@ Status WorkArea::goEnd(bool bottom) {
     if (!hold.status()) return hold.status();
     if (Status s = indexStatus(ix, bottom ? ix.cursor->last() : ix.cursor->first()); !s) return s;
     while (ix.cursor->onEntry()) {
-      Status s = cursorRecord(ix, !bottom, 1, hold, &bytes);
+      Status s = cursorRecord(ix, !bottom, batch_.ahead(), hold, &bytes);
       if (!s && s.code() != Status::Code::Invalid) return s;
       if (s && visibleBytes(bytes)) {
         found = true;
@@ -396,7 +396,7 @@ Status WorkArea::seekOnce(std::string_view key, SeekMode mode) {
     if (Status s = hold.status(); !s) return s;
     if (Status s = indexStatus(ix, ix.cursor->seek(k, &matched)); !s) return s;
     while (ix.cursor->onEntry()) {
-      Status s = cursorRecord(ix, true, 1, hold, &bytes);
+      Status s = cursorRecord(ix, true, batch_.ahead(), hold, &bytes);
       if (!s && s.code() != Status::Code::Invalid) return s;
       if (s && visibleBytes(bytes)) {
         stop = true;
