@@ -39,8 +39,12 @@
 // change is in flight, up to the lock wait, then gives Busy; a mark whose writer died is no reason
 // to wait. The invariant: a page or a record read inside a hold shows the files as they stood at
 // one moment after beginRead() began, with no engine write half done. Between holds a reader
-// trusts what it read (its cursor's page, its batch of records) and checks again when it needs
-// the files; changes by others show at its next hold. A change by another program, or through an
+// trusts what it read (its cursor's page, the pages in the cache, its batch of records) and
+// checks again when it needs the files; changes by others show at its next hold. The pages
+// beginRead() reads alongside the header (the leaves a scan goes on into, found through the
+// parent page in the cache) are of that moment too, so a batch takes its records across several
+// leaves, and a cursor that follows AtHand steps into a cached leaf without the lock: every page
+// in the cache belongs to the counter the last header read found. A change by another program, or through an
 // index this reader does not have open, is not covered by the mark (it never was).
 //  - change byte: shared from beginTableChange() to endTableChange() (held between calls, for the
 //    length of one change of the table); probed exclusively, never waited for, by endTableChange,
