@@ -292,7 +292,7 @@ std::uint64_t stampOf(std::uint64_t h, const char* p, std::size_t n) {
 // puts them (on a network file system one round trip instead of four); only when the header
 // tells another count are they read again where it puts them.
 Status DbfFile::state(std::uint32_t* count, std::uint64_t* stamp) {
-  char head[12];
+  char head[12] = {};
   std::string recs(3 * recordLength_, '\0');
   auto stampedAt = [&](std::uint32_t n) {
     const std::uint32_t at[3] = {1u, n / 2 + 1, n};
