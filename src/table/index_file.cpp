@@ -290,7 +290,11 @@ Status IndexFile::beginRead(std::span<const std::uint32_t> alongside) {
   std::int64_t pause = 20;
   for (;;) {
     KV_TRY(lockWithRetry(*file_, kTreeLock, false, lockWait_, *clock_, path_));
-    Status st = readHeader(alongside);
+    // The root as well, when the cache lacks it (a first hold, or one after another open's
+    // change): a seek or a cursor finding its place again starts there.
+    std::vector<std::uint32_t> pages(alongside.begin(), alongside.end());
+    if (state_.root != 0 && !cachedPage(state_.root)) pages.push_back(state_.root);
+    Status st = readHeader(pages);
     bool writing = false;
     if (st.isOk() && (state_.flags & kFlagTableChanging) && !changeHeld_) {
       // Whoever set the mark holds the change byte while its change is in flight; a mark nobody
