@@ -261,12 +261,18 @@ void storeReport(const std::string& dir) {
       const kv::freeform::ColumnSpec c = kv::freeform::columnFromRecord(*dictionary);
       if (kv::bench::trimmed(dictionary->value("filename").text()) != "softwre" || c.fieldName != field) continue;
       found = true;
-      columns.push_back({{"program", Value("KOVA")},    {"filename", Value("softwre")},
-                         {"identity", Value(identity)}, {"field_name", Value(c.fieldName)},
-                         {"field_type", Value(c.type)}, {"field_len", Value(c.length)},
-                         {"field_dec", Value(c.decimals)}, {"title", Value(c.title)},
-                         {"phrase", Value(c.phrase)},   {"phrasel", Value(c.width)},
-                         {"fieldexp", Value(c.fieldExp)}, {"fieldmask", Value(c.mask)}});
+      columns.push_back({{"program", Value("KOVA")},
+                         {"filename", Value("softwre")},
+                         {"identity", Value(identity)},
+                         {"field_name", Value(c.fieldName)},
+                         {"field_type", Value(c.type)},
+                         {"field_len", Value(c.length)},
+                         {"field_dec", Value(c.decimals)},
+                         {"title", Value(c.title)},
+                         {"phrase", Value(c.phrase)},
+                         {"phrasel", Value(c.width)},
+                         {"fieldexp", Value(c.fieldExp)},
+                         {"fieldmask", Value(c.mask)}});
     }
     require(found, std::string("no dictionary row for ") + field);
   }
@@ -374,7 +380,8 @@ StoredReport findStoredReport() {
   r.definition.columns = kv::freeform::readColumns(*openWith("repspec"), r.definition.identity);
   WorkArea* files = openWith("filelist");
   for (check(files->goTop(), "top"); !files->eof(); check(files->skip(1), "skip"))
-    if (kv::bench::trimmed(files->value("filename").text()) == "softwre") r.entry = kv::freeform::fileFromRecord(*files);
+    if (kv::bench::trimmed(files->value("filename").text()) == "softwre")
+      r.entry = kv::freeform::fileFromRecord(*files);
   require(!r.definition.columns.empty() && !r.entry.table.empty(), "the stored report is not on file");
   return r;
 }
