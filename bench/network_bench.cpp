@@ -289,6 +289,11 @@ const std::string& inventory() {
     } else {
       char tmpl[] = "/tmp/kvb_netinv_XXXXXX";
       d = mkdtemp(tmpl);
+      // A folder of the benchmark's own goes with it; one given is the caller's to keep.
+      static const struct Removed {
+        std::string folder;
+        ~Removed() { fs::remove_all(folder); }
+      } removed{d};
       d += "/inv";
     }
     if (fs::exists(d + "/softwre.dbf")) return d;
