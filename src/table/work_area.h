@@ -399,6 +399,7 @@ class WorkArea {
   // Record recno in natural order: from the batch, or read (under hold) in a new batch together
   // with the records after it (before it, going backward); Invalid past the last record.
   Status naturalRecord(std::uint32_t recno, bool forward, ReadHold& hold, std::string* out);
+  std::size_t leafReadAhead() const;
   Status stepIndex(long n);
   Status stepNatural(long n);
   // After a skip ran past the end (eof) or the beginning (bof on the first visible record).

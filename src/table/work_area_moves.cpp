@@ -245,6 +245,12 @@ Status WorkArea::syncCursor(OpenIndex& ix, bool* exact) {
   return indexStatus(ix, ix.cursor->seekExact(key, recno_, exact));
 }
 
+// The entries whose leaves a hold reads with the index header: on a network file system those of
+// a whole next batch, each page read there being a round trip saved; on a local disk the next
+// leaf only, as a page read later costs no more than one read now, and pages read ahead would
+// only fill the cache.
+std::size_t WorkArea::leafReadAhead() const { return dbf_->remote() ? batch_.ahead() : 1; }
+
 // A skip goes on with the current batch: steps inside the index page at hand and records read in
 // the batch need no file access. It takes a read hold when it must go to the files (another page,
 // records not yet read, or a new read after a positioning call or refresh()).
@@ -266,7 +272,7 @@ Status WorkArea::stepIndex(long n) {
       if (!bufferAtCursor_ || !ix.cursor->stepsAtHand(forward)) {
         // At the edge of its page the step goes on to the next leaves: read with the header.
         std::vector<std::uint32_t> ahead;
-        if (!ix.cursor->stepsAtHand(forward)) ahead = ix.cursor->pagesAhead(forward, batch_.ahead());
+        if (!ix.cursor->stepsAtHand(forward)) ahead = ix.cursor->pagesAhead(forward, leafReadAhead());
         if (Status s = hold.take(ahead); !s) return s;
       }
       bool exact = false;
@@ -285,7 +291,7 @@ Status WorkArea::stepIndex(long n) {
       if (!batch_.holds(ix.cursor->recno())) {
         // New records are read with the page they belong to: when the index changed since the
         // page at hand was read, the cursor finds its place in the file as it is now first.
-        if (Status h = hold.take(ix.cursor->pagesAhead(forward, batch_.ahead())); !h) return h;
+        if (Status h = hold.take(ix.cursor->pagesAhead(forward, leafReadAhead())); !h) return h;
         if (ix.cursor->stale()) {
           if (Status r = indexStatus(ix, ix.cursor->revalidate(forward)); !r) return r;
           continue;
@@ -295,7 +301,7 @@ Status WorkArea::stepIndex(long n) {
       if (!s && s.code() != Status::Code::Invalid) return s;
       if (s && visibleBytes(bytes) && --left == 0) break;
       if (!ix.cursor->stepsAtHand(forward)) {
-        if (Status h = hold.take(ix.cursor->pagesAhead(forward, batch_.ahead())); !h) return h;
+        if (Status h = hold.take(ix.cursor->pagesAhead(forward, leafReadAhead())); !h) return h;
       }
       if (Status m = indexStatus(ix, forward ? ix.cursor->next() : ix.cursor->prev()); !m) return m;
     }
