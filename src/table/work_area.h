@@ -31,11 +31,11 @@
 // kRecords (on a network file system eight times as many, up to kRecordsFar): a screen that
 // refreshes on every key reads the rows it shows, a long scan full batches. A batch is read inside
 // a read hold of the controlling index (in natural order of the first open index;
-// IndexFile::beginRead): one lock, one header read (with the leaves a batch of that size goes on
-// into, Cursor::pagesAhead) and one unlock, after which no change of the table through the
-// engine is in flight, so the batch holds whole records, together with the index pages they were
-// found through, of one moment; the table's record count is read once in it. Skips then go on
-// inside the batch, its page and the leaves read with it, without any file access (the cursor
+// IndexFile::beginRead): one lock, one header read (with the next leaf; on a network file
+// system with the leaves a batch of that size goes on into, Cursor::pagesAhead) and one unlock,
+// after which no change of the table through the engine is in flight, so the batch holds whole
+// records, together with the index pages they were found through, of one moment; the table's record count is read once
+// in it. Skips then go on inside the batch, its page and the leaves read with it, without any file access (the cursor
 // follows AtHand), and take a new hold when they need a record or a page that is not at hand;
 // when the index changed since the pages at hand were read, the cursor finds its place again
 // before new records are read, so a record is never taken from one state and its entry from
