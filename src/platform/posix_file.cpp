@@ -38,7 +38,9 @@
 //     for exclusive use: nobody else writes it) lets reads go through the cache again.
 //   * readMany() hands its reads to the worker threads (parallel.h), so that a batch of reads
 //     costs about one round trip; on a local disk they are made one after the other (each is a
-//     copy from the page cache, or from the mapping).
+//     copy from the page cache, or from the mapping). A read longer than a client sends in one
+//     request (128 KiB, a FUSE client's max_read) is read in pieces of that size, together, there
+//     as in read(): the client would send its requests one after another, a round trip each.
 // - A network folder whose server went away fails with errors a local disk never gives
 //   (ENOTCONN while the link is down; EBADFD, ESTALE or EBADF afterwards on an open whose locks
 //   the server dropped) and, on a network or FUSE file system, with EIO. Their message says
@@ -174,6 +176,12 @@ class PosixFile final : public File {
   const std::string& path() const override { return path_; }
 
   IoResult read(std::uint64_t offset, std::size_t n, char* buf, std::size_t* got) override {
+    if (remote_ && n > kNetworkPiece) {
+      ReadRequest whole{offset, n, buf, 0};
+      IoResult r = readMany(std::span<ReadRequest>(&whole, 1));
+      *got = whole.got;
+      return r;
+    }
     if (remote_ && !cacheReads_) return readPastCache(offset, n, buf, got);
     if (wantMap_ && n > 0 && !mapped(offset, n) && ++readsPastMap_ >= kReadsBeforeGrowing) growMap();
     if (mapped(offset, n)) {
@@ -200,14 +208,34 @@ class PosixFile final : public File {
   }
 
   IoResult readMany(std::span<ReadRequest> requests) override {
-    if (!remote_ || requests.size() < 2) return File::readMany(requests);
-    std::vector<IoResult> results(requests.size());
-    runAll(requests.size(), [&](std::size_t i) {
-      ReadRequest& q = requests[i];
+    if (!remote_) return File::readMany(requests);
+    // Every read in pieces of at most kNetworkPiece, all of them at once.
+    struct Piece {
+      std::size_t request;
+      ReadRequest read;
+    };
+    std::vector<Piece> pieces;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      const ReadRequest& q = requests[i];
+      for (std::size_t at = 0; at < q.n; at += kNetworkPiece)
+        pieces.push_back({i, {q.offset + at, std::min(kNetworkPiece, q.n - at), q.buf + at, 0}});
+    }
+    if (pieces.size() < 2) return File::readMany(requests);
+    std::vector<IoResult> results(pieces.size());
+    runAll(pieces.size(), [&](std::size_t i) {
+      ReadRequest& q = pieces[i].read;
       results[i] = read(q.offset, q.n, q.buf, &q.got);
     });
     for (IoResult& r : results)
       if (!r) return r;
+    // A read has the bytes of its pieces up to the first short one (the end of the file).
+    std::vector<bool> ended(requests.size(), false);
+    for (ReadRequest& q : requests) q.got = 0;
+    for (const Piece& p : pieces) {
+      if (ended[p.request]) continue;
+      requests[p.request].got += p.read.got;
+      ended[p.request] = p.read.got < p.read.n;
+    }
     return IoResult::success();
   }
 
@@ -299,6 +327,11 @@ class PosixFile final : public File {
   // Reads past the mapped bytes before the mapping is grown: a file that grows a record at a time
   // (appends by this or another station) is not remapped on every append.
   static constexpr int kReadsBeforeGrowing = 16;
+  // The largest read a network file's client sends in one request: a FUSE client's default
+  // max_read (NFS and SMB clients take more in one, and send a piece this size in one too). A
+  // longer read goes to the server in turn, a request after another; its pieces read at once cost
+  // about one round trip.
+  static constexpr std::size_t kNetworkPiece = 128 * 1024;
 
   // Maps (or grows the mapping to) the whole file as it is now; a failure leaves reads to the file.
   void growMap() {

@@ -1,7 +1,9 @@
 #include "table/dbf_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -286,20 +288,37 @@ std::uint64_t stampOf(std::uint64_t h, const char* p, std::size_t n) {
 
 }  // namespace
 
+// The header and the three records are read together, the records where the count last known
+// puts them (on a network file system one round trip instead of four); only when the header
+// tells another count are they read again where it puts them.
 Status DbfFile::state(std::uint32_t* count, std::uint64_t* stamp) {
-  char head[12];
-  std::size_t got = 0;
-  if (auto r = file_->read(0, sizeof head, head, &got); !r) return io(r);
-  if (got != sizeof head) return Status::corrupt("table " + path() + " is damaged: the header cannot be read");
-  std::uint32_t n = get32(head + 4);
+  char head[12] = {};
+  std::string recs(3 * recordLength_, '\0');
+  auto stampedAt = [&](std::uint32_t n) {
+    const std::uint32_t at[3] = {1u, n / 2 + 1, n};
+    std::array<platform::ReadRequest, 3> reads;
+    for (std::size_t i = 0; i < 3; ++i)
+      reads[i] = {recordOffset(at[i]), recordLength_, recs.data() + i * recordLength_, 0};
+    return reads;
+  };
+  std::array<platform::ReadRequest, 4> first;
+  first[0] = {0, sizeof head, head, 0};
+  const auto guessed = stampedAt(count_);
+  std::copy(guessed.begin(), guessed.end(), first.begin() + 1);
+  if (auto r = file_->readMany(std::span<platform::ReadRequest>(first.data(), count_ > 0 ? 4 : 1)); !r) return io(r);
+  if (first[0].got != sizeof head) return Status::corrupt("table " + path() + " is damaged: the header cannot be read");
+  const std::uint32_t n = get32(head + 4);
   std::uint64_t h = stampOf(0xCBF29CE484222325ull, head, sizeof head);
   if (n > 0) {
-    std::string rec(recordLength_, '\0');
-    for (std::uint32_t r : {1u, n / 2 + 1, n}) {
-      std::uint64_t at = recordOffset(r);
-      if (auto res = file_->read(at, rec.size(), rec.data(), &got); !res) return io(res);
-      if (got != rec.size()) return Status::corrupt("table " + path() + " is damaged: shorter than its record count");
-      h = stampOf(h, rec.data(), rec.size());
+    std::array<platform::ReadRequest, 3> reads = stampedAt(n);
+    if (n == count_) {
+      std::copy(first.begin() + 1, first.end(), reads.begin());
+    } else if (auto r = file_->readMany(reads); !r) {
+      return io(r);
+    }
+    for (const platform::ReadRequest& q : reads) {
+      if (q.got != q.n) return Status::corrupt("table " + path() + " is damaged: shorter than its record count");
+      h = stampOf(h, q.buf, q.n);
     }
   }
   *count = n;

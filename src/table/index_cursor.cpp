@@ -112,14 +112,52 @@ Status IndexFile::Cursor::seekExact(std::string_view key, std::uint32_t recno, b
   return st;
 }
 
+bool IndexFile::Cursor::pageAtHand() const {
+  return state_ == Where::On && follow_ != Follow::EachMove && leaf_ && counter_ == ix_->state_.counter;
+}
+
 bool IndexFile::Cursor::stepsInPage(bool forward) const {
-  if (state_ != Where::On || follow_ != Follow::EachPage || !leaf_ || counter_ != ix_->state_.counter) return false;
+  if (!pageAtHand()) return false;
   return forward ? idx_ + 1 < pageCount(*leaf_) : idx_ > 0;
 }
 
-std::uint32_t IndexFile::Cursor::pageAhead(bool forward) const {
-  if (state_ != Where::On || !leaf_) return 0;
-  return forward ? pageNext(*leaf_) : pagePrev(*leaf_);
+std::uint32_t IndexFile::Cursor::cachedNeighbour(const Page& page, bool forward) const {
+  const std::uint32_t pno = forward ? pageNext(page) : pagePrev(page);
+  const Page* p = ix_->cachedPage(pno);
+  return p && pageType(*p) == kLeaf && pageCount(*p) > 0 ? pno : 0;
+}
+
+bool IndexFile::Cursor::stepsAtHand(bool forward) const {
+  if (stepsInPage(forward)) return true;
+  return pageAtHand() && follow_ == Follow::AtHand && cachedNeighbour(*leaf_, forward) != 0;
+}
+
+std::vector<std::uint32_t> IndexFile::Cursor::pagesAhead(bool forward, std::size_t entries) const {
+  // A bound on one read-ahead, whatever the guess: 256 KiB of pages.
+  constexpr std::size_t kMostLeaves = 64;
+  std::vector<std::uint32_t> out;
+  if (state_ != Where::On || !leaf_ || entries == 0) return out;
+  const std::size_t max = std::min(kMostLeaves, entries / std::max<std::size_t>(1, std::size_t(pageCount(*leaf_))) + 1);
+  const std::uint32_t link = forward ? pageNext(*leaf_) : pagePrev(*leaf_);
+  if (link == 0) return out;
+  const auto wanted = [&](std::uint32_t pno) {
+    if (!ix_->cachedPage(pno)) out.push_back(pno);
+    return out.size() < max;
+  };
+  if (!wanted(link)) return out;
+  // The parent, found from the root through the cache alone (descending by the entry the cursor
+  // stands on), lists the leaves after the link before any of them is read.
+  const Geometry& g = ix_->geo_;
+  const Page* p = ix_->cachedPage(ix_->state_.root);
+  for (std::uint32_t depth = 0; p && depth + 2 < ix_->state_.height; ++depth)
+    p = pageType(*p) == kInterior ? ix_->cachedPage(childOf(*p, g, childFor(*p, g, entry_.data()))) : nullptr;
+  if (!p || ix_->state_.height < 2 || pageType(*p) != kInterior) return out;
+  const int n = pageCount(*p), step = forward ? 1 : -1;
+  const int at = childFor(*p, g, entry_.data());
+  if (childOf(*p, g, at) != leafPno_ || at + step < 0 || at + step > n || childOf(*p, g, at + step) != link) return out;
+  for (int c = at + 2 * step; c >= 0 && c <= n; c += step)
+    if (!wanted(childOf(*p, g, c))) break;
+  return out;
 }
 
 std::vector<std::uint32_t> IndexFile::Cursor::recnosAhead(bool forward, std::size_t max) const {
@@ -129,9 +167,17 @@ std::vector<std::uint32_t> IndexFile::Cursor::recnosAhead(bool forward, std::siz
     out.push_back(recno());
     return out;
   }
-  const int n = pageCount(*leaf_);
-  for (int i = idx_; i >= 0 && i < n && out.size() < max; i += forward ? 1 : -1)
-    out.push_back(getBE32(leaf_->d + ix_->geo_.leafAt(i) + ix_->keyWidth_));
+  const Page* page = leaf_.get();
+  int i = idx_;
+  while (out.size() < max) {
+    const int n = pageCount(*page);
+    for (; i >= 0 && i < n && out.size() < max; i += forward ? 1 : -1)
+      out.push_back(getBE32(page->d + ix_->geo_.leafAt(i) + ix_->keyWidth_));
+    const std::uint32_t next = cachedNeighbour(*page, forward);
+    if (next == 0) break;
+    page = ix_->cachedPage(next);
+    i = forward ? 0 : pageCount(*page) - 1;
+  }
   return out;
 }
 
@@ -165,12 +211,22 @@ Status IndexFile::Cursor::prev() { return step(false); }
 Status IndexFile::Cursor::step(bool forward) {
   if (state_ == Where::Eof) return forward ? Status::success() : last();
   if (state_ == Where::Bof) return forward ? first() : Status::success();
-  if (follow_ == Follow::EachPage && leaf_ && counter_ == ix_->state_.counter) {
-    int n = pageCount(*leaf_);
-    if (forward ? idx_ + 1 < n : idx_ > 0) {
-      setOn(leafPno_, leaf_, forward ? idx_ + 1 : idx_ - 1);
-      return Status::success();
+  if (stepsInPage(forward)) {
+    setOn(leafPno_, leaf_, forward ? idx_ + 1 : idx_ - 1);
+    return Status::success();
+  }
+  if (stepsAtHand(forward)) {
+    // Into the next leaf, which the cache holds as of the last check of the header.
+    const std::uint32_t pno = forward ? pageNext(*leaf_) : pagePrev(*leaf_);
+    PagePtr leaf;
+    Status st = ix_->crossTo(pno, entry_.data(), forward, &leaf);
+    if (!st.isOk()) {
+      state_ = Where::Eof;
+      leaf_.reset();
+      return st;
     }
+    setOn(pno, leaf, forward ? 0 : pageCount(*leaf) - 1);
+    return Status::success();
   }
   Guard g(ix_, false);
   KV_TRY(g.status());

@@ -27,7 +27,11 @@ class IndexFile::Cursor {
   // EachMove: every move checks the file for changes by other opens (for interactive use).
   // EachPage: steps inside an already read page need no file access; the check happens when the
   // cursor enters another page (for long ordered scans; changes by others show a page later).
-  enum class Follow { EachMove, EachPage };
+  // AtHand: as EachPage, and a step into the next leaf needs no file access either when the cache
+  // holds that leaf (read at the file's change counter as last checked): for a reader that checks
+  // the file itself before it reads anything new (the work area's read holds, whose batches take
+  // their records and leaves at one moment).
+  enum class Follow { EachMove, EachPage, AtHand };
 
   Status first();
   Status last();
@@ -50,20 +54,26 @@ class IndexFile::Cursor {
 
   void setFollow(Follow f) { follow_ = f; }
 
-  // Without file access (EachPage, and the page read at the file's current change counter):
-  // whether the next step in that direction stays on the current page, and the record numbers of
-  // the entries from the current one on along the page in that direction, at most max of them
-  // (only the current one when the page is not at hand).
+  // Without file access (EachPage or AtHand, and the page read at the file's current change
+  // counter): whether the next step in that direction stays on the current page, and whether it
+  // needs no file access (AtHand: also into the next leaf when the cache holds it); and the record
+  // numbers of the entries from the current one on in that direction, along the page and the leaves
+  // after it that the cache holds, at most max of them (only the current one when the page is not
+  // at hand).
   bool stepsInPage(bool forward) const;
+  bool stepsAtHand(bool forward) const;
   // Whether the page the cursor stands in was read before the file's current change counter.
   bool stale() const { return state_ == Where::On && (!leaf_ || counter_ != ix_->state_.counter); }
   // A stale cursor finds its place again by the (key, recno) it stands on: on that entry when it
   // is still there, else on the first entry after it (forward) or the last before it.
   Status revalidate(bool forward);
   std::vector<std::uint32_t> recnosAhead(bool forward, std::size_t max) const;
-  // The leaf a step past the current page in that direction goes to (0: none, or the page is not
-  // at hand), for a read hold to read with the header (IndexFile::beginRead).
-  std::uint32_t pageAhead(bool forward) const;
+  // The leaves a scan of about entries more entries from here in that direction goes to next (as
+  // many as hold that many, judged by the current page), for a read hold to read with the header
+  // (IndexFile::beginRead): those that the cache does not hold yet. The first is the current
+  // leaf's link; those after it are the following children of its parent page when the cache
+  // holds that (none known otherwise). Empty when the page is not at hand. No file access.
+  std::vector<std::uint32_t> pagesAhead(bool forward, std::size_t entries) const;
 
  private:
   friend class IndexFile;
@@ -75,6 +85,9 @@ class IndexFile::Cursor {
   void setOn(std::uint32_t pno, const PagePtr& leaf, int idx);
   // first() or last(): positions on the first or the last entry.
   Status edge(bool last);
+  // The neighbour leaf of page in that direction when the cache holds it (0 otherwise).
+  std::uint32_t cachedNeighbour(const kvx::Page& page, bool forward) const;
+  bool pageAtHand() const;
 
   IndexFile* ix_;
   Where state_ = Where::Eof;

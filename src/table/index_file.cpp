@@ -41,8 +41,12 @@
 // change is in flight, up to the lock wait, then gives Busy; a mark whose writer died is no reason
 // to wait. The invariant: a page or a record read inside a hold shows the files as they stood at
 // one moment after beginRead() began, with no engine write half done. Between holds a reader
-// trusts what it read (its cursor's page, its batch of records) and checks again when it needs
-// the files; changes by others show at its next hold. A change by another program, or through an
+// trusts what it read (its cursor's page, the pages in the cache, its batch of records) and
+// checks again when it needs the files; changes by others show at its next hold. The pages
+// beginRead() reads alongside the header (the leaves a scan goes on into, found through the
+// parent page in the cache) are of that moment too, so a batch takes its records across several
+// leaves, and a cursor that follows AtHand steps into a cached leaf without the lock: every page
+// in the cache belongs to the counter the last header read found. A change by another program, or through an
 // index this reader does not have open, is not covered by the mark (it never was).
 //  - change byte: shared from beginTableChange() to endTableChange() (held between calls, for the
 //    length of one change of the table); probed exclusively, never waited for, by endTableChange,
@@ -278,7 +282,7 @@ void IndexFile::unlockTree() {
   if (lockNeeded()) file_->unlock(kTreeLock, 1);
 }
 
-Status IndexFile::beginRead(std::uint32_t alongside) {
+Status IndexFile::beginRead(std::span<const std::uint32_t> alongside) {
   if (!shared_) return Status::success();
   if (readHeld_ > 0) {
     ++readHeld_;
@@ -288,7 +292,11 @@ Status IndexFile::beginRead(std::uint32_t alongside) {
   std::int64_t pause = 20;
   for (;;) {
     KV_TRY(lockWithRetry(*file_, kTreeLock, false, lockWait_, *clock_, path_));
-    Status st = readHeader(alongside);
+    // The root as well, when the cache lacks it (a first hold, or one after another open's
+    // change): a seek or a cursor finding its place again starts there.
+    std::vector<std::uint32_t> pages(alongside.begin(), alongside.end());
+    if (state_.root != 0 && !cachedPage(state_.root)) pages.push_back(state_.root);
+    Status st = readHeader(pages);
     bool writing = false;
     if (st.isOk() && (state_.flags & kFlagTableChanging) && !changeHeld_) {
       // Whoever set the mark holds the change byte while its change is in flight; a mark nobody
@@ -365,25 +373,33 @@ Status IndexFile::checkHeader() {
   return readHeader();
 }
 
-// The page read alongside is of the same moment as the header (both under the tree lock this
-// open holds shared, or both before any writer's change), so it goes into the cache once the
-// header is checked, as any page read after it would; one that does not check out is dropped
-// and read again when needed (where its fault is reported).
-Status IndexFile::readHeader(std::uint32_t alongside) {
+// The pages read alongside are of the same moment as the header (all under the tree lock this
+// open holds shared, or all before any writer's change), so they go into the cache once the
+// header is checked, as any page read after it would; one that does not check out is dropped and
+// read again when needed (where its fault is reported). Pages next to each other are read in one
+// piece: the leaves of a built index lie in key order, so a scan's leaves ahead are one read.
+Status IndexFile::readHeader(std::span<const std::uint32_t> alongside) {
   char buf[kStatePrefix];
-  std::size_t got = 0;
-  PagePtr extra;
-  if (alongside != 0 && !(alongside < cache_.size() && cache_[alongside])) {
-    extra = std::make_shared<Page>();
-    platform::ReadRequest reads[2] = {{0, kStatePrefix, buf, 0},
-                                      {std::uint64_t(alongside) * kPageSize, kPageSize, extra->d, 0}};
-    if (auto io = file_->readMany(reads); !io) return ioError(io.message);
-    got = reads[0].got;
-    if (reads[1].got < kPageSize) extra.reset();
-  } else if (auto io = file_->read(0, kStatePrefix, buf, &got); !io) {
-    return ioError(io.message);
+  std::vector<std::uint32_t> wanted;
+  for (std::uint32_t pno : alongside)
+    if (pno != 0 && !cachedPage(pno)) wanted.push_back(pno);
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  struct Piece {
+    std::uint32_t first, n;
+  };
+  std::vector<Piece> pieces;
+  for (std::uint32_t pno : wanted) {
+    if (!pieces.empty() && pieces.back().first + pieces.back().n == pno) ++pieces.back().n;
+    else pieces.push_back({pno, 1});
   }
-  if (got < kStatePrefix) return corrupt("header truncated");
+  std::vector<Page> extra(wanted.size());
+  std::vector<platform::ReadRequest> reads{{0, kStatePrefix, buf, 0}};
+  for (std::size_t i = 0, at = 0; i < pieces.size(); at += pieces[i].n, ++i)
+    reads.push_back({std::uint64_t(pieces[i].first) * kPageSize, std::size_t(pieces[i].n) * kPageSize, extra[at].d, 0});
+  static_assert(sizeof(Page) == kPageSize, "pages read alongside are read into one array of pages");
+  if (auto io = file_->readMany(reads); !io) return ioError(io.message);
+  if (reads[0].got < kStatePrefix) return corrupt("header truncated");
   HeaderState s;
   if (Status d = decodeState(buf, &s); !d) {
     dropCache();
@@ -392,7 +408,13 @@ Status IndexFile::readHeader(std::uint32_t alongside) {
   if (s.counter != state_.counter || s.pageCount != state_.pageCount || s.root != state_.root) dropCache();
   state_ = s;
   if (s.flags & kFlagInProgress) return corrupt("a change was interrupted; the index must be rebuilt");
-  if (extra && alongside < state_.pageCount && checkPage(*extra, alongside, geo_, state_)) remember(alongside, extra);
+  for (std::size_t i = 0, at = 0; i < pieces.size(); at += pieces[i].n, ++i) {
+    for (std::uint32_t k = 0; k < pieces[i].n; ++k) {
+      const std::uint32_t pno = pieces[i].first + k;
+      if ((std::size_t(k) + 1) * kPageSize > reads[i + 1].got || pno >= state_.pageCount) break;
+      if (checkPage(extra[at + k], pno, geo_, state_)) remember(pno, std::make_shared<Page>(extra[at + k]));
+    }
+  }
   return Status::success();
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -155,9 +156,10 @@ class IndexFile {
   // Cursor moves inside the hold take no lock and read no header; so every page and every record
   // of the table read inside it belong to one state of the files (see "read holds" in
   // index_file.cpp). Holds nest; no change may be made inside one. Nothing to hold in exclusive use.
-  // alongside: a page the reader is about to need (the next leaf of a scan; 0 for none), read
-  // together with the header (File::readMany: on a network file system in the same round trip).
-  Status beginRead(std::uint32_t alongside = 0);
+  // alongside: pages the reader is about to need (the next leaves of a scan, Cursor::pagesAhead),
+  // read together with the header (File::readMany, neighbours in one read: on a network file
+  // system in the same round trip); those in the cache already are not read again.
+  Status beginRead(std::span<const std::uint32_t> alongside = {});
   void endRead();
   // Makes every change so far durable and clears the file's dirty mark.
   Status sync();
@@ -229,8 +231,12 @@ class IndexFile {
   // At the start of every operation: reads the header state (readHeader) unless a read hold or
   // exclusive use makes that needless.
   Status checkHeader();
-  Status readHeader(std::uint32_t alongside = 0);
+  Status readHeader(std::span<const std::uint32_t> alongside = {});
   Status readPage(std::uint32_t pno, PagePtr* out);
+  // The page when the cache holds it (of state_.counter), without any file access; null otherwise.
+  const kvx::Page* cachedPage(std::uint32_t pno) const {
+    return pno != 0 && pno < cache_.size() && cache_[pno] ? cache_[pno].get() : nullptr;
+  }
   Status readLeaf(std::uint32_t pno, PagePtr* out);
   Status crossTo(std::uint32_t pno, const char* from, bool forward, PagePtr* out);
   Status writePage(std::uint32_t pno, kvx::Page& page);

@@ -130,7 +130,11 @@ Status MemoFile::readMany(std::span<const std::uint32_t> blocks, std::vector<std
   constexpr std::uint64_t kLongestRun = std::uint64_t(1) << 20;
   // The first reads in file order, neighbours (overlapping or touching) joined into one read of up
   // to 1 MiB: texts stored one after another (an import, records added in turn) lie one after
-  // another, so a batch of them is a few reads instead of one a text.
+  // another, so a batch of them is a few reads instead of one a text. On a network file system
+  // texts up to 64 KiB apart are joined too, the bytes between them read along: there a read of
+  // that much costs hardly more than one of a block, and every read counts against the reads sent
+  // at once.
+  const std::uint64_t gap = file_->remote() ? std::uint64_t(64) * 1024 : 0;
   std::vector<std::size_t> order;
   for (std::size_t i = 0; i < blocks.size(); ++i)
     if (blocks[i] != 0) order.push_back(i);
@@ -143,7 +147,7 @@ Status MemoFile::readMany(std::span<const std::uint32_t> blocks, std::vector<std
   std::vector<std::size_t> runOf(blocks.size());
   for (std::size_t i : order) {
     const std::uint64_t from = std::uint64_t(blocks[i]) * kBlockSize, to = from + kFirstRead;
-    if (!runs.empty() && from <= runs.back().to && to - runs.back().from <= kLongestRun)
+    if (!runs.empty() && from <= runs.back().to + gap && to - runs.back().from <= kLongestRun)
       runs.back().to = std::max(runs.back().to, to);
     else runs.push_back({from, to, {}});
     runOf[i] = runs.size() - 1;

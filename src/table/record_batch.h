@@ -28,6 +28,10 @@ class RecordBatch {
   // of the records that follow), read together: at most this many, and this many bytes.
   static constexpr std::size_t kRecords = 256;
   static constexpr std::size_t kBytes = 64 * 1024;
+  // On a network file system, where a batch costs its round trips (the hold's lock, header and
+  // unlock, the reads of its records and of its memo texts) whatever its size, a long scan reads
+  // up to this many at a time, and a run grows eight times a batch.
+  static constexpr std::size_t kRecordsFar = 2048;
   // The first batch of skips after a new read (a positioning call or refresh()) reads this many
   // records; each further batch of the same run twice as many, up to kRecords. A browse
   // refreshes on every key and shows a page of a few rows: it reads what it shows, not a whole
@@ -78,7 +82,7 @@ class RecordBatch {
   }
   // The records the next batch of skips reads, and the growth after one of them.
   std::size_t ahead() const { return ahead_; }
-  void grow() { ahead_ = std::min(ahead_ * 2, kRecords); }
+  void grow(bool far) { ahead_ = far ? std::min(ahead_ * 8, kRecordsFar) : std::min(ahead_ * 2, kRecords); }
 
  private:
   std::vector<std::uint32_t> recnos_;  // in order; record i's bytes at i * length_ in bytes_

@@ -24,18 +24,22 @@
 // that write fails.
 //
 // Reads in batches (shared use): a move reads the records it reaches in batches: the records of
-// the next entries of the index page at hand (those close together in one read), or in natural
-// order the records that follow, RecordBatch::kBytes at a time. In index order the first batch after a
-// new read holds RecordBatch::kFirst entries and each further one twice as many, up to kRecords:
-// a screen that refreshes on every key reads the rows it shows, a long scan full batches. A batch is
-// read inside a read hold of the controlling index (in natural order of the first open index;
-// IndexFile::beginRead): one lock, one header read and one unlock, after which no change of the
-// table through the engine is in flight, so the batch holds whole records, together with the
-// index page they were found through, of one moment. Skips then go on inside the page and the
-// batch without any file access, and take a new hold when they need a record or a page that is
-// not at hand; when the index changed since the page at hand was read, the cursor finds its place
-// again before new records are read, so a record is never taken from one state and its entry
-// from another. The positioning calls (goTop, goBottom, goTo, seek, reread, a skip of 0) and
+// the next entries of the index page at hand and of the leaves after it that the index's cache
+// holds (those close together in one read), or in natural order the records that follow,
+// RecordBatch::kBytes at a time. In index order the first batch after a new read (a positioning
+// call's too) holds RecordBatch::kFirst entries and each further one twice as many, up to
+// kRecords (on a network file system eight times as many, up to kRecordsFar): a screen that
+// refreshes on every key reads the rows it shows, a long scan full batches. A batch is read inside
+// a read hold of the controlling index (in natural order of the first open index;
+// IndexFile::beginRead): one lock, one header read (with the next leaf; on a network file
+// system with the leaves a batch of that size goes on into, Cursor::pagesAhead) and one unlock,
+// after which no change of the table through the engine is in flight, so the batch holds whole
+// records, together with the index pages they were found through, of one moment; the table's record count is read once
+// in it. Skips then go on inside the batch, its page and the leaves read with it, without any file access (the cursor
+// follows AtHand), and take a new hold when they need a record or a page that is not at hand;
+// when the index changed since the pages at hand were read, the cursor finds its place again
+// before new records are read, so a record is never taken from one state and its entry from
+// another. The positioning calls (goTop, goBottom, goTo, seek, reread, a skip of 0) and
 // refresh() start a new batch, so they see every change another station committed before them;
 // a viewer calls refresh() when it answers a key, so that a record another station deleted
 // vanishes from the screen at once. What stays: lockRecord() reads the record again from the
@@ -43,7 +47,7 @@
 // station's own changes end the batch. In exclusive use batches need no hold (nobody else writes).
 // A table without an open index has no mark to guard its batches: they are read as they are.
 // What a batch costs: the hold (a lock, the index header, an unlock; when the step leaves its
-// page, the next leaf is read together with the header) and the index pages it must read; the
+// page, the next leaves are read together with the header) and the index pages it must read; the
 // records themselves come from the table file's mapping (dbf_file.h) without a system call, in
 // whatever order the index gives them. Without a mapping (on a network file system, where every
 // call is a round trip and a mapping would show the client's stale cache) the runs of records
@@ -399,6 +403,7 @@ class WorkArea {
   // Record recno in natural order: from the batch, or read (under hold) in a new batch together
   // with the records after it (before it, going backward); Invalid past the last record.
   Status naturalRecord(std::uint32_t recno, bool forward, ReadHold& hold, std::string* out);
+  std::size_t leafReadAhead() const;
   Status stepIndex(long n);
   Status stepNatural(long n);
   // After a skip ran past the end (eof) or the beginning (bof on the first visible record).

@@ -91,15 +91,16 @@ std::string WorkArea::indexPath(const std::string& name) const {
   return slash == std::string::npos ? path : base_.substr(0, slash + 1) + path;
 }
 
-// Steps inside a page need not look at the file: in exclusive use nobody else changes the index
-// (and this open's own changes move the counter the cursor compares with), and in shared use the
-// area's read holds check the file once per batch (see "Reads in batches" in work_area.h).
+// Steps inside a page, and into the next leaf when it is at hand, need not look at the file: in
+// exclusive use nobody else changes the index (and this open's own changes move the counter the
+// cursor compares with), and in shared use the area's read holds check the file once per batch
+// (see "Reads in batches" in work_area.h).
 IndexFile::Cursor WorkArea::makeCursor(IndexFile& file) const {
   file.setShared(shared_);
   file.setClock(engine_.clock());
   if (indexCachePages_) file.setCacheLimit(indexCachePages_);
   auto c = file.cursor();
-  c.setFollow(IndexFile::Cursor::Follow::EachPage);
+  c.setFollow(IndexFile::Cursor::Follow::AtHand);
   return c;
 }
 

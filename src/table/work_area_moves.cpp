@@ -1,7 +1,9 @@
 // Positioning and reading: the moves, skips and seeks of a work area and the reads in batches
 // they make (see "Reads in batches" in work_area.h).
 #include <algorithm>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "table/work_area.h"
 
@@ -17,25 +19,39 @@ class WorkArea::ReadHold {
   }
   ReadHold(const ReadHold&) = delete;
   ReadHold& operator=(const ReadHold&) = delete;
-  // alongside: a page of the controlling index the operation is about to need, read with the
+  // alongside: pages of the controlling index the operation is about to need, read with the
   // header (IndexFile::beginRead).
-  Status take(std::uint32_t alongside = 0) {
+  Status take(std::span<const std::uint32_t> alongside = {}) {
     if (taken_) return status_;
     taken_ = true;
     if (area_.indexes_.empty()) return status_;  // nothing guards a table without an open index
     IndexFile* f = area_.indexes_[area_.order_ > 0 ? static_cast<std::size_t>(area_.order_ - 1) : 0].file.get();
-    status_ = f->beginRead(area_.order_ > 0 ? alongside : 0);
+    status_ = f->beginRead(area_.order_ > 0 ? alongside : std::span<const std::uint32_t>());
     if (status_) file_ = f;
     return status_;
   }
   // Taken at once (for the positioning calls, which always read from the files).
   Status status() { return take(); }
+  // The table's record count, from its header, read once in the hold: inside it no change of the
+  // table through the engine is in flight, so the count stays what it was (and on a network file
+  // system every read of the header is a round trip).
+  Status recordCount(std::uint32_t* out) {
+    if (Status s = take(); !s) return s;
+    if (!counted_) {
+      if (Status s = area_.dbf_->recordCount(&count_); !s) return s;
+      counted_ = true;
+    }
+    *out = count_;
+    return Status::success();
+  }
 
  private:
   WorkArea& area_;
   IndexFile* file_ = nullptr;
   bool taken_ = false;
   Status status_;
+  bool counted_ = false;
+  std::uint32_t count_ = 0;
 };
 
 // --- position -------------------------------------------------------------------------------
@@ -101,7 +117,7 @@ Status WorkArea::goEnd(bool bottom) {
       ReadHold hold(*this);
       if (!hold.status()) return hold.status();
       std::uint32_t count = 0;
-      if (Status s = dbf_->recordCount(&count); !s) return s;
+      if (Status s = hold.recordCount(&count); !s) return s;
       for (std::uint32_t i = 1; i <= count && r == 0; ++i) {
         std::uint32_t at = bottom ? count + 1 - i : i;
         if (Status s = naturalRecord(at, !bottom, hold, &bytes); !s) return s;
@@ -121,7 +137,7 @@ Status WorkArea::goEnd(bool bottom) {
     if (!hold.status()) return hold.status();
     if (Status s = indexStatus(ix, bottom ? ix.cursor->last() : ix.cursor->first()); !s) return s;
     while (ix.cursor->onEntry()) {
-      Status s = cursorRecord(ix, !bottom, 1, hold, &bytes);
+      Status s = cursorRecord(ix, !bottom, batch_.ahead(), hold, &bytes);
       if (!s && s.code() != Status::Code::Invalid) return s;
       if (s && visibleBytes(bytes)) {
         found = true;
@@ -176,7 +192,7 @@ Status WorkArea::cursorRecord(OpenIndex& ix, bool forward, std::size_t ahead, Re
   if (record.empty()) {
     if (Status s = hold.take(); !s) return s;
     if (Status s = batch_.read(*dbf_, ix.cursor->recnosAhead(forward, ahead)); !s) return s;
-    if (ahead > 1) batch_.grow();
+    if (ahead > 1) batch_.grow(dbf_->remote());
     record = batch_.find(recno);
     if (record.empty()) return Status::invalid("table " + dbfPath() + ": no record " + std::to_string(recno));
   }
@@ -187,9 +203,8 @@ Status WorkArea::cursorRecord(OpenIndex& ix, bool forward, std::size_t ahead, Re
 Status WorkArea::naturalRecord(std::uint32_t recno, bool forward, ReadHold& hold, std::string* out) {
   std::string_view record = batch_.find(recno);
   if (record.empty()) {
-    if (Status s = hold.take(); !s) return s;
     std::uint32_t count = 0;
-    if (Status s = dbf_->recordCount(&count); !s) return s;
+    if (Status s = hold.recordCount(&count); !s) return s;
     if (recno < 1 || recno > count)
       return Status::invalid("table " + dbfPath() + ": no record " + std::to_string(recno));
     const std::uint32_t most =
@@ -232,6 +247,12 @@ Status WorkArea::syncCursor(OpenIndex& ix, bool* exact) {
   return indexStatus(ix, ix.cursor->seekExact(key, recno_, exact));
 }
 
+// The entries whose leaves a hold reads with the index header: on a network file system those of
+// a whole next batch, each page read there being a round trip saved; on a local disk the next
+// leaf only, as a page read later costs no more than one read now, and pages read ahead would
+// only fill the cache.
+std::size_t WorkArea::leafReadAhead() const { return dbf_->remote() ? batch_.ahead() : 1; }
+
 // A skip goes on with the current batch: steps inside the index page at hand and records read in
 // the batch need no file access. It takes a read hold when it must go to the files (another page,
 // records not yet read, or a new read after a positioning call or refresh()).
@@ -250,9 +271,11 @@ Status WorkArea::stepIndex(long n) {
       if (Status s = hold.take(); !s) return s;
       if (Status s = indexStatus(ix, ix.cursor->last()); !s) return s;
     } else {
-      if (!bufferAtCursor_ || !ix.cursor->stepsInPage(forward)) {
-        // At the edge of its page the step goes on to the next leaf: read with the header.
-        if (Status s = hold.take(ix.cursor->stepsInPage(forward) ? 0 : ix.cursor->pageAhead(forward)); !s) return s;
+      if (!bufferAtCursor_ || !ix.cursor->stepsAtHand(forward)) {
+        // At the edge of its page the step goes on to the next leaves: read with the header.
+        std::vector<std::uint32_t> ahead;
+        if (!ix.cursor->stepsAtHand(forward)) ahead = ix.cursor->pagesAhead(forward, leafReadAhead());
+        if (Status s = hold.take(ahead); !s) return s;
       }
       bool exact = false;
       if (Status s = syncCursor(ix, &exact); !s) return s;
@@ -270,7 +293,7 @@ Status WorkArea::stepIndex(long n) {
       if (!batch_.holds(ix.cursor->recno())) {
         // New records are read with the page they belong to: when the index changed since the
         // page at hand was read, the cursor finds its place in the file as it is now first.
-        if (Status h = hold.take(); !h) return h;
+        if (Status h = hold.take(ix.cursor->pagesAhead(forward, leafReadAhead())); !h) return h;
         if (ix.cursor->stale()) {
           if (Status r = indexStatus(ix, ix.cursor->revalidate(forward)); !r) return r;
           continue;
@@ -279,8 +302,8 @@ Status WorkArea::stepIndex(long n) {
       Status s = cursorRecord(ix, forward, batch_.ahead(), hold, &bytes);
       if (!s && s.code() != Status::Code::Invalid) return s;
       if (s && visibleBytes(bytes) && --left == 0) break;
-      if (!ix.cursor->stepsInPage(forward)) {
-        if (Status h = hold.take(ix.cursor->pageAhead(forward)); !h) return h;
+      if (!ix.cursor->stepsAtHand(forward)) {
+        if (Status h = hold.take(ix.cursor->pagesAhead(forward, leafReadAhead())); !h) return h;
       }
       if (Status m = indexStatus(ix, forward ? ix.cursor->next() : ix.cursor->prev()); !m) return m;
     }
@@ -315,7 +338,7 @@ Status WorkArea::stepNatural(long n) {
     ReadHold hold(*this);
     if (eof_) {
       std::uint32_t count = 0;
-      if (Status s = dbf_->recordCount(&count); !s) return s;
+      if (Status s = hold.recordCount(&count); !s) return s;
       r = static_cast<long>(count) + 1;
     }
     if (batch_.empty()) {
@@ -381,7 +404,7 @@ Status WorkArea::seekOnce(std::string_view key, SeekMode mode) {
     if (Status s = hold.status(); !s) return s;
     if (Status s = indexStatus(ix, ix.cursor->seek(k, &matched)); !s) return s;
     while (ix.cursor->onEntry()) {
-      Status s = cursorRecord(ix, true, 1, hold, &bytes);
+      Status s = cursorRecord(ix, true, batch_.ahead(), hold, &bytes);
       if (!s && s.code() != Status::Code::Invalid) return s;
       if (s && visibleBytes(bytes)) {
         stop = true;

@@ -130,5 +130,38 @@ TEST_F(NetworkFile, ReadManyGivesEachReadAsReadWould) {
   }
 }
 
+// Reads longer than a client sends in one request go out in pieces, together: each still gives
+// exactly its bytes, and one that runs past the end of the file stops there.
+TEST_F(NetworkFile, LongReadsGiveTheirBytesUpToTheEndOfTheFile) {
+  std::string big(3 * 128 * 1024 + 5000, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + (i * 13 + i / 4093) % 26);
+  std::unique_ptr<File> w;
+  ASSERT_TRUE(local_->open(dir_.file("big"), OpenMode::Create, &w));
+  ASSERT_TRUE(w->write(0, big));
+  std::unique_ptr<File> f;
+  ASSERT_TRUE(network_->open(dir_.file("big"), OpenMode::ReadOnly, &f));
+  struct Case {
+    std::uint64_t at;
+    std::size_t n;
+  };
+  // From the start, unaligned, exactly a piece, across piece ends, up to, across and past the end.
+  const std::vector<Case> cases = {{0, big.size()},       {7, 300000},
+                                   {0, 128 * 1024},       {128 * 1024 - 1, 2},
+                                   {100, 2 * 128 * 1024}, {200000, big.size() - 200000},
+                                   {300000, 1024 * 1024}, {big.size() + 10, 200000}};
+  std::vector<std::string> bufs;
+  std::vector<ReadRequest> reads;
+  for (const Case& c : cases) bufs.emplace_back(c.n, '\0');
+  for (std::size_t i = 0; i < cases.size(); ++i) reads.push_back({cases[i].at, cases[i].n, bufs[i].data(), 0});
+  ASSERT_TRUE(f->readMany(reads));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const std::string want = c.at < big.size() ? big.substr(c.at, c.n) : "";
+    EXPECT_EQ(reads[i].got, want.size()) << "at " << c.at << ", " << c.n << " bytes";
+    EXPECT_TRUE(bufs[i].substr(0, reads[i].got) == want) << "at " << c.at << ", " << c.n << " bytes";
+    EXPECT_TRUE(readAt(*f, c.at, c.n) == want) << "read() at " << c.at << ", " << c.n << " bytes";
+  }
+}
+
 }  // namespace
 }  // namespace kv::platform

@@ -101,5 +101,71 @@ TEST(NetworkMount, StationsSeeEachOthersChangesInIndexOrder) {
   EXPECT_EQ(n, kRecords);
 }
 
+// A long pass reads its batches many leaves and records at a time (the leaves after the one at
+// hand read ahead with the index header); what another station commits meanwhile past the
+// batch the reader stands in shows when the pass gets there: a changed value, a key moved further
+// on (met once, at its new place), a deleted record (not met), in both directions.
+TEST(NetworkMount, ALongPassMeetsWhatAnotherStationCommitsPastItsBatch) {
+  TempDir dir;
+  auto fsA = platform::makePosixFileSystem(platform::MountKind::Network);
+  auto fsB = platform::makePosixFileSystem(platform::MountKind::Network);
+  Engine one(*fsA), two(*fsB);
+  KV_OK(one.create(dir.file("t"), kFields));
+  WorkArea *a = nullptr, *b = nullptr;
+  KV_OK(one.open(dir.file("t"), sharedUse(), &a));
+  KV_OK(two.open(dir.file("t"), sharedUse(), &b));
+  constexpr std::uint32_t kRecords = 3000;  // some fifty leaves under one root
+  KV_OK(a->beginTransaction());
+  for (std::uint32_t i = 1; i <= kRecords; ++i)
+    KV_OK(a->appendRecord({{"code", Value(codeOf(i, kRecords))}, {"qty", Value(double(i))}}));
+  KV_OK(a->commit());
+  auto code = [](std::uint32_t k) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "K%05u", k);
+    return std::string(buf);
+  };
+  auto change = [&](const std::string& at, const FieldValues& values) {
+    KV_OK(a->seek(at));
+    ASSERT_TRUE(a->found()) << at;
+    KV_OK(a->lockRecord());
+    for (const auto& [field, value] : values) KV_OK(a->put(field, value));
+    KV_OK(a->write());
+    KV_OK(a->unlockRecord());
+  };
+  for (const bool forward : {true, false}) {
+    SCOPED_TRACE(forward ? "forward" : "backward");
+    // Keys in the order the pass meets them: the changes lie far past its first batches.
+    auto ahead = [&](std::uint32_t k) { return code(forward ? k : kRecords - 1 - k); };
+    KV_OK(forward ? b->goTop() : b->goBottom());
+    for (int i = 0; i < 100; ++i) KV_OK(b->skip(forward ? 1 : -1));
+    change(ahead(2000), {{"qty", Value(-1)}});
+    change(ahead(1500), {{"code", Value(ahead(2500) + "X")}});
+    KV_OK(a->seek(ahead(1800)));
+    const std::uint32_t deleted = a->recno();
+    KV_OK(a->markDeleted());
+    std::map<std::string, double> met;
+    std::string last = b->value("code").text();
+    const long step = forward ? 1 : -1;
+    KV_OK(b->skip(step));
+    while (!(forward ? b->eof() : b->bof())) {
+      std::string c = b->value("code").text();
+      c.erase(c.find_last_not_of(' ') + 1);
+      EXPECT_TRUE(forward ? last < c : c < last) << last << " then " << c;
+      last = c;
+      EXPECT_TRUE(met.emplace(c, b->value("qty").number()).second) << c << " met twice";
+      KV_OK(b->skip(step));
+    }
+    EXPECT_EQ(met.size(), kRecords - 101 - 1);  // the moved key is met at its new place only
+    EXPECT_EQ(met[ahead(2000)], -1.0);
+    EXPECT_EQ(met.count(ahead(1500)), 0u);
+    EXPECT_EQ(met.count(ahead(2500) + "X"), 1u);
+    EXPECT_EQ(met.count(ahead(1800)), 0u);
+    // Put back as it was for the other direction.
+    change(ahead(2500) + "X", {{"code", Value(ahead(1500))}});
+    KV_OK(a->goTo(deleted));
+    KV_OK(a->recall());
+  }
+}
+
 }  // namespace
 }  // namespace kv::table
