@@ -41,6 +41,11 @@
 //   the inserts write) go in as one append, one pair of syncs. The table files' own syncs wait for
 //   the commit (JournaledFile), which syncs each changed file once: before the journal is made
 //   void a crash rolls everything back, so an earlier sync of a table file makes nothing safer.
+//   Those syncs, of every table of the transaction, go together (syncChangedFiles): they need no
+//   order among themselves, only all of them before the void, so every file's writing is started
+//   first and the syncs then wait for it, where one sync after another would each start its own
+//   writing and its own commit of the file system's journal. The journal's later syncs (the header's new length after
+//   an append, the void) are of writes in place inside a size already durable: data syncs, without the file's times.
 // - Invariants: (1) no byte of a table file is changed in a transaction before its old value is in
 //   the synced journal within its length; (2) the journal is void only after every changed file was
 //   synced; (3) the journal names only its own table's files: "<table>.dbf"/".dbt" (either case) and
@@ -354,9 +359,11 @@ Status restoreFile(platform::FileSystem& fs, const std::string& folder, const Pa
 }
 
 // Clears the journal's first bytes and syncs: from then on it is void, whatever becomes of it.
+// The write is in place, so the data alone needs to reach the disk (a size not yet durable would
+// be made so all the same).
 Status voidJournal(platform::File& f) {
   if (auto r = f.write(0, std::string(4, '\0')); !r) return io(r);
-  return io(f.sync());
+  return io(f.syncData());
 }
 
 }  // namespace
@@ -445,7 +452,8 @@ Status RollbackJournal::append(const std::string& entries) {
   put64(head + kLengthAt, length_ + entries.size());
   put32(head + kHeaderSumAt, headerSum(head, names_));
   if (auto r = file_->write(kLengthAt, std::string_view(head + kLengthAt, sizeof head - kLengthAt)); !r) return io(r);
-  if (auto r = file_->sync(); !r) return io(r);
+  // In place, with the journal's new size durable from the sync before: the data alone.
+  if (auto r = file_->syncData(); !r) return io(r);
   length_ += entries.size();
   return Status::success();
 }
@@ -537,6 +545,13 @@ Status JournaledFile::syncChanged() {
   if (!changed_) return Status::success();
   if (auto r = inner_->sync(); !r) return Status::ioError(r.message);
   changed_ = false;
+  return Status::success();
+}
+
+Status syncChangedFiles(const std::vector<JournaledFile*>& files) {
+  for (JournaledFile* f : files) f->startSync();
+  for (JournaledFile* f : files)
+    if (Status s = f->syncChanged(); !s) return s;
   return Status::success();
 }
 

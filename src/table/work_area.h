@@ -344,8 +344,10 @@ class WorkArea {
   // beginTransaction as one table of a group (Engine::beginTransaction): leader names the
   // group's leader in a follower, followers the others in the leader.
   Status beginTransaction(const std::string& leader, const std::vector<std::string>& followers);
-  // The two halves of commit(): everything synced, then the journal made void and removed.
-  Status prepareCommit();
+  // The two halves of commit(): everything synced, then the journal made void and removed. With
+  // toSync, the changed files are added to it for the caller to sync together with other tables'
+  // (syncChangedFiles) instead of being synced here.
+  Status prepareCommit(std::vector<JournaledFile*>* toSync = nullptr);
   Status finishCommit();
   // Releases what the transaction held: its records' locks, the append and transaction locks.
   void endTransaction();
