@@ -297,6 +297,11 @@ Status Import::firstReading(bool* ok) {
   // Rows are matched with --key on its fields, without it on every column (rows equal to a record).
   std::vector<int> matchOn = key_.empty() ? columns_ : key_;
   if (Status s = RecordMatcher::make(*target_, matchOn, !key_.empty(), !o_.dryRun, &matcher_); !s) return s;
+  // Whatever ends the reading, the matcher's read hold ends with it: the writing follows.
+  struct Pause {
+    RecordMatcher& m;
+    ~Pause() { m.pause(); }
+  } pause{*matcher_};
 
   NewRecord rec;
   std::vector<std::uint32_t> found;
@@ -346,6 +351,7 @@ Status Import::firstReading(bool* ok) {
       ++updated_;
     }
     if (fate != kAdded) fates_.emplace_back(static_cast<std::uint32_t>(rows_ - 1), fate);
+    if (rows_ % RecordMatcher::kRowsPerHold == 0) matcher_->pause();
   }
   if (!error.empty()) {
     problem(error);

@@ -193,6 +193,14 @@ class WorkArea {
   Status seek(std::string_view key, SeekMode mode = SeekMode::Partial);
   // Reads the current record again from the file, dropping unwritten changes.
   Status reread();
+  // One read hold (IndexFile::beginRead) on the controlling index across many moves, seeks and
+  // reads, until releaseReads(): they then take no lock and read no header each. For a run of
+  // reads while this station's transaction keeps every other change of the table out; kept for a
+  // bounded batch only, since another station's open of the table waits for it. No change may be
+  // made through the area meanwhile (a damaged index found under it gives the hold up to be
+  // rebuilt). Nothing to hold in natural order or in exclusive use.
+  Status holdReads();
+  void releaseReads();
   // Ends the current batch of reads (see "Reads in batches" above): the next move reads the index
   // and the records from the files. A viewer calls it whenever it answers a key, so that what
   // another station changed or deleted meanwhile shows at once.
@@ -481,6 +489,7 @@ class WorkArea {
   int order_ = 0;
   Progress rebuildProgress_;         // as given to setIndexes, for rebuilds while in use
   OpenIndex* damaged_ = nullptr;     // the index whose operation last gave Corrupt
+  IndexFile* heldReads_ = nullptr;   // the index of holdReads(), until releaseReads()
   std::size_t indexCachePages_ = 0;  // OpenOptions::indexCachePages
 
   // The locks this station holds on the table.
