@@ -187,17 +187,31 @@ std::uint32_t headerSum(const char* head, std::string_view names) {
   return fnv(head, kHeaderSumAt, 0x4b5655) ^ fnv(names.data(), names.size(), 0x4e414d45);
 }
 
-std::string entry(char kind, const std::string& name, std::uint64_t a, std::string_view bytes, std::uint64_t at) {
-  std::string e(1 + 2 + name.size() + 8 + 4, '\0');
-  e[0] = kind;
-  put16(e.data() + 1, static_cast<std::uint16_t>(name.size()));
-  e.replace(3, name.size(), name);
-  put64(e.data() + 3 + name.size(), a);
-  put32(e.data() + 11 + name.size(), static_cast<std::uint32_t>(bytes.size()));
-  e.append(bytes);
+// An entry's fixed part before its bytes: kind, name length, name, size or offset, byte count.
+void appendEntryHead(std::string* out, char kind, const std::string& name, std::uint64_t a, std::size_t n) {
+  char fixed[1 + 2 + 8 + 4];
+  fixed[0] = kind;
+  put16(fixed + 1, static_cast<std::uint16_t>(name.size()));
+  out->append(fixed, 3);
+  out->append(name);
+  put64(fixed + 3, a);
+  put32(fixed + 11, static_cast<std::uint32_t>(n));
+  out->append(fixed + 3, 12);
+}
+
+// Closes the entry that starts at from in out (its bytes in place): its checksum, seeded with its
+// place at in the journal.
+void appendEntrySum(std::string* out, std::size_t from, std::uint64_t at) {
   char sum[4];
-  put32(sum, wordSum(e.data(), e.size(), at));
-  e.append(sum, 4);
+  put32(sum, wordSum(out->data() + from, out->size() - from, at));
+  out->append(sum, 4);
+}
+
+std::string entry(char kind, const std::string& name, std::uint64_t a, std::string_view bytes, std::uint64_t at) {
+  std::string e;
+  appendEntryHead(&e, kind, name, a, bytes.size());
+  e.append(bytes);
+  appendEntrySum(&e, 0, at);
   return e;
 }
 
@@ -480,11 +494,19 @@ Status RollbackJournal::entriesFor(const Ranges& r, std::string* entries) {
   }
   for (const auto& [offset, n] : r.ranges) {
     for (const auto& [from, to] : unsaved(r.name, offset, offset + n)) {
-      std::string old(static_cast<std::size_t>(to - from), '\0');
+      // The old bytes are read straight into the entry: an import's pages are most of the journal.
+      const std::size_t start = entries->size(), want = static_cast<std::size_t>(to - from);
+      appendEntryHead(entries, 'P', r.name, from, want);
+      const std::size_t at = entries->size();
+      entries->resize(at + want);
       std::size_t got = 0;
-      if (auto io_ = r.file->read(from, old.size(), old.data(), &got); !io_) return io(io_);
-      old.resize(got);  // a file another program cut meanwhile: what is there
-      *entries += entry('P', r.name, from, old, length_ + entries->size());
+      if (auto io_ = r.file->read(from, want, entries->data() + at, &got); !io_) return io(io_);
+      if (got != want) {
+        // A file another program cut meanwhile: what is there.
+        entries->resize(at + got);
+        put32(entries->data() + start + 3 + r.name.size() + 8, static_cast<std::uint32_t>(got));
+      }
+      appendEntrySum(entries, start, length_ + start);
     }
   }
   return Status::success();
@@ -493,6 +515,12 @@ Status RollbackJournal::entriesFor(const Ranges& r, std::string* entries) {
 Status RollbackJournal::saveMany(const std::vector<Ranges>& files) {
   if (done_) return Status::invalid("journal " + path_ + " is closed");
   std::string entries;
+  // Room for every range and its entry's fixed part, taken once (a range past a file's old end
+  // saves nothing, so the guess is bounded rather than trusted).
+  std::uint64_t bytes = 0;
+  for (const Ranges& r : files)
+    for (const auto& range : r.ranges) bytes += range.second + r.name.size() + 32;
+  entries.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(bytes, std::uint64_t(16) << 20)));
   for (const Ranges& r : files)
     if (Status s = entriesFor(r, &entries); !s) return s;
   if (entries.empty()) return beforeChange();
