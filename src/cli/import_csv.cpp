@@ -168,7 +168,9 @@ class Import {
   }
   void problem(const std::string& p) {
     ++problems_;
-    cx_.messages << shown() << ": " << p << "\n";
+    // One line, one write: the messages are often an unbuffered stream, and a file may have a
+    // problem on every row.
+    cx_.messages << (shown() + ": " + p + "\n");
   }
   std::string shown() const { return file_ == "-" ? "standard input" : file_; }
   std::string counts(std::size_t added, std::size_t updated, std::size_t unchanged, std::size_t refused) const {
@@ -338,8 +340,8 @@ Status Import::firstReading(bool* ok) {
         if (o_.skipDuplicates) {
           fate = kLeftOut;
         } else {
-          cx_.messages << shown() << ": " << line << ": the same as record " << found[0]
-                       << " on file (--skip-duplicates leaves it out)\n";
+          cx_.messages << (shown() + ": " + line + ": the same as record " + std::to_string(found[0]) +
+                           " on file (--skip-duplicates leaves it out)\n");
         }
       }
       if (fate != kLeftOut) checkVendorCode(row, rec, fate);
