@@ -75,7 +75,7 @@ class RecordMatcher {
   // Gives up the read hold of the rows matched last: every kRowsPerHold rows of the file (a few
   // milliseconds of seeks), and before anything is written to the table.
   void pause();
-  static constexpr long kRowsPerHold = 64;
+  static constexpr std::size_t kRowsPerHold = 64;
   ~RecordMatcher() { pause(); }
   RecordMatcher(const RecordMatcher&) = delete;
   RecordMatcher& operator=(const RecordMatcher&) = delete;
