@@ -168,7 +168,9 @@ class Import {
   }
   void problem(const std::string& p) {
     ++problems_;
-    cx_.messages << shown() << ": " << p << "\n";
+    // One line, one write: the messages are often an unbuffered stream, and a file may have a
+    // problem on every row.
+    cx_.messages << (shown() + ": " + p + "\n");
   }
   std::string shown() const { return file_ == "-" ? "standard input" : file_; }
   std::string counts(std::size_t added, std::size_t updated, std::size_t unchanged, std::size_t refused) const {
@@ -297,6 +299,15 @@ Status Import::firstReading(bool* ok) {
   // Rows are matched with --key on its fields, without it on every column (rows equal to a record).
   std::vector<int> matchOn = key_.empty() ? columns_ : key_;
   if (Status s = RecordMatcher::make(*target_, matchOn, !key_.empty(), !o_.dryRun, &matcher_); !s) return s;
+  // Whatever ends the reading, the read holds of its seeks end with it: the writing follows.
+  struct Pause {
+    RecordMatcher& m;
+    OnFile& codes;
+    ~Pause() {
+      m.pause();
+      codes.pause();
+    }
+  } pause{*matcher_, onFile_};
 
   NewRecord rec;
   std::vector<std::uint32_t> found;
@@ -329,8 +340,8 @@ Status Import::firstReading(bool* ok) {
         if (o_.skipDuplicates) {
           fate = kLeftOut;
         } else {
-          cx_.messages << shown() << ": " << line << ": the same as record " << found[0]
-                       << " on file (--skip-duplicates leaves it out)\n";
+          cx_.messages << (shown() + ": " + line + ": the same as record " + std::to_string(found[0]) +
+                           " on file (--skip-duplicates leaves it out)\n");
         }
       }
       if (fate != kLeftOut) checkVendorCode(row, rec, fate);
@@ -346,6 +357,10 @@ Status Import::firstReading(bool* ok) {
       ++updated_;
     }
     if (fate != kAdded) fates_.emplace_back(static_cast<std::uint32_t>(rows_ - 1), fate);
+    if (rows_ % RecordMatcher::kRowsPerHold == 0) {
+      matcher_->pause();
+      onFile_.pause();
+    }
   }
   if (!error.empty()) {
     problem(error);
@@ -398,6 +413,7 @@ Status Import::secondReading() {
   std::vector<NewRecord> batch;
   std::size_t bytes = 0;
   auto flush = [&]() -> Status {
+    onFile_.pause();
     Status s = target_->appendStoredMany(batch, indexesAtCommit);
     batch.clear();
     bytes = 0;
@@ -406,12 +422,19 @@ Status Import::secondReading() {
   NewRecord rec;
   auto fate = fates_.begin();
   std::size_t i = 0;
+  // The lookups' read holds end before each batch is written and with the reading.
+  struct Pause {
+    OnFile& codes;
+    ~Pause() { codes.pause(); }
+  } pause{onFile_};
   for (; same && reader.next(&row, &error); ++i) {
+    if (i % RecordMatcher::kRowsPerHold == 0) onFile_.pause();
     same = checker.row(row, &rec, [](const std::string&) {});
     std::uint32_t what = kAdded;
     if (fate != fates_.end() && fate->first == i) what = (fate++)->second;
     if (!same || what == kLeftOut) continue;
     if (what != kAdded) {
+      onFile_.pause();
       if (Status s = updateRecord(what, rec); !s) return s;
       continue;
     }

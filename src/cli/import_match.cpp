@@ -108,6 +108,11 @@ Status RecordMatcher::make(table::WorkArea& area, std::vector<int> fields, bool 
   return Status::success();
 }
 
+void RecordMatcher::pause() {
+  if (held_) area_.releaseReads();
+  held_ = false;
+}
+
 std::string RecordMatcher::how() const {
   if (order_ == 0) return "a digest of every record";
   std::string name = area_.index(static_cast<std::size_t>(order_ - 1)).path();
@@ -179,6 +184,10 @@ Status RecordMatcher::find(const NewRecord& rec, std::vector<std::uint32_t>* rec
     key_.resize(static_cast<std::size_t>(keyWidth_), ' ');
     if (area_.order() != order_)
       if (Status s = area_.setOrder(order_); !s) return s;
+    if (!held_ && area_.inTransaction()) {
+      if (Status s = area_.holdReads(); !s) return s;
+      held_ = true;
+    }
     if (Status s = area_.seek(key_, table::SeekMode::Exact); !s) return s;
     for (; area_.found() && !area_.eof() && recnos->size() < 2;) {
       if (Status s = area_.currentKey(order_, &at_); !s) return s;

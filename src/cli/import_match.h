@@ -6,7 +6,11 @@
 // Two ways, chosen when it is made:
 // - Through an open index whose key reads nothing but those fields (UPPER(sys_no)+UPPER(prodname)
 //   for --key sys_no,prodname or for a file with both columns): the row's key is sought, and the
-//   records under it compared. Each row costs one seek, whatever the table's size.
+//   records under it compared. Each row costs one seek, whatever the table's size. Inside the
+//   import's transaction, which keeps every other station's change of the table out, the seeks
+//   of a run of rows share one read hold of the index (one lock and one header read for the run
+//   instead of a pair for each seek and each step); a run is kept short, since another station's
+//   open of the table waits for it.
 // - Otherwise through a table of digests: every visible record's digest of those fields with its
 //   record number, 12 bytes a record, sorted once (12 MB for 1,000,000 records); a row's digest
 //   gives the records to compare.
@@ -68,6 +72,13 @@ class RecordMatcher {
   table::Status sameAs(std::uint32_t recno, const NewRecord& rec, const std::vector<int>& columns, bool* same);
   // "index softwre0" or "a digest of every record", for the user.
   std::string how() const;
+  // Gives up the read hold of the rows matched last: every kRowsPerHold rows of the file (a few
+  // milliseconds of seeks), and before anything is written to the table.
+  void pause();
+  static constexpr std::size_t kRowsPerHold = 64;
+  ~RecordMatcher() { pause(); }
+  RecordMatcher(const RecordMatcher&) = delete;
+  RecordMatcher& operator=(const RecordMatcher&) = delete;
 
  private:
   RecordMatcher(table::WorkArea& area, std::vector<int> fields, bool caseless);
@@ -83,6 +94,7 @@ class RecordMatcher {
   int order_ = 0;               // the index used (1-based), 0 for the digests
   std::vector<int> keyFields_;  // the index key's fields, in its order
   int keyWidth_ = 0;
+  bool held_ = false;  // the read hold of the rows matched since the last pause()
   // The table held no records when the matcher was made (with the indexes, in the import's
   // transaction: no other station appends meanwhile), so no row can match one.
   bool empty_ = false;

@@ -173,6 +173,11 @@ bool CodesOnFile::has(const std::string& key) {
   bool found = false;
   if (key.size() <= static_cast<std::size_t>(area_->index(static_cast<std::size_t>(order_ - 1)).keyWidth())) {
     table::Status s = area_->order() == order_ ? table::Status::success() : area_->setOrder(order_);
+    // A table the import changes is written after the reading: no hold may stand then.
+    if (s && !held_ && !area_->inTransaction()) {
+      s = area_->holdReads();
+      held_ = s.isOk();
+    }
     if (s) s = area_->seek(key, table::SeekMode::Exact);
     if (!s) {
       if (failed_) failed_ = s;
@@ -185,6 +190,15 @@ bool CodesOnFile::has(const std::string& key) {
   last_ = key;
   lastFound_ = found;
   return found;
+}
+
+void CodesOnFile::pause() {
+  if (held_) area_->releaseReads();
+  held_ = false;
+}
+
+void OnFile::pause() {
+  for (CodesOnFile* c : {&systems, &softwareTypes, &hardwareTypes, &vendors}) c->pause();
 }
 
 table::Status OnFile::status() const {

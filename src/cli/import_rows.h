@@ -25,10 +25,16 @@ namespace kv::cli {
 // without regard to letter case). Where the table has an index on its code, each code asked for is
 // sought there, and the answers for codes asked before are remembered (up to a bound, so that a
 // file naming a million codes keeps the memory of a few thousand); a row costs a seek for a code
-// the file has not named yet, and nothing for one it has, whatever the table's size. Otherwise
-// every code of the table is read once into memory.
+// the file has not named yet, and nothing for one it has, whatever the table's size. The seeks of
+// a run of rows share one read hold of the index (one lock and one header read for the run) when
+// the import does not change that table; pause() ends the run. Otherwise every code of the table
+// is read once into memory.
 class CodesOnFile {
  public:
+  CodesOnFile() = default;
+  CodesOnFile(const CodesOnFile&) = delete;
+  CodesOnFile& operator=(const CodesOnFile&) = delete;
+  ~CodesOnFile() { pause(); }
   // Every code of field in the visible records of area, read now.
   table::Status readAll(table::WorkArea& area, const char* field);
   // Codes sought in the area's index of this 1-based order, whose key is UPPER(the code field).
@@ -38,6 +44,8 @@ class CodesOnFile {
   bool has(const std::string& key);
   // The first failure of a seek, or success.
   const table::Status& status() const { return failed_; }
+  // Gives up the read hold of the seeks since the last pause.
+  void pause();
 
  private:
   std::set<std::string> all_;
@@ -46,6 +54,7 @@ class CodesOnFile {
   std::unordered_map<std::string, bool> seen_;
   std::string last_;  // the code asked for last, and its answer
   bool lastFound_ = false;
+  bool held_ = false;  // the read hold of the seeks since the last pause()
   table::Status failed_;
 };
 
@@ -53,6 +62,9 @@ struct OnFile {
   CodesOnFile systems, softwareTypes, hardwareTypes, vendors;
   // The first failure of a lookup, or success.
   table::Status status() const;
+  // Ends the lookups' read holds: every run of rows (RecordMatcher::kRowsPerHold) and at the end
+  // of each reading of the file.
+  void pause();
 };
 
 // Codes an import with --add-codes adds to their tables, each once, as first written.

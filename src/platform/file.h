@@ -53,6 +53,13 @@ class File {
   virtual IoResult size(std::uint64_t* out) = 0;
   virtual IoResult truncate(std::uint64_t length) = 0;
   virtual IoResult sync() = 0;
+  // sync() for a file whose size is durable already and whose writes since were in place: the
+  // data reaches the disk, the times need not (one journal commit of the file system fewer).
+  virtual IoResult syncData() { return sync(); }
+  // Starts writing the file's changes to the disk without waiting for them, ahead of its sync():
+  // several files' writes then go out together, and their syncs mostly wait for work already done.
+  // Only a hint: nothing is promised until sync() returns.
+  virtual void startSync() {}
   // Byte-range lock without waiting: Busy when another open holds a conflicting lock.
   virtual LockResult lock(std::uint64_t offset, std::uint64_t length, bool exclusive) = 0;
   virtual void unlock(std::uint64_t offset, std::uint64_t length) = 0;

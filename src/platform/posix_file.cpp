@@ -288,6 +288,16 @@ class PosixFile final : public File {
     return IoResult::success();
   }
 
+  void startSync() override { (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE); }
+
+  IoResult syncData() override {
+    while (::fdatasync(fd_) != 0) {
+      if (errno == EINTR) continue;
+      return IoResult::failure(errorText("cannot sync", path_, errno, fd_));
+    }
+    return IoResult::success();
+  }
+
   LockResult lock(std::uint64_t offset, std::uint64_t length, bool exclusive) override {
     struct flock fl = lockRange(exclusive ? F_WRLCK : F_RDLCK, offset, length);
     while (::fcntl(fd_, F_OFD_SETLK, &fl) != 0) {

@@ -41,6 +41,11 @@
 //   the inserts write) go in as one append, one pair of syncs. The table files' own syncs wait for
 //   the commit (JournaledFile), which syncs each changed file once: before the journal is made
 //   void a crash rolls everything back, so an earlier sync of a table file makes nothing safer.
+//   Those syncs, of every table of the transaction, go together (syncChangedFiles): they need no
+//   order among themselves, only all of them before the void, so every file's writing is started
+//   first and the syncs then wait for it, where one sync after another would each start its own
+//   writing and its own commit of the file system's journal. The journal's later syncs (the header's new length after
+//   an append, the void) are of writes in place inside a size already durable: data syncs, without the file's times.
 // - Invariants: (1) no byte of a table file is changed in a transaction before its old value is in
 //   the synced journal within its length; (2) the journal is void only after every changed file was
 //   synced; (3) the journal names only its own table's files: "<table>.dbf"/".dbt" (either case) and
@@ -182,17 +187,31 @@ std::uint32_t headerSum(const char* head, std::string_view names) {
   return fnv(head, kHeaderSumAt, 0x4b5655) ^ fnv(names.data(), names.size(), 0x4e414d45);
 }
 
-std::string entry(char kind, const std::string& name, std::uint64_t a, std::string_view bytes, std::uint64_t at) {
-  std::string e(1 + 2 + name.size() + 8 + 4, '\0');
-  e[0] = kind;
-  put16(e.data() + 1, static_cast<std::uint16_t>(name.size()));
-  e.replace(3, name.size(), name);
-  put64(e.data() + 3 + name.size(), a);
-  put32(e.data() + 11 + name.size(), static_cast<std::uint32_t>(bytes.size()));
-  e.append(bytes);
+// An entry's fixed part before its bytes: kind, name length, name, size or offset, byte count.
+void appendEntryHead(std::string* out, char kind, const std::string& name, std::uint64_t a, std::size_t n) {
+  char fixed[1 + 2 + 8 + 4];
+  fixed[0] = kind;
+  put16(fixed + 1, static_cast<std::uint16_t>(name.size()));
+  out->append(fixed, 3);
+  out->append(name);
+  put64(fixed + 3, a);
+  put32(fixed + 11, static_cast<std::uint32_t>(n));
+  out->append(fixed + 3, 12);
+}
+
+// Closes the entry that starts at from in out (its bytes in place): its checksum, seeded with its
+// place at in the journal.
+void appendEntrySum(std::string* out, std::size_t from, std::uint64_t at) {
   char sum[4];
-  put32(sum, wordSum(e.data(), e.size(), at));
-  e.append(sum, 4);
+  put32(sum, wordSum(out->data() + from, out->size() - from, at));
+  out->append(sum, 4);
+}
+
+std::string entry(char kind, const std::string& name, std::uint64_t a, std::string_view bytes, std::uint64_t at) {
+  std::string e;
+  appendEntryHead(&e, kind, name, a, bytes.size());
+  e.append(bytes);
+  appendEntrySum(&e, 0, at);
   return e;
 }
 
@@ -354,9 +373,11 @@ Status restoreFile(platform::FileSystem& fs, const std::string& folder, const Pa
 }
 
 // Clears the journal's first bytes and syncs: from then on it is void, whatever becomes of it.
+// The write is in place, so the data alone needs to reach the disk (a size not yet durable would
+// be made so all the same).
 Status voidJournal(platform::File& f) {
   if (auto r = f.write(0, std::string(4, '\0')); !r) return io(r);
-  return io(f.sync());
+  return io(f.syncData());
 }
 
 }  // namespace
@@ -445,7 +466,8 @@ Status RollbackJournal::append(const std::string& entries) {
   put64(head + kLengthAt, length_ + entries.size());
   put32(head + kHeaderSumAt, headerSum(head, names_));
   if (auto r = file_->write(kLengthAt, std::string_view(head + kLengthAt, sizeof head - kLengthAt)); !r) return io(r);
-  if (auto r = file_->sync(); !r) return io(r);
+  // In place, with the journal's new size durable from the sync before: the data alone.
+  if (auto r = file_->syncData(); !r) return io(r);
   length_ += entries.size();
   return Status::success();
 }
@@ -472,11 +494,19 @@ Status RollbackJournal::entriesFor(const Ranges& r, std::string* entries) {
   }
   for (const auto& [offset, n] : r.ranges) {
     for (const auto& [from, to] : unsaved(r.name, offset, offset + n)) {
-      std::string old(static_cast<std::size_t>(to - from), '\0');
+      // The old bytes are read straight into the entry: an import's pages are most of the journal.
+      const std::size_t start = entries->size(), want = static_cast<std::size_t>(to - from);
+      appendEntryHead(entries, 'P', r.name, from, want);
+      const std::size_t at = entries->size();
+      entries->resize(at + want);
       std::size_t got = 0;
-      if (auto io_ = r.file->read(from, old.size(), old.data(), &got); !io_) return io(io_);
-      old.resize(got);  // a file another program cut meanwhile: what is there
-      *entries += entry('P', r.name, from, old, length_ + entries->size());
+      if (auto io_ = r.file->read(from, want, entries->data() + at, &got); !io_) return io(io_);
+      if (got != want) {
+        // A file another program cut meanwhile: what is there.
+        entries->resize(at + got);
+        put32(entries->data() + start + 3 + r.name.size() + 8, static_cast<std::uint32_t>(got));
+      }
+      appendEntrySum(entries, start, length_ + start);
     }
   }
   return Status::success();
@@ -485,6 +515,12 @@ Status RollbackJournal::entriesFor(const Ranges& r, std::string* entries) {
 Status RollbackJournal::saveMany(const std::vector<Ranges>& files) {
   if (done_) return Status::invalid("journal " + path_ + " is closed");
   std::string entries;
+  // Room for every range and its entry's fixed part, taken once (a range past a file's old end
+  // saves nothing, so the guess is bounded rather than trusted).
+  std::uint64_t bytes = 0;
+  for (const Ranges& r : files)
+    for (const auto& range : r.ranges) bytes += range.second + r.name.size() + 32;
+  entries.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(bytes, std::uint64_t(16) << 20)));
   for (const Ranges& r : files)
     if (Status s = entriesFor(r, &entries); !s) return s;
   if (entries.empty()) return beforeChange();
@@ -537,6 +573,13 @@ Status JournaledFile::syncChanged() {
   if (!changed_) return Status::success();
   if (auto r = inner_->sync(); !r) return Status::ioError(r.message);
   changed_ = false;
+  return Status::success();
+}
+
+Status syncChangedFiles(const std::vector<JournaledFile*>& files) {
+  for (JournaledFile* f : files) f->startSync();
+  for (JournaledFile* f : files)
+    if (Status s = f->syncChanged(); !s) return s;
   return Status::success();
 }
 

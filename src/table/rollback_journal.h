@@ -114,6 +114,10 @@ class JournaledFile final : public platform::File {
   }
   // The sync of the commit: the file underneath is synced when it was changed since.
   Status syncChanged();
+  // Starts the writing of that sync (File::startSync) when the file was changed.
+  void startSync() override {
+    if (changed_) inner_->startSync();
+  }
 
   const std::string& path() const override { return inner_->path(); }
   platform::IoResult read(std::uint64_t offset, std::size_t n, char* buf, std::size_t* got) override {
@@ -139,6 +143,12 @@ class JournaledFile final : public platform::File {
   RollbackJournal& journal_;
   bool changed_ = false;  // written or cut since the last sync
 };
+
+// The commit's syncs of the changed files of a transaction (of one or several tables), together:
+// every file's writing started first (File::startSync), then each synced, so that the syncs wait
+// for writes already under way instead of each starting its own. Nothing orders them among
+// themselves: only the journal's void comes after all of them. The first failure, or success.
+Status syncChangedFiles(const std::vector<JournaledFile*>& files);
 
 // Rolls back the journal a dead transaction left beside table base, if there is one: refused
 // (Corrupt naming it, nothing changed) when it is damaged, belongs to another table or names a

@@ -197,6 +197,14 @@ class WorkArea {
   Status seek(std::string_view key, SeekMode mode = SeekMode::Partial);
   // Reads the current record again from the file, dropping unwritten changes.
   Status reread();
+  // One read hold (IndexFile::beginRead) on the controlling index across many moves, seeks and
+  // reads, until releaseReads(): they then take no lock and read no header each. For a run of
+  // reads while this station's transaction keeps every other change of the table out; kept for a
+  // bounded batch only, since another station's open of the table waits for it. No change may be
+  // made through the area meanwhile (a damaged index found under it gives the hold up to be
+  // rebuilt). Nothing to hold in natural order or in exclusive use.
+  Status holdReads();
+  void releaseReads();
   // Ends the current batch of reads (see "Reads in batches" above): the next move reads the index
   // and the records from the files. A viewer calls it whenever it answers a key, so that what
   // another station changed or deleted meanwhile shows at once.
@@ -352,8 +360,10 @@ class WorkArea {
   // beginTransaction as one table of a group (Engine::beginTransaction): leader names the
   // group's leader in a follower, followers the others in the leader.
   Status beginTransaction(const std::string& leader, const std::vector<std::string>& followers);
-  // The two halves of commit(): everything synced, then the journal made void and removed.
-  Status prepareCommit();
+  // The two halves of commit(): everything synced, then the journal made void and removed. With
+  // toSync, the changed files are added to it for the caller to sync together with other tables'
+  // (syncChangedFiles) instead of being synced here.
+  Status prepareCommit(std::vector<JournaledFile*>* toSync = nullptr);
   Status finishCommit();
   // Releases what the transaction held: its records' locks, the append and transaction locks.
   void endTransaction();
@@ -489,6 +499,7 @@ class WorkArea {
   int order_ = 0;
   Progress rebuildProgress_;         // as given to setIndexes, for rebuilds while in use
   OpenIndex* damaged_ = nullptr;     // the index whose operation last gave Corrupt
+  IndexFile* heldReads_ = nullptr;   // the index of holdReads(), until releaseReads()
   std::size_t indexCachePages_ = 0;  // OpenOptions::indexCachePages
 
   // The locks this station holds on the table.

@@ -27,6 +27,8 @@ Status WorkArea::indexStatus(OpenIndex& ix, Status s) {
 Status WorkArea::repairDamaged() {
   OpenIndex* ix = damaged_;
   damaged_ = nullptr;
+  // The rebuild writes the index: no read hold may stand over it.
+  releaseReads();
   // The index file's contract: a damaged index is built again from its table. The area has not
   // moved (a failed move leaves the position as it was), so the caller makes the move again.
   return rebuildInPlace(*ix);
@@ -237,6 +239,7 @@ Status WorkArea::openIndex(const IndexSpec& def, const Progress& progress, OpenI
 Status WorkArea::setIndexes(const std::vector<IndexSpec>& defs, const Progress& progress) {
   if (journal_) return Status::invalid(alias_ + ": the index files cannot change while a transaction runs");
   if (Status s = flushIfDirty(); !s) return s;
+  releaseReads();  // of a file about to close
   rebuildProgress_ = progress;
   std::vector<OpenIndex> opened;
   for (const auto& def : defs) {

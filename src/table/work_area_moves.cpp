@@ -54,6 +54,19 @@ class WorkArea::ReadHold {
   std::uint32_t count_ = 0;
 };
 
+Status WorkArea::holdReads() {
+  if (heldReads_ || order_ == 0) return Status::success();
+  IndexFile* f = indexes_[static_cast<std::size_t>(order_ - 1)].file.get();
+  if (Status s = f->beginRead(); !s) return s;
+  heldReads_ = f;
+  return Status::success();
+}
+
+void WorkArea::releaseReads() {
+  if (heldReads_) heldReads_->endRead();
+  heldReads_ = nullptr;
+}
+
 // --- position -------------------------------------------------------------------------------
 
 Status WorkArea::recordCount(std::uint32_t* out) { return dbf_->recordCount(out); }

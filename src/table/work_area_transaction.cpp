@@ -147,7 +147,7 @@ Status WorkArea::commit() {
   return s;
 }
 
-Status WorkArea::prepareCommit() {
+Status WorkArea::prepareCommit(std::vector<JournaledFile*>* toSync) {
   if (!journal_) return Status::invalid(alias_ + ": no transaction is running");
   Status s = flushIfDirty();
   if (s && txnIndexesOwed_) {
@@ -184,12 +184,16 @@ Status WorkArea::prepareCommit() {
   if (s && memo_) s = memo_->sync();
   for (auto& ix : indexes_)
     if (s) s = ix.file->sync();
-  auto syncChanged = [&](std::unique_ptr<platform::File>& slot) {
-    if (auto* j = dynamic_cast<JournaledFile*>(slot.get()); j && s) s = j->syncChanged();
+  if (!s) return s;
+  std::vector<JournaledFile*> files;
+  auto changed = [&](std::unique_ptr<platform::File>& slot) {
+    if (auto* j = dynamic_cast<JournaledFile*>(slot.get())) files.push_back(j);
   };
-  syncChanged(dbf_->fileSlot());
-  if (memo_) syncChanged(memo_->fileSlot());
-  for (auto& ix : indexes_) syncChanged(ix.file->fileSlot());
+  changed(dbf_->fileSlot());
+  if (memo_) changed(memo_->fileSlot());
+  for (auto& ix : indexes_) changed(ix.file->fileSlot());
+  if (!toSync) return syncChangedFiles(files);
+  toSync->insert(toSync->end(), files.begin(), files.end());
   return s;
 }
 
@@ -401,8 +405,10 @@ Status Engine::commit(const std::vector<WorkArea*>& areas, bool* committed) {
     return s;
   }
   Status s;
+  std::vector<JournaledFile*> files;
   for (WorkArea* a : areas)
-    if (s) s = a->prepareCommit();
+    if (s) s = a->prepareCommit(&files);
+  if (s) s = syncChangedFiles(files);
   // The leader's journal made void is the commit of the whole group.
   if (s) s = areas.back()->finishCommit();
   if (!areas.back()->inTransaction()) {

@@ -17,6 +17,7 @@
 
 #include "support/fault_fs.h"
 #include "table/byte_order.h"
+#include "table/index_page.h"
 #include "table/memo_file.h"
 #include "table_test_util.h"
 
@@ -248,6 +249,38 @@ TEST_F(Transactions, OtherStationsSeeTheAppendsAtTheCommitAndWaitForTheChangedRe
   KV_OK(b->lockRecord());
   EXPECT_EQ(b->value("code").text().substr(0, 4), "zulu");
   KV_OK(b->unlockRecord());
+}
+
+// A read hold over many seeks (a transaction's run of lookups) is one shared lock on the index:
+// other stations read meanwhile, the seeks answer as without it, and its release gives the lock
+// up, after which the transaction's own changes go in.
+TEST_F(Transactions, AReadHoldOverManySeeksIsOneSharedLockUntilItsRelease) {
+  Engine mine(platform::posixFileSystem()), other(platform::posixFileSystem());
+  WorkArea* a = nullptr;
+  WorkArea* b = nullptr;
+  KV_OK(mine.open(path, options(true), &a));
+  KV_OK(other.open(path, options(true), &b));
+  std::unique_ptr<platform::File> index;
+  ASSERT_TRUE(platform::posixFileSystem().open(dir.file("t1.kvx"), platform::OpenMode::ReadOnly, &index));
+  KV_OK(a->beginTransaction());
+  KV_OK(a->setOrder(1));
+  KV_OK(a->holdReads());
+  EXPECT_EQ(index->test(kvx::kTreeLock, 1, true), platform::LockResult::Busy);
+  EXPECT_EQ(index->test(kvx::kTreeLock, 1, false), platform::LockResult::Granted);
+  const std::pair<const char*, bool> seeks[] = {{"BETA", true}, {"ZULU", false}, {"ALPHA", true}, {"DELTA", true}};
+  for (const auto& [key, found] : seeks) {
+    KV_OK(a->seek(key));
+    EXPECT_EQ(a->found(), found) << key;
+    KV_OK(b->seek(key));
+    EXPECT_EQ(b->found(), found) << key;
+  }
+  a->releaseReads();
+  EXPECT_EQ(index->test(kvx::kTreeLock, 1, true), platform::LockResult::Granted);
+  KV_OK(a->appendRecord({{"code", Value("new1")}, {"notes", Value(std::string(700, '1'))}}));
+  KV_OK(a->commit());
+  b->refresh();
+  KV_OK(b->seek("NEW1"));
+  EXPECT_TRUE(b->found());
 }
 
 // Memo texts written inside a transaction (changed ones, appended ones and many at once) share
