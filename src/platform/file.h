@@ -128,6 +128,10 @@ class FileSystem {
   virtual IoResult keepIdentity(const std::string& /*like*/, const std::string& /*path*/) {
     return IoResult::success();
   }
+  // Whether its files may be opened, written and removed from several threads at once (the real
+  // file system). A wrapper that counts or records its operations says no: work on it then runs
+  // one job after another, in a fixed order.
+  virtual bool concurrent() const { return false; }
 };
 
 // The real file system. How it tells a network mount (see remote() above): by the type the OS

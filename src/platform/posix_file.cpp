@@ -514,6 +514,9 @@ class PosixFileSystem final : public FileSystem {
     return IoResult::success();
   }
 
+  // Each call is system calls on its own descriptors and names; nothing is kept between calls.
+  bool concurrent() const override { return true; }
+
  private:
   bool remote(int fd) const {
     if (kind_ != MountKind::Detect) return kind_ == MountKind::Network;

@@ -99,7 +99,8 @@ void sortByWords(Item* items, std::size_t n, std::size_t byte) {
 // A name for one loader's spill file that no other loader, in this or another process or
 // station, picks at the same time.
 std::string spillName(const std::string& indexPath) {
-  static std::mt19937_64 tags{std::random_device{}()};
+  // One generator per thread: the builds of several indexes run at once (WorkArea::buildIndexes).
+  static thread_local std::mt19937_64 tags{std::random_device{}()};
   char tag[17];
   std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(tags()));
   return indexPath + ".srt" + tag;
