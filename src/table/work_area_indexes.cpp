@@ -8,7 +8,6 @@
 #include <optional>
 
 #include "platform/parallel.h"
-#include "table/bulk_reader.h"
 #include "table/engine.h"
 #include "table/index_build.h"
 #include "table/record_keys.h"
@@ -176,16 +175,8 @@ Status WorkArea::buildIndexes(const std::vector<OpenIndex*>& list, const Progres
     // Two chunks: while the indexes take their keys from one, the next is read into the other.
     const std::size_t length = dbf_->recordLength();
     std::string chunks[2];
-    BulkReader reader(*dbf_);
     auto readChunk = [&](std::uint32_t first, std::string* out) {
-      out->clear();
-      std::string bytes;
-      const std::uint32_t last = count - first < kChunkRecords ? count : first + kChunkRecords - 1;
-      for (std::uint32_t r = first; r <= last; ++r) {
-        if (Status s = reader.read(r, &bytes); !s) return s;
-        *out += bytes;
-      }
-      return Status::success();
+      return dbf_->readRecords(first, std::min(kChunkRecords, count - first + 1), out);
     };
     if (count > 0)
       if (Status s = readChunk(1, &chunks[0]); !s) return s;
