@@ -159,6 +159,7 @@ Status WorkArea::buildIndexes(const std::vector<OpenIndex*>& list, const Progres
       loaders.emplace_back(file.keyWidth(), fs, file.path(),
                            batch * IndexFile::BulkLoader::bytesPerEntry(file.keyWidth()));
       loaders.back().reserve(count);
+      if (together) loaders.back().sortTogether();
     }
     // Runs job(0) .. job(jobs - 1): at once where that is safe, else one after another in order.
     auto runJobs = [&](std::size_t jobs, const std::function<Status(std::size_t)>& job) {
