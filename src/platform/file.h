@@ -53,6 +53,10 @@ class File {
   virtual IoResult size(std::uint64_t* out) = 0;
   virtual IoResult truncate(std::uint64_t length) = 0;
   virtual IoResult sync() = 0;
+  // Asks the system to begin writing the file's changed bytes to the disk, without waiting: a
+  // long write that ends in a sync then waits at its end only for what is left. A hint, nothing
+  // more: only sync() makes anything durable.
+  virtual void startWriteback() {}
   // Byte-range lock without waiting: Busy when another open holds a conflicting lock.
   virtual LockResult lock(std::uint64_t offset, std::uint64_t length, bool exclusive) = 0;
   virtual void unlock(std::uint64_t offset, std::uint64_t length) = 0;

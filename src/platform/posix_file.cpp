@@ -251,6 +251,9 @@ class PosixFile final : public File {
     return IoResult::success();
   }
 
+  // A file system that cannot start it (a network mount, a pipe) has it done by the sync.
+  void startWriteback() override { (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE); }
+
   LockResult lock(std::uint64_t offset, std::uint64_t length, bool exclusive) override {
     struct flock fl = lockRange(exclusive ? F_WRLCK : F_RDLCK, offset, length);
     while (::fcntl(fd_, F_OFD_SETLK, &fl) != 0) {

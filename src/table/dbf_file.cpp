@@ -471,6 +471,7 @@ Status DbfFile::truncateRecords(platform::LocalDate today) {
 }
 
 Status DbfFile::sync() { return io(file_->sync()); }
+void DbfFile::startWriteback() { file_->startWriteback(); }
 
 LockResult DbfFile::lockOpen(bool exclusive) { return file_->lock(kOpenLockByte, 1, exclusive); }
 LockResult DbfFile::lockAppend() { return file_->lock(kAppendLockByte, 1, true); }

@@ -140,6 +140,8 @@ class PageWriter {
     auto io = file_.write(std::uint64_t(start_) * kPageSize, buf_);
     start_ += std::uint32_t(buf_.size() / kPageSize);
     buf_.clear();
+    // The build ends in a sync: its pages go to the disk while the next ones are made.
+    if (io) file_.startWriteback();
     return io;
   }
 

@@ -280,6 +280,7 @@ Status MemoFile::writeNextFree(std::uint32_t next) {
 }
 
 Status MemoFile::sync() { return io(file_->sync()); }
+void MemoFile::startWriteback() { file_->startWriteback(); }
 
 namespace {
 constexpr std::size_t kAppendBytes = std::size_t(1) << 20;
