@@ -399,11 +399,16 @@ Status WorkArea::reindex(const Progress& progress) {
   }
   if (fresh.empty()) return Status::success();
   Status built = buildFresh(fresh, progress);
-  // Each index that is in place again gets its cursor; one that is not stays closed, as a failed
-  // build left it.
+  // After a failure the files are opened again as they are on disk (the old ones, still marked
+  // for their rebuild, or those already renamed into place), so that the area stays usable; one
+  // that cannot be opened stays closed.
   for (std::size_t i = 0; i < indexes_.size(); ++i) {
-    indexes_[i] = std::move(fresh[i].ix);
-    if (indexes_[i].file) indexes_[i].cursor.emplace(makeCursor(*indexes_[i].file));
+    OpenIndex& ix = indexes_[i];
+    ix = std::move(fresh[i].ix);
+    int width = 0;
+    if (!built && !ix.file && compileKey(fresh[i].path, fresh[i].expression, &ix, &width))
+      (void)IndexFile::open(engine_.fileSystem(), fresh[i].path, &ix.file);
+    if (ix.file) ix.cursor.emplace(makeCursor(*ix.file));
   }
   return built;
 }

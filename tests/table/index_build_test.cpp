@@ -161,6 +161,42 @@ TEST(IndexBuild, IndexesBuiltByOnePassAreTheFilesEachBuildGivesAlone) {
   }
 }
 
+// A rebuild of every open index that fails part-way (a full disk at each of its steps in turn)
+// leaves the area with its indexes open and usable in their order, and a later rebuild whole.
+TEST(IndexBuild, AFailedRebuildOfTheOpenIndexesLeavesThemOpen) {
+  TempDir dir;
+  const std::string path = dir.file("t");
+  const std::vector<IndexSpec> defs = {{"k1", "UPPER(code)"}, {"k2", "code+name"}};
+  {
+    Engine e(platform::posixFileSystem());
+    KV_OK(e.create(path, {{"code", 'C', 6, 0}, {"name", 'C', 6, 0}}));
+    WorkArea* a = nullptr;
+    KV_OK(e.open(path, OpenOptions{false, false, defs, {}}, &a));
+    for (const char* code : {"b", "c", "a"}) {
+      KV_OK(a->appendBlank());
+      KV_OK(a->put("code", Value(code)));
+      KV_OK(a->write());
+    }
+  }
+  for (long step = 1;; ++step) {
+    SCOPED_TRACE(step);
+    FaultFileSystem fs(platform::posixFileSystem());
+    Engine e(fs);
+    WorkArea* a = nullptr;
+    KV_OK(e.open(path, OpenOptions{false, false, defs, {}}, &a));
+    fs.fullDiskAt(step);
+    const Status s = a->reindex();
+    fs.failAt(0);
+    ASSERT_EQ(a->indexCount(), 2u);
+    KV_OK(a->goTop());
+    EXPECT_EQ(a->value("code").text(), "a     ");
+    if (s) break;
+    KV_OK(a->reindex());
+    KV_OK(a->goTop());
+    EXPECT_EQ(a->value("code").text(), "a     ");
+  }
+}
+
 TEST(IndexBuild, CompiledKeysAreTheEvaluatorsKeys) {
   TempDir dir;
   const std::string path = dir.file("t");
