@@ -481,13 +481,13 @@ void Softwre_Fsort_Kovasto(benchmark::State& state) {
       const std::string temp = d.work() + "/BENCHA";
       check(e.copyTo(*a, temp, progress), "copy");
       check(e.replaceTable(*a, temp, progress), "replace");
+      // As the reorganisation builds them: every index afresh, all by one pass over the table.
       std::vector<IndexSpec> all;
-      for (const IndexSpec& def : {kIndex0, kIndex1}) {
-        (void)pfs.remove(a->indexPath(def.name));
-        check(a->setIndexes({def}, progress), "index");
+      for (IndexSpec def : {kIndex0, kIndex1}) {
+        def.rebuild = true;
         all.push_back(def);
       }
-      check(a->setIndexes(all), "indexes");
+      check(a->setIndexes(all, progress), "indexes");
       check(a->recordCount(&after), "count");
       e.closeAll();
     }

@@ -57,7 +57,8 @@ class File {
   // data reaches the disk, the times need not (one journal commit of the file system fewer).
   virtual IoResult syncData() { return sync(); }
   // Starts writing the file's changes to the disk without waiting for them, ahead of its sync():
-  // several files' writes then go out together, and their syncs mostly wait for work already done.
+  // several files' writes then go out together, a long write that ends in a sync waits at its end
+  // only for what is left, and the syncs mostly wait for work already done.
   // Only a hint: nothing is promised until sync() returns.
   virtual void startSync() {}
   // Byte-range lock without waiting: Busy when another open holds a conflicting lock.
@@ -139,6 +140,10 @@ class FileSystem {
   // system, as File::remote() tells of one open file: where each call is a round trip, so that
   // work on many files is worth doing at once. False where this file system cannot tell.
   virtual bool remoteFolder(const std::string& /*folder*/) { return false; }
+  // Whether its files may be opened, written and removed from several threads at once (the real
+  // file system). A wrapper that counts or records its operations says no: work on it then runs
+  // one job after another, in a fixed order.
+  virtual bool concurrent() const { return false; }
 };
 
 // The real file system. How it tells a network mount (see remote() above): by the type the OS

@@ -288,6 +288,7 @@ class PosixFile final : public File {
     return IoResult::success();
   }
 
+  // A file system that cannot start it (a network mount, a pipe) has it done by the sync.
   void startSync() override { (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE); }
 
   IoResult syncData() override {
@@ -593,6 +594,9 @@ class PosixFileSystem final : public FileSystem {
     } while (rc != 0 && errno == EINTR);
     return rc == 0 && remoteType(static_cast<long>(st.f_type));
   }
+
+  // Each call is system calls on its own descriptors and names; nothing is kept between calls.
+  bool concurrent() const override { return true; }
 
  private:
   bool remote(int fd) const {

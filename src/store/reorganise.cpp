@@ -2,8 +2,8 @@
 //
 // A table is never emptied in place: its visible records are copied into the work table TEMP
 // (one pass, with the progress display), TEMP is synced and moved over the table by the
-// engine's journalled replacement, and then each index file is rebuilt by one pass over the
-// new table. A crash at any moment leaves the old table or the new one complete; an index file
+// engine's journalled replacement, and then the index files are rebuilt, all by one pass over
+// the new table. A crash at any moment leaves the old table or the new one complete; an index file
 // cut off in its rebuild is rebuilt on its next open.
 #include <string>
 
@@ -23,18 +23,15 @@ using table::WorkArea;
 
 namespace {
 
-// Builds each index file by one pass over the table, in order, then opens them all.
+// Builds every index file afresh, all by one pass over the table, then opens them all. Built
+// whatever state the old files are in; each new file replaces its old one and keeps its owner,
+// group and mode. The progress display names the file, or the table when it builds several.
 bool rebuildIndexes(WorkArea& a, const std::vector<IndexDef>& defs, bool withProgress) {
+  if (defs.empty()) return true;
   std::vector<table::IndexSpec> all;
-  for (const IndexDef& d : defs) {
-    table::Progress progress = withProgress ? progressBar("Creating index file " + d.file) : table::Progress{};
-    // Built afresh whatever state the old file is in, by the one pass of its open; the new file
-    // replaces the old one and keeps its owner, group and mode.
-    if (Status s = a.setIndexes({{d.file, d.expression, true}}, progress); !s) return reportFailure(s);
-    all.push_back({d.file, d.expression});
-  }
-  if (all.empty()) return true;
-  Status s = a.setIndexes(all);
+  for (const IndexDef& d : defs) all.push_back({d.file, d.expression, true});
+  const std::string caption = "Creating index file " + (defs.size() == 1 ? defs.front().file : a.alias());
+  Status s = a.setIndexes(all, withProgress ? progressBar(caption) : table::Progress{});
   return s ? true : reportFailure(s);
 }
 

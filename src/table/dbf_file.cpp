@@ -490,6 +490,7 @@ Status DbfFile::truncateRecords(platform::LocalDate today) {
 }
 
 Status DbfFile::sync() { return io(file_->sync()); }
+void DbfFile::startSync() { file_->startSync(); }
 
 LockResult DbfFile::lockOpen(bool exclusive) { return file_->lock(kOpenLockByte, 1, exclusive); }
 LockResult DbfFile::lockAppend() { return file_->lock(kAppendLockByte, 1, true); }

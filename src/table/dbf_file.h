@@ -159,6 +159,8 @@ class DbfFile {
   // Removes every record (zap): the header count first, then the file is cut.
   Status truncateRecords(platform::LocalDate today);
   Status sync();
+  // File::startSync of the table file.
+  void startSync();
 
   // In a transaction (rollback_journal.cpp): appends go past the header's count and are counted
   // only by writeHeldCount() at the commit; meanwhile recordCount() answers the count with them.

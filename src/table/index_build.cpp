@@ -16,6 +16,7 @@
 #include <random>
 #include <utility>
 
+#include "platform/parallel.h"
 #include "table/byte_order.h"
 
 namespace kv::table {
@@ -61,9 +62,12 @@ int compareBytes(const char* a, const char* b, std::size_t n) {
 // budget. A comparison sort of a million items makes about twenty compares of three words
 // each per item; this reads each item's byte once a level, and the levels end where the
 // buckets become small (a key's first bytes are shared by many: those levels cost a count
-// and no move). Small buckets go to a comparison sort.
+// and no move). Small buckets go to a comparison sort. With together, the buckets of a level
+// that splits are sorted as jobs of their own, at once (each bucket is its own stretch of the
+// batch), down to buckets of kAlone items.
 template <typename Item>
-void sortByWords(Item* items, std::size_t n, std::size_t byte) {
+void sortByWords(Item* items, std::size_t n, std::size_t byte, bool together) {
+  constexpr std::size_t kAlone = std::size_t(1) << 14;
   constexpr std::size_t kSmall = 48;
   constexpr std::size_t kBytes = sizeof(Item::words);
   auto digit = [](const Item& item, std::size_t at) {
@@ -90,8 +94,21 @@ void sortByWords(Item* items, std::size_t n, std::size_t byte) {
         items[next[b]++] = item;
       }
     }
+    if (together && n > kAlone) {
+      std::array<std::size_t, 256> from{};
+      std::vector<std::size_t> big;
+      for (std::size_t b = 0, at = 0; b < 256; at += count[b++]) {
+        from[b] = at;
+        if (count[b] > 1) big.push_back(b);
+      }
+      platform::runAll(big.size(), [&](std::size_t j) {
+        const std::size_t b = big[j];
+        sortByWords(items + from[b], count[b], byte + 1, count[b] > kAlone);
+      });
+      return;
+    }
     for (std::size_t b = 0, at = 0; b < 256; at += count[b++])
-      if (count[b] > 1) sortByWords(items + at, count[b], byte + 1);
+      if (count[b] > 1) sortByWords(items + at, count[b], byte + 1, false);
     return;
   }
 }
@@ -99,7 +116,8 @@ void sortByWords(Item* items, std::size_t n, std::size_t byte) {
 // A name for one loader's spill file that no other loader, in this or another process or
 // station, picks at the same time.
 std::string spillName(const std::string& indexPath) {
-  static std::mt19937_64 tags{std::random_device{}()};
+  // One generator per thread: the builds of several indexes run at once (WorkArea::buildIndexes).
+  static thread_local std::mt19937_64 tags{std::random_device{}()};
   char tag[17];
   std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(tags()));
   return indexPath + ".srt" + tag;
@@ -122,6 +140,8 @@ class PageWriter {
     auto io = file_.write(std::uint64_t(start_) * kPageSize, buf_);
     start_ += std::uint32_t(buf_.size() / kPageSize);
     buf_.clear();
+    // The build ends in a sync: its pages go to the disk while the next ones are made.
+    if (io) file_.startSync();
     return io;
   }
 
@@ -161,7 +181,8 @@ IndexFile::BulkLoader::BulkLoader(BulkLoader&& o) noexcept
       spillEnd_(o.spillEnd_),
       runs_(std::move(o.runs_)),
       badKey_(std::move(o.badKey_)),
-      bad_(o.bad_) {}
+      bad_(o.bad_),
+      sortTogether_(o.sortTogether_) {}
 
 IndexFile::BulkLoader::~BulkLoader() { release(); }
 
@@ -213,7 +234,7 @@ void IndexFile::BulkLoader::sortBatch() {
   // words by the rest of its entries. Reaching into the batch is a cache miss most times, and the
   // groups are small (the entries of one key, mostly).
   auto sameWords = [](const SortItem& a, const SortItem& b) { return a.words == b.words; };
-  sortByWords(sorted_.data(), n, 0);
+  sortByWords(sorted_.data(), n, 0, sortTogether_);
   if (rest) {
     for (std::size_t i = 0; i < n;) {
       std::size_t j = i + 1;

@@ -51,6 +51,15 @@ class IndexFile::BulkLoader {
   BulkLoader(const BulkLoader&) = delete;
   BulkLoader& operator=(const BulkLoader&) = delete;
 
+  // What one entry of keyWidth takes of a budget (the entry and its sort item): loaders given
+  // budgets in proportion to it take the same number of entries per batch, so that the batches
+  // of the loaders of one pass over a table fill, and are sorted, at the same record.
+  static std::size_t bytesPerEntry(int keyWidth) { return std::size_t(keyWidth) + 4 + sizeof(SortItem); }
+
+  // Each batch is sorted by several jobs at once (platform/parallel.h) rather than on the
+  // calling thread alone.
+  void sortTogether() { sortTogether_ = true; }
+
   // Room for this many entries at once (never more than a batch).
   void reserve(std::size_t entries);
   // Adds one entry; a key that is not keyWidth bytes makes build() fail with Invalid (nothing
@@ -104,6 +113,7 @@ class IndexFile::BulkLoader {
   std::vector<Run> runs_;
   std::string badKey_;
   bool bad_ = false;
+  bool sortTogether_ = false;
 };
 
 }  // namespace kv::table

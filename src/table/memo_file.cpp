@@ -284,6 +284,7 @@ Status MemoFile::writeNextFree(std::uint32_t next) {
 }
 
 Status MemoFile::sync() { return io(file_->sync()); }
+void MemoFile::startSync() { file_->startSync(); }
 
 namespace {
 constexpr std::size_t kAppendBytes = std::size_t(1) << 20;

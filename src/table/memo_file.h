@@ -67,6 +67,8 @@ class MemoFile {
   // gives block 0 (the record then holds blanks).
   Status write(const std::string& text, std::uint32_t* block);
   Status sync();
+  // File::startSync of the memo file.
+  void startSync();
   // The allocation held for a transaction (see the note above): beginHold marks its start (no
   // lock is taken yet), writeHeldEnd writes the next-free number when texts were added, endHold
   // gives up the lock and forgets the end (after a commit or a rollback).

@@ -41,6 +41,9 @@ class RecordKeys {
   // The key of a record (bytes as the table file holds them, deletion mark first); Invalid when
   // the expression fails on it.
   Status keyOf(std::string_view bytes, std::string* key) const;
+  // Whether the keys are built by copying field bytes alone (no evaluator, no memo text): keys
+  // of several such expressions may then be taken on several threads at once.
+  bool copiesFields() const { return copies_.has_value(); }
 
  private:
   class Source;

@@ -17,7 +17,9 @@
 //
 // The new tables are written in bulk (table_writer.h): the copy owns its new files alone, so its
 // records and memo texts go out in large sequential writes with nothing locked per memo, and the
-// files are synced once, at the end, before the journalled replacement moves them into place.
+// files are synced once, at the end, before the journalled replacement moves them into place; the
+// system is asked to write each batch to the disk as it goes, so that the sync waits only for
+// the last of them.
 #include <algorithm>
 #include <optional>
 
@@ -88,6 +90,7 @@ Status Engine::writeCopy(WorkArea& area, const std::string& destPath, const std:
   std::unique_ptr<DbfFile> dbf;
   if (Status s = DbfFile::open(fs_, base + ".dbf", false, &dbf); !s) return s;
   TableWriter writer(*dbf, memo.get(), today(), true);  // the new files are this copy's alone
+  writer.writeBackEarly();
   std::vector<int> memoFields;
   for (std::size_t i = 0; i < area.fields().size(); ++i)
     if (area.fields()[i].type == 'M') memoFields.push_back(static_cast<int>(i));

@@ -44,6 +44,10 @@ Status TableWriter::flush() {
   Status s = dbf_.appendRecords(batch_, n_, today_);
   batch_.clear();
   n_ = 0;
+  if (s && early_) {
+    dbf_.startSync();
+    if (memo_) memo_->startSync();
+  }
   return s;
 }
 

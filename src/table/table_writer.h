@@ -10,7 +10,9 @@
 // them, so a record never points at a block that is not in the file.
 //
 // Durability: nothing is synced on the way; finish() syncs the memo file and then the table once,
-// at the end (the crash-safe replacement that follows a copy relies on both being synced).
+// at the end (the crash-safe replacement that follows a copy relies on both being synced). A
+// writer told writeBackEarly() has the system start writing each batch to the disk as it goes,
+// which makes nothing durable sooner but leaves finish() less to wait for.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +43,9 @@ class TableWriter {
   Status flush();
   // flush(), then the memo file and the table synced.
   Status finish();
+  // Each flush also starts the writing of what it wrote to the disk (File::startSync), so
+  // that finish() waits only for the last of it: for a new table written whole.
+  void writeBackEarly() { early_ = true; }
 
  private:
   DbfFile& dbf_;
@@ -50,6 +55,7 @@ class TableWriter {
   std::string batch_;
   std::uint32_t n_ = 0;
   std::uint32_t next_ = 0;  // the number of the next record added, 0 before the first
+  bool early_ = false;
 };
 
 }  // namespace kv::table

@@ -304,7 +304,7 @@ class WorkArea {
   Status setOrder(int order);
   // The key the controlling (or given, 1-based) index holds for the current record.
   Status currentKey(int order, std::string* out) const;
-  // Rebuilds every open index from the table in one pass each.
+  // Rebuilds every open index afresh from the table, all by one pass over it.
   Status reindex(const Progress& progress = {});
   // Whether the table's header, its file and its open index files agree (table_check.h).
   Status check(TableCheck* out);
@@ -438,11 +438,21 @@ class WorkArea {
   // Compiles an index's key expression against the fields of the table; width: the width of
   // its keys, taken from the key of a blank record.
   Status compileKey(const std::string& path, const std::string& exprText, OpenIndex* ix, int* width);
+  // An index file to build afresh: its path, its key expression, and the index it becomes.
+  struct FreshIndex {
+    std::string path, expression;
+    OpenIndex ix;
+  };
   // Builds the index file at path from the table in one pass and opens it into ix (without a
   // cursor).
   Status buildFresh(const std::string& path, const std::string& exprText, const Progress& progress, OpenIndex* ix);
+  // Builds every one of fresh (distinct paths) by one pass over the table, each under a
+  // temporary name renamed into place, and opens them (without cursors).
+  Status buildFresh(std::vector<FreshIndex>& fresh, const Progress& progress);
   // Builds ix's open file from the table (in place), storing the table's state in it.
   Status buildIndex(OpenIndex& ix, const Progress& progress);
+  // The same for several open files by one pass over the table.
+  Status buildIndexes(const std::vector<OpenIndex*>& list, const Progress& progress);
   // A damaged index found in use: built again in place with the progress display, a new cursor.
   Status rebuildInPlace(OpenIndex& ix);
   // Notes a Corrupt status of an index operation on ix (for repairing()).

@@ -3,6 +3,11 @@
 // its indexes in step (see "Table and indexes in step" in work_area.h).
 #include "table/work_area.h"
 
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+#include "platform/parallel.h"
 #include "table/engine.h"
 #include "table/index_build.h"
 #include "table/record_keys.h"
@@ -106,40 +111,112 @@ IndexFile::Cursor WorkArea::makeCursor(IndexFile& file) const {
   return c;
 }
 
-Status WorkArea::buildIndex(OpenIndex& ix, const Progress& progress) {
-  // In shared use another station may change the index while the table is read: its change
+Status WorkArea::buildIndex(OpenIndex& ix, const Progress& progress) { return buildIndexes({&ix}, progress); }
+
+// Several indexes of one table are built by one pass over it: each record is read once and gives
+// the key of every index. The records go by in chunks; each index takes the keys of a chunk into
+// its own loader (sorting and spilling its batches) while the next chunk is read, and at the end
+// each loader is merged into its file. For several indexes, on the real file system, with keys
+// that only copy field bytes, these are jobs run at once (platform/parallel.h); otherwise the
+// same jobs run one after another, in a fixed order. The loaders share the one budget of a single build, so the memory
+// of the pass is that of building one index.
+Status WorkArea::buildIndexes(const std::vector<OpenIndex*>& list, const Progress& progress) {
+  // In shared use another station may change an index while the table is read: its change
   // counter, read first, lets the build refuse to undo that (see index_file.cpp); then the table
-  // is read again, a few times at most, and at last built regardless.
+  // is read again for the indexes that raced, a few times at most, and at last built regardless.
   constexpr int kAttempts = 4;
-  for (int attempt = 1;; ++attempt) {
-    std::uint64_t counter = 0;
-    if (shared_ && attempt < kAttempts && ix.file->refresh()) counter = ix.file->changeCounter();
+  constexpr std::uint32_t kChunkRecords = 4096;
+  std::vector<OpenIndex*> left = list;
+  for (int attempt = 1; !left.empty(); ++attempt) {
+    const std::size_t n = left.size();
+    std::vector<std::uint64_t> counters(n, 0);
+    if (shared_ && attempt < kAttempts)
+      for (std::size_t i = 0; i < n; ++i)
+        if (left[i]->file->refresh()) counters[i] = left[i]->file->changeCounter();
     TableState state;
     if (Status s = tableState(&state); !s) return s;
     std::uint32_t count = state.records;
     // In a transaction its appends, past the header's count until the commit, are built in too.
     if (dbf_->countHeld())
       if (Status s = dbf_->recordCount(&count); !s) return s;
-    std::optional<RecordKeys> keys;
-    if (Status s =
-            RecordKeys::compile(*dbf_, memo_.get(), ix.file->expression(), engine_.dates(), &keys, ix.file->keyWidth());
-        !s)
-      return Status::invalid("index " + ix.file->path() + ": " + s.message());
-    IndexFile::BulkLoader loader(ix.file->keyWidth(), engine_.fileSystem(), ix.file->path());
-    loader.reserve(count);
-    std::string bytes, key;
-    BulkReader reader(*dbf_);
-    for (std::uint32_t r = 1; r <= count; ++r) {
-      if (Status s = reader.read(r, &bytes); !s) return s;
-      if (Status s = keys->keyOf(bytes, &key); !s)
-        return Status::invalid("index " + ix.file->path() + ": " + s.message());
-      if (Status s = loader.add(key, r); !s) return s;
-      if (progress) progress(static_cast<long>(r), static_cast<long>(count));
+    auto& fs = engine_.fileSystem();
+    std::vector<std::optional<RecordKeys>> keys(n);
+    bool together = n > 1 && fs.concurrent();
+    std::size_t perRecord = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      IndexFile& file = *left[i]->file;
+      if (Status s =
+              RecordKeys::compile(*dbf_, memo_.get(), file.expression(), engine_.dates(), &keys[i], file.keyWidth());
+          !s)
+        return Status::invalid("index " + file.path() + ": " + s.message());
+      together = together && keys[i]->copiesFields();
+      perRecord += IndexFile::BulkLoader::bytesPerEntry(file.keyWidth());
     }
-    bool raced = false;
-    Status s = ix.file->build(std::move(loader), state, counter, &raced);
-    if (!raced) return s;
+    // The budget shared so that every loader's batch holds the same records: the batches are
+    // then sorted during the same chunk, side by side.
+    const std::size_t batch = IndexFile::BulkLoader::kDefaultBudget / std::max<std::size_t>(1, perRecord);
+    std::vector<IndexFile::BulkLoader> loaders;
+    loaders.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      IndexFile& file = *left[i]->file;
+      loaders.emplace_back(file.keyWidth(), fs, file.path(),
+                           batch * IndexFile::BulkLoader::bytesPerEntry(file.keyWidth()));
+      loaders.back().reserve(count);
+      if (together) loaders.back().sortTogether();
+    }
+    // Runs job(0) .. job(jobs - 1): at once where that is safe, else one after another in order.
+    auto runJobs = [&](std::size_t jobs, const std::function<Status(std::size_t)>& job) {
+      std::vector<Status> done(jobs);
+      if (together) {
+        platform::runAll(jobs, [&](std::size_t i) { done[i] = job(i); });
+      } else {
+        for (std::size_t i = 0; i < jobs && (i == 0 || done[i - 1]); ++i) done[i] = job(i);
+      }
+      for (const Status& s : done)
+        if (!s) return s;
+      return Status::success();
+    };
+    // Two chunks: while the indexes take their keys from one, the next is read into the other.
+    const std::size_t length = dbf_->recordLength();
+    std::string chunks[2];
+    auto readChunk = [&](std::uint32_t first, std::string* out) {
+      return dbf_->readRecords(first, std::min(kChunkRecords, count - first + 1), out);
+    };
+    if (count > 0)
+      if (Status s = readChunk(1, &chunks[0]); !s) return s;
+    for (std::uint32_t first = 1, at = 0; first <= count; at ^= 1) {
+      const std::string& chunk = chunks[at];
+      const std::uint32_t records = static_cast<std::uint32_t>(chunk.size() / length);
+      const std::uint32_t next = first + records;
+      Status took = runJobs(n + 1, [&](std::size_t i) {
+        if (i == n) return next <= count ? readChunk(next, &chunks[at ^ 1]) : Status::success();
+        std::string key;
+        for (std::uint32_t k = 0; k < records; ++k) {
+          if (Status s = keys[i]->keyOf(std::string_view(chunk).substr(std::size_t(k) * length, length), &key); !s)
+            return Status::invalid("index " + left[i]->file->path() + ": " + s.message());
+          if (Status s = loaders[i].add(key, first + k); !s) return s;
+        }
+        return Status::success();
+      });
+      if (!took) return took;
+      if (progress)
+        for (std::uint32_t r = first; r < next; ++r) progress(static_cast<long>(r), static_cast<long>(count));
+      first = next;
+    }
+    std::vector<char> raced(n, 0);
+    Status built = runJobs(n, [&](std::size_t i) {
+      bool r = false;
+      Status s = left[i]->file->build(std::move(loaders[i]), state, counters[i], &r);
+      raced[i] = r;
+      return r ? Status::success() : s;
+    });
+    if (!built) return built;
+    std::vector<OpenIndex*> again;
+    for (std::size_t i = 0; i < n; ++i)
+      if (raced[i]) again.push_back(left[i]);
+    left = std::move(again);
   }
+  return Status::success();
 }
 
 Status WorkArea::compileKey(const std::string& path, const std::string& exprText, OpenIndex* ix, int* width) {
@@ -158,35 +235,69 @@ Status WorkArea::compileKey(const std::string& path, const std::string& exprText
 
 Status WorkArea::buildFresh(const std::string& path, const std::string& exprText, const Progress& progress,
                             OpenIndex* ix) {
-  int width = 0;
-  if (Status s = compileKey(path, exprText, ix, &width); !s) return s;
-  // A folder, device or pipe at the index's place is the user's: refused, never renamed over.
-  if (Status s = refuseSpecialFile(engine_.fileSystem(), path, "index file"); !s) return s;
-  // Built beside the old file and renamed into place, so a crash during the build never leaves
-  // a half index under the real name.
+  std::vector<FreshIndex> one(1);
+  one[0].path = path;
+  one[0].expression = exprText;
+  Status s = buildFresh(one, progress);
+  *ix = std::move(one[0].ix);
+  return s;
+}
+
+Status WorkArea::buildFresh(std::vector<FreshIndex>& fresh, const Progress& progress) {
+  // A file named twice cannot be built twice at once under its one temporary name: then each is
+  // built alone, in turn.
+  for (std::size_t i = 0; i < fresh.size(); ++i)
+    for (std::size_t j = i + 1; j < fresh.size(); ++j)
+      if (fresh[i].path == fresh[j].path && fresh.size() > 1) {
+        for (FreshIndex& f : fresh) {
+          std::vector<FreshIndex> one(1);
+          one[0].path = f.path;
+          one[0].expression = f.expression;
+          Status s = buildFresh(one, progress);
+          f.ix = std::move(one[0].ix);
+          if (!s) return s;
+        }
+        return Status::success();
+      }
   auto& fs = engine_.fileSystem();
-  std::string temp = path + ".new";
-  if (Status c = IndexFile::create(fs, temp, exprText, width, &ix->file, IndexFile::Visibility::Unseen); !c) {
-    (void)fs.remove(temp);  // a half-built index keeps no space on a full disk
-    return c;
+  // Built beside the old files and renamed into place, so a crash during the build never leaves
+  // a half index under the real name; whatever fails, the temporary files not yet renamed go
+  // (a half-built index keeps no space on a full disk).
+  std::size_t made = 0, renamed = 0;
+  auto failed = [&](Status s) {
+    for (std::size_t i = renamed; i < made; ++i) {
+      fresh[i].ix.file.reset();
+      (void)fs.remove(fresh[i].path + ".new");
+    }
+    return s;
+  };
+  for (FreshIndex& f : fresh) {
+    int width = 0;
+    if (Status s = compileKey(f.path, f.expression, &f.ix, &width); !s) return failed(s);
+    // A folder, device or pipe at the index's place is the user's: refused, never renamed over.
+    if (Status s = refuseSpecialFile(fs, f.path, "index file"); !s) return failed(s);
+    ++made;
+    if (Status c =
+            IndexFile::create(fs, f.path + ".new", f.expression, width, &f.ix.file, IndexFile::Visibility::Unseen);
+        !c)
+      return failed(c);
   }
-  if (Status b = buildIndex(*ix, progress); !b) {
-    ix->file.reset();
-    (void)fs.remove(temp);
-    return b;
+  std::vector<OpenIndex*> all;
+  for (FreshIndex& f : fresh) all.push_back(&f.ix);
+  if (Status b = buildIndexes(all, progress); !b) return failed(b);
+  for (FreshIndex& f : fresh) {
+    const std::string temp = f.path + ".new";
+    f.ix.file.reset();
+    // The new file takes the owner, group and mode of the one it replaces, or of its table when
+    // there is none yet, so that the users who share the folder keep their access to it.
+    if (auto r = fs.keepIdentity(fs.exists(f.path) ? f.path : dbfPath(), temp); !r)
+      return failed(Status::ioError(r.message));
+    if (auto r = fs.rename(temp, f.path); !r) return failed(Status::ioError(r.message));
+    ++renamed;
   }
-  ix->file.reset();
-  // The new file takes the owner, group and mode of the one it replaces, or of its table when
-  // there is none yet, so that the users who share the folder keep their access to it.
-  if (auto r = fs.keepIdentity(fs.exists(path) ? path : dbfPath(), temp); !r) {
-    (void)fs.remove(temp);
-    return Status::ioError(r.message);
-  }
-  if (auto r = fs.rename(temp, path); !r) {
-    (void)fs.remove(temp);
-    return Status::ioError(r.message);
-  }
-  return IndexFile::open(fs, path, &ix->file);
+  for (FreshIndex& f : fresh)
+    if (Status s = IndexFile::open(fs, f.path, &f.ix.file); !s) return s;
+  return Status::success();
 }
 
 Status WorkArea::openIndex(const IndexSpec& def, const Progress& progress, OpenIndex* out) {
@@ -241,10 +352,26 @@ Status WorkArea::setIndexes(const std::vector<IndexSpec>& defs, const Progress& 
   if (Status s = flushIfDirty(); !s) return s;
   releaseReads();  // of a file about to close
   rebuildProgress_ = progress;
+  // The indexes to be built afresh are built first, together, by one pass over the table.
+  std::vector<FreshIndex> fresh;
+  std::vector<std::size_t> freshAt(defs.size(), SIZE_MAX);
+  for (std::size_t i = 0; i < defs.size(); ++i) {
+    if (!defs[i].rebuild || defs[i].expression.empty()) continue;
+    freshAt[i] = fresh.size();
+    fresh.push_back({indexPath(defs[i].name), defs[i].expression, {}});
+  }
+  if (!fresh.empty()) {
+    if (Status s = buildFresh(fresh, progress); !s) return s;
+  }
   std::vector<OpenIndex> opened;
-  for (const auto& def : defs) {
+  for (std::size_t i = 0; i < defs.size(); ++i) {
     OpenIndex ix;
-    if (Status s = openIndex(def, progress, &ix); !s) return s;
+    if (freshAt[i] != SIZE_MAX) {
+      ix = std::move(fresh[freshAt[i]].ix);
+      ix.cursor.emplace(makeCursor(*ix.file));
+    } else if (Status s = openIndex(defs[i], progress, &ix); !s) {
+      return s;
+    }
     opened.push_back(std::move(ix));
   }
   indexes_ = std::move(opened);
@@ -266,17 +393,28 @@ Status WorkArea::setOrder(int order) {
 Status WorkArea::reindex(const Progress& progress) {
   if (Status s = flushIfDirty(); !s) return s;
   batch_.clear();
+  bufferAtCursor_ = false;
+  std::vector<FreshIndex> fresh;
   for (auto& ix : indexes_) {
-    std::string path = ix.file->path();
-    std::string expr = ix.file->expression();
+    fresh.push_back({ix.file->path(), ix.file->expression(), {}});
     ix.cursor.reset();
     ix.file->skipCloseSync();
     ix.file.reset();
-    if (Status b = buildFresh(path, expr, progress, &ix); !b) return b;
-    ix.cursor.emplace(makeCursor(*ix.file));
   }
-  bufferAtCursor_ = false;
-  return Status::success();
+  if (fresh.empty()) return Status::success();
+  Status built = buildFresh(fresh, progress);
+  // After a failure the files are opened again as they are on disk (the old ones, still marked
+  // for their rebuild, or those already renamed into place), so that the area stays usable; one
+  // that cannot be opened stays closed.
+  for (std::size_t i = 0; i < indexes_.size(); ++i) {
+    OpenIndex& ix = indexes_[i];
+    ix = std::move(fresh[i].ix);
+    int width = 0;
+    if (!built && !ix.file && compileKey(fresh[i].path, fresh[i].expression, &ix, &width))
+      (void)IndexFile::open(engine_.fileSystem(), fresh[i].path, &ix.file);
+    if (ix.file) ix.cursor.emplace(makeCursor(*ix.file));
+  }
+  return built;
 }
 
 }  // namespace kv::table

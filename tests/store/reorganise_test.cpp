@@ -77,10 +77,11 @@ TEST(FsortTest, RemovesDeletedRecordsKeepsOrderAndRebuildsIndexes) {
   EXPECT_EQ(inIndexOrder("softwre", "softwre0"),
             (std::vector<std::string>{"S14", "S7", "S1", "S8", "S9", "S10", "S3", "S11", "S4", "S13", "S6"}));
   EXPECT_EQ(inIndexOrder("softwre", "softwre1").size(), 11u);
-  // Ten or more records show the progress display, fewer do not.
-  for (const char* caption : {"Copying file SOFTWRE", "Creating index file softwre0", "Creating index file softwre1"})
+  // Ten or more records show the progress display, fewer do not; the index files of a table are
+  // built by one pass, under the table's name.
+  for (const char* caption : {"Copying file SOFTWRE", "Creating index file SOFTWRE"})
     EXPECT_TRUE(f.saw(caption)) << caption;
-  for (const char* caption : {"Copying file SYSTEM", "Creating index file system01", "Copying file PRNLIST"})
+  for (const char* caption : {"Copying file SYSTEM", "Creating index file SYSTEM", "Copying file PRNLIST"})
     EXPECT_FALSE(f.saw(caption)) << caption;
   for (const char* message : {"  Sorting Files. Please wait...", "  Sorting File List",
                               "  Sorting File Specif"

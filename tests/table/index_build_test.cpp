@@ -41,10 +41,12 @@ std::vector<std::string> filesIn(const std::string& dir) {
 }
 
 Status buildWith(platform::FileSystem& fs, const std::string& path, std::size_t budget,
-                 const std::vector<std::pair<std::string, std::uint32_t>>& all, std::size_t* runs) {
+                 const std::vector<std::pair<std::string, std::uint32_t>>& all, std::size_t* runs,
+                 bool together = false) {
   std::unique_ptr<IndexFile> ix;
   if (Status s = IndexFile::create(fs, path, "K", kWidth, &ix); !s) return s;
   IndexFile::BulkLoader loader(kWidth, fs, path, budget);
+  if (together) loader.sortTogether();
   for (const auto& [k, r] : all) {
     if (Status s = loader.add(k, r); !s) return s;
   }
@@ -67,13 +69,16 @@ TEST(IndexBuild, SpilledRunsGiveTheFileAnInMemoryBuildGives) {
   struct Case {
     std::size_t budget;
     std::size_t minRuns;
+    bool together;  // the batches sorted by several jobs at once
   };
   // 4 KiB: about a hundred entries a run and runs merged two at a time, in several passes;
-  // 256 KiB: a few runs merged at once; 64 MiB: no spill at all.
-  for (const Case& c : {Case{4096, 100}, Case{256 << 10, 3}, Case{64 << 20, 0}}) {
+  // 256 KiB: a few runs merged at once; 64 MiB: no spill at all, sorted by one job or by several.
+  for (const Case& c :
+       {Case{4096, 100, false}, Case{256 << 10, 3, false}, Case{64 << 20, 0, false}, Case{64 << 20, 0, true}}) {
     SCOPED_TRACE(c.budget);
+    SCOPED_TRACE(c.together);
     std::size_t runs = 0;
-    KV_OK(buildWith(fs, dir.file("spilled.kvx"), c.budget, all, &runs));
+    KV_OK(buildWith(fs, dir.file("spilled.kvx"), c.budget, all, &runs, c.together));
     EXPECT_GE(runs, c.minRuns);
     if (c.minRuns == 0) {
       EXPECT_EQ(runs, 0u);
@@ -107,6 +112,88 @@ TEST(IndexBuild, NoSpillFileIsLeftOnAnyWayOut) {
     EXPECT_TRUE(left.empty() || left == std::vector<std::string>{"x.kvx"}) << ::testing::PrintToString(left);
     if (!faults.failed()) break;
     ASSERT_LT(n, 1000) << "no end";
+  }
+}
+
+// Several index files built afresh by one pass over the table (chunk by chunk, side by side where
+// the keys only copy fields, one after another where one is evaluated) are, page for page, the
+// files each gives when built alone.
+TEST(IndexBuild, IndexesBuiltByOnePassAreTheFilesEachBuildGivesAlone) {
+  TempDir dir;
+  const std::string path = dir.file("t");
+  {
+    Engine e(platform::posixFileSystem());
+    KV_OK(e.create(path, {{"code", 'C', 8, 0}, {"name", 'C', 10, 0}, {"qty", 'N', 5, 0}}));
+    WorkArea* a = nullptr;
+    KV_OK(e.open(path, OpenOptions{}, &a));
+    std::mt19937 rng(5);
+    for (int i = 0; i < 9000; ++i) {  // more records than one chunk of the pass holds
+      KV_OK(a->appendBlank());
+      KV_OK(a->put("code", Value("c" + std::to_string(rng() % 700))));
+      KV_OK(a->put("name", Value(std::string(1, char('a' + rng() % 26)) + std::to_string(rng() % 90))));
+      KV_OK(a->put("qty", Value(double(rng() % 1000))));
+      KV_OK(a->write());
+    }
+  }
+  const std::vector<std::vector<IndexSpec>> groups = {
+      {{"k1", "UPPER(code)+UPPER(name)", true}, {"k2", "UPPER(name)", true}, {"k3", "code", true}},
+      {{"k1", "UPPER(code)+UPPER(name)", true}, {"k4", "STR(qty, 5)+code", true}},
+  };
+  for (const auto& group : groups) {
+    std::vector<std::string> alone;
+    for (const IndexSpec& def : group) {
+      Engine e(platform::posixFileSystem());
+      WorkArea* a = nullptr;
+      KV_OK(e.open(path, OpenOptions{false, false, {def}, {}}, &a));
+      e.closeAll();
+      alone.push_back(test::readWhole(dir.file(def.name + ".kvx")).substr(4096));
+    }
+    Engine e(platform::posixFileSystem());
+    WorkArea* a = nullptr;
+    KV_OK(e.open(path, OpenOptions{}, &a));
+    KV_OK(a->setIndexes(group));
+    e.closeAll();
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      SCOPED_TRACE(group[i].expression);
+      // Page for page (the header's change counter is each file's own).
+      EXPECT_TRUE(test::readWhole(dir.file(group[i].name + ".kvx")).substr(4096) == alone[i]);
+    }
+  }
+}
+
+// A rebuild of every open index that fails part-way (a full disk at each of its steps in turn)
+// leaves the area with its indexes open and usable in their order, and a later rebuild whole.
+TEST(IndexBuild, AFailedRebuildOfTheOpenIndexesLeavesThemOpen) {
+  TempDir dir;
+  const std::string path = dir.file("t");
+  const std::vector<IndexSpec> defs = {{"k1", "UPPER(code)"}, {"k2", "code+name"}};
+  {
+    Engine e(platform::posixFileSystem());
+    KV_OK(e.create(path, {{"code", 'C', 6, 0}, {"name", 'C', 6, 0}}));
+    WorkArea* a = nullptr;
+    KV_OK(e.open(path, OpenOptions{false, false, defs, {}}, &a));
+    for (const char* code : {"b", "c", "a"}) {
+      KV_OK(a->appendBlank());
+      KV_OK(a->put("code", Value(code)));
+      KV_OK(a->write());
+    }
+  }
+  for (long step = 1;; ++step) {
+    SCOPED_TRACE(step);
+    FaultFileSystem fs(platform::posixFileSystem());
+    Engine e(fs);
+    WorkArea* a = nullptr;
+    KV_OK(e.open(path, OpenOptions{false, false, defs, {}}, &a));
+    fs.fullDiskAt(step);
+    const Status s = a->reindex();
+    fs.failAt(0);
+    ASSERT_EQ(a->indexCount(), 2u);
+    KV_OK(a->goTop());
+    EXPECT_EQ(a->value("code").text(), "a     ");
+    if (s) break;
+    KV_OK(a->reindex());
+    KV_OK(a->goTop());
+    EXPECT_EQ(a->value("code").text(), "a     ");
   }
 }
 
