@@ -535,6 +535,24 @@ table::Progress progressBar(std::string caption) {
   return [caption = std::move(caption)](long recno, long count) { screen::ZDISPGRAPH(caption, recno, count); };
 }
 
+table::Progress progressInTurn(std::vector<std::string> captions) {
+  if (captions.size() == 1) return progressBar(std::move(captions.front()));
+  // shown: how far the displays have been taken (display shown / count + step within it).
+  return [captions = std::move(captions), shown = 0LL](long recno, long count) mutable {
+    if (count <= 0) return;
+    const long long k = static_cast<long long>(captions.size());
+    const long long upTo = static_cast<long long>(recno) * k;  // steps of all the displays due by now
+    while (shown < upTo) {
+      const std::size_t file = static_cast<std::size_t>(shown / count);
+      // The steps of one display that are due are taken at once but end exactly at its last
+      // record, so that each display closes itself.
+      const long long end = std::min(upTo, static_cast<long long>(file + 1) * count);
+      shown = end;
+      screen::ZDISPGRAPH(captions[file], static_cast<long>(end - static_cast<long long>(file) * count), count);
+    }
+  };
+}
+
 void closeAllTables() {
   engine().closeAll();
   st().registry.clear();

@@ -129,6 +129,11 @@ class OneChange {
 };
 // The progress display as an engine progress callback.
 table::Progress progressBar(std::string caption);
+// The progress displays of several files built by one pass over a table: the user sees what
+// building them one after another shows, a display per file in turn, each over all records and
+// closed at the last. The pass's records are shared out in order: the first of every k steps of
+// the first display, and so on (k files).
+table::Progress progressInTurn(std::vector<std::string> captions);
 // Writes text on the message line from column 2, filled to 77 characters.
 void showMessage(std::string_view text);
 

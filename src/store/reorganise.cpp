@@ -25,13 +25,16 @@ namespace {
 
 // Builds every index file afresh, all by one pass over the table, then opens them all. Built
 // whatever state the old files are in; each new file replaces its old one and keeps its owner,
-// group and mode. The progress display names the file, or the table when it builds several.
+// group and mode. The progress displays name each file in turn, as building them one by one would.
 bool rebuildIndexes(WorkArea& a, const std::vector<IndexDef>& defs, bool withProgress) {
   if (defs.empty()) return true;
   std::vector<table::IndexSpec> all;
-  for (const IndexDef& d : defs) all.push_back({d.file, d.expression, true});
-  const std::string caption = "Creating index file " + (defs.size() == 1 ? defs.front().file : a.alias());
-  Status s = a.setIndexes(all, withProgress ? progressBar(caption) : table::Progress{});
+  std::vector<std::string> captions;
+  for (const IndexDef& d : defs) {
+    all.push_back({d.file, d.expression, true});
+    captions.push_back("Creating index file " + d.file);
+  }
+  Status s = a.setIndexes(all, withProgress ? progressInTurn(std::move(captions)) : table::Progress{});
   return s ? true : reportFailure(s);
 }
 

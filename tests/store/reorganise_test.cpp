@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "screen/draw.h"
+#include "screen/runtime.h"
 #include "store/catalogue.h"
 #include "store/file_access.h"
 #include "store/file_creation.h"
@@ -56,6 +57,21 @@ std::vector<std::string> inIndexOrder(const std::string& table, const std::strin
   return out;
 }
 
+// One pass that builds two index files shows what two builds show: each file's display in turn,
+// each over all the records and closed at the last.
+TEST(FsortTest, OnePassOverTwoIndexFilesShowsEachFilesProgressInTurn) {
+  StoreFixture f;
+  table::Progress progress = progressInTurn({"Creating index file first0", "Creating index file second1"});
+  for (long recno = 1; recno <= 50; ++recno) progress(recno, 100);
+  EXPECT_TRUE(f.saw("Creating index file first0"));
+  EXPECT_FALSE(f.saw("Creating index file second1"));
+  EXPECT_EQ(kv::screen::rt().dialog.progressHandle, 0) << "the first display closed at its last record";
+  progress(51, 100);
+  EXPECT_TRUE(f.saw("Creating index file second1"));
+  for (long recno = 52; recno <= 100; ++recno) progress(recno, 100);
+  EXPECT_EQ(kv::screen::rt().dialog.progressHandle, 0) << "the second display closed too";
+}
+
 TEST(FsortTest, RemovesDeletedRecordsKeepsOrderAndRebuildsIndexes) {
   StoreFixture f;
   KOVAC();
@@ -78,10 +94,10 @@ TEST(FsortTest, RemovesDeletedRecordsKeepsOrderAndRebuildsIndexes) {
             (std::vector<std::string>{"S14", "S7", "S1", "S8", "S9", "S10", "S3", "S11", "S4", "S13", "S6"}));
   EXPECT_EQ(inIndexOrder("softwre", "softwre1").size(), 11u);
   // Ten or more records show the progress display, fewer do not; the index files of a table are
-  // built by one pass, under the table's name.
-  for (const char* caption : {"Copying file SOFTWRE", "Creating index file SOFTWRE"})
+  // built by one pass, which shows a display per file in turn.
+  for (const char* caption : {"Copying file SOFTWRE", "Creating index file softwre0", "Creating index file softwre1"})
     EXPECT_TRUE(f.saw(caption)) << caption;
-  for (const char* caption : {"Copying file SYSTEM", "Creating index file SYSTEM", "Copying file PRNLIST"})
+  for (const char* caption : {"Copying file SYSTEM", "Creating index file system01", "Copying file PRNLIST"})
     EXPECT_FALSE(f.saw(caption)) << caption;
   for (const char* message : {"  Sorting Files. Please wait...", "  Sorting File List",
                               "  Sorting File Specif"
