@@ -1,5 +1,5 @@
 // Bulk build of an index file: the loader's entries come out in (key, recno) order (sorted in
-// memory, or merged from the spilled runs, see index_build.h) and go straight into full leaves,
+// memory, or merged from the spilled runs, see index_build.h) and go straight into leaves nine tenths full,
 // written in page order in large sequential writes; the interior levels above them follow,
 // bottom-up, from the first entry of each leaf (a hundredth of the entries, the only part of
 // the build kept whole in memory). The old content is overwritten in place under the
@@ -29,6 +29,11 @@ constexpr std::size_t kWriteChunkPages = 256;  // 1 MiB per write call
 constexpr std::size_t kSpillWriteBytes = std::size_t(1) << 20;
 constexpr std::size_t kRunReadBytes = std::size_t(256) << 10;  // per run while merging
 constexpr std::size_t kMinBatchEntries = 16;
+// A built leaf keeps a tenth of its room free (none when it holds fewer than ten entries): the
+// entries inserted later (an import's few rows into a large table) then go into their leaf in
+// place instead of splitting it, which would also write a new page, its neighbour and its parent,
+// and have a transaction's journal save them all.
+constexpr int kBuiltLeafSpare = 10;  // one slot in this many stays free
 
 std::uint64_t prefixOf(const char* p, std::size_t entrySize) {
   if (entrySize >= 8) {
@@ -461,7 +466,7 @@ Status IndexFile::build(BulkLoader&& loader, TableState table, std::uint64_t ifC
   // that it knows whether a next leaf follows), the last one at the end.
   PageWriter out(*file_, 1);
   std::uint32_t pno = 1;
-  const int cap = geo_.leafCap;
+  const int cap = geo_.leafCap - geo_.leafCap / kBuiltLeafSpare;
   std::vector<char> firsts;  // the first entry of each leaf that holds any
   std::uint64_t m = 0;
   Page pg;

@@ -431,7 +431,7 @@ Status IndexFile::readPage(std::uint32_t pno, PagePtr* out) {
     // Written by the running insertMany and dropped from the cache since: the file has it only
     // at the end.
     if (auto it = deferred_->find(pno); it != deferred_->end()) {
-      std::memcpy(p->d, it->second.data(), kPageSize);
+      std::memcpy(p->d, it->second.d, kPageSize);
       remember(pno, p);
       *out = std::move(p);
       return Status::success();
@@ -494,11 +494,12 @@ Status IndexFile::crossTo(std::uint32_t pno, const char* from, bool forward, Pag
 }
 
 Status IndexFile::writePage(std::uint32_t pno, Page& page) {
-  sealPage(page, pno);
   if (deferred_) {
-    (*deferred_)[pno].assign(page.d, kPageSize);
+    // Sealed once, when insertMany writes it: a leaf many entries go into changes many times.
+    std::memcpy((*deferred_)[pno].d, page.d, kPageSize);
     return Status::success();
   }
+  sealPage(page, pno);
   if (auto io = file_->write(std::uint64_t(pno) * kPageSize, std::string_view(page.d, kPageSize)); !io)
     return ioError(io.message);
   return Status::success();
@@ -863,18 +864,23 @@ Status IndexFile::insertMany(const std::vector<std::pair<std::string, std::uint3
   KV_TRY(g.status());
   KV_TRY(checkHeader());
   Change c;
-  deferred_ = std::make_unique<std::map<std::uint32_t, std::string>>();
+  deferred_ = std::make_unique<std::map<std::uint32_t, Page>>();
   Status st;
   for (const std::string& e : encoded)
     if (st = insertLocked(c, e.data()); !st.isOk()) break;
-  std::unique_ptr<std::map<std::uint32_t, std::string>> pages = std::move(deferred_);
-  // The pages in file order, each run of neighbours in one write.
+  std::unique_ptr<std::map<std::uint32_t, Page>> pages = std::move(deferred_);
+  // Each page sealed as it goes out (the cached copy takes the same checksum, so that it stays
+  // the image of the file); the pages in file order, each run of neighbours in one write.
+  std::string run;
   for (auto it = pages->begin(); st.isOk() && it != pages->end();) {
     const std::uint32_t first = it->first;
-    std::string run = std::move(it->second);
-    std::uint32_t next = first + 1;
-    for (++it; it != pages->end() && it->first == next && run.size() < (std::size_t(1) << 20); ++it, ++next)
-      run += it->second;
+    run.clear();
+    for (std::uint32_t next = first; it != pages->end() && it->first == next && run.size() < (std::size_t(1) << 20);
+         ++it, ++next) {
+      sealPage(it->second, next);
+      if (next < cache_.size() && cache_[next]) std::memcpy(cache_[next]->d + 12, it->second.d + 12, 4);
+      run.append(it->second.d, kPageSize);
+    }
     if (auto io = file_->write(std::uint64_t(first) * kPageSize, run); !io) st = ioError(io.message);
   }
   if (st.isOk() && c.started) st = finishChange(c);

@@ -274,8 +274,8 @@ class IndexFile {
   std::vector<std::uint32_t> resident_;   // the cached page numbers, in the clock's order
   std::size_t hand_ = 0;
   std::size_t cacheLimit_ = 16384;
-  // While insertMany runs: the pages written so far, by number, sealed, waiting for its end.
-  std::unique_ptr<std::map<std::uint32_t, std::string>> deferred_;
+  // While insertMany runs: the pages written so far, by number, waiting for its end (unsealed).
+  std::unique_ptr<std::map<std::uint32_t, kvx::Page>> deferred_;
   bool shared_ = true;
   int readHeld_ = 0;  // depth of read holds
   std::chrono::microseconds lockWait_ = std::chrono::seconds(2);

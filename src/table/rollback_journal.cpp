@@ -560,19 +560,26 @@ platform::IoResult JournaledFile::write(std::uint64_t offset, std::string_view d
   if (Status s = journal_.save(name_, *inner_, offset, data.size()); !s)
     return platform::IoResult::failure(s.message());
   changed_ = true;
+  std::uint64_t found = 0;
+  if (!journal_.sizeFound(name_, &found) || offset + data.size() > found) resized_ = true;
   return inner_->write(offset, data);
 }
 
 platform::IoResult JournaledFile::truncate(std::uint64_t length) {
   if (Status s = journal_.saveCut(name_, *inner_, length); !s) return platform::IoResult::failure(s.message());
   changed_ = true;
+  resized_ = true;
   return inner_->truncate(length);
 }
 
+// A file written only in place (an index whose inserts found room in their leaves, a record
+// changed) needs its data on the disk, not its times: the data sync spares the file system a
+// commit of its own journal. One that grew or was cut is synced whole, its size with it.
 Status JournaledFile::syncChanged() {
   if (!changed_) return Status::success();
-  if (auto r = inner_->sync(); !r) return Status::ioError(r.message);
+  if (auto r = resized_ ? inner_->sync() : inner_->syncData(); !r) return Status::ioError(r.message);
   changed_ = false;
+  resized_ = false;
   return Status::success();
 }
 

@@ -64,6 +64,13 @@ class RollbackJournal {
   Status commit();
   // Whether the journal was made void: the transaction stands even when its removal failed.
   bool committed() const { return voided_; }
+  // The size of file name as the transaction found it (its first change's), once noted.
+  bool sizeFound(const std::string& name, std::uint64_t* size) const {
+    auto it = files_.find(name);
+    if (it == files_.end()) return false;
+    *size = it->second.size;
+    return true;
+  }
   // Puts every saved byte and every file's size back, syncs the files and removes the journal
   // (an index file's wait for its lock, and its new change counter, by clock).
   Status rollBack(platform::Clock& clock);
@@ -112,7 +119,8 @@ class JournaledFile final : public platform::File {
   Status preserve(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges) {
     return journal_.saveMany({{name_, inner_.get(), ranges}});
   }
-  // The sync of the commit: the file underneath is synced when it was changed since.
+  // The sync of the commit: the file underneath is synced when it was changed since; a data sync
+  // (File::syncData) when every change was in place, inside the size the transaction found.
   Status syncChanged();
   // Starts the writing of that sync (File::startSync) when the file was changed.
   void startSync() override {
@@ -142,6 +150,7 @@ class JournaledFile final : public platform::File {
   std::string name_;
   RollbackJournal& journal_;
   bool changed_ = false;  // written or cut since the last sync
+  bool resized_ = false;  // since then, written past the size the transaction found, or cut
 };
 
 // The commit's syncs of the changed files of a transaction (of one or several tables), together:

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -29,8 +30,8 @@ std::vector<Entry> baseEntries(std::uint32_t n) {
   return v;
 }
 
-// Reads everything the index offers: both scans, a few seeks and (write) one insert after the
-// scan. The first failure.
+// Reads everything the index offers: both scans, a few seeks and (write) after the scan inserts
+// of more entries than a leaf holds, so that one splits and takes a page. The first failure.
 Status walk(IndexFile& ix, std::vector<Entry>* seen = nullptr, bool write = true) {
   auto c = ix.cursor();
   std::vector<Entry> out;
@@ -46,7 +47,11 @@ Status walk(IndexFile& ix, std::vector<Entry>* seen = nullptr, bool write = true
   for (std::uint32_t i = 1; i < 3000 && st.isOk(); i += 97) st = c.seek(key(i));
   if (!st.isOk()) return st;
   if (seen) *seen = out;
-  return write ? ix.insert(key(5000), 5000) : Status::success();
+  if (!write) return Status::success();
+  std::vector<Entry> added;
+  for (std::uint32_t r = 5000; r <= 5000 + std::uint32_t(kvx::Geometry(10).leafCap); ++r)
+    added.emplace_back(key(5000), r);
+  return ix.insertMany(added);
 }
 
 std::vector<Entry> sortedOf(std::vector<Entry> v) {
@@ -127,7 +132,7 @@ TEST(IndexDamageTest, DamagedFilesGiveCorruptNamingTheFile) {
     test::MemFileSystem fs;
     std::unique_ptr<IndexFile> ix;
     ASSERT_TRUE(IndexFile::create(fs, "d.kvx", "UPPER(sys_no)", 10, &ix).isOk());
-    ASSERT_TRUE(ix->build(baseEntries(3000)).isOk());  // 11 leaves under one root
+    ASSERT_TRUE(ix->build(baseEntries(3000)).isOk());  // 12 leaves under one root
     ix.reset();
     dc.damage(fs.bytes("d.kvx"));
     Status st = IndexFile::open(fs, "d.kvx", &ix);
@@ -177,9 +182,11 @@ TEST(IndexDamageTest, DeathAtAnyWriteNeverLeavesWrongContent) {
     std::function<Status(IndexFile&)> run;
     std::function<void(std::vector<Entry>&)> model;
   };
+  // A key before every other: its entries go into the first leaf.
+  const std::string first = "0" + std::string(9, ' ');
   const Op ops[] = {
-      {"insert with split", [](IndexFile& ix) { return ix.insert(key(5, 10), 9000); },
-       [](std::vector<Entry>& m) { m.emplace_back(key(5, 10), 9000); }},
+      {"insert with split", [&](IndexFile& ix) { return ix.insert(first, 9000); },
+       [&](std::vector<Entry>& m) { m.emplace_back(first, 9000); }},
       {"remove", [](IndexFile& ix) { return ix.remove(key(77), 77); },
        [](std::vector<Entry>& m) { m.erase(std::find(m.begin(), m.end(), Entry(key(77), 77))); }},
       {"update", [](IndexFile& ix) { return ix.update(key(78), key(1), 78); },
@@ -193,10 +200,20 @@ TEST(IndexDamageTest, DeathAtAnyWriteNeverLeavesWrongContent) {
       test::MemFileSystem fs;
       std::unique_ptr<IndexFile> ix, stays;
       ASSERT_TRUE(IndexFile::create(fs, "f.kvx", "K", 10, &ix).isOk());
-      ASSERT_TRUE(ix->build(baseEntries(873)).isOk());  // three full leaves: any insert splits
+      ASSERT_TRUE(ix->build(baseEntries(873)).isOk());
+      // A built leaf keeps room: the first one is filled up by inserts, so that the next insert
+      // into it splits it.
+      auto base = baseEntries(873);
+      kvx::Page leaf;
+      std::memcpy(leaf.d, fs.bytes("f.kvx").data() + kvx::kPageSize, kvx::kPageSize);
+      for (int r = 9001, room = kvx::Geometry(10).leafCap - kvx::pageCount(leaf); room > 0; ++r, --room) {
+        ASSERT_TRUE(ix->insert(first, std::uint32_t(r)).isOk());
+        base.emplace_back(first, std::uint32_t(r));
+      }
+      ASSERT_TRUE(ix->sync().isOk());
       ASSERT_TRUE(IndexFile::open(fs, "f.kvx", &stays).isOk());
-      auto before = sortedOf(baseEntries(873));
-      auto after = baseEntries(873);
+      auto before = sortedOf(base);
+      auto after = base;
       op.model(after);
       after = sortedOf(after);
       fs.dieAfter(n);

@@ -373,7 +373,7 @@ TEST(IndexFileTest, BuildOrdersLongKeysThatShareTheirBeginnings) {
 }
 
 // Many entries put in as one change (an import's) give the tree one-by-one inserts give: into an
-// empty file and a built one (full leaves, so nearly every entry splits one), with a cache too
+// empty file and a built one (more entries than its leaves have room for, so most split), with a cache too
 // small to hold the pages changed (the pages written so far are read back from the change, not
 // the file), a pair already there, and read again from the file by a fresh open and by an open
 // made before the change.
