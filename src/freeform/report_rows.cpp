@@ -131,14 +131,16 @@ void ReportRows::produce() {
     // This thread walks on while the other jobs format the run before.
     Run* next = walking.get();
     Run& made = *formatting;
-    if (next && byNumber_) {
-      walk(*next, false, length);
-      format(made);
-    } else if (next) {
+    if (next) {
       platform::runAll(2, [&](std::size_t job) {
-        if (job == 0) walk(*next, false, length);
+        if (job == 0) walk(*next, false, length, true);
         else format(made);
       });
+      if (byNumber_) {
+        // A damaged index met beside the jobs is rebuilt now that they are done.
+        if (next->status.code() == table::Status::Code::Corrupt) entries(*next, false, length, true);
+        records(*next);
+      }
     } else {
       format(made);
     }
@@ -149,16 +151,15 @@ void ReportRows::produce() {
   }
 }
 
-void ReportRows::walk(Run& r, bool first, std::size_t length) {
+void ReportRows::walk(Run& r, bool first, std::size_t length, bool besideJobs) {
   r.records.clear();
   r.count = 0;
   r.status = first ? run_.start() : table::Status::success();
   if (byNumber_) {
-    bool end = true;
-    if (r.status) r.status = run_.area().entriesAhead(first, length, &r.recnos, &r.records, &end);
-    r.recordLength = run_.area().dbf().recordLength();
-    r.count = r.recnos.size();
-    r.last = !r.status || end;
+    r.recnos.clear();
+    r.last = !r.status;
+    if (r.status) entries(r, first, length, !besideJobs);
+    if (!besideJobs) records(r);
     return;
   }
   while (r.status && r.count < length && run_.inRange()) {
@@ -169,6 +170,23 @@ void ReportRows::walk(Run& r, bool first, std::size_t length) {
     r.status = run_.advance();
   }
   r.last = !r.status || !run_.inRange();
+}
+
+void ReportRows::entries(Run& r, bool first, std::size_t length, bool repair) {
+  bool end = true;
+  r.status = run_.area().entriesAhead(first, length, repair, &r.recnos, &end);
+  r.last = !r.status || end;
+}
+
+void ReportRows::records(Run& r) {
+  if (r.status) r.status = run_.area().entryRecords(&r.recnos, &r.records);
+  if (!r.status) {
+    r.recnos.clear();
+    r.records.clear();
+    r.last = true;
+  }
+  r.count = r.recnos.size();
+  r.recordLength = run_.area().dbf().recordLength();
 }
 
 void ReportRows::format(Run& r) {

@@ -15,8 +15,10 @@
 //   (WorkArea::entriesAhead, under the index's read hold as a batch is read) and the jobs read
 //   their share of the records by number straight into their own buffers, leave out the deleted
 //   ones and find the end of the range themselves (the first visible record past it ends the
-//   walk, as it ends the one-by-one walk). The walk then never runs while the jobs read: its
-//   reads may change what theirs go through (the table's count, its mapping).
+//   walk, as it ends the one-by-one walk). Beside the jobs the walk takes only the next run's
+//   entries from the index; the table's count and any record read from the file (which may
+//   move the mapping the jobs copy from) wait until the jobs are done
+//   (WorkArea::entryRecords).
 // - made ahead while the pages print (a run without a terminal): the walk and the formatting go
 //   on in a job of their own beside the page loop, which stays on the calling thread. The walk
 //   copies the next run while the jobs format the one before and the page loop prints the one
@@ -107,8 +109,13 @@ class ReportRows {
   static constexpr std::size_t kRuns = 4;  // one printing, one formatted, one formatting, one walked
 
   // Copies the next run of records of the range from the walk's position (from the start of the
-  // range when first); sets last and status.
-  void walk(Run& r, bool first, std::size_t length);
+  // range when first); sets last and status. By number: takes the run's entries and, unless
+  // besideJobs (the jobs of the run before read records meanwhile), its records (records()).
+  void walk(Run& r, bool first, std::size_t length, bool besideJobs = false);
+  // By number: the entries of a run (WorkArea::entriesAhead), and its records once no job reads
+  // (WorkArea::entryRecords); a failure of either ends the runs with this one, empty.
+  void entries(Run& r, bool first, std::size_t length, bool repair);
+  void records(Run& r);
   // Makes the rows of the run's records with the jobs.
   void format(Run& r);
   void makeRows(Run& r, std::size_t job, std::size_t from, std::size_t to);

@@ -326,14 +326,20 @@ class WorkArea {
   // time); the pass leaves out the deleted records itself.
   bool entriesTellVisibility() const { return order_ > 0 && !filter_; }
   // From the current record's entry (first: that entry included; the area stays where it is),
-  // the record numbers of up to n further entries in the order, read under one read hold (see
-  // "Reads in batches"): entries past the table's count are left out, as a batch leaves them.
-  // *end: no entry is left. When some of the records would not be served from the table file's
-  // mapping, they are read here too, under the same hold, into *records (back to back, in the
-  // order of recnos); else *records is empty and readEntry reads each, from several jobs at
-  // once if need be (a copy from the mapping changes nothing shared), until the area's next
-  // call. On a failure recnos and records are empty.
-  Status entriesAhead(bool first, std::size_t n, std::vector<std::uint32_t>* recnos, std::string* records, bool* end);
+  // the record numbers of up to n further entries in the order, read under one read hold of the
+  // index (see "Reads in batches"). *end: no entry is left. Only the index is read, and with
+  // first false nothing of the table: the next run's entries may be taken while jobs read the
+  // records of the one before (readEntry). Without repair a damaged index is not rebuilt (that
+  // reads the table): the Corrupt failure comes back, the position kept, for a call with
+  // repair once those jobs are done. On a failure recnos is empty.
+  Status entriesAhead(bool first, std::size_t n, bool repair, std::vector<std::uint32_t>* recnos, bool* end);
+  // The records of those entries, while no job reads any (under a read hold again): the
+  // numbers past the table's count are left out, as a batch leaves them out. When some of the
+  // records would not be served from the table file's mapping, they are all read here into
+  // *records (back to back, in the order of recnos); else *records is empty and readEntry
+  // reads each, from several jobs at once if need be (a copy from the mapping changes nothing
+  // shared), until the area's next call other than entriesAhead.
+  Status entryRecords(std::vector<std::uint32_t>* recnos, std::string* records);
   Status readEntry(std::uint32_t recno, std::string* out) { return dbf_->readRecord(recno, out); }
 
   // --- for the engine (engine.h), which opens, closes and rewrites areas -------------------------

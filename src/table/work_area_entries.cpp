@@ -9,34 +9,36 @@
 // Coherence: the entries of a run are read under one read hold of the controlling index, as a
 // batch is; the records are read after them, each whole (a record read is one copy of its bytes,
 // and the engine writes a record in one write), so a run shows what a one-by-one pass reading
-// the same records a moment later shows. Where a record lies outside the table file's mapping
-// (a network file system, a file grown since it was mapped, a table inside a transaction), a
-// read of it would go to the file and may grow the mapping, which other jobs' copies must not
-// meet: the run's records are then all read here, under the hold, together (readRuns).
+// the same records a moment later shows. The count the records are checked against is read
+// after the entries too: in shared use it only grows, and a record it counts is complete.
+//
+// What jobs reading at once must not meet: a read that goes to the file may grow the table
+// file's mapping (moving it), and a count read may change the count the reads check against.
+// So the entries of the next run are taken from the index alone (no rebuild of a damaged index,
+// which reads the table, while jobs read), and the count and the records outside the mapping
+// (a network file system, a file grown since it was mapped) are read while no job reads: such a
+// run's records are then all read here, together (readRuns), and the jobs read none.
 #include <algorithm>
 
 #include "table/work_area.h"
 
 namespace kv::table {
 
-Status WorkArea::entriesAhead(bool first, std::size_t n, std::vector<std::uint32_t>* recnos, std::string* records,
-                              bool* end) {
+Status WorkArea::entriesAhead(bool first, std::size_t n, bool repair, std::vector<std::uint32_t>* recnos, bool* end) {
   recnos->clear();
-  records->clear();
   *end = true;
   if (order_ == 0) return Status::invalid(alias_ + ": entries in order need an index order");
   if (first) {
+    entryRecno_ = 0;
     if (Status s = flushIfDirty(); !s) return s;
-    if (eof_) {
-      entryRecno_ = 0;
-      return Status::success();
-    }
+    if (eof_) return Status::success();
   } else if (entryRecno_ == 0) {
     return Status::success();
   }
   auto& ix = indexes_[static_cast<std::size_t>(order_ - 1)];
-  Status s = repairing([&]() -> Status {
+  const auto op = [&]() -> Status {
     recnos->clear();
+    *end = true;
     IndexFile& file = *ix.file;
     if (Status h = file.beginRead(); !h) return h;
     struct Release {
@@ -55,7 +57,7 @@ Status WorkArea::entriesAhead(bool first, std::size_t n, std::vector<std::uint32
     } else if (cursor.onEntry() && cursor.recno() == entryRecno_ && cursor.key() == entryKey_) {
       if (Status r = indexStatus(ix, cursor.next()); !r) return r;
     } else {
-      // Not where the last run ended (an index rebuilt meanwhile): found again by that entry.
+      // Not where the last run ended (an index rebuilt, a failed run): found again by that entry.
       bool found = false;
       if (Status r = indexStatus(ix, cursor.seekExact(entryKey_, entryRecno_, &found)); !r) return r;
       if (found) {
@@ -63,44 +65,60 @@ Status WorkArea::entriesAhead(bool first, std::size_t n, std::vector<std::uint32
       }
     }
     bufferAtCursor_ = false;  // the cursor leaves the buffer's entry
-    std::uint32_t count = 0;
-    if (Status c = dbf_->recordCount(&count); !c) return c;
     for (std::size_t taken = 0; cursor.onEntry();) {
-      if (cursor.recno() <= count) recnos->push_back(cursor.recno());
+      recnos->push_back(cursor.recno());
       if (++taken == n) break;
       if (Status m = indexStatus(ix, cursor.next()); !m) return m;
     }
     *end = !cursor.onEntry();
-    if (!*end) {
-      entryKey_.assign(cursor.key());
-      entryRecno_ = cursor.recno();
-    }
-    platform::File& table = *dbf_->fileSlot();
-    const std::size_t length = dbf_->recordLength();
-    const bool mapped = std::all_of(recnos->begin(), recnos->end(),
-                                    [&](std::uint32_t r) { return table.mapped(dbf_->recordOffset(r), length); });
-    if (mapped) return Status::success();
-    // Runs of consecutive records, read together.
-    std::vector<DbfFile::RecordRun> runs;
-    for (std::uint32_t r : *recnos) {
-      if (!runs.empty() && runs.back().first + runs.back().n == r) ++runs.back().n;
-      else runs.push_back({r, 1, {}, {}});
-    }
-    if (Status r = dbf_->readRuns(runs); !r) return r;
-    records->reserve(recnos->size() * length);
-    for (const DbfFile::RecordRun& run : runs) {
-      if (!run.status) return run.status;
-      *records += run.bytes;
-    }
     return Status::success();
-  });
+  };
+  Status s = repair ? repairing(op) : op();
   if (!s) {
+    // The position stays where the last run ended, for the call that tries again.
     recnos->clear();
-    records->clear();
     *end = true;
+    return s;
   }
-  if (*end) entryRecno_ = 0;
+  if (*end) {
+    entryRecno_ = 0;
+  } else {
+    entryKey_.assign(ix.cursor->key());
+    entryRecno_ = ix.cursor->recno();
+  }
   return s;
+}
+
+Status WorkArea::entryRecords(std::vector<std::uint32_t>* recnos, std::string* records) {
+  records->clear();
+  if (recnos->empty()) return Status::success();
+  IndexFile& file = *indexes_[static_cast<std::size_t>(order_ - 1)].file;
+  if (Status h = file.beginRead(); !h) return h;
+  struct Release {
+    IndexFile& f;
+    ~Release() { f.endRead(); }
+  } release{file};
+  std::uint32_t count = 0;
+  if (Status c = dbf_->recordCount(&count); !c) return c;
+  std::erase_if(*recnos, [&](std::uint32_t r) { return r > count; });
+  platform::File& table = *dbf_->fileSlot();
+  const std::size_t length = dbf_->recordLength();
+  if (std::all_of(recnos->begin(), recnos->end(),
+                  [&](std::uint32_t r) { return table.mapped(dbf_->recordOffset(r), length); }))
+    return Status::success();
+  // Runs of consecutive records, read together.
+  std::vector<DbfFile::RecordRun> runs;
+  for (std::uint32_t r : *recnos) {
+    if (!runs.empty() && runs.back().first + runs.back().n == r) ++runs.back().n;
+    else runs.push_back({r, 1, {}, {}});
+  }
+  if (Status r = dbf_->readRuns(runs); !r) return r;
+  records->reserve(recnos->size() * length);
+  for (const DbfFile::RecordRun& run : runs) {
+    if (!run.status) return run.status;
+    *records += run.bytes;
+  }
+  return Status::success();
 }
 
 }  // namespace kv::table
