@@ -136,7 +136,7 @@ void ReportRows::produce() {
         if (job == 0) walk(*next, false, length, true);
         else format(made);
       });
-      if (byNumber_) {
+      if (byNumber_ && !made.last) {
         // A damaged index met beside the jobs is rebuilt now that they are done.
         if (next->status.code() == table::Status::Code::Corrupt) entries(*next, false, length, true);
         records(*next);
@@ -146,7 +146,10 @@ void ReportRows::produce() {
     }
     std::lock_guard<std::mutex> g(m_);
     if (stopped_) return;
+    const bool ended = made.last;
     ready_.push_back(std::move(formatting));
+    // The jobs found the end of the walk (by number): the run taken meanwhile lies past it.
+    if (ended && walking) spare_.push_back(std::move(walking));
     changed_.notify_all();
   }
 }
