@@ -26,6 +26,7 @@ ReportRows::ReportRows(RunContext& run, const Layout& layout, std::vector<std::s
   ahead_ = jobs_ > 1 && run_.readsRecordAlone(lines_ ? layout_.shown : std::vector<std::size_t>{}, totalled_);
   // The walk beside the page loop needs a worker of its own to take it.
   beside_ = ahead_ && beside && platform::parallelWidth() > 1;
+  byNumber_ = ahead_ && run_.area().entriesTellVisibility();
 }
 
 void ReportRows::run(const std::function<void()>& pageLoop) {
@@ -132,23 +133,38 @@ void ReportRows::produce() {
     Run& made = *formatting;
     if (next) {
       platform::runAll(2, [&](std::size_t job) {
-        if (job == 0) walk(*next, false, length);
+        if (job == 0) walk(*next, false, length, true);
         else format(made);
       });
+      if (byNumber_ && !made.last) {
+        // A damaged index met beside the jobs is rebuilt now that they are done.
+        if (next->status.code() == table::Status::Code::Corrupt) entries(*next, false, length, true);
+        records(*next);
+      }
     } else {
       format(made);
     }
     std::lock_guard<std::mutex> g(m_);
     if (stopped_) return;
+    const bool ended = made.last;
     ready_.push_back(std::move(formatting));
+    // The jobs found the end of the walk (by number): the run taken meanwhile lies past it.
+    if (ended && walking) spare_.push_back(std::move(walking));
     changed_.notify_all();
   }
 }
 
-void ReportRows::walk(Run& r, bool first, std::size_t length) {
+void ReportRows::walk(Run& r, bool first, std::size_t length, bool besideJobs) {
   r.records.clear();
   r.count = 0;
   r.status = first ? run_.start() : table::Status::success();
+  if (byNumber_) {
+    r.recnos.clear();
+    r.last = !r.status;
+    if (r.status) entries(r, first, length, !besideJobs);
+    if (!besideJobs) records(r);
+    return;
+  }
   while (r.status && r.count < length && run_.inRange()) {
     const std::string_view record = run_.record();
     r.recordLength = record.size();
@@ -159,13 +175,38 @@ void ReportRows::walk(Run& r, bool first, std::size_t length) {
   r.last = !r.status || !run_.inRange();
 }
 
+void ReportRows::entries(Run& r, bool first, std::size_t length, bool repair) {
+  bool end = true;
+  r.status = run_.area().entriesAhead(first, length, repair, &r.recnos, &end);
+  r.last = !r.status || end;
+}
+
+void ReportRows::records(Run& r) {
+  if (r.status) r.status = run_.area().entryRecords(&r.recnos, &r.records);
+  if (!r.status) {
+    r.recnos.clear();
+    r.records.clear();
+    r.last = true;
+  }
+  r.count = r.recnos.size();
+  r.recordLength = run_.area().dbf().recordLength();
+}
+
 void ReportRows::format(Run& r) {
   const std::size_t jobs = std::clamp<std::size_t>(r.count / kJobRecords, 1, jobs_);
   r.made.resize(std::max(r.made.size(), jobs));
   platform::runAll(jobs, [&](std::size_t job) { makeRows(r, job, r.count * job / jobs, r.count * (job + 1) / jobs); });
   r.rows.clear();
-  for (std::size_t job = 0; job < jobs; ++job)
-    r.rows.insert(r.rows.end(), r.made[job].rows.begin(), r.made[job].rows.end());
+  for (std::size_t job = 0; job < jobs; ++job) {
+    const JobRows& made = r.made[job];
+    r.rows.insert(r.rows.end(), made.rows.begin(), made.rows.end());
+    if (made.ended) {
+      // What the later jobs made lies past the end of the walk.
+      r.last = true;
+      if (!made.status) r.status = made.status;
+      break;
+    }
+  }
 }
 
 void ReportRows::makeRows(Run& r, std::size_t job, std::size_t from, std::size_t to) {
@@ -174,8 +215,32 @@ void ReportRows::makeRows(Run& r, std::size_t job, std::size_t from, std::size_t
   out.keys.clear();
   out.numbers.clear();
   out.rows.clear();
+  out.ended = false;
+  out.status = table::Status::success();
+  const bool reading = byNumber_ && r.records.empty();
   for (std::size_t i = from; i < to; ++i) {
-    const std::string_view record = std::string_view(r.records).substr(i * r.recordLength, r.recordLength);
+    std::string_view record;
+    if (reading) {
+      if (table::Status s = run_.area().readEntry(r.recnos[i], &out.record); !s) {
+        // A record the table does not hold, as a move passes over one.
+        if (s.code() == table::Status::Code::Invalid) continue;
+        out.status = s;
+        out.ended = true;
+        return;
+      }
+      record = out.record;
+    } else {
+      record = std::string_view(r.records).substr(i * r.recordLength, r.recordLength);
+    }
+    if (byNumber_) {
+      // What the walk's moves decide: deleted records are passed over, and the first visible
+      // one past the range ends the walk.
+      if (record[0] == '*') continue;
+      if (!run_.inRangeIn(record)) {
+        out.ended = true;
+        return;
+      }
+    }
     if (!run_.selectedIn(record)) continue;
     Row row{job, out.text.size(), 0, 0, out.keys.size(), 0, out.numbers.size()};
     if (lines_) {

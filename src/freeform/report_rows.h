@@ -10,6 +10,15 @@
 //   numbers of their share into buffers of their own. The page loop then takes the rows in
 //   order from those buffers, so pages, group breaks, limits and totals come out byte for byte
 //   as the one-by-one run prints them.
+//   In an index order without a filter (WorkArea::entriesTellVisibility) the walk copies
+//   nothing: it takes the record numbers of the run's entries from the area
+//   (WorkArea::entriesAhead, under the index's read hold as a batch is read) and the jobs read
+//   their share of the records by number straight into their own buffers, leave out the deleted
+//   ones and find the end of the range themselves (the first visible record past it ends the
+//   walk, as it ends the one-by-one walk). Beside the jobs the walk takes only the next run's
+//   entries from the index; the table's count and any record read from the file (which may
+//   move the mapping the jobs copy from) wait until the jobs are done
+//   (WorkArea::entryRecords).
 // - made ahead while the pages print (a run without a terminal): the walk and the formatting go
 //   on in a job of their own beside the page loop, which stays on the calling thread. The walk
 //   copies the next run while the jobs format the one before and the page loop prints the one
@@ -23,6 +32,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -77,9 +87,17 @@ class ReportRows {
     std::string text, keys;
     std::vector<double> numbers;
     std::vector<Row> rows;
+    // Read by number: the job's record, and whether its share ended the walk (the end of the
+    // range, or a failed read: status).
+    std::string record;
+    bool ended = false;
+    table::Status status = table::Status::success();
   };
   // A run of records copied by the walk and the rows made of them.
   struct Run {
+    // The records back to back; by number, their numbers (records then empty unless the area
+    // read them itself).
+    std::vector<std::uint32_t> recnos;
     std::string records;
     std::size_t recordLength = 0, count = 0;
     std::vector<JobRows> made;
@@ -91,8 +109,13 @@ class ReportRows {
   static constexpr std::size_t kRuns = 4;  // one printing, one formatted, one formatting, one walked
 
   // Copies the next run of records of the range from the walk's position (from the start of the
-  // range when first); sets last and status.
-  void walk(Run& r, bool first, std::size_t length);
+  // range when first); sets last and status. By number: takes the run's entries and, unless
+  // besideJobs (the jobs of the run before read records meanwhile), its records (records()).
+  void walk(Run& r, bool first, std::size_t length, bool besideJobs = false);
+  // By number: the entries of a run (WorkArea::entriesAhead), and its records once no job reads
+  // (WorkArea::entryRecords); a failure of either ends the runs with this one, empty.
+  void entries(Run& r, bool first, std::size_t length, bool repair);
+  void records(Run& r);
   // Makes the rows of the run's records with the jobs.
   void format(Run& r);
   void makeRows(Run& r, std::size_t job, std::size_t from, std::size_t to);
@@ -110,6 +133,7 @@ class ReportRows {
   std::vector<std::size_t> totalled_;
   bool lines_;
   bool ahead_ = false, beside_ = false, pipelined_ = false;
+  bool byNumber_ = false;  // the walk takes record numbers and the jobs read (see above)
   std::size_t jobs_ = 1;
   // Made ahead: the run the page loop takes rows from, and where it stands.
   std::unique_ptr<Run> current_;

@@ -128,6 +128,11 @@ bool RunContext::selectedIn(std::string_view record) const {
   return true;
 }
 
+bool RunContext::inRangeIn(std::string_view record) const {
+  if (endColumn_ < 0) return true;
+  return columns_[static_cast<std::size_t>(endColumn_)].rawField->compareWithLimitIn(record, endLimit_) <= 0;
+}
+
 bool RunContext::directEnd() const {
   const auto& direct = columns_[static_cast<std::size_t>(endColumn_)].rawField;
   return direct && (!endAsNumber_ || direct->type() == 'N');

@@ -97,6 +97,8 @@ class RunContext {
   // The forms of the above on a copy of a record, for a report that readsRecordAlone(); safe to
   // call from several jobs at once.
   bool selectedIn(std::string_view record) const;
+  // Whether the record (a visible one) lies within the range: inRange() on a copy.
+  bool inRangeIn(std::string_view record) const;
   void appendColumnTextIn(std::size_t i, std::string_view record, std::string& out) const;
   double rawNumberIn(std::size_t i, std::string_view record) const;
   // Appends the group key (nothing without a key expression).

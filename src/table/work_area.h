@@ -5,7 +5,8 @@
 // work_area_writes.cpp writing and locks (writes, appends, deletion marks, record and file
 // locks); work_area_indexes.cpp the index files (opening, building, the order) and the change
 // protocol; work_area_transaction.cpp the transactions; work_area_copies.cpp what the engine's
-// whole-table operations do on an area (its visible records, an append from another table).
+// whole-table operations do on an area (its visible records, an append from another table);
+// work_area_entries.cpp the entries of the order for a pass that reads its records itself.
 //
 // Positions: a record 1..count, or eof (recno count+1, a blank record buffer). bof() tells that
 // the last backward move ran past the first visible record; the area then stands on that record.
@@ -329,6 +330,30 @@ class WorkArea {
   // Counts and rebuilt indexes are not filtered.
   void setFilter(std::function<bool(const values::FieldSource& record)> keep);
 
+  // --- the entries of the order (work_area_entries.cpp) -----------------------------------------
+  // A pass that makes its rows from copies of records in several jobs at once (a printed
+  // report) takes the record numbers of the controlling index's entries from here, a run at a
+  // time, and reads the records by number itself. Only where a record's bytes tell whether it
+  // is visible: an index order and no filter (whose function runs on the area, one record at a
+  // time); the pass leaves out the deleted records itself.
+  bool entriesTellVisibility() const { return order_ > 0 && !filter_; }
+  // From the current record's entry (first: that entry included; the area stays where it is),
+  // the record numbers of up to n further entries in the order, read under one read hold of the
+  // index (see "Reads in batches"). *end: no entry is left. Only the index is read, and with
+  // first false nothing of the table: the next run's entries may be taken while jobs read the
+  // records of the one before (readEntry). Without repair a damaged index is not rebuilt (that
+  // reads the table): the Corrupt failure comes back, the position kept, for a call with
+  // repair once those jobs are done. On a failure recnos is empty.
+  Status entriesAhead(bool first, std::size_t n, bool repair, std::vector<std::uint32_t>* recnos, bool* end);
+  // The records of those entries, while no job reads any (under a read hold again): the
+  // numbers past the table's count are left out, as a batch leaves them out. When some of the
+  // records would not be served from the table file's mapping, they are all read here into
+  // *records (back to back, in the order of recnos); else *records is empty and readEntry
+  // reads each, from several jobs at once if need be (a copy from the mapping changes nothing
+  // shared), until the area's next call other than entriesAhead.
+  Status entryRecords(std::vector<std::uint32_t>* recnos, std::string* records);
+  Status readEntry(std::uint32_t recno, std::string* out) { return dbf_->readRecord(recno, out); }
+
   // --- for the engine (engine.h), which opens, closes and rewrites areas -------------------------
   // Engine::open makes areas; indexCachePages as OpenOptions::indexCachePages.
   WorkArea(Engine& engine, std::string alias, std::string base, std::unique_ptr<DbfFile> dbf,
@@ -502,6 +527,9 @@ class WorkArea {
   // since (so the cursor needs no repositioning before the next step).
   bool bufferAtCursor_ = false;
   RecordBatch batch_;  // the records of the current batch (see "Reads in batches")
+  // The entry entriesAhead() gave last, where its next run goes on.
+  std::string entryKey_;
+  std::uint32_t entryRecno_ = 0;
   std::string spare_;  // a record buffer given up, reused by the next skip
 
   // The index files and the order.

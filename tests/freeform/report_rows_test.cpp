@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "freeform/report_run.h"
 #include "freeform/run_context.h"
 #include "freeform_fixture.h"
+#include "support/fault_fs.h"
 
 namespace kv::test {
 namespace {
@@ -144,6 +146,70 @@ TEST(ReportRows, RowsMadeAheadAreTheRowsMadeOneByOneAndOnlyWhenEveryValueComesFr
       EXPECT_EQ(rows.ahead(), c.ahead) << c.columns.front().phrase;
       EXPECT_EQ(rowsOf(rows), expected) << c.columns.front().phrase << (beside ? " beside" : "");
     }
+  }
+}
+
+// The jobs that read the records by number leave out what the walk's moves pass over: deleted
+// records anywhere (scattered, whole groups longer than a job's share, the first groups of the
+// range, its last group and the records just past its end), and the records a filter hides
+// (which keeps the walk that copies them); also where the table file has no mapping (as on a
+// network file system) and the records are read with the entries.
+TEST(ReportRows, RowsReadByNumberLeaveOutWhatTheWalkPassesOver) {
+  FreeformFixture f;
+  f.add("softwre", manySoftware(3000));
+  OtherStation reader(f);
+  table::WorkArea* area = reader.open("softwre", true, {"softwre0"});
+  ASSERT_NE(area, nullptr);
+  FaultFileSystem files(*f.sh.os.files);  // its files serve no reads from a mapping
+  OtherStation unmapped(files);
+  table::WorkArea* unmappedArea = unmapped.open("softwre", true, {"softwre0"});
+  ASSERT_NE(unmappedArea, nullptr);
+  ColumnSpec sys = f.column("softwre", "sys_no"), name = f.column("softwre", "prodname");
+  ColumnSpec cost = f.column("softwre", "scost");
+  sys.lower = "S1";
+  sys.upper = "S4";
+  cost.total = true;
+  const auto sysOf = [&](std::uint32_t recno) {
+    EXPECT_TRUE(area->goTo(recno));
+    return area->value("SYS_NO").text();
+  };
+  struct Case {
+    const char* what;
+    std::function<bool(std::uint32_t recno)> deleted;
+    bool filtered, withoutMapping;
+  };
+  const Case cases[] = {
+      {"every third record", [](std::uint32_t r) { return r % 3 == 0; }, false, false},
+      {"the edges of the range",
+       [&](std::uint32_t r) {
+         const std::string s = sysOf(r);
+         return s.rfind("S1", 0) == 0 || s.rfind("S4", 0) == 0 || s.rfind("S5", 0) == 0 || s.rfind("s5", 0) == 0;
+       },
+       false, false},
+      {"a filter", [](std::uint32_t r) { return r % 7 == 0; }, true, false},
+      {"without a mapping", [](std::uint32_t r) { return r % 5 == 1; }, false, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint32_t> marked;
+    for (std::uint32_t r = 1; r <= 3000; ++r)
+      if (c.deleted(r)) marked.push_back(r);
+    for (std::uint32_t r : marked) ASSERT_TRUE(area->goTo(r) && area->markDeleted()) << c.what;
+    if (c.filtered)
+      area->setFilter([](const values::FieldSource& record) { return record.field("SCOST")->number() >= 50; });
+    freeform::RunContext run(c.withoutMapping ? *unmappedArea : *area, {}, reportOf({sys, name, cost}),
+                             values::DateSettings{"mm/dd/yy", 2026}, nullptr);
+    run.setRange("UPPER(sys_no)", 0, true);
+    const freeform::Layout layout = freeform::buildLayout(run.definitions(), {80, 132, 160}, TotalsMode::Detail);
+    freeform::ReportRows oneByOne(run, layout, {2}, true, 1, true);
+    const std::vector<std::string> expected = rowsOf(oneByOne);
+    EXPECT_GT(expected.size(), 100u) << c.what;
+    for (const bool beside : {false, true}) {
+      freeform::ReportRows rows(run, layout, {2}, true, 4, beside);
+      EXPECT_TRUE(rows.ahead()) << c.what;
+      EXPECT_EQ(rowsOf(rows), expected) << c.what << (beside ? " beside" : "");
+    }
+    area->setFilter({});
+    for (std::uint32_t r : marked) ASSERT_TRUE(area->goTo(r) && area->recall()) << c.what;
   }
 }
 
