@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_station.h"
 #include "bench_support.h"
 #include "cli/cli_main.h"
 #include "counting_fs.h"
@@ -332,32 +333,10 @@ const std::string& inventory() {
 }
 
 // One station of the program in network mode on the inventory through files, printing to out.
-struct Station {
-  kv::platform::ManualClock clock;
-  kv::platform::HeadlessTerminal terminal{clock};
-  kv::platform::RecordingSound sound;
-  std::unique_ptr<kv::platform::PrintService> printers;
-  kv::platform::Platform os;
-  std::unique_ptr<kv::screen::Runtime> screen;
-  std::unique_ptr<kv::screen::RuntimeScope> screenScope;
-  std::unique_ptr<kv::store::StoreRuntime> store;
-  std::unique_ptr<kv::store::StoreScope> storeScope;
-
-  Station(kv::platform::FileSystem& files, const std::string& out) {
-    os.terminal = &terminal;
-    os.clock = &clock;
-    os.sound = &sound;
-    os.getenv = [out](const std::string& n) { return n == "KOVASTO_PRINTER" ? out + "/" : std::string(); };
-    printers = kv::platform::systemPrintService(os.getenv, out + "/");
-    os.printer = printers.get();
-    os.files = &files;
-    screen = std::make_unique<kv::screen::Runtime>(os);
-    screenScope = std::make_unique<kv::screen::RuntimeScope>(*screen);
-    screen->settings.set(kv::screen::slot::Network, true);
+struct Station : kv::bench::Station {
+  Station(kv::platform::FileSystem& files, const std::string& out)
+      : kv::bench::Station(files, inventory(), out + "/", true) {
     kv::screen::ZWINSTATIC(kv::screen::slot::AppId, Value("KOVA"));
-    store = std::make_unique<kv::store::StoreRuntime>(files, &clock);
-    storeScope = std::make_unique<kv::store::StoreScope>(*store);
-    kv::store::ZDOSPATH(inventory() + "/");
   }
 };
 

@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_station.h"
 #include "bench_support.h"
 #include "platform/headless.h"
 #include "platform/sound.h"
@@ -170,34 +171,9 @@ Data& data() {
 }
 
 // One station of the program on the data folder, printing to the folder "out/".
-struct Station {
-  kv::platform::ManualClock clock;
-  kv::platform::HeadlessTerminal terminal{clock};
-  kv::platform::RecordingSound sound;
-  std::unique_ptr<kv::platform::PrintService> printers;
-  kv::platform::Platform os;
-  std::unique_ptr<kv::screen::Runtime> screen;
-  std::unique_ptr<kv::screen::RuntimeScope> screenScope;
-  std::unique_ptr<kv::store::StoreRuntime> store;
-  std::unique_ptr<kv::store::StoreScope> storeScope;
-
-  Station(const std::string& dir, bool shared) {
-    os.terminal = &terminal;
-    os.clock = &clock;
-    os.sound = &sound;
-    const std::string out = dir + "/out/";
-    os.getenv = [out](const std::string& n) { return n == "KOVASTO_PRINTER" ? out : std::string(); };
-    printers = kv::platform::systemPrintService(os.getenv, dir + "/");
-    os.printer = printers.get();
-    os.files = &kv::platform::posixFileSystem();
-    screen = std::make_unique<kv::screen::Runtime>(os);
-    screenScope = std::make_unique<kv::screen::RuntimeScope>(*screen);
-    // Network mode is the settings slot that start-up sets.
-    screen->settings.set(kv::screen::slot::Network, shared);
-    store = std::make_unique<kv::store::StoreRuntime>(*os.files, &clock);
-    storeScope = std::make_unique<kv::store::StoreScope>(*store);
-    kv::store::ZDOSPATH(dir + "/");
-  }
+struct Station : kv::bench::Station {
+  Station(const std::string& dir, bool shared)
+      : kv::bench::Station(kv::platform::posixFileSystem(), dir, dir + "/out/", shared) {}
 };
 
 void clearOut(const std::string& dir) {

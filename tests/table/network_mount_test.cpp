@@ -21,6 +21,21 @@ OpenOptions sharedUse() {
   return o;
 }
 
+// Two stations, each with a file system of its own in network mode, with table t open shared.
+struct TwoStations {
+  TwoStations() {
+    EXPECT_TRUE(one.create(dir.file("t"), kFields).isOk());
+    EXPECT_TRUE(one.open(dir.file("t"), sharedUse(), &a).isOk());
+    EXPECT_TRUE(two.open(dir.file("t"), sharedUse(), &b).isOk());
+  }
+  TempDir dir;
+  std::unique_ptr<platform::FileSystem> fsA = platform::makePosixFileSystem(platform::MountKind::Network);
+  std::unique_ptr<platform::FileSystem> fsB = platform::makePosixFileSystem(platform::MountKind::Network);
+  Engine one{*fsA}, two{*fsB};
+  WorkArea* a = nullptr;
+  WorkArea* b = nullptr;
+};
+
 // A code that puts the records out of record order in the index, so that a batch's records lie
 // apart in the file: record i gets code (i * 37) mod n, spelled out.
 std::string codeOf(std::uint32_t i, std::uint32_t n) {
@@ -30,14 +45,10 @@ std::string codeOf(std::uint32_t i, std::uint32_t n) {
 }
 
 TEST(NetworkMount, StationsSeeEachOthersChangesInIndexOrder) {
-  TempDir dir;
-  auto fsA = platform::makePosixFileSystem(platform::MountKind::Network);
-  auto fsB = platform::makePosixFileSystem(platform::MountKind::Network);
-  Engine one(*fsA), two(*fsB);
-  KV_OK(one.create(dir.file("t"), kFields));
-  WorkArea *a = nullptr, *b = nullptr;
-  KV_OK(one.open(dir.file("t"), sharedUse(), &a));
-  KV_OK(two.open(dir.file("t"), sharedUse(), &b));
+  TwoStations st;
+  ASSERT_TRUE(st.a && st.b);
+  WorkArea* a = st.a;
+  WorkArea* b = st.b;
   constexpr std::uint32_t kRecords = 500;  // several index pages, batches of many records
   for (std::uint32_t i = 1; i <= kRecords; ++i) {
     KV_OK(a->appendRecord({{"code", Value(codeOf(i, kRecords))},
@@ -106,14 +117,10 @@ TEST(NetworkMount, StationsSeeEachOthersChangesInIndexOrder) {
 // batch the reader stands in shows when the pass gets there: a changed value, a key moved further
 // on (met once, at its new place), a deleted record (not met), in both directions.
 TEST(NetworkMount, ALongPassMeetsWhatAnotherStationCommitsPastItsBatch) {
-  TempDir dir;
-  auto fsA = platform::makePosixFileSystem(platform::MountKind::Network);
-  auto fsB = platform::makePosixFileSystem(platform::MountKind::Network);
-  Engine one(*fsA), two(*fsB);
-  KV_OK(one.create(dir.file("t"), kFields));
-  WorkArea *a = nullptr, *b = nullptr;
-  KV_OK(one.open(dir.file("t"), sharedUse(), &a));
-  KV_OK(two.open(dir.file("t"), sharedUse(), &b));
+  TwoStations st;
+  ASSERT_TRUE(st.a && st.b);
+  WorkArea* a = st.a;
+  WorkArea* b = st.b;
   constexpr std::uint32_t kRecords = 3000;  // some fifty leaves under one root
   KV_OK(a->beginTransaction());
   for (std::uint32_t i = 1; i <= kRecords; ++i)
