@@ -20,8 +20,9 @@
 // - An exclusive open asks each name: nothing later in it looks for a dead journal again (its
 //   changes take no transaction byte), so the moment of its question must be its own. A local
 //   folder is asked by name too: a lookup there costs less than listing a large folder.
-// - The table's own files (.dbf, .dbt, index files) are never answered from the listing: a file
-//   another station made after it is there all the same.
+// - Of the table's own files (.dbf, .dbt) the listing answers only that one is a regular file (so
+//   that its open need not look it up first); one it does not name is looked up, since another
+//   station may have made it since. Index files are looked up as before.
 #include "table/engine.h"
 
 #include "platform/path_names.h"
@@ -120,8 +121,13 @@ Status Engine::openArea(const std::string& path, const std::string& alias, const
   // A transaction that died is undone before anything of the table is read.
   if (Status s = recoverTable(names, dbfPath, base, *clock_); !s) return s;
 
+  // The table's own files: a regular file the listing names is taken as the lookup's answer (it
+  // was one at that moment, as a lookup's answer is at its own); anything else is looked up.
+  auto ownFile = [&](const std::string& p) -> platform::FileSystem& {
+    return &names != &fs_ && names.kind(p) == platform::FileKind::Regular ? names : fs_;
+  };
   std::unique_ptr<DbfFile> dbf;
-  if (Status s = DbfFile::open(fs_, dbfPath, options.readOnly, &dbf); !s) return s;
+  if (Status s = DbfFile::open(ownFile(dbfPath), dbfPath, options.readOnly, &dbf); !s) return s;
   switch (dbf->lockOpen(!options.shared)) {
     case platform::LockResult::Granted: break;
     case platform::LockResult::Busy:
@@ -132,7 +138,7 @@ Status Engine::openArea(const std::string& path, const std::string& alias, const
   }
   std::unique_ptr<MemoFile> memo;
   if (dbf->hasMemo()) {
-    Status s = MemoFile::open(fs_, memoPathOf(dbfPath), options.readOnly, &memo);
+    Status s = MemoFile::open(ownFile(memoPathOf(dbfPath)), memoPathOf(dbfPath), options.readOnly, &memo);
     if (s.code() == Status::Code::NotFound)
       return Status::corrupt("table " + dbfPath + " has memo fields but its memo file " + memoPathOf(dbfPath) +
                              " is missing");
