@@ -26,6 +26,7 @@
 #include "table/engine.h"
 
 #include "platform/path_names.h"
+#include "platform/platform.h"
 #include "table/table_replace.h"
 
 namespace kv::table {
@@ -78,13 +79,15 @@ std::string Engine::aliasOf(std::string_view path) {
 
 platform::FileSystem& Engine::namesFor(const std::string& folder, bool shared) {
   if (!shared) return fs_;
-  auto known = remoteFolders_.find(folder);
-  if (known == remoteFolders_.end()) known = remoteFolders_.emplace(folder, fs_.remoteFolder(folder)).first;
+  // Known by its absolute name: a relative folder is another one after a change of directory.
+  const std::string where = folder.empty() || folder.front() != '/' ? platform::currentDirectory() + folder : folder;
+  auto known = remoteFolders_.find(where);
+  if (known == remoteFolders_.end()) known = remoteFolders_.emplace(where, fs_.remoteFolder(folder)).first;
   if (!known->second) return fs_;
   const std::int64_t now = clock_->steadyUs();
-  if (!names_ || namesFolder_ != folder || now - namesAtUs_ > kNamesForUs || now < namesAtUs_) {
+  if (!names_ || namesFolder_ != where || now - namesAtUs_ > kNamesForUs || now < namesAtUs_) {
     names_ = std::make_unique<platform::FolderNames>(fs_, folder);
-    namesFolder_ = folder;
+    namesFolder_ = where;
     namesAtUs_ = now;
   }
   return *names_;

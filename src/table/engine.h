@@ -142,9 +142,9 @@ class Engine {
   std::map<std::string, std::unique_ptr<WorkArea>> areas_;
   WorkArea* current_ = nullptr;
   std::unique_ptr<platform::FolderNames> names_;
-  std::string namesFolder_;
+  std::string namesFolder_;  // absolute
   std::int64_t namesAtUs_ = 0;
-  std::map<std::string, bool> remoteFolders_;  // what remoteFolder() told of each folder
+  std::map<std::string, bool> remoteFolders_;  // what remoteFolder() told of each folder (absolute)
 };
 
 }  // namespace kv::table
