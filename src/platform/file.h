@@ -156,13 +156,15 @@ class FileSystem {
 // there, with the kind listed; one that is not listed in any case of its letters is not (also on
 // a folder whose names ignore case); only one listed in other case, one whose kind the listing
 // does not tell, one of another folder, or any name where the folder could not be listed is
-// looked up. A removal or a rename through it ends the listing's use: later questions are lookups.
+// looked up. A removal, a rename or a creation through it ends the listing's use: later questions
+// are lookups.
 class FolderNames final : public FileSystem {
  public:
   // prefix: the folder's paths begin with it ("" for the current folder, else ending in '/').
   FolderNames(FileSystem& fs, std::string prefix);
 
   IoResult open(const std::string& path, OpenMode mode, std::unique_ptr<File>* out) override {
+    if (mode == OpenMode::Create) listed_ = false;  // a name it may make is not in the listing
     return fs_.open(path, mode, out);
   }
   bool exists(const std::string& path) override;

@@ -1,5 +1,32 @@
+// Design note: the names an open asks about.
+// - Before anything of a table is read, its open asks whether a replacement's journal or plan
+//   ("<table>.kvj", ".kvj.tmp"), a replacement's own copy (".rpl.dbf", ".rpl.dbt") or a dead
+//   transaction's rollback journal (".kvu") lies beside it. Nearly always none does, and on a
+//   network folder each question is a round trip that fails. So a shared open on a network folder
+//   asks a listing of the folder instead, one listing for a run of opens there (the start of the
+//   program and a report open several tables one after another). It is used for at most
+//   two seconds of the clock, and not after any table of this engine is created or closed, nor
+//   after an open failed; a removal, a rename or a creation made through it ends it too (the
+//   recovery of a table changes the folder so).
+// - Why an answer a moment old is as safe as a lookup's: every answer was true at some moment
+//   before the open, as a lookup's is; neither says what holds when the open's reads begin.
+//   What protects the reads is the lock protocol (rollback_journal.cpp): a journal that appears
+//   after the answer is a live transaction's, whose changes a reader may meet before the commit
+//   anyway; if that transaction dies before it ends, this station's first change of the table
+//   takes the transaction byte and rolls the dead journal back first (recoverHeld), as it does
+//   for a transaction that dies after this open; and a reader may see a dead transaction's
+//   changes until then, as it may today when the death comes just after the open. Found names
+//   are never taken on trust: a listed journal is opened, locked and read as before.
+// - An exclusive open asks each name: nothing later in it looks for a dead journal again (its
+//   changes take no transaction byte), so the moment of its question must be its own. A local
+//   folder is asked by name too: a lookup there costs less than listing a large folder.
+// - Of the table's own files (.dbf, .dbt) the listing answers only that one is a regular file (so
+//   that its open need not look it up first); one it does not name is looked up, since another
+//   station may have made it since. Index files are looked up as before.
 #include "table/engine.h"
 
+#include "platform/path_names.h"
+#include "platform/platform.h"
 #include "table/table_replace.h"
 
 namespace kv::table {
@@ -17,6 +44,9 @@ std::string memoPathOf(const std::string& dbfPath) {
   p.back() = p.back() == 'F' ? 'T' : 't';
   return p;
 }
+
+// How long a listing of a folder answers for a run of opens there.
+constexpr std::int64_t kNamesForUs = 2'000'000;
 
 }  // namespace
 
@@ -47,7 +77,24 @@ std::string Engine::aliasOf(std::string_view path) {
   return upperAscii(p);
 }
 
+platform::FileSystem& Engine::namesFor(const std::string& folder, bool shared) {
+  if (!shared) return fs_;
+  // Known by its absolute name: a relative folder is another one after a change of directory.
+  const std::string where = folder.empty() || folder.front() != '/' ? platform::currentDirectory() + folder : folder;
+  auto known = remoteFolders_.find(where);
+  if (known == remoteFolders_.end()) known = remoteFolders_.emplace(where, fs_.remoteFolder(folder)).first;
+  if (!known->second) return fs_;
+  const std::int64_t now = clock_->steadyUs();
+  if (!names_ || namesFolder_ != where || now - namesAtUs_ > kNamesForUs || now < namesAtUs_) {
+    names_ = std::make_unique<platform::FolderNames>(fs_, folder);
+    namesFolder_ = where;
+    namesAtUs_ = now;
+  }
+  return *names_;
+}
+
 Status Engine::create(const std::string& path, const FieldList& fields) {
+  forgetNames();
   std::string base = baseOf(path);
   if (isOpen(aliasOf(base))) return Status::invalid("table " + base + ".dbf is open: close it first");
   if (Status s = DbfFile::create(fs_, base + ".dbf", fields, today()); !s) return s;
@@ -61,15 +108,29 @@ Status Engine::open(const std::string& path, const OpenOptions& options, WorkAre
   std::string alias = aliasOf(path);
   if (alias.empty()) return Status::invalid("no table name in \"" + path + "\"");
   if (areas_.count(alias)) return Status::invalid("table " + alias + " is open already");
-  std::string dbfPath = endsWithNoCase(path, ".dbf") ? path : path + ".dbf";
-  if (!endsWithNoCase(path, ".dbf") && !fs_.exists(dbfPath) && fs_.exists(path + ".DBF")) dbfPath = path + ".DBF";
-  std::string base = dbfPath.substr(0, dbfPath.size() - 4);
-  if (Status s = finishInterruptedReplace(fs_, base); !s) return s;
-  // A transaction that died is undone before anything of the table is read.
-  if (Status s = recoverTable(fs_, dbfPath, base, *clock_); !s) return s;
+  Status s = openArea(path, alias, options, out);
+  if (!s) forgetNames();
+  return s;
+}
 
+Status Engine::openArea(const std::string& path, const std::string& alias, const OpenOptions& options, WorkArea** out) {
+  platform::FileSystem& names = namesFor(platform::folderOf(path), options.shared);
+  std::string dbfPath = endsWithNoCase(path, ".dbf") ? path : path + ".dbf";
+  // Only which of the two spellings to try: an answer the listing no longer holds ends in the
+  // open's own "does not exist".
+  if (!endsWithNoCase(path, ".dbf") && !names.exists(dbfPath) && names.exists(path + ".DBF")) dbfPath = path + ".DBF";
+  std::string base = dbfPath.substr(0, dbfPath.size() - 4);
+  if (Status s = finishInterruptedReplace(names, base); !s) return s;
+  // A transaction that died is undone before anything of the table is read.
+  if (Status s = recoverTable(names, dbfPath, base, *clock_); !s) return s;
+
+  // The table's own files: a regular file the listing names is taken as the lookup's answer (it
+  // was one at that moment, as a lookup's answer is at its own); anything else is looked up.
+  auto ownFile = [&](const std::string& p) -> platform::FileSystem& {
+    return &names != &fs_ && names.kind(p) == platform::FileKind::Regular ? names : fs_;
+  };
   std::unique_ptr<DbfFile> dbf;
-  if (Status s = DbfFile::open(fs_, dbfPath, options.readOnly, &dbf); !s) return s;
+  if (Status s = DbfFile::open(ownFile(dbfPath), dbfPath, options.readOnly, &dbf); !s) return s;
   switch (dbf->lockOpen(!options.shared)) {
     case platform::LockResult::Granted: break;
     case platform::LockResult::Busy:
@@ -80,7 +141,7 @@ Status Engine::open(const std::string& path, const OpenOptions& options, WorkAre
   }
   std::unique_ptr<MemoFile> memo;
   if (dbf->hasMemo()) {
-    Status s = MemoFile::open(fs_, memoPathOf(dbfPath), options.readOnly, &memo);
+    Status s = MemoFile::open(ownFile(memoPathOf(dbfPath)), memoPathOf(dbfPath), options.readOnly, &memo);
     if (s.code() == Status::Code::NotFound)
       return Status::corrupt("table " + dbfPath + " has memo fields but its memo file " + memoPathOf(dbfPath) +
                              " is missing");
@@ -104,6 +165,7 @@ void Engine::forgetRelationsTo(WorkArea* child) {
 }
 
 Status Engine::close(std::string_view alias) {
+  forgetNames();
   auto it = areas_.find(upperAscii(alias));
   if (it == areas_.end()) return Status::success();
   WorkArea* area = it->second.get();

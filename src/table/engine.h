@@ -7,6 +7,7 @@
 // exclusively; either answers Busy at once when another station's open conflicts.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -127,6 +128,12 @@ class Engine {
   Status writeCopy(WorkArea& area, const std::string& destPath, const std::vector<std::uint32_t>* order,
                    const Progress& progress);
   void forgetRelationsTo(WorkArea* child);
+  Status openArea(const std::string& path, const std::string& alias, const OpenOptions& options, WorkArea** out);
+  // The file system that answers the questions an open asks about the names beside a table
+  // (journals, copies a replacement left): fs_, or on a network folder a listing of it kept for a
+  // run of shared opens (see engine.cpp).
+  platform::FileSystem& namesFor(const std::string& folder, bool shared);
+  void forgetNames() { names_.reset(); }
 
   platform::FileSystem& fs_;
   platform::Clock* clock_;
@@ -134,6 +141,10 @@ class Engine {
   const values::DateProvider* dates_;
   std::map<std::string, std::unique_ptr<WorkArea>> areas_;
   WorkArea* current_ = nullptr;
+  std::unique_ptr<platform::FolderNames> names_;
+  std::string namesFolder_;  // absolute
+  std::int64_t namesAtUs_ = 0;
+  std::map<std::string, bool> remoteFolders_;  // what remoteFolder() told of each folder (absolute)
 };
 
 }  // namespace kv::table

@@ -682,7 +682,7 @@ Status rollBackJournal(platform::FileSystem& fs, const std::string& base, platfo
 Status recoverTable(platform::FileSystem& fs, const std::string& dbfPath, const std::string& base,
                     platform::Clock& clock) {
   const std::string journal = rollbackJournalPath(base);
-  if (!fs.exists(journal) && fs.kind(journal) == platform::FileKind::Missing) return Status::success();
+  if (fs.kind(journal) == platform::FileKind::Missing) return Status::success();
   if (Status s = refuseSpecialFile(fs, dbfPath, "table"); !s) return s;
   std::unique_ptr<platform::File> dbf;
   if (auto r = fs.open(dbfPath, platform::OpenMode::ReadWrite, &dbf); !r) {

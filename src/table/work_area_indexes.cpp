@@ -304,9 +304,10 @@ Status WorkArea::openIndex(const IndexSpec& def, const Progress& progress, OpenI
   std::string path = indexPath(def.name);
   auto& fs = engine_.fileSystem();
   std::unique_ptr<IndexFile> file;
-  Status s = def.rebuild && !def.expression.empty() ? Status::notFound("index " + path + " is to be built afresh")
-             : fs.exists(path)                      ? IndexFile::open(fs, path, &file)
-                                                    : Status::notFound("index " + path + " does not exist");
+  // The open's own lookup tells a missing file (on a network folder each lookup is a round trip).
+  const bool afresh = def.rebuild && !def.expression.empty();
+  Status s = afresh ? Status::notFound("index " + path + " is to be built afresh") : IndexFile::open(fs, path, &file);
+  if (!afresh && s.code() == Status::Code::NotFound) s = Status::notFound("index " + path + " does not exist");
   if (s && !def.expression.empty() && file->expression() != def.expression) {
     file.reset();
     s = Status::corrupt("index " + path + " has another key expression");

@@ -1,9 +1,16 @@
 // Stations sharing a table on a network file system (MountKind::Network on a local disk, so that
 // its path runs here: no mappings, reads past the client's cache, a batch's records read
-// together): what one station commits, the other sees at its next move, in index order too.
+// together): what one station commits, the other sees at its next move, in index order too. A run
+// of shared opens answers the names beside its tables from one listing of the folder, and a
+// transaction that dies after that listing is still rolled back before anything is changed.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
+#include "../../bench/counting_fs.h"
 #include "table_test_util.h"
 
 namespace kv::table {
@@ -172,6 +179,90 @@ TEST(NetworkMount, ALongPassMeetsWhatAnotherStationCommitsPastItsBatch) {
     KV_OK(a->goTo(deleted));
     KV_OK(a->recall());
   }
+}
+
+// Opens table path shared in a child process, changes record 1's code inside a transaction and
+// dies without ending it: the table keeps the changed record and a dead transaction's journal.
+void dieInTransaction(const std::string& path) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Engine e(platform::posixFileSystem());
+    WorkArea* a = nullptr;
+    OpenOptions o;
+    o.shared = true;
+    if (!e.open(path, o, &a) || !a->beginTransaction() || !a->goTo(1) || !a->lockRecord() ||
+        !a->put("code", Value("dead")) || !a->write())
+      _exit(1);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(std::filesystem::exists(path + ".kvu"));
+}
+
+// A station that began a run of opens (its listing of the folder made before the journal was
+// written) opens the table of a transaction that died since: shared, its first change rolls the
+// dead transaction back first; exclusive, the open itself does.
+TEST(NetworkMount, ATransactionThatDiesAfterTheListingIsRolledBackBeforeAnyChange) {
+  for (const bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "shared" : "exclusive");
+    TempDir dir;
+    {
+      Engine e(platform::posixFileSystem());
+      for (const char* t : {"first", "t"}) KV_OK(e.create(dir.file(t), kFields));
+      WorkArea* a = nullptr;
+      KV_OK(e.open(dir.file("t"), OpenOptions{}, &a));
+      for (const char* c : {"alpha", "beta"}) KV_OK(a->appendRecord({{"code", Value(c)}}));
+    }
+    auto fs = platform::makePosixFileSystem(platform::MountKind::Network);
+    Engine station(*fs);
+    OpenOptions sharedOpen;
+    sharedOpen.shared = true;
+    KV_OK(station.open(dir.file("first"), sharedOpen));
+    dieInTransaction(dir.file("t"));
+    OpenOptions o;
+    o.shared = shared;
+    WorkArea* a = nullptr;
+    KV_OK(station.open(dir.file("t"), o, &a));
+    KV_OK(a->goTo(2));
+    KV_OK(a->lockRecord());
+    KV_OK(a->put("qty", Value(7)));
+    KV_OK(a->write());
+    KV_OK(a->unlockRecord());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("t.kvu")));
+    KV_OK(a->goTo(1));
+    EXPECT_EQ(a->value("code").text(), "alpha   ");
+    KV_OK(a->goTo(2));
+    EXPECT_EQ(a->value("qty").number(), 7.0);
+  }
+}
+
+// The opens of a run after the first ask the file system the same number of calls each, fewer
+// than an open that looks up every name beside its table (an exclusive one).
+TEST(NetworkMount, TheOpensOfARunAskOneListingForTheNamesBesideTheirTables) {
+  TempDir dir;
+  const std::vector<std::string> tables = {"t0", "t1", "t2", "t3", "tx"};
+  {
+    Engine e(platform::posixFileSystem());
+    for (const std::string& t : tables) KV_OK(e.create(dir.file(t), kFields));
+  }
+  auto network = platform::makePosixFileSystem(platform::MountKind::Network);
+  bench::CountingFileSystem fs(*network);
+  Engine station(fs);
+  OpenOptions o;
+  o.shared = true;
+  std::vector<std::uint64_t> calls;
+  for (const std::string& t : tables) {
+    if (t == "tx") o.shared = false;
+    const std::uint64_t before = fs.calls();
+    KV_OK(station.open(dir.file(t), o));
+    calls.push_back(fs.calls() - before);
+  }
+  EXPECT_EQ(calls[2], calls[1]);
+  EXPECT_EQ(calls[3], calls[1]);
+  EXPECT_LT(calls[1], calls[4]) << ::testing::PrintToString(calls);
 }
 
 }  // namespace
