@@ -8,7 +8,10 @@
 //   two seconds of the clock, and not after any table of this engine is created or closed, nor
 //   after an open failed; a removal, a rename or a creation made through it ends it too (the
 //   recovery of a table changes the folder so).
-// - Why an answer a moment old is as safe as a lookup's: every answer was true at some moment
+// - A replacement's journal (".kvj") is the exception: it is always asked by name. A replacement
+//   that dies between its two renames leaves the table's files unpaired until the next open
+//   finishes it, and no later step of a shared open would notice one missed by an old listing.
+// - Why an answer a moment old is as safe as a lookup's (for the other names): every answer was true at some moment
 //   before the open, as a lookup's is; neither says what holds when the open's reads begin.
 //   What protects the reads is the lock protocol (rollback_journal.cpp): a journal that appears
 //   after the answer is a live transaction's, whose changes a reader may meet before the commit
@@ -120,7 +123,13 @@ Status Engine::openArea(const std::string& path, const std::string& alias, const
   // open's own "does not exist".
   if (!endsWithNoCase(path, ".dbf") && !names.exists(dbfPath) && names.exists(path + ".DBF")) dbfPath = path + ".DBF";
   std::string base = dbfPath.substr(0, dbfPath.size() - 4);
-  if (Status s = finishInterruptedReplace(names, base); !s) return s;
+  // A replacement's journal is asked by name even where the listing answers the rest: a
+  // replacement that died between its renames after the listing was taken would otherwise be met
+  // half done (a new memo file beside the old table), and nothing later in an open looks again.
+  // Where the listing still names one that is gone, the replacement's names are all asked anew.
+  const std::string replacing = base + ".kvj";
+  platform::FileSystem& replaceNames = fs_.exists(replacing) || names.exists(replacing) ? fs_ : names;
+  if (Status s = finishInterruptedReplace(replaceNames, base); !s) return s;
   // A transaction that died is undone before anything of the table is read.
   if (Status s = recoverTable(names, dbfPath, base, *clock_); !s) return s;
 
