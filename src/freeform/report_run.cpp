@@ -331,7 +331,7 @@ struct Found {
 
 Found findConfiguration(const std::string& pcno) {
   Found f;
-  store::ZOF("prnlist", {"prnlist1"});
+  store::ZOFREAD("prnlist", {"prnlist1"});
   table::WorkArea* a = store::area("prnlist");
   if (!a || pcno.empty()) return f;
   if (!a->seek(table::upperAscii(pcno), table::SeekMode::Exact) || !a->found()) return f;
@@ -392,7 +392,8 @@ RunResult runReport(const ReportDefinition& report, const FileEntry& entry, cons
 
   // The report's table in the chosen order, and its related tables.
   const std::string index = options.indexFile.empty() ? entry.index : options.indexFile;
-  store::ZOF(withFolder(entry.path, entry.table), index.empty() ? std::vector<std::string>{} : std::vector{index});
+  // A report only reads its tables: opened read-only where it opens them (see ZOFREAD).
+  store::ZOFREAD(withFolder(entry.path, entry.table), index.empty() ? std::vector<std::string>{} : std::vector{index});
   table::WorkArea* main = store::area(entry.table);
   if (!main) return {false, store::st().lastError.empty() ? "Cannot open " + entry.table : store::st().lastError, 0};
   const bool indexed = main->order() > 0;
@@ -400,7 +401,8 @@ RunResult runReport(const ReportDefinition& report, const FileEntry& entry, cons
   std::vector<table::WorkArea*> related;
   bool firstRelation = true;
   for (const RelatedTable& r : entry.related) {
-    store::ZOF(withFolder(entry.path, r.table), r.index.empty() ? std::vector<std::string>{} : std::vector{r.index});
+    store::ZOFREAD(withFolder(entry.path, r.table),
+                   r.index.empty() ? std::vector<std::string>{} : std::vector{r.index});
     table::WorkArea* child = store::area(r.table);
     if (!child) return {false, store::st().lastError, 0};
     related.push_back(child);

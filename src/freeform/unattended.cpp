@@ -95,7 +95,7 @@ std::vector<StoredReportInfo> UnattendedRun::list() {
   std::vector<StoredReportInfo> out;
   problem_.clear();
   store::OwnerScope owner("ZFREE");
-  if (auto why = unattended([] { store::ZOF("apireps", {"apireps"}); })) {
+  if (auto why = unattended([] { store::ZOFREAD("apireps", {"apireps"}); })) {
     problem_ = *why;
     return out;
   }
@@ -130,7 +130,8 @@ RunResult UnattendedRun::run(const std::string& title, TotalsMode mode, const st
 RunResult UnattendedRun::runOnce(const std::string& title, TotalsMode mode,
                                  const std::optional<std::string>& outputFile) {
   store::OwnerScope owner("ZFREE");
-  for (const char* t : {"apireps", "repspec", "filelist"}) store::ZOF(t, {t});
+  // The definitions are only read here: opened read-only (see ZOFREAD).
+  for (const char* t : {"apireps", "repspec", "filelist"}) store::ZOFREAD(t, {t});
   table::WorkArea* headers = store::area("apireps");
   table::WorkArea* columns = store::area("repspec");
   table::WorkArea* files = store::area("filelist");

@@ -87,9 +87,9 @@ bool waitFor(std::string_view message, int pauseMs, std::optional<int> retries, 
 // Opens the index files on area; a missing one is built from the table with the progress bar.
 bool openIndexes(WorkArea& a, const std::vector<std::string>& names) {
   std::vector<table::IndexSpec> defs = indexSpecs(names);
-  auto& fs = engine().fileSystem();
+  // Only which progress bar to show: the index's own open looks the file up.
   bool anyMissing = false;
-  for (const auto& s : defs) anyMissing = anyMissing || !fs.exists(a.indexPath(s.name));
+  for (const auto& s : defs) anyMissing = anyMissing || !engine().listsFile(a.indexPath(s.name), a.shared());
   if (!anyMissing) {
     Status s = a.setIndexes(defs, progressBar("Creating index file " + a.alias()));
     return s ? true : reportFailure(s);
@@ -104,10 +104,13 @@ bool openIndexes(WorkArea& a, const std::vector<std::string>& names) {
 }
 
 // Opens a table, waiting while another station holds it; false when reported as failed.
-bool openWaiting(std::string_view table, bool exclusive) {
+// forReading opens a shared table read-only (see ZOFREAD); an exclusive open takes its write
+// lock on the open lock byte, which a read-only descriptor cannot hold, so it stays read-write.
+bool openWaiting(std::string_view table, bool exclusive, bool forReading = false) {
   const std::string path = tablePath(table);
   table::OpenOptions options;
   options.shared = !exclusive && sharedOpening();
+  options.readOnly = forReading && options.shared;
   Status s = engine().open(path, options);
   if (s.code() == Status::Code::Busy) {
     std::string message = std::string(exclusive ? "Waiting for exclusive use of file " : "Waiting for use of file ") +
@@ -185,7 +188,9 @@ int ZOPENEDHER(int entry, std::string_view table) {
 
 // --- opening and closing ---------------------------------------------------------------------
 
-bool ZOF(std::string_view table, const std::vector<std::string>& indexes) {
+namespace {
+
+bool openOrSelect(std::string_view table, const std::vector<std::string>& indexes, bool forReading) {
   st().lastError.clear();
   (void)entryFor(ownerKey());
   const std::string alias = aliasOf(table);
@@ -193,7 +198,7 @@ bool ZOF(std::string_view table, const std::vector<std::string>& indexes) {
   if (wasOpen) {
     (void)engine().select(alias);
   } else {
-    if (!openWaiting(table, false)) return false;
+    if (!openWaiting(table, false, forReading)) return false;
     registerAlias(table);
   }
   WorkArea* a = engine().current();
@@ -201,6 +206,16 @@ bool ZOF(std::string_view table, const std::vector<std::string>& indexes) {
   if (!wasOpen)
     if (Status s = a->goTop(); !s) reportFailure(s);
   return wasOpen;
+}
+
+}  // namespace
+
+bool ZOF(std::string_view table, const std::vector<std::string>& indexes) {
+  return openOrSelect(table, indexes, false);
+}
+
+bool ZOFREAD(std::string_view table, const std::vector<std::string>& indexes) {
+  return openOrSelect(table, indexes, true);
 }
 
 bool ZOFE(std::string_view table, const std::vector<std::string>& indexes) {

@@ -56,6 +56,11 @@ int ZOPENEDHER(int entry, std::string_view table);  // 1-based position in the e
 // Opens (or selects, when open) a table and sets the index files when given; true when it was
 // open already. A table that cannot be opened (missing, damaged) is reported and stays closed.
 bool ZOF(std::string_view table, const std::vector<std::string>& indexes = {});
+// ZOF for a procedure that only reads the table: a shared table it opens is opened read-only,
+// which on a network folder saves each file's second open (and close) for reads past the
+// client's cache. A table open already is selected as it is; one opened here takes no writes
+// until its owner closes it.
+bool ZOFREAD(std::string_view table, const std::vector<std::string>& indexes = {});
 // Opens a table for exclusive use, closing it first when open. false when reported as failed.
 bool ZOFE(std::string_view table, const std::vector<std::string>& indexes = {});
 // Closes the innermost owner's tables (all, or the one named).

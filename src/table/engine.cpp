@@ -96,6 +96,10 @@ platform::FileSystem& Engine::namesFor(const std::string& folder, bool shared) {
   return *names_;
 }
 
+bool Engine::listsFile(const std::string& path, bool shared) {
+  return namesFor(platform::folderOf(path), shared).exists(path);
+}
+
 Status Engine::create(const std::string& path, const FieldList& fields) {
   forgetNames();
   std::string base = baseOf(path);

@@ -74,6 +74,11 @@ class Engine {
 
   WorkArea* find(std::string_view alias);  // nullptr when not open
   bool isOpen(std::string_view alias) { return find(alias) != nullptr; }
+  // Whether a file of that name lies beside the tables, for a choice that an answer a moment old
+  // cannot make wrong (which progress to show before an open that looks the file up itself): a
+  // shared open on a network folder answers from the listing of the run of opens there, with no
+  // round trip; elsewhere it is looked up.
+  bool listsFile(const std::string& path, bool shared);
   Status select(std::string_view alias);    // NotFound when not open
   WorkArea* current() { return current_; }  // nullptr when no table is open
   std::vector<std::string> aliases() const;

@@ -13,7 +13,7 @@
 //
 // Locks (byte-range locks through platform::File, conflicting between any two opens):
 //  - presence byte, shared, for the whole life of an open: taken in open()/create(), released by
-//    the destructor (or the close). open() probes it exclusively to learn whether anybody else
+//    the close of the file in the destructor. open() probes it exclusively to learn whether anybody else
 //    has the file open.
 //  - tree byte: shared while a cursor move, refresh() or matchTable() reads (Cursor::*, refresh,
 //    matchTable) and for a read hold (beginRead to endRead), exclusive while
@@ -145,10 +145,11 @@ std::uint64_t freshCounter(const platform::Clock& clock) { return std::uint64_t(
 IndexFile::IndexFile(std::string path, std::unique_ptr<platform::File> file, int keyWidth)
     : path_(std::move(path)), file_(std::move(file)), keyWidth_(keyWidth), geo_(keyWidth) {}
 
+// The presence lock, and the change lock of a change given up (its mark stays), go with the
+// file's close, which releases every lock of the open: an unlock just before it would cost a
+// round trip of its own on a network folder.
 IndexFile::~IndexFile() {
   if (unsynced_) (void)sync();
-  if (changeHeld_) file_->unlock(kChangeLock, 1);  // a change given up: the mark stays
-  file_->unlock(kPresenceLock, 1);
 }
 
 Status IndexFile::corrupt(const std::string& why) const { return Status::corrupt(path_ + ": " + why); }

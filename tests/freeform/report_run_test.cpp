@@ -13,6 +13,7 @@
 #include "freeform_fixture.h"
 #include "platform/keys.h"
 #include "screen/draw.h"
+#include "store/file_access.h"
 
 namespace kv::test {
 namespace {
@@ -127,6 +128,35 @@ TEST(ReportRun, SubtotalsAfterEachGroupAndTheLastAndModeThreeOnlyTotals) {
   EXPECT_EQ(
       std::vector<std::string>(h3, lines.end()),
       (std::vector<std::string>{" Purchased Price", " " + std::string(15, '='), std::string(8, ' ') + "   35.10"}));
+}
+
+// In network mode a run opens the tables it only reads read-only; it prints the same as over
+// tables its caller had open for writing, and leaves nothing of its own open.
+TEST(ReportRun, ARunOverTablesItOpensReadOnlyPrintsTheSame) {
+  FreeformFixture f;
+  useNetworkMode(f.sh);
+  f.configuration("TST", 0, {80, 132, 160}, {60, 60, 60}, "out.txt");
+  f.add("softwre", {{{"sys_no", Value("B")}, {"prodname", Value("Two")}, {"scost", Value(4.0)}},
+                    {{"sys_no", Value("A")}, {"prodname", Value("One")}, {"scost", Value(2.5)}}});
+  f.add("system", {{{"sys_no", Value("A")}}, {{"sys_no", Value("B")}}});
+  freeform::ColumnSpec cost = f.column("softwre", "scost");
+  cost.total = true;
+  const auto def = report({f.column("softwre", "sys_no"), f.column("softwre", "prodname"), cost});
+  freeform::FileEntry entry = f.software();
+  entry.related = {{"system", "system01", "sys_no"}};
+  store::closeAllTables();
+  std::vector<std::string> printed;
+  for (const bool openBefore : {true, false}) {
+    store::OwnerScope caller("CALLER");
+    if (openBefore)
+      for (const char* t : {"softwre", "system", "prnlist"}) store::ZOF(t);
+    ASSERT_TRUE(freeform::runReport(def, entry, quiet(TotalsMode::Subtotals)).printed);
+    printed.push_back(f.sh.readFile("out.txt"));
+    EXPECT_EQ(store::engine().isOpen("SOFTWRE"), openBefore);
+    EXPECT_EQ(store::engine().isOpen("SYSTEM"), openBefore);
+  }
+  EXPECT_NE(printed[0].find("One"), std::string::npos) << printed[0];
+  EXPECT_EQ(printed[1], printed[0]);
 }
 
 // The group key is the index's first field in capitals: "a" and "A" are one group, and the

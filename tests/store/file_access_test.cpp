@@ -131,6 +131,36 @@ TEST(FileAccessTest, SingleUserModeNeverLocksOrWaits) {
   EXPECT_EQ(watch.pauses, 0);
 }
 
+// A procedure that only reads opens a shared table read-only (no writes get through it); in
+// single-user mode the open is exclusive, which needs a writable file, and a table its caller
+// had open already is selected as it was.
+TEST(FileAccessTest, OpensForReadingAreReadOnlyOnlyWhereTheyOpenShared) {
+  struct Case {
+    bool network;
+    bool openBefore;
+    bool readOnly;
+  };
+  for (const Case c : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false}}) {
+    SCOPED_TRACE(std::to_string(c.network) + std::to_string(c.openBefore));
+    StoreFixture f;
+    if (c.network) f.networkMode();
+    makeTable("system", {"B", "A"});
+    OwnerScope outer("SYSTEM");
+    if (c.openBefore) ZOF("system", {"system01"});
+    {
+      OwnerScope report("REPORT");
+      EXPECT_EQ(ZOFREAD("system", {"system01"}), c.openBefore);
+      ASSERT_NE(currentArea(), nullptr);
+      EXPECT_EQ(currentArea()->readOnly(), c.readOnly);
+      EXPECT_EQ(sysNo(currentArea()), "A");  // in the index's order
+      if (c.readOnly) {
+        EXPECT_FALSE(currentArea()->put("sys_no", Value("C")));
+      }
+    }
+    EXPECT_EQ(engine().isOpen("SYSTEM"), c.openBefore);
+  }
+}
+
 TEST(FileAccessTest, UnboundedWaitsShowTheirMessageAndRetry) {
   struct Case {
     const char* name;
