@@ -106,11 +106,13 @@ bool openIndexes(WorkArea& a, const std::vector<std::string>& names) {
 // Opens a table, waiting while another station holds it; false when reported as failed.
 // forReading opens a shared table read-only (see ZOFREAD); an exclusive open takes its write
 // lock on the open lock byte, which a read-only descriptor cannot hold, so it stays read-write.
-bool openWaiting(std::string_view table, bool exclusive, bool forReading = false) {
+// positioned false leaves the area for the caller to move to its top (after setting its indexes).
+bool openWaiting(std::string_view table, bool exclusive, bool forReading = false, bool positioned = true) {
   const std::string path = tablePath(table);
   table::OpenOptions options;
   options.shared = !exclusive && sharedOpening();
   options.readOnly = forReading && options.shared;
+  options.positioned = positioned;
   Status s = engine().open(path, options);
   if (s.code() == Status::Code::Busy) {
     std::string message = std::string(exclusive ? "Waiting for exclusive use of file " : "Waiting for use of file ") +
@@ -198,11 +200,15 @@ bool openOrSelect(std::string_view table, const std::vector<std::string>& indexe
   if (wasOpen) {
     (void)engine().select(alias);
   } else {
-    if (!openWaiting(table, false, forReading)) return false;
+    // Moved to its top once, in its index order, below.
+    if (!openWaiting(table, false, forReading, false)) return false;
     registerAlias(table);
   }
   WorkArea* a = engine().current();
-  if (!indexes.empty() && !openIndexes(*a, indexes)) return wasOpen;
+  if (!indexes.empty() && !openIndexes(*a, indexes)) {
+    if (!wasOpen) (void)a->goTop();  // in record order, as an open leaves it; the failure is told
+    return wasOpen;
+  }
   if (!wasOpen)
     if (Status s = a->goTop(); !s) reportFailure(s);
   return wasOpen;

@@ -165,7 +165,8 @@ Status Engine::openArea(const std::string& path, const std::string& alias, const
   auto area = std::make_unique<WorkArea>(*this, alias, base, std::move(dbf), std::move(memo), options.shared,
                                          options.indexCachePages);
   if (Status s = area->setIndexes(options.indexes, options.progress); !s) return s;
-  if (Status s = area->goTop(); !s) return s;
+  if (options.positioned)
+    if (Status s = area->goTop(); !s) return s;
   WorkArea* raw = area.get();
   areas_[alias] = std::move(area);
   current_ = raw;

@@ -30,6 +30,9 @@ struct OpenOptions {
   std::vector<IndexSpec> indexes;
   Progress progress;                // called while a missing index is rebuilt
   std::size_t indexCachePages = 0;  // pages each index file keeps in memory (0: its default)
+  // false: the area is left unpositioned, for a caller that sets its index files next and goes
+  // to the top in that order itself (the move in record order would be reads for nothing).
+  bool positioned = true;
 };
 
 // One field's value carried into a new table by copy or append-from, and how N values that do
