@@ -84,10 +84,10 @@ std::uint64_t mix(std::uint64_t z) { return kv::bench::Rng{z}.next(); }
 
 // One software record's texts in the order of the table's fields (the memo reference apart).
 std::vector<std::string> makeRow(std::uint32_t i) {
-  static const char* const products[] = {"WordStar",     "WordPerfect", "Lotus 1-2-3",  "DataEase",   "Paradox",
-                                         "Quattro Pro",  "PC Tools",    "ProComm Plus", "AutoCAD",    "PageMaker",
-                                         "Turbo Pascal", "Turbo C",     "SideKick",     "XTree Gold", "LapLink",
-                                         "Excel",        "Word",        "Windows",      "PKZIP",      "Quicken"};
+  static const char* const products[] = {"Writer Pro", "Sheet Plus", "Draw Kit",  "Mail Desk", "Paint Lab",
+                                         "Term Link",  "File Tool",  "Disk Care", "Plan Desk", "Chart Pro",
+                                         "Code Kit",   "Net Link",   "Back Up",   "Zip Pack",  "Menu Kit",
+                                         "Type Set",   "Calc Pad",   "Task Desk", "Scan Kit",  "Font Lab"};
   static const char* const types[] = {"WP", "SS", "DB", "UTL", "OS", "NET", "GRA", "CAD", "ACC", "DEV"};
   std::uint64_t r = mix(i * 7919ull + 17);
   const int sys = int(r % kSystems);

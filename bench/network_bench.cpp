@@ -93,8 +93,8 @@ const std::string& folder() {
     check(e.open(d + "/softwre", o, &a), "open");
     check(a->beginTransaction(), "begin");
     kv::bench::Rng rng{42};
-    static const char* const products[] = {"WordStar", "WordPerfect",  "Lotus 1-2-3", "Paradox",   "Quattro Pro",
-                                           "PC Tools", "ProComm Plus", "AutoCAD",     "PageMaker", "Turbo C"};
+    static const char* const products[] = {"Writer Pro", "Sheet Plus", "Draw Kit",  "Mail Desk", "Paint Lab",
+                                           "Term Link",  "File Tool",  "Disk Care", "Plan Desk", "Chart Pro"};
     for (std::uint32_t i = 1; i <= kRecords; ++i) {
       const std::uint64_t r = rng.next();
       char sys[16], prod[32];
@@ -308,8 +308,8 @@ const std::string& inventory() {
         out << "PC-" << 10000 + i << ",SER" << 50000 + i << ",Desk " << i << ",User " << i << ",Turku\n";
     }
     {
-      static const char* const products[] = {"WordStar", "WordPerfect",  "Lotus 1-2-3", "Paradox",   "Quattro Pro",
-                                             "PC Tools", "ProComm Plus", "AutoCAD",     "PageMaker", "Turbo C"};
+      static const char* const products[] = {"Writer Pro", "Sheet Plus", "Draw Kit",  "Mail Desk", "Paint Lab",
+                                             "Term Link",  "File Tool",  "Disk Care", "Plan Desk", "Chart Pro"};
       std::ofstream out(csv + "/sw.csv");
       out << "sys_no,reg_no,prodname,ptype,pversion,dtpurch,scost,vendor,comments\n";
       for (std::uint32_t i = 1; i <= kRecords; ++i) {

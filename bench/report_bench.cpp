@@ -55,10 +55,10 @@ constexpr int kHardware = 100000;
 
 std::string sysNo(int i) { return "PC-" + std::to_string(10000 + i); }
 
-const char* const kProducts[] = {"WordStar",         "WordPerfect", "Lotus 1-2-3",  "Paradox",    "Quattro Pro",
-                                 "Norton Utilities", "PC Tools",    "ProComm Plus", "AutoCAD",    "PageMaker",
-                                 "Turbo C",          "Excel",       "Word",         "Windows",    "PKZIP",
-                                 "Stacker",          "Quicken",     "Print Shop",   "XTree Gold", "Harvard Graphics"};
+const char* const kProducts[] = {"Writer Pro", "Sheet Plus", "Draw Kit",  "Mail Desk", "Paint Lab",
+                                 "Term Link",  "File Tool",  "Disk Care", "Plan Desk", "Chart Pro",
+                                 "Code Kit",   "Net Link",   "Back Up",   "Zip Pack",  "Menu Kit",
+                                 "Type Set",   "Calc Pad",   "Task Desk", "Scan Kit",  "Font Lab"};
 
 // Writes a table file of count records, each field's text given by make (field index, record).
 template <typename Make>
