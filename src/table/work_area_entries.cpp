@@ -21,6 +21,7 @@
 #include <algorithm>
 
 #include "table/work_area.h"
+#include "table/work_area_read_hold.h"
 
 namespace kv::table {
 
@@ -39,12 +40,8 @@ Status WorkArea::entriesAhead(bool first, std::size_t n, bool repair, std::vecto
   const auto op = [&]() -> Status {
     recnos->clear();
     *end = true;
-    IndexFile& file = *ix.file;
-    if (Status h = file.beginRead(); !h) return h;
-    struct Release {
-      IndexFile& f;
-      ~Release() { f.endRead(); }
-    } release{file};
+    ReadHold hold(*this);
+    if (Status h = hold.status(); !h) return h;
     IndexFile::Cursor& cursor = *ix.cursor;
     if (cursor.stale()) {
       if (Status r = indexStatus(ix, cursor.revalidate(true)); !r) return r;
@@ -92,14 +89,9 @@ Status WorkArea::entriesAhead(bool first, std::size_t n, bool repair, std::vecto
 Status WorkArea::entryRecords(std::vector<std::uint32_t>* recnos, std::string* records) {
   records->clear();
   if (recnos->empty()) return Status::success();
-  IndexFile& file = *indexes_[static_cast<std::size_t>(order_ - 1)].file;
-  if (Status h = file.beginRead(); !h) return h;
-  struct Release {
-    IndexFile& f;
-    ~Release() { f.endRead(); }
-  } release{file};
+  ReadHold hold(*this);
   std::uint32_t count = 0;
-  if (Status c = dbf_->recordCount(&count); !c) return c;
+  if (Status c = hold.recordCount(&count); !c) return c;
   std::erase_if(*recnos, [&](std::uint32_t r) { return r > count; });
   platform::File& table = *dbf_->fileSlot();
   const std::size_t length = dbf_->recordLength();
